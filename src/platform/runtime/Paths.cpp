@@ -1,0 +1,137 @@
+#include "platform/runtime/Paths.h"
+
+#include "platform/runtime/RuntimeError.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace rt {
+
+QString DataFolderFor(const QByteArray& appData, const QString& xdgDataHome, const QString& home)
+{
+    QByteArray value = appData;
+    value.replace('\0', ' ');
+    while (!value.isEmpty() && value.endsWith(' '))
+        value.chop(1);
+    if (!value.trimmed().isEmpty())
+        return JoinPath(QString::fromLocal8Bit(value), QStringLiteral("zrv"));
+    // A blank APPDATA must not lead to one folder shared by every user.
+    QString base = xdgDataHome.trimmed();
+    if (base.isEmpty() || !QDir::isAbsolutePath(base))
+        base = JoinPath(home, QStringLiteral(".local/share"));
+    return JoinPath(base, QStringLiteral("zrv"));
+}
+
+QString DataFolder()
+{
+    return DataFolderFor(qgetenv("APPDATA"), qEnvironmentVariable("XDG_DATA_HOME"), QDir::homePath());
+}
+
+bool EnsurePrivateFolder(const QString& path)
+{
+    if (path.isEmpty())
+        return false;
+    QDir dir;
+    if (!dir.mkpath(path))
+        return false;
+    return QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+QString NativePath(const QString& path)
+{
+    QString out;
+    out.reserve(path.size());
+    for (QChar c : path) {
+        if (c == QLatin1Char('\\'))
+            c = QLatin1Char('/');
+        if (c == QLatin1Char('/') && out.endsWith(QLatin1Char('/')))
+            continue;
+        out.append(c);
+    }
+    return out;
+}
+
+QString JoinPath(const QString& base, const QString& tail)
+{
+    if (base.isEmpty())
+        return NativePath(tail);
+    if (tail.isEmpty())
+        return NativePath(base);
+    return NativePath(base + QLatin1Char('/') + tail);
+}
+
+QString FindAnyCase(const QString& folder, const QString& name)
+{
+    const QString exact = JoinPath(folder, name);
+    if (QFileInfo::exists(exact))
+        return exact;
+    QDir dir(NativePath(folder));
+    const QStringList entries = dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                              QDir::Name);
+    for (const QString& entry : entries) {
+        if (entry.compare(name, Qt::CaseInsensitive) == 0)
+            return JoinPath(folder, entry);
+    }
+    return exact;
+}
+
+QString FindOrCreateFolderAnyCase(const QString& parent, const QString& name)
+{
+    const QString found = FindAnyCase(parent, name);
+    if (QFileInfo(found).isDir())
+        return found;
+    const QString made = JoinPath(parent, name);
+    return EnsurePrivateFolder(made) ? made : QString();
+}
+
+bool AtomicWriteFile(const QString& path, const QByteArray& content, QString* error)
+{
+    QSaveFile file(NativePath(path));
+    if (!file.open(QIODevice::WriteOnly)) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    if (file.write(content) != content.size()) {
+        if (error)
+            *error = file.errorString();
+        file.cancelWriting();
+        return false;
+    }
+    if (!file.commit()) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+QByteArray CleanNamePart(const QByteArray& text)
+{
+    if (text == "." || text == "..")
+        throw RuntimeError(52, QStringLiteral("CleanNamePart"));
+    QByteArray out = text;
+    for (char& c : out) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 32 || u == 127 || c == '/' || c == '\\')
+            c = '_';
+    }
+    return out;
+}
+
+QString CleanNamePart(const QString& text)
+{
+    if (text == QLatin1String(".") || text == QLatin1String(".."))
+        throw RuntimeError(52, QStringLiteral("CleanNamePart"));
+    QString out = text;
+    for (QChar& c : out) {
+        const char16_t u = c.unicode();
+        if (u < 32 || u == 127 || c == QLatin1Char('/') || c == QLatin1Char('\\'))
+            c = QLatin1Char('_');
+    }
+    return out;
+}
+
+}  // namespace rt

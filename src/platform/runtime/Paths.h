@@ -1,0 +1,45 @@
+#pragma once
+// Files and folders: the per-user data folder, the documents' "\" paths on this
+// system, names that people or other programs write in any case, atomic rewrites,
+// and cleaning of outside texts that end up in file names.
+
+#include <QByteArray>
+#include <QString>
+
+namespace rt {
+
+// The per-user data folder: $APPDATA/zrv when APPDATA holds more than blanks (NULs count
+// as blanks), else $XDG_DATA_HOME/zrv or ~/.local/share/zrv. Never a folder shared by all
+// users. No trailing separator. Does not create it.
+QString DataFolderFor(const QByteArray& appData, const QString& xdgDataHome, const QString& home);
+QString DataFolder();
+
+// Creates the folder (and missing parents) and makes it private to the user (0700).
+// False when it cannot be created.
+bool EnsurePrivateFolder(const QString& path);
+
+// A "\" path of the documents as a native path: "\" becomes "/", doubled separators
+// collapse. A leading separator is kept.
+QString NativePath(const QString& path);
+
+// Joins two path pieces with exactly one separator, converting "\" on the way.
+QString JoinPath(const QString& base, const QString& tail);
+
+// The entry `name` in `folder` whatever its case: the exact name when it exists, else the
+// first existing entry (in name order) equal ignoring case, else folder/name as given.
+QString FindAnyCase(const QString& folder, const QString& name);
+
+// A folder others also write into: an existing one of any case is used; otherwise
+// `name` is created, private. Returns its path, or an empty text when it could not be made.
+QString FindOrCreateFolderAnyCase(const QString& parent, const QString& name);
+
+// Replaces the file's content as a whole: written to a temporary file in the same folder,
+// then renamed over it. On failure the old content stays and `error` says why.
+bool AtomicWriteFile(const QString& path, const QByteArray& content, QString* error = nullptr);
+
+// Cleans a host-supplied text for use as (part of) a file name: "/", "\", NUL and other
+// control characters become "_". "." and ".." are refused with error 52.
+QByteArray CleanNamePart(const QByteArray& text);
+QString CleanNamePart(const QString& text);
+
+}  // namespace rt

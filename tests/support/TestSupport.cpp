@@ -1,0 +1,54 @@
+#include "TestSupport.h"
+
+namespace testsupport {
+
+void MsgBoxScript::Reset()
+{
+    answers_.clear();
+    shown_.clear();
+}
+
+int MsgBoxScript::Handle(const shell::MsgBoxCall& call)
+{
+    shown_.push_back(call);
+    if (answers_.empty()) {
+        ADD_FAILURE() << "unscripted message box: \"" << call.prompt.toStdString() << "\" (" << call.title.toStdString()
+                      << ")";
+        return shell::DefaultAnswer(call);
+    }
+    const int answer = answers_.front();
+    answers_.pop_front();
+    return answer;
+}
+
+void FileDialogScript::Reset()
+{
+    answers_.clear();
+    shown_.clear();
+}
+
+QString FileDialogScript::Handle(const shell::FileDialogCall& call)
+{
+    shown_.push_back(call);
+    if (answers_.empty()) {
+        ADD_FAILURE() << "unscripted file dialog: " << call.title.toStdString();
+        return {};
+    }
+    QString answer = answers_.front();
+    answers_.pop_front();
+    return answer;
+}
+
+MsgBoxScript& MsgBoxes()
+{
+    static MsgBoxScript script;
+    return script;
+}
+
+FileDialogScript& FileDialogs()
+{
+    static FileDialogScript script;
+    return script;
+}
+
+}  // namespace testsupport

@@ -1,0 +1,63 @@
+#pragma once
+// What every test program shares: scripted message boxes and dialogs, finding
+// controls by name, observing a road that ends the process, and a private data folder.
+
+#include "platform/runtime/Clock.h"
+#include "platform/shell/MsgBox.h"
+
+#include <QWidget>
+#include <deque>
+#include <gtest/gtest.h>
+#include <vector>
+
+namespace testsupport {
+
+// The answers that the next message boxes give, in order, and the boxes shown.
+// A box with no scripted answer fails the running test and answers its default button.
+class MsgBoxScript {
+public:
+    void Answer(int answer) { answers_.push_back(answer); }
+    const std::vector<shell::MsgBoxCall>& Shown() const { return shown_; }
+    size_t Pending() const { return answers_.size(); }
+    void Reset();
+    int Handle(const shell::MsgBoxCall& call);
+
+private:
+    std::deque<int> answers_;
+    std::vector<shell::MsgBoxCall> shown_;
+};
+
+// The same for file and folder dialogs: each scripted path answers one dialog.
+class FileDialogScript {
+public:
+    void Answer(const QString& path) { answers_.push_back(path); }
+    const std::vector<shell::FileDialogCall>& Shown() const { return shown_; }
+    void Reset();
+    QString Handle(const shell::FileDialogCall& call);
+
+private:
+    std::deque<QString> answers_;
+    std::vector<shell::FileDialogCall> shown_;
+};
+
+MsgBoxScript& MsgBoxes();
+FileDialogScript& FileDialogs();
+
+// Thrown instead of ending the process while a test runs.
+struct ProcessEnded {
+    int status;
+};
+
+// The data folder's parent that the test program set as APPDATA.
+QString TestAppData();
+
+// The child control with this objectName; fails the test when there is none.
+template <class T = QWidget>
+T* FindControl(const QObject* root, const QString& name)
+{
+    T* found = root ? root->findChild<T*>(name) : nullptr;
+    EXPECT_NE(found, nullptr) << "no control named " << name.toStdString();
+    return found;
+}
+
+}  // namespace testsupport
