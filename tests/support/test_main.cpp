@@ -6,6 +6,7 @@
 #include "platform/runtime/Events.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QTemporaryDir>
 #include <gmock/gmock.h>
 
@@ -43,6 +44,11 @@ int main(int argc, char** argv)
         return 2;
     testsupport::g_appData = appData.path();
     qputenv("APPDATA", appData.path().toLocal8Bit());
+    QTemporaryDir runtimeDir;
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR") && runtimeDir.isValid()) {
+        QFile::setPermissions(runtimeDir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        qputenv("XDG_RUNTIME_DIR", runtimeDir.path().toLocal8Bit());
+    }
 
     QApplication app(argc, argv);
     ::testing::InitGoogleMock(&argc, argv);

@@ -1,0 +1,135 @@
+#include "TestSupport.h"
+
+#include "platform/runtime/Paths.h"
+#include "platform/runtime/RuntimeError.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <sys/stat.h>
+
+namespace {
+
+struct DataFolderCase {
+    QByteArray appData;
+    QString xdg;
+    QString expected;
+};
+
+TEST(DataFolder, FollowsAppDataElsePrivateUserFolder)
+{
+    const QString home = QStringLiteral("/home/u1");
+    const DataFolderCase cases[] = {
+        {"/srv/appdata", {}, QStringLiteral("/srv/appdata/zrv")},
+        {"/srv/appdata/", {}, QStringLiteral("/srv/appdata/zrv")},
+        {"/srv/appdata   ", {}, QStringLiteral("/srv/appdata/zrv")},
+        {QByteArray("/srv/a\0\0", 8), {}, QStringLiteral("/srv/a/zrv")},
+        // Blank APPDATA: the user's own data folder, never one shared by all users.
+        {"", {}, QStringLiteral("/home/u1/.local/share/zrv")},
+        {"    ", {}, QStringLiteral("/home/u1/.local/share/zrv")},
+        {QByteArray("\0\0\0", 3), {}, QStringLiteral("/home/u1/.local/share/zrv")},
+        {"", QStringLiteral("/data/u1"), QStringLiteral("/data/u1/zrv")},
+        {"", QStringLiteral("relative/dir"), QStringLiteral("/home/u1/.local/share/zrv")},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(rt::DataFolderFor(c.appData, c.xdg, home), c.expected) << c.appData.toStdString();
+}
+
+TEST(DataFolder, ReadsTheEnvironment)
+{
+    const QByteArray saved = qgetenv("APPDATA");
+    qputenv("APPDATA", "/srv/x");
+    EXPECT_EQ(rt::DataFolder(), QStringLiteral("/srv/x/zrv"));
+    qunsetenv("APPDATA");
+    EXPECT_TRUE(rt::DataFolder().endsWith(QStringLiteral("/zrv")));
+    EXPECT_NE(rt::DataFolder(), QStringLiteral("/zrv"));
+    qputenv("APPDATA", saved);
+    EXPECT_EQ(rt::DataFolder(), testsupport::TestAppData() + QStringLiteral("/zrv"));
+}
+
+TEST(DataFolder, CreatedPrivate)
+{
+    QTemporaryDir tmp;
+    const QString folder = tmp.path() + QStringLiteral("/a/zrv");
+    ASSERT_TRUE(rt::EnsurePrivateFolder(folder));
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(folder).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+}
+
+TEST(Paths, BackslashPathsBecomeNative)
+{
+    EXPECT_EQ(rt::NativePath(QStringLiteral("\\PrintFiles\\")), QStringLiteral("/PrintFiles/"));
+    EXPECT_EQ(rt::JoinPath(QStringLiteral("/d/zrv"), QStringLiteral("\\UserFiles\\SVR.H.PORT.1\\U")),
+              QStringLiteral("/d/zrv/UserFiles/SVR.H.PORT.1/U"));
+    EXPECT_EQ(rt::JoinPath(QStringLiteral("/d/"), QStringLiteral("/x")), QStringLiteral("/d/x"));
+    EXPECT_EQ(rt::JoinPath(QString(), QStringLiteral("a\\b")), QStringLiteral("a/b"));
+}
+
+TEST(Paths, FilesPlacedByOthersFoundWhateverTheirCase)
+{
+    QTemporaryDir tmp;
+    QFile f(tmp.path() + QStringLiteral("/loggingon.TXT"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    EXPECT_EQ(rt::FindAnyCase(tmp.path(), QStringLiteral("LOGGINGON.txt")), f.fileName());
+    // Missing: the name as the program writes it.
+    EXPECT_EQ(rt::FindAnyCase(tmp.path(), QStringLiteral("package.txt")), tmp.path() + QStringLiteral("/package.txt"));
+}
+
+TEST(Paths, SharedFolderUsedInAnyCaseOrCreatedOnce)
+{
+    QTemporaryDir tmp;
+    ASSERT_TRUE(QDir(tmp.path()).mkdir(QStringLiteral("LOG")));
+    EXPECT_EQ(rt::FindOrCreateFolderAnyCase(tmp.path(), QStringLiteral("Log")), tmp.path() + QStringLiteral("/LOG"));
+
+    QTemporaryDir empty;
+    EXPECT_EQ(rt::FindOrCreateFolderAnyCase(empty.path(), QStringLiteral("Log")), empty.path() + QStringLiteral("/Log"));
+    EXPECT_TRUE(QDir(empty.path() + QStringLiteral("/Log")).exists());
+}
+
+TEST(Paths, AtomicRewriteReplacesWholeAndKeepsOldOnFailure)
+{
+    QTemporaryDir tmp;
+    const QString path = tmp.path() + QStringLiteral("/copy.txt");
+    ASSERT_TRUE(rt::AtomicWriteFile(path, QByteArray("old content")));
+    ASSERT_TRUE(rt::AtomicWriteFile(path, QByteArray("new\0bytes\x80", 10)));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("new\0bytes\x80", 10));
+    f.close();
+    EXPECT_EQ(QDir(tmp.path()).entryList(QDir::Files).size(), 1) << "no temporary file left behind";
+
+    QString error;
+    EXPECT_FALSE(rt::AtomicWriteFile(tmp.path() + QStringLiteral("/missing/dir/x"), "x", &error));
+    EXPECT_FALSE(error.isEmpty());
+}
+
+TEST(Paths, OutsideTextsCleanedForFileNames)
+{
+    struct Case {
+        QByteArray in, out;
+    };
+    const Case cases[] = {
+        {"REPORT 1", "REPORT 1"},
+        {"../etc/passwd", ".._etc_passwd"},
+        {"a\\b", "a_b"},
+        {QByteArray("a\0b", 3), "a_b"},
+        {"tab\there\x7f", "tab_here_"},
+        {"caf\xe9", "caf\xe9"},
+        {"...", "..."},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(rt::CleanNamePart(c.in), c.out) << c.in.toStdString();
+    for (const char* refused : {".", ".."}) {
+        try {
+            rt::CleanNamePart(QByteArray(refused));
+            ADD_FAILURE() << refused << " accepted";
+        } catch (const rt::RuntimeError& e) {
+            EXPECT_EQ(e.Number(), 52);
+        }
+    }
+    EXPECT_EQ(rt::CleanNamePart(QStringLiteral("x/y")), QStringLiteral("x_y"));
+}
+
+}  // namespace
