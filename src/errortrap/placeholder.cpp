@@ -1,0 +1,1 @@
+// Error trapping and call tracing.

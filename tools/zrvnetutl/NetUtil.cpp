@@ -1,0 +1,1 @@
+// The net utility stand-in.
