@@ -10,6 +10,10 @@
 #include <gtest/gtest.h>
 #include <vector>
 
+// Readable failure messages for Qt texts.
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+inline void PrintTo(const QByteArray& bytes, std::ostream* os) { *os << '"' << bytes.toStdString() << '"'; }
+
 namespace testsupport {
 
 // The answers that the next message boxes give, in order, and the boxes shown.

@@ -3,6 +3,7 @@
 
 #include "TestSupport.h"
 
+#include "errortrap/Application.h"
 #include "platform/runtime/Events.h"
 
 #include <QApplication>
@@ -50,7 +51,7 @@ int main(int argc, char** argv)
         qputenv("XDG_RUNTIME_DIR", runtimeDir.path().toLocal8Bit());
     }
 
-    QApplication app(argc, argv);
+    errortrap::Application app(argc, argv);
     ::testing::InitGoogleMock(&argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append(new testsupport::ScriptListener);
 

@@ -1,1 +1,214 @@
-// The net utility stand-in.
+#include "zrvnetutl/NetUtil.h"
+
+#include "platform/runtime/Paths.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
+
+namespace netutl {
+
+namespace {
+
+constexpr QFileDevice::Permissions kPrivateFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+QByteArray TrimTrailingBlanks(QByteArray text)
+{
+    while (text.endsWith(' '))
+        text.chop(1);
+    return text;
+}
+
+QByteArray OneLine(QByteArray text)
+{
+    text.replace('\r', ' ');
+    text.replace('\n', ' ');
+    return text;
+}
+
+Outcome TakeCrashReport(const CommandLine& line, const QString& logFolder)
+{
+    const std::optional<QByteArray> given = line.Value("filefrom");
+    const std::optional<QByteArray> trimmed = line.PathValue("filefrom");
+    if (!given || trimmed->isEmpty())
+        return {Status::BadCommand, QStringLiteral("filefrom missing")};
+
+    // The client's command text has a blank after the report's name that the file lacks;
+    // a file whose name really ends in a blank is still taken as named.
+    QString source = QFile::decodeName(*trimmed);
+    const QString asGiven = QFile::decodeName(*given);
+    if (!QFileInfo::exists(source) && QFileInfo::exists(asGiven))
+        source = asGiven;
+    const QFileInfo info(source);
+    if (!info.exists())
+        return {Status::NoFile, QStringLiteral("no such file: ") + source};
+    // Reading a pipe or a device would hang or never end.
+    if (!info.isFile())
+        return {Status::NoFile, QStringLiteral("not a regular file: ") + source};
+
+    const QString outbox = rt::JoinPath(logFolder, QStringLiteral("outbox"));
+    if (!rt::EnsurePrivateFolder(outbox))
+        return {Status::Failed, QStringLiteral("cannot create ") + outbox};
+    QString error;
+    const QString copied = CopyIntoFolder(source, outbox, &error);
+    if (copied.isEmpty())
+        return {Status::Failed, QStringLiteral("cannot copy ") + source + QStringLiteral(": ") + error};
+    return {Status::Ok, QStringLiteral("copied to ") + copied};
+}
+
+bool AppendLog(const QString& path, const QByteArray& line, QString* error)
+{
+    QFile file(path);
+    // One unbuffered write on an append-only file, so lines of runs close together do not mix.
+    if (!file.open(QIODevice::Append | QIODevice::Unbuffered, kPrivateFile) || !file.setPermissions(kPrivateFile)
+        || file.write(line) != line.size()) {
+        *error = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+QByteArray CommandLine::Join(const QList<QByteArray>& args) { return args.join(' '); }
+
+CommandLine CommandLine::Parse(const QByteArray& text)
+{
+    CommandLine line;
+    line.text_ = text;
+    for (const QByteArray& piece : text.split(';')) {
+        if (piece.trimmed().isEmpty())
+            continue;
+        const qsizetype eq = piece.indexOf('=');
+        if (eq < 0)
+            line.pairs_.push_back({piece.trimmed(), {}});
+        else
+            line.pairs_.push_back({piece.left(eq).trimmed(), piece.mid(eq + 1)});
+    }
+    return line;
+}
+
+QByteArray CommandLine::Command() const
+{
+    if (pairs_.empty() || pairs_.front().key.compare("cmd", Qt::CaseInsensitive) != 0)
+        return {};
+    return pairs_.front().value.trimmed();
+}
+
+std::optional<QByteArray> CommandLine::Value(const QByteArray& key) const
+{
+    for (const Pair& pair : pairs_) {
+        if (pair.key.compare(key, Qt::CaseInsensitive) == 0)
+            return pair.value;
+    }
+    return std::nullopt;
+}
+
+std::optional<QByteArray> CommandLine::PathValue(const QByteArray& key) const
+{
+    std::optional<QByteArray> value = Value(key);
+    if (value)
+        value = TrimTrailingBlanks(*value);
+    return value;
+}
+
+Outcome Run(const CommandLine& line, const QString& logFolder)
+{
+    const QByteArray command = line.Command();
+    if (command.isEmpty())
+        return {Status::BadCommand, QStringLiteral("no command: the line must begin with cmd=")};
+    if (command.compare("vb6error", Qt::CaseInsensitive) == 0)
+        return TakeCrashReport(line, logFolder);
+    return {Status::BadCommand, QStringLiteral("unknown command: ") + QString::fromLocal8Bit(command)};
+}
+
+QString SuffixedName(const QString& name, int n)
+{
+    if (n == 0)
+        return name;
+    const QString suffix = QLatin1Char('-') + QString::number(n);
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot <= 0)
+        return name + suffix;
+    return name.left(dot) + suffix + name.mid(dot);
+}
+
+QString CopyIntoFolder(const QString& source, const QString& folder, QString* error)
+{
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly)) {
+        *error = in.errorString();
+        return {};
+    }
+    // Written whole under a hidden name first, so the outbox never shows half a file.
+    QTemporaryFile temp(folder + QStringLiteral("/.zrvnetutl-XXXXXX"));
+    if (!temp.open()) {
+        *error = temp.errorString();
+        return {};
+    }
+    const QByteArray content = in.readAll();
+    if (in.error() != QFileDevice::NoError) {
+        *error = in.errorString();
+        return {};
+    }
+    if (temp.write(content) != content.size() || !temp.flush()) {
+        *error = temp.errorString();
+        return {};
+    }
+    // link() fails on an existing name, where a rename would replace it.
+    const QString name = QFileInfo(source).fileName();
+    const QByteArray tempPath = QFile::encodeName(temp.fileName());
+    for (int n = 0; n < 100000; ++n) {
+        const QString target = folder + QLatin1Char('/') + SuffixedName(name, n);
+        if (::link(tempPath.constData(), QFile::encodeName(target).constData()) == 0)
+            return target;
+        if (errno != EEXIST) {
+            *error = QString::fromLocal8Bit(std::strerror(errno));
+            return {};
+        }
+    }
+    *error = QStringLiteral("every name is taken");
+    return {};
+}
+
+QByteArray LogLine(const QDateTime& when, const QByteArray& text, const Outcome& outcome)
+{
+    QByteArray result = when.toUTC().toString(Qt::ISODateWithMs).toUtf8();
+    result += '\t';
+    result += OneLine(text);
+    result += '\t';
+    if (outcome.status == Status::Ok)
+        result += "ok: ";
+    else
+        result += "error " + QByteArray::number(static_cast<int>(outcome.status)) + ": ";
+    result += OneLine(outcome.detail.toUtf8());
+    result += '\n';
+    return result;
+}
+
+QString LogFileName() { return QStringLiteral("zrvnetutl.log"); }
+
+Outcome Execute(const QList<QByteArray>& args, const QString& dataFolder)
+{
+    const CommandLine line = CommandLine::Parse(CommandLine::Join(args));
+    QString logFolder;
+    if (QFileInfo(dataFolder).isDir() || rt::EnsurePrivateFolder(dataFolder))
+        logFolder = rt::FindOrCreateFolderAnyCase(dataFolder, QStringLiteral("Log"));
+    if (logFolder.isEmpty())
+        return {Status::Failed, QStringLiteral("cannot create the log folder in ") + dataFolder};
+
+    Outcome outcome = Run(line, logFolder);
+    QString error;
+    const QString logPath = rt::JoinPath(logFolder, LogFileName());
+    if (!AppendLog(logPath, LogLine(QDateTime::currentDateTimeUtc(), line.Text(), outcome), &error)) {
+        if (outcome.status == Status::Ok)
+            outcome.status = Status::Failed;
+        outcome.detail += QStringLiteral("; not logged to ") + logPath + QStringLiteral(": ") + error;
+    }
+    return outcome;
+}
+
+}  // namespace netutl

@@ -8,4 +8,10 @@ ParameterSet& CommandLineParms()
     return parms;
 }
 
+Assertion& Asserter()
+{
+    static Assertion asserter;
+    return asserter;
+}
+
 }  // namespace kernel

@@ -1,1 +1,0 @@
-// Error trapping and call tracing.

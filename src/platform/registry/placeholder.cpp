@@ -1,1 +1,0 @@
-// Filled in by the registry layer.

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "TestSupport.h"
+
+#include "errortrap/DavuZedi.h"
+
+namespace errortrap {
+
+// Each test starts the module afresh with no settings file, so no destination is on.
+class ErrorTrapTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ResetForTesting();
+        SetErrorDialogHandlerForTesting([this] {
+            dialogs++;
+            return static_cast<size_t>(dialogs) <= answers.size() ? answers[static_cast<size_t>(dialogs - 1)] : int16_t(0);
+        });
+        SetProgramStarterForTesting([this](const QString& program, const QStringList& args) {
+            started.push_back({program, args});
+        });
+    }
+    void TearDown() override
+    {
+        SetErrorDialogHandlerForTesting({});
+        SetProgramStarterForTesting({});
+        ResetForTesting();
+    }
+
+    int dialogs = 0;
+    std::vector<int16_t> answers;
+    std::vector<std::pair<QString, QStringList>> started;
+};
+
+}  // namespace errortrap

@@ -1,0 +1,209 @@
+#include "platform/registry/Registry.h"
+#include "platform/runtime/Paths.h"
+#include "platform/runtime/RuntimeError.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
+#include <gtest/gtest.h>
+
+#include <tuple>
+#include <vector>
+
+namespace {
+
+using registry::DeleteSetting;
+using registry::GetSetting;
+using registry::RegistryFile;
+using registry::SaveSetting;
+
+class Registry : public ::testing::Test {
+protected:
+    void SetUp() override { QDir(rt::DataFolder()).removeRecursively(); }
+    void TearDown() override { QDir(rt::DataFolder()).removeRecursively(); }
+};
+
+TEST_F(Registry, FileIsInTheDataFolderAndWrittenAtOnce)
+{
+    EXPECT_EQ(RegistryFile(), rt::DataFolder() + "/registry.ini");
+    SaveSetting("ZRVTolqa", "Default", "Profile", "p standard");
+    ASSERT_TRUE(QFileInfo::exists(RegistryFile()));
+    EXPECT_EQ(QFileInfo(rt::DataFolder()).permissions() & (QFile::ReadGroup | QFile::ReadOther), 0);
+
+    // Another reader of the file sees the value straight away.
+    QSettings other(RegistryFile(), QSettings::IniFormat);
+    EXPECT_EQ(other.allKeys(), QStringList{"zrvtolqa/default/profile"});
+}
+
+TEST_F(Registry, MissingValueGivesTheDefaultAndReadingWritesNothing)
+{
+    EXPECT_EQ(GetSetting("TVN", "PDF", "OutputFolder", "/home/x"), "/home/x");
+    EXPECT_EQ(GetSetting("TVN", "PDF", "OutputFolder"), "");
+    EXPECT_FALSE(QFileInfo::exists(rt::DataFolder()));
+
+    SaveSetting("TVN", "PDF", "Title", "t");
+    EXPECT_EQ(GetSetting("TVN", "PDF", "Author", " "), " ");
+    EXPECT_EQ(GetSetting("TVN", "Other", "Title", "d"), "d");
+}
+
+TEST_F(Registry, AwkwardValuesComeBackExactly)
+{
+    const QString values[] = {
+        "a,b",
+        "a, b,",
+        "\"quoted\"",
+        "\"",
+        "@String(x)",
+        "@",
+        "@@",
+        "  lead and trail  ",
+        QString(60, ' '),
+        "",
+        QString::fromUtf8("\xC3\x84\xC3\xB6\xC3\xBC \xE2\x82\xAC \xE6\x97\xA5"),
+        "line1\nline2\r\nline3\r",
+        "semi;colon=eq#hash",
+        "back\\slash/slash",
+        "%41 %zz %",
+        "[section]",
+        "tab\there",
+        QString("nul") + QChar(0) + "after",
+        "1.5e3",
+        "true",
+    };
+    int i = 0;
+    for (const QString& value : values)
+        SaveSetting("TVN", "PDF", "K" + QString::number(i++), value);
+    i = 0;
+    for (const QString& value : values) {
+        const QString back = GetSetting("TVN", "PDF", "K" + QString::number(i++), "<missing>");
+        EXPECT_EQ(back, value) << value.toStdString();
+    }
+}
+
+TEST_F(Registry, NamesIgnoreCase)
+{
+    SaveSetting("ZRVTolqa", "Default", "USER1ReturnUserList", "A       B       ");
+    EXPECT_EQ(GetSetting("zrvtolqa", "DEFAULT", "user1returnuserlist"), "A       B       ");
+    SaveSetting("ZRVTOLQA", "default", "User1ReturnUserList", "C       ");
+    EXPECT_EQ(GetSetting("ZRVTolqa", "Default", "USER1ReturnUserList"), "C       ");
+
+    SaveSetting(QString::fromUtf8("\xC3\x84pp"), "S", "K", "v");  // "Äpp"
+    EXPECT_EQ(GetSetting(QString::fromUtf8("\xC3\xA4PP"), "s", "k"), "v");  // "äPP"
+
+    QSettings file(RegistryFile(), QSettings::IniFormat);
+    EXPECT_EQ(file.allKeys().size(), 2);
+}
+
+// Characters that mean something to the file format stay inside their own name.
+TEST_F(Registry, NamesCannotChangeTheStructure)
+{
+    using Name = std::tuple<QString, QString, QString>;
+    const std::vector<Name> names = {
+        {"A", "B", "C"},
+        {"A/B", "C", "D"},
+        {"A", "B/C", "D"},
+        {"A", "B", "C/D"},
+        {"A", "B", "C\\D"},
+        {"A\\B", "C", "D"},
+        {"A", "B", "C D"},
+        {"A", "B", "C=D"},
+        {"A", "B", "C;D"},
+        {"A", "B", "C%2FD"},
+        {"A", "B", "CX2FD"},
+        {"A", "B", "[C]"},
+        {"A", "B", "#C"},
+        {"A", "B", ""},
+        {"A", "", "B"},
+        {"", "A", "B"},
+        {"A", "General", "B"},
+        {"A", "B", "C.D"},
+        {"A", "B", QString::fromUtf8("C\xC3\xA9")},
+    };
+    for (size_t i = 0; i < names.size(); ++i) {
+        const auto& [app, section, key] = names[i];
+        SaveSetting(app, section, key, "v" + QString::number(i));
+    }
+    for (size_t i = 0; i < names.size(); ++i) {
+        const auto& [app, section, key] = names[i];
+        EXPECT_EQ(GetSetting(app, section, key), "v" + QString::number(i))
+            << app.toStdString() << " | " << section.toStdString() << " | " << key.toStdString();
+    }
+    QSettings file(RegistryFile(), QSettings::IniFormat);
+    EXPECT_EQ(file.allKeys().size(), static_cast<int>(names.size()));
+
+    // Removing the section "B" of "A" leaves "B/C" of "A" and "B" of "A/B" alone.
+    DeleteSetting("A", "B");
+    EXPECT_EQ(GetSetting("A", "B", "C", "gone"), "gone");
+    EXPECT_EQ(GetSetting("A", "B/C", "D"), "v2");
+    EXPECT_EQ(GetSetting("A/B", "C", "D"), "v1");
+}
+
+TEST_F(Registry, DeleteOneValueOrAWholeSection)
+{
+    SaveSetting("ZRVTolqa", "PRT", "Count", " 2");
+    SaveSetting("ZRVTolqa", "PRT", "Name1", "lp1");
+    SaveSetting("ZRVTolqa", "PRT", "Name2", "lp2");
+    SaveSetting("ZRVTolqa", "Default", "Profile", "p");
+    SaveSetting("TVN", "PRT", "Name1", "other app");
+
+    DeleteSetting("zrvtolqa", "prt", "NAME1");
+    EXPECT_EQ(GetSetting("ZRVTolqa", "PRT", "Name1", "none"), "none");
+    EXPECT_EQ(GetSetting("ZRVTolqa", "PRT", "Name2"), "lp2");
+
+    DeleteSetting("ZRVTOLQA", "Prt");
+    for (const char* key : {"Count", "Name2"})
+        EXPECT_EQ(GetSetting("ZRVTolqa", "PRT", key, "none"), "none") << key;
+    EXPECT_EQ(GetSetting("ZRVTolqa", "Default", "Profile"), "p");
+    EXPECT_EQ(GetSetting("TVN", "PRT", "Name1"), "other app");
+
+    // The deletion is on disk: a plain reader of the file no longer sees it.
+    QSettings file(RegistryFile(), QSettings::IniFormat);
+    EXPECT_EQ(file.allKeys().size(), 2);
+
+    // Removing what is not there is no error.
+    DeleteSetting("ZRVTolqa", "PRT", "Name1");
+    DeleteSetting("Nobody", "Nothing");
+}
+
+TEST_F(Registry, DeletingWhenThereIsNoFileCreatesNone)
+{
+    DeleteSetting("TVN", "PDF", "Title");
+    DeleteSetting("TVN", "PDF");
+    EXPECT_FALSE(QFileInfo::exists(RegistryFile()));
+}
+
+TEST_F(Registry, ReadsWhatAnotherWriterPutInTheFile)
+{
+    SaveSetting("TVN", "Control", "PrintScreen", "L");
+    QFile file(RegistryFile());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray earlier = file.readAll();
+    file.close();
+
+    SaveSetting("TVN", "Control", "PrintScreen", "P, a longer value");
+    EXPECT_EQ(GetSetting("TVN", "Control", "PrintScreen"), "P, a longer value");
+
+    // Another process puts the earlier file back.
+    QString error;
+    ASSERT_TRUE(rt::AtomicWriteFile(RegistryFile(), earlier, &error)) << error.toStdString();
+    EXPECT_EQ(GetSetting("TVN", "Control", "PrintScreen"), "L");
+
+    // And a write of ours keeps what the other writer left.
+    SaveSetting("TVN", "Control", "Other", "x");
+    EXPECT_EQ(GetSetting("TVN", "Control", "PrintScreen"), "L");
+}
+
+TEST_F(Registry, WriteThatCannotReachTheDiskIsError75)
+{
+    ASSERT_TRUE(QDir().mkpath(RegistryFile()));  // a folder where the file belongs
+    try {
+        SaveSetting("TVN", "PDF", "Title", "t");
+        ADD_FAILURE() << "no error";
+    } catch (const rt::RuntimeError& e) {
+        EXPECT_EQ(e.Number(), 75);
+    }
+    EXPECT_EQ(GetSetting("TVN", "PDF", "Title", "d"), "d");
+}
+
+}  // namespace
