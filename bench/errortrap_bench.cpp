@@ -1,0 +1,72 @@
+// The cost of the traced frame every procedure pays, and of the circular trace log.
+
+#include "errortrap/DavuZedi.h"
+#include "errortrap/TraceFrame.h"
+#include "platform/runtime/App.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+// A traced call while no destination is on: what nearly every call of the program costs.
+void BM_TracedCallNoDestination(benchmark::State& state)
+{
+    errortrap::ResetForTesting();
+    errortrap::fsSTART();
+    int counter = 0;
+    for (auto _ : state) {
+        errortrap::TraceFrame frame("modBench", "Function Work",
+                                    [&] { return errortrap::TraceArgs().Value("lngCount", counter).Text(); });
+        frame.Do(100, [&] { ++counter; });
+        benchmark::DoNotOptimize(counter);
+    }
+}
+BENCHMARK(BM_TracedCallNoDestination);
+
+// The circular log closes and reopens its file for every record.
+void BM_CircularLogRecord(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    errortrap::ResetForTesting();
+    auto& s = errortrap::DavuZedi();
+    s.fsStarted = true;
+    s.fsCircularLog = true;
+    s.fsCircularFile = dir.path() + QStringLiteral("/circ0001.log");
+    s.fsRecordSize = 512;
+    s.fsMaxRecords = 100;
+    errortrap::OpenCircularLog();
+    const QString line = QStringLiteral("[skarnel] [00001] [00001.2345] ->modMain : Sub Main : ()\r\n");
+    for (auto _ : state)
+        errortrap::pfWriteLog(line);
+}
+BENCHMARK(BM_CircularLogRecord);
+
+// The same line appended by opening, appending and closing a plain file each time.
+void BM_OpenAppendClose(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/plain.log");
+    const QByteArray line = "[skarnel] [00001] [00001.2345] ->modMain : Sub Main : ()\r\n";
+    for (auto _ : state) {
+        QFile f(path);
+        f.open(QIODevice::WriteOnly | QIODevice::Append);
+        f.write(line);
+    }
+}
+BENCHMARK(BM_OpenAppendClose);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    // Keep the benchmark's logs out of the user's own data folder.
+    QTemporaryDir appData;
+    qputenv("APPDATA", appData.path().toLocal8Bit());
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    return 0;
+}
