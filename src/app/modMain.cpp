@@ -1,5 +1,7 @@
 #include "app/modMain.h"
 
+#include "errortrap/DavuZedi.h"
+#include "errortrap/TraceFrame.h"
 #include "platform/kernel/Kernel.h"
 #include "platform/runtime/Events.h"
 #include "platform/shell/MsgBox.h"
@@ -19,12 +21,19 @@ bool ZRVTVNSession()
 
 void Main(const QStringList& arguments)
 {
-    kernel::CommandLineParms().Parse(arguments);
+    if (!errortrap::RunningCompiled())
+        errortrap::DavuZedi().fsDisabled = -1;
+    errortrap::TraceFrame frame(QStringLiteral("modMain"), QStringLiteral("Sub Main"), QStringLiteral("()"));
 
-    if (!ZRVTVNSession()) {
-        shell::MsgBox(QString::fromLatin1(kNoAccessText), shell::OKOnly);
-        rt::EndProcess(0);
-    }
+    if (!frame.Do(110, [&] { kernel::CommandLineParms().Parse(arguments); }))
+        return;
+
+    frame.Do(200, [&] {
+        if (!ZRVTVNSession()) {
+            shell::MsgBox(QString::fromLatin1(kNoAccessText), shell::OKOnly);
+            rt::EndProcess(0);
+        }
+    });
 }
 
 }  // namespace modMain
