@@ -19,8 +19,6 @@ ProgramStarter& Starter()
     return starter;
 }
 
-const QFileDevice::Permissions kPrivate = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-
 QString CutAtMarker(const QString& text)
 {
     const qsizetype at = text.indexOf(QLatin1String(" << "));
@@ -137,13 +135,6 @@ void pfReadSessionInfo(const QString& folder)
 void pfWriteErrorReport()
 {
     State& s = DavuZedi();
-    QFile file(s.fsPlainLogFile);
-    const bool existed = file.exists();
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
-        return;
-    if (!existed)
-        file.setPermissions(kPrivate);
-
     QString out;
     const QString zone(14, QLatin1Char(' '));
     auto plain = [&](const QString& text) { out += text + QStringLiteral("\r\n"); };
@@ -220,7 +211,7 @@ void pfWriteErrorReport()
     plain(QStringLiteral("appdatalog>") + s.fsPlainLogFile + QLatin1Char('<'));
     plain(QStringLiteral("apppath>") + s.fsProgramFolder + QLatin1Char('<'));
     plain(QStringLiteral("Finished User info--------------"));
-    file.write(rt::ToCp1252(out));
+    rt::AppendToFile(s.fsPlainLogFile, rt::ToCp1252(out));
 }
 
 QString NetUtilityCommandText()

@@ -3,6 +3,7 @@
 #include "platform/runtime/Clock.h"
 #include "platform/runtime/Cp1252.h"
 #include "platform/runtime/Events.h"
+#include "platform/runtime/Paths.h"
 
 #include <QApplication>
 #include <QFile>
@@ -157,13 +158,7 @@ void pfAppendPlainLog(const QString& line)
     State& s = DavuZedi();
     if (!s.fsWriteToDisk || s.fsPlainLogFile.isEmpty())
         return;
-    QFile file(s.fsPlainLogFile);
-    const bool existed = file.exists();
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
-        return;
-    if (!existed)
-        file.setPermissions(kPrivate);
-    file.write(rt::ToCp1252(line));
+    rt::AppendToFile(s.fsPlainLogFile, rt::ToCp1252(line));
 }
 
 void OpenCircularLog()

@@ -1,5 +1,7 @@
 #include "TestSupport.h"
 
+#include "platform/runtime/RuntimeError.h"
+
 namespace testsupport {
 
 void MsgBoxScript::Reset()
@@ -37,6 +39,16 @@ QString FileDialogScript::Handle(const shell::FileDialogCall& call)
     QString answer = answers_.front();
     answers_.pop_front();
     return answer;
+}
+
+int32_t ErrorOf(const std::function<void()>& step)
+{
+    try {
+        step();
+    } catch (const rt::RuntimeError& e) {
+        return e.Number();
+    }
+    return 0;
 }
 
 MsgBoxScript& MsgBoxes()

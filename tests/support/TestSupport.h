@@ -7,6 +7,7 @@
 
 #include <QWidget>
 #include <deque>
+#include <functional>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -51,6 +52,9 @@ FileDialogScript& FileDialogs();
 struct ProcessEnded {
     int status;
 };
+
+// The runtime error number that `step` raises, 0 when it raises none.
+int32_t ErrorOf(const std::function<void()>& step);
 
 // The data folder's parent that the test program set as APPDATA.
 QString TestAppData();

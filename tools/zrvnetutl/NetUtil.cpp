@@ -61,14 +61,8 @@ Outcome TakeCrashReport(const CommandLine& line, const QString& logFolder)
 
 bool AppendLog(const QString& path, const QByteArray& line, QString* error)
 {
-    QFile file(path);
-    // One unbuffered write on an append-only file, so lines of runs close together do not mix.
-    if (!file.open(QIODevice::Append | QIODevice::Unbuffered, kPrivateFile) || !file.setPermissions(kPrivateFile)
-        || file.write(line) != line.size()) {
-        *error = file.errorString();
-        return false;
-    }
-    return true;
+    // An existing log keeps only its owner's access.
+    return rt::AppendToFile(path, line, error) && QFile::setPermissions(path, kPrivateFile);
 }
 
 }  // namespace

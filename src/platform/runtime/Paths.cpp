@@ -108,6 +108,19 @@ bool AtomicWriteFile(const QString& path, const QByteArray& content, QString* er
     return true;
 }
 
+bool AppendToFile(const QString& path, const QByteArray& content, QString* error)
+{
+    QFile file(NativePath(path));
+    // One unbuffered write on an append-only file, so lines of writers close together do not mix.
+    if (!file.open(QIODevice::Append | QIODevice::Unbuffered, QFileDevice::ReadOwner | QFileDevice::WriteOwner)
+        || file.write(content) != content.size()) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    return true;
+}
+
 QByteArray CleanNamePart(const QByteArray& text)
 {
     if (text == "." || text == "..")

@@ -37,6 +37,10 @@ QString FindOrCreateFolderAnyCase(const QString& parent, const QString& name);
 // then renamed over it. On failure the old content stays and `error` says why.
 bool AtomicWriteFile(const QString& path, const QByteArray& content, QString* error = nullptr);
 
+// Appends bytes to a file in one unbuffered write; a new file is created private to the
+// user (0600). On failure `error` says why.
+bool AppendToFile(const QString& path, const QByteArray& content, QString* error = nullptr);
+
 // Cleans a host-supplied text for use as (part of) a file name: "/", "\", NUL and other
 // control characters become "_". "." and ".." are refused with error 52.
 QByteArray CleanNamePart(const QByteArray& text);

@@ -1,3 +1,4 @@
+#include "TestSupport.h"
 #include "platform/kernel/NumberConverter.h"
 #include "platform/runtime/RuntimeError.h"
 
@@ -7,18 +8,10 @@
 
 namespace {
 
+using testsupport::ErrorOf;
+
 using kernel::NumberToText;
 using kernel::TextToNumber;
-
-int32_t ErrorOf(const std::function<void()>& step)
-{
-    try {
-        step();
-    } catch (const rt::RuntimeError& e) {
-        return e.Number();
-    }
-    return 0;
-}
 
 TEST(NumberConverter, WritesTwoBytesHighFirstAndReadsThemBack)
 {

@@ -1,3 +1,4 @@
+#include "TestSupport.h"
 #include "platform/kernel/KeyedContainer.h"
 #include "platform/kernel/ZRVCollection.h"
 
@@ -9,19 +10,10 @@
 
 namespace {
 
+using testsupport::ErrorOf;
+
 using kernel::KeyedContainer;
 using kernel::ZRVCollection;
-
-// Runs `step` and gives the error number it raised, 0 when it raised none.
-int32_t ErrorOf(const std::function<void()>& step)
-{
-    try {
-        step();
-    } catch (const rt::RuntimeError& e) {
-        return e.Number();
-    }
-    return 0;
-}
 
 // The walk's keys and texts in order; keyless entries show as "-".
 std::vector<std::pair<QByteArray, QByteArray>> Walk(const ZRVCollection& c)

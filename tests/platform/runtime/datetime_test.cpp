@@ -9,6 +9,8 @@
 
 namespace {
 
+using testsupport::ErrorOf;
+
 using rt::Date;
 
 Date At(int y, int mo, int d, int h = 0, int mi = 0, int s = 0)
@@ -17,16 +19,6 @@ Date At(int y, int mo, int d, int h = 0, int mi = 0, int s = 0)
 }
 
 std::string Show(const Date& d) { return d.ToQDateTime().toString(Qt::ISODate).toStdString(); }
-
-int ErrorOf(const std::function<void()>& call)
-{
-    try {
-        call();
-    } catch (const rt::RuntimeError& e) {
-        return e.Number();
-    }
-    return 0;
-}
 
 TEST(DateTime, NowFollowsTheWallClockToTheWholeSecond)
 {

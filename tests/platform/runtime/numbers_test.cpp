@@ -1,3 +1,4 @@
+#include "TestSupport.h"
 #include "platform/runtime/Numbers.h"
 
 #include "platform/runtime/RuntimeError.h"
@@ -10,16 +11,7 @@
 
 namespace {
 
-// The runtime error number that `f` raises, 0 when it raises none.
-int ErrorOf(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const rt::RuntimeError& e) {
-        return e.Number();
-    }
-    return 0;
-}
+using testsupport::ErrorOf;
 
 TEST(Numbers, ValReadsTheLeadingNumber)
 {

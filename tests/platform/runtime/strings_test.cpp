@@ -1,3 +1,4 @@
+#include "TestSupport.h"
 #include "platform/runtime/Strings.h"
 
 #include "platform/runtime/Cp1252.h"
@@ -9,18 +10,9 @@
 
 namespace {
 
-using rt::CompareMethod;
+using testsupport::ErrorOf;
 
-// The runtime error number that `f` raises, 0 when it raises none.
-int ErrorOf(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const rt::RuntimeError& e) {
-        return e.Number();
-    }
-    return 0;
-}
+using rt::CompareMethod;
 
 constexpr qsizetype kNone = std::numeric_limits<qsizetype>::min();
 
