@@ -4,6 +4,8 @@
 
 #include "errortrap/DavuZedi.h"
 
+#include <QTemporaryDir>
+
 namespace errortrap {
 
 // Each test starts the module afresh with no settings file, so no destination is on.
@@ -11,6 +13,9 @@ class ErrorTrapTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // A data folder of its own, so logs, reports and session files of one test never meet another's.
+        savedAppData_ = qgetenv("APPDATA");
+        qputenv("APPDATA", appData_.path().toLocal8Bit());
         ResetForTesting();
         SetErrorDialogHandlerForTesting([this] {
             dialogs++;
@@ -25,7 +30,14 @@ protected:
         SetErrorDialogHandlerForTesting({});
         SetProgramStarterForTesting({});
         ResetForTesting();
+        qputenv("APPDATA", savedAppData_);
     }
+
+private:
+    QTemporaryDir appData_;
+    QByteArray savedAppData_;
+
+protected:
 
     int dialogs = 0;
     std::vector<int16_t> answers;
