@@ -3,6 +3,9 @@
 #include "errortrap/DavuZedi.h"
 #include "errortrap/TraceFrame.h"
 #include "platform/kernel/Kernel.h"
+#include "about/SaveUserInfo.h"
+#include "util/Environment.h"
+#include "util/FileUtils.h"
 #include "platform/runtime/Events.h"
 #include "platform/shell/MsgBox.h"
 
@@ -25,7 +28,10 @@ void Main(const QStringList& arguments)
         errortrap::DavuZedi().fsDisabled = -1;
     errortrap::TraceFrame frame(QStringLiteral("modMain"), QStringLiteral("Sub Main"), QStringLiteral("()"));
 
-    if (!frame.Do(110, [&] { kernel::CommandLineParms().Parse(arguments); }))
+    // The screen-recording hand-off has the about box's writer fill its information file.
+    util::SetUserInfoWriter(&about::SaveUserInfoToFile);
+    // The environment: data folder, levels, install root, and the command line for the kernel.
+    if (!frame.Do(110, [&] { util::InitializeEXERequired(0, -1, QVariant(-1), arguments); }))
         return;
 
     frame.Do(200, [&] {

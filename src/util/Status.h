@@ -12,7 +12,9 @@ namespace util {
 
 void Add_status(int16_t level, const QString& message);
 
-// The window that shows status lines; it receives each finished display line.
+// The window that shows status lines; it receives each finished display line (count,
+// time of day, seconds, four blanks, the cleaned message; no line end) and puts it in
+// front of the lines it shows.
 using StatusDisplay = std::function<void(const QString& line)>;
 void SetStatusDisplay(StatusDisplay display);
 // The caption that tags every logged line (the status window's caption).

@@ -18,6 +18,21 @@ struct UtilState {
     QStringList strDisabledFormsExcept{QString()};  // likewise
     // Set once when the orderly shutdown begins; many services do nothing afterwards.
     bool gbooClosing = false;
+
+    // Diagnostic log.
+    bool booLogStarted = false;        // the first call has been made
+    bool booLoggingOn = false;         // once on, never off again
+    bool booProcessChecked = false;    // the process list has been looked at once
+    int64_t lngNextProcessCheckMs = 0; // monotonic time after which it is looked at again
+    QString strLogStamp;               // yyyymmdd_hhmmss of the first call
+    QString strLogFolder;              // the log folder as found, whatever its case
+    int32_t lngLogLineCount = 0;
+    bool booLoggingOnChecked = false;  // the marker file has been looked for
+    bool booLoggingOnFound = false;
+
+    // Status messages.
+    int32_t lngStatusCount = 0;        // every counted Add_status call
+    int32_t lngStatusTimeStamp = 0;    // milliseconds since midnight of the latest call
 };
 
 UtilState& Util();

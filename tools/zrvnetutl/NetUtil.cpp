@@ -59,6 +59,44 @@ Outcome TakeCrashReport(const CommandLine& line, const QString& logFolder)
     return {Status::Ok, QStringLiteral("copied to ") + copied};
 }
 
+// The end marker of the client's user information file.
+constexpr QByteArrayView kInfoEnd = "------EOD------\r\n";
+
+// A stand-in cannot record a screen: it checks the request and the information file the
+// client wrote beside it, and says what it found.
+Outcome TakeCaptureRequest(const CommandLine& line)
+{
+    const std::optional<QByteArray> fileTo = line.PathValue("fileto");
+    const std::optional<QByteArray> folder = line.PathValue("filetopath");
+    if (!fileTo || !folder || folder->isEmpty())
+        return {Status::BadCommand, QStringLiteral("fileto and filetopath are needed")};
+    QString detail = QStringLiteral("capture requested (nothing recorded by the stand-in)");
+    if (fileTo->isEmpty())
+        return {Status::Ok, detail + QStringLiteral("; no information file named")};
+    const QString name = QFile::decodeName(*fileTo);
+    // The file lies in filetopath; a name that climbs out of it is not taken.
+    if (name.contains(QLatin1Char('/')) || name == QLatin1String(".") || name == QLatin1String(".."))
+        return {Status::BadCommand, QStringLiteral("fileto is not a file name: ") + name};
+
+    const QString info = rt::JoinPath(QFile::decodeName(*folder), name);
+    const QFileInfo file(info);
+    if (!file.exists())
+        return {Status::Ok, detail + QStringLiteral("; information file missing: ") + info};
+    if (!file.isFile())
+        return {Status::Ok, detail + QStringLiteral("; information file is not a regular file: ") + info};
+    QFile in(info);
+    QByteArray tail;
+    if (in.open(QIODevice::ReadOnly)) {
+        if (in.size() > kInfoEnd.size())
+            in.seek(in.size() - kInfoEnd.size());
+        tail = in.read(kInfoEnd.size());
+    }
+    detail += QStringLiteral("; information file ") + info + QStringLiteral(", ") + QString::number(file.size())
+              + QStringLiteral(" bytes, ")
+              + (tail == kInfoEnd ? QStringLiteral("complete") : QStringLiteral("without its end marker"));
+    return {Status::Ok, detail};
+}
+
 bool AppendLog(const QString& path, const QByteArray& line, QString* error)
 {
     // An existing log keeps only its owner's access.
@@ -116,6 +154,8 @@ Outcome Run(const CommandLine& line, const QString& logFolder)
         return {Status::BadCommand, QStringLiteral("no command: the line must begin with cmd=")};
     if (command.compare("vb6error", Qt::CaseInsensitive) == 0)
         return TakeCrashReport(line, logFolder);
+    if (command.compare("capture", Qt::CaseInsensitive) == 0)
+        return TakeCaptureRequest(line);
     return {Status::BadCommand, QStringLiteral("unknown command: ") + QString::fromLocal8Bit(command)};
 }
 

@@ -53,6 +53,10 @@ struct Outcome {
 };
 
 // Carries out the command; `logFolder` is the folder its log and outbox live in.
+//   vb6error: copies the crash report named by filefrom into the outbox.
+//   capture:  a screen-recording request (fileto, filefrom, filetopath, infodesc). Nothing is
+//             recorded; the outcome says whether the information file filetopath/fileto is
+//             there and complete. Well-formed requests succeed either way.
 Outcome Run(const CommandLine& line, const QString& logFolder);
 
 // Copies the file into the folder under its own name, or with "-1", "-2"... before the

@@ -5,6 +5,8 @@
 
 #include <QDir>
 #include <QSettings>
+#include <functional>
+#include <vector>
 
 namespace registry {
 
@@ -52,11 +54,15 @@ QString KeyPath(const QString& app, const QString& section, const QString& key)
     throw rt::RuntimeError(75, kSource, QStringLiteral("Cannot write the registry file: ") + why);
 }
 
-void Commit(QSettings& settings)
+// Writes the change to disk. QSettings keeps one copy of a file per process, so a change
+// that did not reach the disk is undone there too: later reads must not see it.
+void Commit(QSettings& settings, const std::function<void()>& undo)
 {
     settings.sync();
-    if (settings.status() != QSettings::NoError)
-        RaiseWriteFailure(settings.fileName());
+    if (settings.status() == QSettings::NoError)
+        return;
+    undo();
+    RaiseWriteFailure(settings.fileName());
 }
 
 void RemovePath(const QString& path, bool isGroup)
@@ -72,8 +78,22 @@ void RemovePath(const QString& path, bool isGroup)
     }
     if (!present)
         return;
+    std::vector<std::pair<QString, QVariant>> removed;
+    const QStringList keys = isGroup ? [&] {
+        settings.beginGroup(path);
+        QStringList inside = settings.allKeys();
+        settings.endGroup();
+        for (QString& k : inside)
+            k = path + QLatin1Char('/') + k;
+        return inside;
+    }() : QStringList{path};
+    for (const QString& k : keys)
+        removed.emplace_back(k, settings.value(k));
     settings.remove(path);
-    Commit(settings);
+    Commit(settings, [&] {
+        for (const auto& [k, v] : removed)
+            settings.setValue(k, v);
+    });
 }
 
 }  // namespace
@@ -97,8 +117,15 @@ void SaveSetting(const QString& app, const QString& section, const QString& key,
     QSettings settings(RegistryFile(), QSettings::IniFormat);
     // Always a QString: QSettings then quotes commas, doubles a leading "@" and escapes
     // line ends, so the text comes back as written.
-    settings.setValue(KeyPath(app, section, key), value);
-    Commit(settings);
+    const QString path = KeyPath(app, section, key);
+    const QVariant previous = settings.value(path);
+    settings.setValue(path, value);
+    Commit(settings, [&] {
+        if (previous.isValid())
+            settings.setValue(path, previous);
+        else
+            settings.remove(path);
+    });
 }
 
 void DeleteSetting(const QString& app, const QString& section) { RemovePath(SectionPath(app, section), true); }

@@ -87,6 +87,19 @@ TEST_F(NetUtilProgram, CommandSplitOverSeveralArguments)
     EXPECT_TRUE(lines[0].contains('\t' + args.join(' ').toUtf8() + "\tok: ")) << lines[0].toStdString();
 }
 
+TEST_F(NetUtilProgram, CaptureRequestAsTheClientSendsIt)
+{
+    const QString info = Report(QStringLiteral("zrv/video/verinfo.tzob"), "FSTstrCID:07\r\n------EOD------\r\n");
+    const QString text = QStringLiteral("cmd=capture;fileto=verinfo.tzob;filefrom=;filetopath=") + Data()
+                         + QStringLiteral("/video/;infodesc=skarnel ver:1.0.0");
+
+    EXPECT_EQ(Run({text}), 0);
+    const QList<QByteArray> lines = LogLines();
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines[0].contains('\t' + text.toUtf8() + "\tok: capture requested")) << lines[0].toStdString();
+    EXPECT_TRUE(lines[0].contains(QFile::encodeName(info) + ", 31 bytes, complete")) << lines[0].toStdString();
+}
+
 TEST_F(NetUtilProgram, FailuresEndNonZeroAndAreLogged)
 {
     const QString missing = appData_.path() + QStringLiteral("/guiV2err0999.Log");
@@ -94,6 +107,7 @@ TEST_F(NetUtilProgram, FailuresEndNonZeroAndAreLogged)
         {QStringLiteral("cmd=vb6error;filefrom=") + missing + QStringLiteral(" ;infodesc=x")},
         {QStringLiteral("cmd=teleport;filefrom=/x")},
         {QStringLiteral("cmd=vb6error")},
+        {QStringLiteral("cmd=capture;fileto=verinfo.tzob;infodesc=no folder")},
         {},
     };
     int run = 0;

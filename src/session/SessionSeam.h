@@ -1,0 +1,50 @@
+#pragma once
+// What the rest of the program reads of the control centre's session object, and the
+// module-rights globals. The session object itself is built elsewhere; until the start
+// routine creates it, gZRVClass is null and every reader tests that first.
+//
+// Everything a reader needs is in this header, so folders that only read the session
+// do not link the session library.
+
+#include <QString>
+#include <cstdint>
+#include <memory>
+
+namespace session {
+
+// The session's getters. Texts are empty once the program is closing.
+class SessionServices {
+public:
+    virtual ~SessionServices() = default;
+
+    virtual QString strServer() = 0;          // trailing blanks removed
+    virtual QString strPort() = 0;            // trailing blanks removed
+    virtual QString strUserName() = 0;        // may carry trailing blanks
+    virtual QString strUserDiNo() = 0;
+    virtual QString strUserDiName() = 0;      // may carry trailing blanks
+    virtual QString strUserSite() = 0;        // a number as text
+    virtual QString strUserYear() = 0;        // two digits, "24"
+    virtual QString strServerUserName() = 0;
+    virtual int32_t lngConnectionWaitTime() = 0;  // seconds
+};
+
+// The program's one session object; null before the start routine creates it and after
+// CloseDown releases it.
+inline SessionServices* gZRVClass = nullptr;
+
+// Set by InitModuleSecurity once the master file of users has arrived; read by the
+// status bars for the module-rights look-ups.
+inline QString gstrSecurityApp;     // empty until then
+inline QString gstrSecurityModule;  // empty until then
+inline bool gbooModuleWrite = false;
+
+// The start routine hands over the object it created; gZRVClass points at it until
+// ReleaseZRVClass.
+void InstallZRVClass(std::unique_ptr<SessionServices> object);
+void ReleaseZRVClass();
+
+// The session object; raises 91 when there is none, as reading through an unset
+// object did.
+SessionServices& ZRVClass();
+
+}  // namespace session
