@@ -1,0 +1,98 @@
+#pragma once
+// The base of every window. A window is loaded (created, hidden, Form_Load run) on first
+// use, shown and hidden, and unloaded after Form_QueryUnload and Form_Unload agree.
+// Its name is its objectName (instances of one window share it); hWnd() is a number
+// unique to the instance, for texts and cache keys.
+
+#include <QCloseEvent>
+#include <QPointer>
+#include <QWidget>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace controls {
+
+// Why a window is being unloaded.
+enum UnloadMode : int {
+    FormControlMenu = 0,  // the user closed it (close box, system menu, Alt+F4)
+    FormCode = 1,         // the program unloads it
+    AppWindows = 2,       // the desktop session is ending
+    AppTaskManager = 3,   // another program ends this one
+};
+
+class Form : public QWidget {
+    Q_OBJECT
+public:
+    explicit Form(const QString& name, QWidget* parent = nullptr);
+    ~Form() override;
+
+    // A number unique to this window instance, never reused in the run.
+    int64_t hWnd() const { return handle_; }
+
+    // Runs Form_Load once; the window stays hidden.
+    void Load();
+    bool IsLoaded() const { return loaded_; }
+    // Loads when needed and shows; modal runs a nested loop until the window hides.
+    void Show(bool modal = false);
+    void Hide();
+    // Asks Form_QueryUnload, then Form_Unload; when neither cancels, the window is hidden,
+    // leaves the loaded list and is deleted later. Returns false when cancelled.
+    bool Unload(int mode = FormCode);
+
+    // Caption, position and size in twips, as the windows' code reads and writes them.
+    QString Caption() const { return windowTitle(); }
+    void SetCaption(const QString& caption) { setWindowTitle(caption); }
+    int TwipsLeft() const;
+    int TwipsTop() const;
+    int TwipsWidth() const;
+    int TwipsHeight() const;
+    void MoveTwips(int left, int top, int width = -1, int height = -1);
+
+signals:
+    void Unloaded();
+
+protected:
+    virtual void Form_Load() {}
+    virtual void Form_QueryUnload(int& Cancel, int UnloadMode) { (void)Cancel, (void)UnloadMode; }
+    virtual void Form_Unload(int& Cancel) { (void)Cancel; }
+
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    int64_t handle_;
+    bool loaded_ = false;
+    bool unloading_ = false;
+};
+
+// The loaded windows, visible or hidden, in load order.
+std::vector<Form*> LoadedForms();
+// The first loaded window of that name (names compared ignoring case), or nothing.
+Form* FindLoadedForm(const QString& name);
+// True when a window of that name is loaded.
+bool IsFormLoaded(const QString& name);
+
+// The single instance of a window class, loaded on first use (like referring to a window
+// by its name). Unloading it ends the instance; the next use loads a fresh one.
+template <class T>
+T& FormInstance()
+{
+    static QPointer<T> instance;
+    if (!instance || !instance->IsLoaded()) {
+        instance = new T();
+        instance->Load();
+    }
+    return *instance;
+}
+
+// Twips: 15 per pixel at 96 dots per inch.
+inline constexpr int kTwipsPerPixel = 15;
+inline int TwipsToPixels(int twips) { return twips / kTwipsPerPixel; }
+inline int PixelsToTwips(int pixels) { return pixels * kTwipsPerPixel; }
+
+// The screen's mouse pointer, one setting for the application (not a stack).
+enum class MousePointer { Default = 0, Arrow = 1, Hourglass = 11 };
+void SetScreenMousePointer(MousePointer pointer);
+MousePointer ScreenMousePointer();
+
+}  // namespace controls
