@@ -1,0 +1,22 @@
+#include "platform/controls/Colors.h"
+
+namespace controls {
+
+QColor ColorFromNumber(uint32_t number)
+{
+    if (number > 0xFFFFFFu)
+        return {};
+    return QColor(static_cast<int>(number & 0xFFu), static_cast<int>((number >> 8) & 0xFFu),
+                  static_cast<int>((number >> 16) & 0xFFu));
+}
+
+uint32_t NumberFromColor(const QColor& color)
+{
+    if (!color.isValid())
+        return 0;
+    const QColor rgb = color.toRgb();
+    return static_cast<uint32_t>(rgb.red()) | (static_cast<uint32_t>(rgb.green()) << 8) |
+           (static_cast<uint32_t>(rgb.blue()) << 16);
+}
+
+}  // namespace controls
