@@ -1,6 +1,8 @@
 // The program's entry: one application object on the one UI thread, then the start routine.
 
+#include "app/CloseDown.h"
 #include "app/modMain.h"
+#include "ui/CloseDownSeam.h"
 #include "errortrap/Application.h"
 #include "platform/runtime/App.h"
 
@@ -13,6 +15,7 @@ int main(int argc, char** argv)
     QStringList arguments = QApplication::arguments();
     arguments.removeFirst();
 
+    ui::SetCloseDown(&modMain::CloseDown);
     errortrap::RunGuarded([&] { modMain::Main(arguments); });
 
     if (QApplication::topLevelWidgets().isEmpty())

@@ -4,7 +4,11 @@
 #include "errortrap/TraceFrame.h"
 #include "platform/kernel/Kernel.h"
 #include "about/SaveUserInfo.h"
+#include "platform/controls/Form.h"
+#include "ui/frmSplash.h"
+#include "ui/frmStatus.h"
 #include "util/Environment.h"
+#include "util/Status.h"
 #include "util/FileUtils.h"
 #include "platform/runtime/Events.h"
 #include "platform/shell/MsgBox.h"
@@ -20,6 +24,13 @@ bool ZRVTVNSession()
     return parms.ValuePresent(QStringLiteral("SID")) && !parms.Value(QStringLiteral("SID")).trimmed().isEmpty();
 }
 
+// The splash window's report of a start-up step.
+void Splash(int16_t percent, const QString& text)
+{
+    QString caption = text;
+    ui::frmSplash::SetSplash(QStringLiteral("Skarnel   Initializing..."), caption, percent, 0, false, 0, QString(), false);
+}
+
 }  // namespace
 
 void Main(const QStringList& arguments)
@@ -33,6 +44,14 @@ void Main(const QStringList& arguments)
     // The environment: data folder, levels, install root, and the command line for the kernel.
     if (!frame.Do(110, [&] { util::InitializeEXERequired(0, -1, QVariant(-1), arguments); }))
         return;
+
+    // The splash window, and the status window loaded hidden; both follow the status levels.
+    frame.Do(170, [&] { Splash(1, QStringLiteral("Skarnel - Starting...")); });
+    frame.Do(180, [&] {
+        ui::ConnectStatusWindow();
+        controls::FormInstance<ui::frmStatus>().SetCaption(QStringLiteral("Tolqa"));
+        util::Add_status(1, QStringLiteral("Start up"));
+    });
 
     frame.Do(200, [&] {
         if (!ZRVTVNSession()) {
