@@ -33,16 +33,6 @@ controls::Form* OwnerOf(controls::Form* frm)
     return parent ? qobject_cast<controls::Form*>(parent->window()) : nullptr;
 }
 
-// The wait for the server writes its waiting text through these.
-[[maybe_unused]] const bool g_waitUsesMessagePanel = [] {
-    SetStatusBarMessageFunctions({
-        [](QWidget* bar, const QString& text) { SetStatusBarMessage(bar, text); },
-        [](QWidget* bar) { return GetStatusBarMessage(bar); },
-        [](QWidget* bar) { ClearStatusBarMessage(bar); },
-    });
-    return true;
-}();
-
 }  // namespace
 
 void SetStatusBarMessage(QObject* bar, const QString& message)

@@ -35,29 +35,9 @@ WaitState& Wait()
     return state;
 }
 
-StatusBarMessageFunctions& BarFunctions()
-{
-    static StatusBarMessageFunctions functions;
-    return functions;
-}
-
-void SetBarMessage(QWidget* bar, const QString& text)
-{
-    if (BarFunctions().set)
-        BarFunctions().set(bar, text);
-    else
-        SetStatusBarMessage(bar, text);
-}
-
-QString BarMessage(QWidget* bar) { return BarFunctions().get ? BarFunctions().get(bar) : GetStatusBarMessage(bar); }
-
-void ClearBarMessage(QWidget* bar)
-{
-    if (BarFunctions().clear)
-        BarFunctions().clear(bar);
-    else
-        ClearStatusBarMessage(bar);
-}
+void SetBarMessage(QWidget* bar, const QString& text) { SetStatusBarMessage(bar, text); }
+QString BarMessage(QWidget* bar) { return GetStatusBarMessage(bar); }
+void ClearBarMessage(QWidget* bar) { ClearStatusBarMessage(bar); }
 
 // A step of the wait that fails is passed over and the next one runs.
 template <class Step>
@@ -171,7 +151,6 @@ void PauseSeconds(int32_t lngSeconds)
         rt::PumpBriefly(static_cast<int>(std::min<int64_t>(kPumpMs, end - now + 1)));
 }
 
-void SetStatusBarMessageFunctions(StatusBarMessageFunctions functions) { BarFunctions() = std::move(functions); }
 
 bool WaitingForServer() { return Wait().waiting; }
 

@@ -28,15 +28,6 @@ bool WaitForServer(bool& booFlag, bool booExpected, int32_t& lngSeconds, QWidget
 // Lets events run for lngSeconds seconds.
 void PauseSeconds(int32_t lngSeconds);
 
-// How the wait reaches a status bar's message panel. Without functions of its own it uses
-// SetStatusBarMessage, GetStatusBarMessage and ClearStatusBarMessage.
-struct StatusBarMessageFunctions {
-    std::function<void(QWidget* bar, const QString& text)> set;
-    std::function<QString(QWidget* bar)> get;
-    std::function<void(QWidget* bar)> clear;
-};
-void SetStatusBarMessageFunctions(StatusBarMessageFunctions functions);
-
 // True while a wait runs.
 bool WaitingForServer();
 // Idle again with the blink state of a fresh run (tests).
