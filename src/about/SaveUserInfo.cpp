@@ -6,6 +6,7 @@
 #include "platform/runtime/Paths.h"
 #include "platform/runtime/RuntimeError.h"
 #include "platform/runtime/Strings.h"
+#include "util/PackageFile.h"
 #include "util/SmallUtils.h"
 #include "util/UtilState.h"
 
@@ -20,27 +21,6 @@ namespace {
 
 const QString kCrLf = QStringLiteral("\r\n");
 
-// Lines split at CR LF, CR or LF; a final line break adds no empty line.
-QStringList SplitLines(const QString& text)
-{
-    QStringList lines;
-    QString current;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
-            lines.append(current);
-            current.clear();
-            if (c == QLatin1Char('\r') && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n'))
-                ++i;
-        } else {
-            current.append(c);
-        }
-    }
-    if (!current.isEmpty())
-        lines.append(current);
-    return lines;
-}
-
 // The wait time as a number with its sign position; empty when it is not a number.
 QString WaitTimeText(const QString& value)
 {
@@ -53,43 +33,10 @@ QString WaitTimeText(const QString& value)
 
 QString GetFieldFromPackage(const QString& strPackageFile, const QString& strSectionKey)
 {
-    try {
-        const QFileInfo info(rt::NativePath(strPackageFile));
-        // A pipe or device under that name would block the read.
-        if (strPackageFile.isEmpty() || !info.isFile())
-            return {};
-        QFile file(info.filePath());
-        if (!file.open(QIODevice::ReadOnly))
-            return {};
-        const QByteArray bytes = file.readAll();
-        if (file.error() != QFileDevice::NoError)
-            return {};
-
-        const QString key = rt::LCase(strSectionKey);
-        bool inSection = false;
-        QString value;
-        for (const QString& line : SplitLines(rt::FromCp1252(bytes))) {
-            if (!inSection) {
-                inSection = rt::LCase(line).contains(key);
-                continue;
-            }
-            if (line.startsWith(QLatin1Char('$')))
-                break;
-            if (!util::IsBlank(value))
-                value += kCrLf;
-            value += line;
-        }
-        return value;
-    } catch (const rt::RuntimeError&) {
-        return {};
-    }
+    return util::GetPackageSection(strPackageFile, strSectionKey);
 }
 
-QString PackageFile()
-{
-    const QString updates = rt::FindAnyCase(util::Util().strDataFolder, QStringLiteral("Updates"));
-    return rt::FindAnyCase(updates, QStringLiteral("package.txt"));
-}
+QString PackageFile() { return util::PackageFilePath(); }
 
 QByteArray UserInfoFileContent()
 {

@@ -1,5 +1,7 @@
 #include "ui/Captions.h"
 
+#include "util/PackageFile.h"
+
 #include "errortrap/TraceFrame.h"
 #include "platform/controls/Form.h"
 #include "platform/kernel/ZRVCollection.h"
@@ -217,55 +219,9 @@ QString BuildFormCaption(controls::Form* frm, const QString& shortName, QString&
     }
 }
 
-QString PackageFilePath()
-{
-    const QString updates = rt::FindAnyCase(util::Util().strDataFolder, QStringLiteral("Updates"));
-    return rt::FindAnyCase(updates, QStringLiteral("package.txt"));
-}
+QString PackageFilePath() { return util::PackageFilePath(); }
 
-QString GetPackageSection(const QString& path, const QString& key)
-{
-    QFile file(path);
-    if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
-        return {};
-    const QString lowerKey = rt::LCase(key);
-    QString collected;
-    bool inSection = false;
-    QByteArray pending;
-    // A line ends at CR LF, CR or LF; a last line without an end counts too.
-    auto takeLine = [&](const QByteArray& bytes) -> bool {
-        const QString line = rt::FromCp1252(bytes);
-        if (!inSection) {
-            inSection = rt::InStr(rt::LCase(line), lowerKey) > 0;
-            return true;
-        }
-        if (line.startsWith(QLatin1Char('$')))
-            return false;
-        if (!rt::RTrim(collected).isEmpty())
-            collected += QStringLiteral("\r\n");
-        collected += line;
-        return true;
-    };
-    bool lastWasCr = false;
-    char c = 0;
-    while (file.getChar(&c)) {
-        if (c == '\n' && lastWasCr) {
-            lastWasCr = false;
-            continue;
-        }
-        lastWasCr = c == '\r';
-        if (c == '\r' || c == '\n') {
-            if (!takeLine(pending))
-                return collected;
-            pending.clear();
-        } else {
-            pending += c;
-        }
-    }
-    if (!pending.isEmpty())
-        takeLine(pending);
-    return collected;
-}
+QString GetPackageSection(const QString& path, const QString& key) { return util::GetPackageSection(path, key); }
 
 void ResetCaptionStateForTesting() { State() = CaptionState(); }
 
