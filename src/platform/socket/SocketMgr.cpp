@@ -1,0 +1,292 @@
+#include "platform/socket/SocketMgr.h"
+
+#include "platform/runtime/App.h"
+
+#include <QMetaObject>
+#include <QPointer>
+#include <QTcpSocket>
+
+namespace sockets {
+
+namespace {
+
+constexpr qint64 kReadBufferBytes = 1 << 20;
+
+size_t Index(Field field) { return size_t(field); }
+
+static_assert(int(Field::ParamH) == hostwire::kHeaderFieldCount - 1);
+static_assert(int(Field::Message) == hostwire::kMessageField);
+static_assert(int(Field::Param6_1) == hostwire::kParam6_1Field);
+static_assert(int(Field::Param6_2) == hostwire::kParam6_2Field);
+
+}  // namespace
+
+udtMessageHeader udtMessageHeader::FromWire(const hostwire::Header& h) {
+    udtMessageHeader mh;
+    mh.Task_App = h[0];
+    mh.Task_Area = h[1];
+    mh.Task_Module = h[2];
+    mh.Task_Sub = h[3];
+    mh.Task_Task = h[4];
+    mh.cmd = h[5];
+    mh.OptionIn = h[6];
+    mh.status = h[7];
+    mh.Encrypt = h[8];
+    mh.Flags = h[9];
+    mh.ParamA = h[10];
+    mh.ParamB = h[11];
+    mh.ParamC = h[12];
+    mh.ParamX = h[13];
+    mh.ParamD = h[14];
+    mh.ParamY = h[15];
+    mh.ParamE = h[16];
+    mh.ParamF = h[17];
+    mh.ParamZ = h[18];
+    mh.RecordWidth = h[19];
+    mh.RecordCount = h[20];
+    mh.ParamG = h[21];
+    mh.ParamH = h[22];
+    return mh;
+}
+
+SocketMgr::SocketMgr(QObject* parent) : QObject(parent) {}
+
+SocketMgr::~SocketMgr() {
+    // Released by the program: whatever the socket does now is nobody's business.
+    if (socket_) {
+        socket_->disconnect(this);
+        socket_->abort();
+    }
+}
+
+void SocketMgr::Let(Field field, const QByteArray& value) {
+    const size_t i = Index(field);
+    if (i >= values_.size()) return;
+    values_[i] = value;
+    if (!setSinceSend_[i]) {
+        setSinceSend_[i] = true;
+        setOrder_.append(QByteArray(hostwire::RequestFieldName(int(i))));
+    }
+}
+
+int32_t SocketMgr::Connect_To_Server(const QString& server, const QString& port) {
+    DropConnection();
+    waiting_.clear();
+    awaitingProcessed_ = false;
+    decoder_ = hostwire::Decoder();
+    serverType_.clear();
+    pendingOut_.clear();
+    greeted_ = false;
+    errorRaised_ = false;
+    closeExpected_ = false;
+    readPaused_ = false;
+    handle_ = ++lastHandle_;
+    server_ = server.trimmed();
+    port_ = port.trimmed();
+
+    bool ok = false;
+    const uint number = port_.toUInt(&ok);
+    if (server_.isEmpty() || !ok || number == 0 || number > 65535) {
+        Fail(ConnectFailed, QStringLiteral("Could not connect to the host daemon at %1 (no such address or port)")
+                                .arg(Peer()));
+        return handle_;
+    }
+
+    socket_ = new QTcpSocket(this);
+    socket_->setReadBufferSize(kReadBufferBytes);
+    connect(socket_, &QTcpSocket::connected, this, &SocketMgr::OnConnected);
+    connect(socket_, &QTcpSocket::readyRead, this, &SocketMgr::OnReadyRead);
+    connect(socket_, &QTcpSocket::disconnected, this, &SocketMgr::OnDisconnected);
+    connect(socket_, &QTcpSocket::errorOccurred, this, &SocketMgr::OnSocketError);
+    socket_->connectToHost(server_, quint16(number));
+    return handle_;
+}
+
+bool SocketMgr::LiveHandle(const QString& handle) const {
+    return socket_ != nullptr && handle_ != 0 && handle.trimmed() == QString::number(handle_);
+}
+
+bool SocketMgr::Register_Handle(const QString& handle, const QString& server, const QString& port) {
+    if (!LiveHandle(handle)) return false;
+    server_ = server.trimmed();
+    port_ = port.trimmed();
+    return true;
+}
+
+void SocketMgr::Set_Key_Strings(const QByteArray& keyString1, const QByteArray& keyString2) {
+    keyString1_ = keyString1;
+    keyString2_ = keyString2;
+}
+
+bool SocketMgr::Set_Sentinels(const QString& handle, const QByteArray& beginSentinel,
+                              const QByteArray& endSentinel) {
+    if (!LiveHandle(handle)) return false;
+    beginSentinel_ = beginSentinel;
+    endSentinel_ = endSentinel;
+    return Write(hostwire::ToFrame(hostwire::Framing{keyString1_, keyString2_, beginSentinel_, endSentinel_}));
+}
+
+bool SocketMgr::Send_To_Server(const QString& handle) {
+    if (!LiveHandle(handle)) return false;
+    hostwire::Request request;
+    request.values = values_;
+    request.setOrder = setOrder_;
+    if (!Write(hostwire::ToFrame(request))) return false;
+    setOrder_.clear();
+    setSinceSend_.fill(false);
+    // After the shut-down request the daemon closing the connection is the expected end.
+    if (values_[Index(Field::cmd)].startsWith("98")) closeExpected_ = true;
+    return true;
+}
+
+bool SocketMgr::Write(const hostwire::Frame& frame) {
+    QByteArray bytes;
+    if (!hostwire::Encode(frame, bytes)) return false;
+    if (socket_->state() == QAbstractSocket::ConnectedState)
+        socket_->write(bytes);
+    else
+        pendingOut_.append(bytes);
+    return true;
+}
+
+void SocketMgr::DropConnection() {
+    if (!socket_) return;
+    socket_->disconnect(this);
+    socket_->abort();
+    // Possibly inside one of its own signals: delete it later.
+    socket_->deleteLater();
+    socket_ = nullptr;
+    pendingOut_.clear();
+}
+
+void SocketMgr::OnConnected() {
+    // Requests are small and each waits for its answer: do not hold them back.
+    socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    if (!pendingOut_.isEmpty()) {
+        socket_->write(pendingOut_);
+        pendingOut_.clear();
+    }
+}
+
+void SocketMgr::OnReadyRead() {
+    while (socket_ && !readPaused_ && socket_->bytesAvailable() > 0) {
+        decoder_.Feed(socket_->read(socket_->bytesAvailable()));
+        hostwire::Frame frame;
+        for (;;) {
+            const auto status = decoder_.Next(frame);
+            if (status == hostwire::Decoder::Status::NeedMore) break;
+            if (status == hostwire::Decoder::Status::Bad) {
+                Fail(BadFrame, QStringLiteral("The host daemon at %1 sent data that could not be read").arg(Peer()));
+                return;
+            }
+            if (!greeted_) {
+                hostwire::Hello hello;
+                if (!hostwire::FromFrame(frame, hello)) {
+                    Fail(BadFrame, QStringLiteral("The host daemon at %1 did not greet as expected").arg(Peer()));
+                    return;
+                }
+                serverType_ = hello.hostKind;
+                greeted_ = true;
+                continue;
+            }
+            Event event;
+            if (!hostwire::FromFrame(frame, event.reply)) {
+                Fail(BadFrame, QStringLiteral("The host daemon at %1 sent data that could not be read").arg(Peer()));
+                return;
+            }
+            waiting_.push_back(std::move(event));
+        }
+        // Leave the rest in the socket until the handlers catch up.
+        if (waiting_.size() >= kMaxWaitingReplies) readPaused_ = true;
+    }
+    Schedule();
+}
+
+void SocketMgr::OnDisconnected() {
+    if (!socket_) return;
+    // Replies that came before the close are still handed over, before any error.
+    readPaused_ = false;
+    OnReadyRead();
+    if (!socket_) return;  // a bad frame was reported instead
+    Fail(PeerClosed, QStringLiteral("The host daemon at %1 closed the connection").arg(Peer()));
+}
+
+void SocketMgr::OnSocketError(QAbstractSocket::SocketError error) {
+    if (!socket_) return;
+    if (error == QAbstractSocket::RemoteHostClosedError) {
+        OnDisconnected();
+        return;
+    }
+    const bool connected = socket_->state() == QAbstractSocket::ConnectedState;
+    const QString reason = socket_->errorString();
+    if (!connected && !greeted_) {
+        Fail(ConnectFailed, QStringLiteral("Could not connect to the host daemon at %1 (%2)").arg(Peer(), reason));
+        return;
+    }
+    readPaused_ = false;
+    OnReadyRead();
+    if (!socket_) return;
+    Fail(PeerClosed, QStringLiteral("The connection to the host daemon at %1 broke (%2)").arg(Peer(), reason));
+}
+
+void SocketMgr::Fail(int32_t number, const QString& what) {
+    DropConnection();
+    // At most one per connection; after the shut-down request the end is expected.
+    if (errorRaised_ || closeExpected_) return;
+    errorRaised_ = true;
+    Event event;
+    event.isError = true;
+    event.errorNumber = number;
+    // The receiver appends "' program will now close!".
+    event.errorText = what + QStringLiteral("; the '") + rt::App().Title;
+    waiting_.push_back(std::move(event));
+    Schedule();
+}
+
+QString SocketMgr::Peer() const { return server_ + QLatin1Char(':') + port_; }
+
+void SocketMgr::Let_Reply_Processed(bool value) {
+    if (!value) return;
+    awaitingProcessed_ = false;
+    Schedule();
+}
+
+void SocketMgr::Schedule() {
+    if (scheduled_ || inHandler_ || waiting_.empty()) return;
+    if (awaitingProcessed_ && !waiting_.front().isError) return;
+    scheduled_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            scheduled_ = false;
+            Deliver();
+        },
+        Qt::QueuedConnection);
+}
+
+void SocketMgr::Deliver() {
+    // From inside a handler's event pump nothing is delivered; the handler's return
+    // schedules the next one.
+    if (inHandler_ || waiting_.empty()) return;
+    if (awaitingProcessed_ && !waiting_.front().isError) return;
+    Event event = std::move(waiting_.front());
+    waiting_.pop_front();
+    if (readPaused_ && waiting_.size() < kMaxWaitingReplies / 2) {
+        readPaused_ = false;
+        QMetaObject::invokeMethod(this, &SocketMgr::OnReadyRead, Qt::QueuedConnection);
+    }
+
+    QPointer<SocketMgr> self(this);
+    inHandler_ = true;
+    if (event.isError) {
+        emit ErrorInfo(event.errorNumber, event.errorText);
+    } else {
+        awaitingProcessed_ = true;
+        emit ProcessCmd(udtMessageHeader::FromWire(event.reply.header), event.reply.info);
+    }
+    if (!self) return;  // the handler released the component
+    inHandler_ = false;
+    Schedule();
+}
+
+}  // namespace sockets

@@ -1,0 +1,163 @@
+// Faults on purpose, from a file the daemon reads again when it changes.
+#include "HostdHarness.h"
+
+#include "hostd/DataFolder.h"
+#include "hostd/Records.h"
+
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace hostdtest;
+
+namespace {
+
+class HostdFaults : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(MakeSmallDemo(dir_.filePath("d"), hostd::HostKind::Nebu));
+        data_.reset(new hostd::DataFolder(dir_.filePath("d")));
+        QString e;
+        ASSERT_TRUE(data_->Load(&e));
+        ASSERT_TRUE(hostd_.Start(dir_.filePath("d")));
+    }
+    void Open(Client& c) {
+        ASSERT_TRUE(c.Connect(hostd_.Port()));
+        ASSERT_TRUE(c.Handshake());
+    }
+    QTemporaryDir dir_;
+    std::unique_ptr<hostd::DataFolder> data_;
+    Hostd hostd_;
+};
+
+TEST_F(HostdFaults, ReplyShapes) {
+    // Each rule acts on the format-file list (five records of 60 bytes).
+    struct Case {
+        const char* rule;
+        QList<QByteArray> codes;  // reply codes in order
+        int width, count, textBytesPerReply;
+    };
+    const Case cases[] = {
+        {R"({"cmd":"12","act":"status","value":"04"})", {"12/00/04"}, 0, 0, 0},
+        {R"({"cmd":"12","act":"count_above","value":"2"})", {"12/00/01", "12/00/02", "12/00/03"}, 60, 7, 300},
+        {R"({"cmd":"12","act":"odd_width","value":"37"})", {"12/00/01", "12/00/02", "12/00/03"}, 37, 5, 185},
+        {R"({"cmd":"12","act":"tiny_blocks"})",
+         {"12/00/01", "12/00/02", "12/00/02", "12/00/02", "12/00/02", "12/00/02", "12/00/03"}, 60, 1, 60},
+        {R"({"cmd":"12","act":"stop_after","value":"2"})", {"12/00/01", "12/00/02"}, 60, 2, 120},
+        {R"({"cmd":"12","act":"no_reply"})", {}, 0, 0, 0},
+    };
+    Client c;
+    Open(c);
+    for (const Case& k : cases) {
+        hostd_.SetFaults(QByteArray("[") + k.rule + "]");
+        c.Send(Fields("12", "00", "00"), " ");
+        c.Send(Fields("07", "01", "01"), "X");  // a marker: its reply ends the sequence
+        QList<QByteArray> codes;
+        for (;;) {
+            const auto r = c.Next();
+            ASSERT_TRUE(r) << k.rule;
+            if (r->Code() == "07/01/03")
+                break;
+            codes.append(r->Code());
+            if (r->Code() == "12/00/02") {
+                EXPECT_EQ(r->header[19].toInt(), k.width) << k.rule;
+                EXPECT_EQ(r->header[20].toInt(), k.count) << k.rule;
+                EXPECT_EQ(r->info.size(), k.textBytesPerReply) << k.rule;
+            }
+        }
+        EXPECT_EQ(codes, k.codes) << k.rule;
+    }
+}
+
+TEST_F(HostdFaults, OccurrenceAndTextPickTheRequest) {
+    hostd_.SetFaults(R"([{"cmd":"07","occurrence":2,"act":"status"},
+                         {"cmd":"10","text":"LISTF","act":"status","value":"04"}])");
+    Client c;
+    Open(c);
+    QList<QByteArray> got;
+    for (int i = 0; i < 3; ++i) {
+        c.Send(Fields("07", "01", "01"), "X");
+        got.append(c.Next()->Code());
+    }
+    EXPECT_EQ(got, (QList<QByteArray>{"07/01/03", "07/01/04", "07/01/03"}));
+    c.Send(Fields("10", "01", "01"), "sj");
+    EXPECT_EQ(c.Until({"10/01/03", "10/01/04"}).back().Code(), "10/01/03");
+}
+
+TEST_F(HostdFaults, HandshakeFaults) {
+    hostd_.SetFaults(R"([{"cmd":"hello","act":"version","value":"0099"}])");
+    {
+        Client c;
+        ASSERT_TRUE(c.Connect(hostd_.Port()));
+        ASSERT_TRUE(c.Handshake(false));
+        EXPECT_EQ(c.ready->info.left(4), "0099");
+    }
+    hostd_.SetFaults(R"([{"cmd":"01","option":"01","act":"refuse"}])");
+    {
+        Client c;
+        ASSERT_TRUE(c.Connect(hostd_.Port()));
+        ASSERT_TRUE(c.Handshake(false));
+        c.Send(Fields("01", "01", "00"), "SESSION");
+        EXPECT_EQ(c.Next()->Code(), "01/1/2");
+        c.Send(Fields("01", "02", "00"), " ");  // no way past a refusal
+        c.Send(Fields("12", "00", "00"), " ");
+        c.Send(Fields("01", "01", "00"), "SESSION");
+        c.Send(Fields("98", "01", "00"), "Shut down server");  // closes after the others
+        EXPECT_FALSE(c.Next());
+        EXPECT_TRUE(c.ClosedByPeer());
+    }
+}
+
+TEST_F(HostdFaults, CloseAndGarbageHitOneConnectionOnly) {
+    for (const char* act : {"close", "garbage"}) {
+        hostd_.SetFaults(QByteArray(R"([{"cmd":"12","act":")") + act + "\"}]");
+        Client c;
+        Open(c);
+        c.Send(Fields("12", "00", "00"), " ");
+        EXPECT_FALSE(c.Next()) << act;
+        if (QByteArray(act) == "close") {
+            EXPECT_TRUE(c.ClosedByPeer());
+        }
+        hostd_.SetFaults("[]");
+        Client d;
+        Open(d);
+        d.Send(Fields("12", "00", "00"), " ");
+        EXPECT_EQ(d.Until({"12/00/03"}).back().Code(), "12/00/03") << act;
+    }
+}
+
+TEST_F(HostdFaults, DelayHoldsRepliesInOrder) {
+    hostd_.SetFaults(R"([{"cmd":"07","act":"delay","value":"300"}])");
+    Client c;
+    Open(c);
+    QElapsedTimer t;
+    t.start();
+    c.Send(Fields("07", "01", "01"), "X");
+    c.Send(Fields("12", "00", "00"), " ");
+    EXPECT_EQ(c.Next()->Code(), "07/01/03");
+    EXPECT_GE(t.elapsed(), 290);
+    EXPECT_EQ(c.Next()->Code(), "12/00/01");  // the later reply did not overtake
+}
+
+TEST_F(HostdFaults, StopAfterLeavesATransferHanging) {
+    hostd_.SetFaults(R"([{"cmd":"05","option":"01","act":"stop_after","value":"3"}])");
+    QByteArray number;
+    for (const QByteArray& r : data_->reports)
+        if (data_->ReportContent(r)) {
+            number = hostd::Get(r, hostd::report::FileNum);
+            break;
+        }
+    Client c;
+    Open(c);
+    c.Send(Fields("05", "01", "01", {{"ParamC", "02"}}), "P0" + number);
+    EXPECT_EQ(c.Next()->Code(), "05/01/01");
+    c.Send(Fields("05", "02", "01", {{"ParamC", "02"}}), "001000");
+    const auto block = c.Next();
+    ASSERT_TRUE(block);
+    EXPECT_EQ(block->Code(), "05/02/02");
+    EXPECT_EQ(block->header[20], "3");
+    c.Send(Fields("07", "01", "01"), "X");
+    EXPECT_EQ(c.Next()->Code(), "07/01/03");  // nothing else of the transfer came
+}
+
+}  // namespace

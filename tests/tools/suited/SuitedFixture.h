@@ -1,0 +1,47 @@
+#pragma once
+// What the settings server's tests share: a seed, a fixture that starts the real server
+// with it, and small builders of wire values.
+
+#include "SuitedProcess.h"
+#include "WireClient.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace suitedtest {
+
+namespace names = rqm::names;
+namespace wire = rqm::wire;
+
+// Sessions SID0001 (JSMITH, district 01, instance 3), SID0002 (ALICE, district 02) and
+// REFUSED1; rights, user-security entries, a module host, settings rows, two master
+// files, two presets of district 01 and help links.
+extern const char kSeed[];
+
+// A session id as the client keeps it: blank-filled to 34 characters.
+QByteArray Sid(const QByteArray& id);
+
+class SuitedTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // A link opened and registered with the session.
+    std::unique_ptr<WireClient> Session(const QByteArray& id = "SID0001");
+    std::unique_ptr<WireClient> Link();
+    QJsonObject Admin(const QJsonObject& request);
+
+    std::optional<testsupport::SuitedProcess> server_;
+};
+
+Value Coll(std::initializer_list<std::pair<QByteArray, QByteArray>> entries);
+std::shared_ptr<kernel::ZRVCollection> CollOf(const Value& value);
+rqm::typSettingsEntry Row(const QByteArray& user, const QByteArray& app, const QByteArray& module,
+                          const QByteArray& section, const QByteArray& key, const QByteArray& value = "",
+                          const QByteArray& desc = "");
+// The bytes that a log or admin text stands for.
+QByteArray LogBytes(const QJsonValue& value);
+
+}  // namespace suitedtest

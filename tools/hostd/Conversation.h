@@ -1,0 +1,110 @@
+#pragma once
+// One connection's conversation with the client: the handshake, then one answer per
+// request. Pure logic over the data folder; the daemon carries the packets.
+//
+// Content transfers (05 and 09): the count reply carries the number of lines, two
+// header lines (the designator and the title) plus the content. A request 02/01 or
+// 02/05 asks for as many lines as the number in its Message (0 or no number: 1000);
+// they go in blocks of at most 500 records, and when lines remain the daemon sends the
+// wait 02/05 and parks the transfer until the client goes on (02/05) or stops (02/06).
+// A parked transfer has no time-out; other requests are served meanwhile. Transfers are
+// told apart by command and ParamC.
+
+#include "hostd/Content.h"
+#include "hostd/DataFolder.h"
+#include "hostd/Faults.h"
+#include "hostd/Packet.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <memory>
+
+namespace hostd {
+
+struct Outcome {
+    QList<Packet> replies;
+    bool served = true;  // false: logged only (before the handshake, diagnostics)
+    bool close = false;  // close the connection after the replies
+};
+
+class Conversation {
+public:
+    Conversation(DataFolder& data, int id) : data_(data), id_(id) {}
+
+    // The ready reply 01/1/0 that follows the greeting.
+    Packet Ready(const FaultActs& acts) const;
+    Outcome Handle(const Packet& request, const FaultActs& acts);
+    bool Open() const { return state_ == State::Open; }
+    int Id() const { return id_; }
+
+    static constexpr int kBlockRecords = 500;
+    static constexpr int kPdfBlock = 8000;
+
+private:
+    enum class State { Greeted, Identified, Refused, Open };
+    struct Transfer {
+        std::unique_ptr<Content> content;
+        QByteArray header1, header2;
+        qint64 next = 0;  // next line, header lines counted
+        int width = 0;
+        QByteArray paramC;
+        qint64 sent = 0;
+        qint64 stopAfter = -1;
+        qint64 Total() const { return content->Count() + 2; }
+        QByteArray Line(qint64 i) const;
+    };
+    struct Shape {
+        int countAbove = 0, oddWidth = 0;
+        bool tiny = false;
+        qint64 stopAfter = -1;
+    };
+
+    void Handshake(const Packet& req, const FaultActs& acts, Outcome& out);
+    void Dispatch(const Packet& req, const Shape& shape, Outcome& out);
+    void List(const QByteArray& cmd, const QByteArray& option, const QList<QByteArray>& records,
+              int width, const Shape& shape, Outcome& out, bool end = true);
+    void Users(const Packet& req, const Shape& shape, Outcome& out);
+    void ReportIndex(const Packet& req, const Shape& shape, Outcome& out);
+    void JobListings(const Packet& req, const Shape& shape, Outcome& out);
+    void NewFiles(Outcome& out);
+    void FileCommand(const Packet& req, const Shape& shape, Outcome& out);
+    void StartTransfer(const Packet& req, const Shape& shape, Outcome& out);
+    void ContinueTransfer(const Packet& req, const Shape& shape, Outcome& out);
+    void Delete(const Packet& req, Outcome& out);
+    void MakeReady(const Packet& req, Outcome& out);
+    void MarkPrinted(const Packet& req, Outcome& out);
+    void Title(const Packet& req, Outcome& out);
+    void Owner(const Packet& req, Outcome& out);
+    void Route(const Packet& req, Outcome& out);
+    void ServerCommand(const Packet& req, const Shape& shape, Outcome& out);
+    void Profiles(const Packet& req, const Shape& shape, Outcome& out);
+    void FormatFile(const Packet& req, const Shape& shape, Outcome& out);
+    void Pdf(const Packet& req, Outcome& out);
+
+    int FindReport(const QByteArray& designator) const;   // index in reports, -1
+    int FindJob(const QByteArray& designator) const;      // index in joblists, -1
+    int FindReportByNumber(const QByteArray& number) const;
+
+    DataFolder& data_;
+    int id_;
+    State state_ = State::Greeted;
+    QHash<QByteArray, std::shared_ptr<Transfer>> transfers_;
+    QList<QByteArray> pendingProfile_;
+    bool savingProfile_ = false;
+};
+
+// "&P0004711.PAYROLL&", "p0004711.payroll", "&O1234.OUT.HPSPOOL&" ... → parts.
+struct Designator {
+    bool job = false;
+    QByteArray number;  // report file number (digits) or spool file id
+    QByteArray group;   // report group, may be empty
+};
+bool ParseDesignator(const QByteArray& text, Designator* d);
+
+// Look-back start date from year, month and day texts: all blank → empty (no limit);
+// a day past the month's end is read as its last day. False for a date that is not one.
+bool LookBackDate(const QByteArray& year, const QByteArray& month, const QByteArray& day,
+                  QByteArray* yyyymmdd);
+
+}  // namespace hostd

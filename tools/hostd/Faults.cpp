@@ -1,0 +1,99 @@
+#include "hostd/Faults.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace hostd {
+
+namespace {
+QByteArray Text(const QJsonValue& v) {
+    if (v.isDouble())
+        return QByteArray::number(v.toInteger());
+    return v.toString().toLatin1();
+}
+
+bool CodeMatches(const QByteArray& want, const QByteArray& have) {
+    if (want.isEmpty())
+        return true;
+    const int w = Code(want);
+    return w >= 0 ? w == Code(have) : want.trimmed() == have.trimmed();
+}
+}  // namespace
+
+void Faults::Reload() {
+    if (path_.isEmpty())
+        return;
+    QFile f(path_);
+    const QByteArray bytes = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    if (loaded_ && bytes == bytes_)
+        return;
+    loaded_ = true;
+    bytes_ = bytes;
+    rules_.clear();
+    error_.clear();
+    if (bytes.trimmed().isEmpty())
+        return;
+    QJsonParseError pe;
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &pe);
+    if (!doc.isArray()) {
+        error_ = "faults file is not a JSON array: " + pe.errorString();
+        return;
+    }
+    for (const QJsonValue& v : doc.array()) {
+        const QJsonObject o = v.toObject();
+        FaultRule r;
+        r.cmd = Text(o.value("cmd"));
+        r.option = Text(o.value("option"));
+        r.status = Text(o.value("status"));
+        r.text = Text(o.value("text"));
+        r.act = Text(o.value("act"));
+        r.value = Text(o.value("value"));
+        r.occurrence = o.value("occurrence").toInt(0);
+        rules_.append(r);
+    }
+}
+
+FaultActs Faults::Match(const Packet& req, bool greeting) {
+    Reload();
+    FaultActs acts;
+    for (FaultRule& r : rules_) {
+        if (greeting != (r.cmd.trimmed().toLower() == "hello"))
+            continue;
+        if (!greeting && (!CodeMatches(r.cmd, req[Cmd]) || !CodeMatches(r.option, req[OptionIn]) ||
+                          !CodeMatches(r.status, req[Status])))
+            continue;
+        if (!r.text.isEmpty() && !req.message.contains(r.text))
+            continue;
+        ++r.seen;
+        if (r.occurrence > 0 && r.seen != r.occurrence)
+            continue;
+        const int n = r.value.trimmed().toInt();
+        if (r.act == "status")
+            acts.failStatus = r.value.isEmpty() ? QByteArray("04") : TwoDigits(n);
+        else if (r.act == "version")
+            acts.version = r.value.isEmpty() ? QByteArray("9999") : r.value;
+        else if (r.act == "refuse")
+            acts.refuse = true;
+        else if (r.act == "close")
+            acts.close = true;
+        else if (r.act == "garbage")
+            acts.garbage = true;
+        else if (r.act == "delay")
+            acts.delayMs = r.value.isEmpty() ? 1000 : n;
+        else if (r.act == "count_above")
+            acts.countAbove = r.value.isEmpty() ? 1 : n;
+        else if (r.act == "odd_width")
+            acts.oddWidth = r.value.isEmpty() ? 135 : n;
+        else if (r.act == "tiny_blocks")
+            acts.tinyBlocks = true;
+        else if (r.act == "stop_after")
+            acts.stopAfter = r.value.isEmpty() ? 1 : n;
+        else if (r.act == "no_reply")
+            acts.noReply = true;
+    }
+    return acts;
+}
+
+}  // namespace hostd

@@ -1,0 +1,63 @@
+#pragma once
+// Faults the daemon puts on purpose into its replies, read from a JSON file that is read
+// again whenever its bytes change. The file is an array of rules:
+//   [{"cmd": "05", "option": "01", "status": "01", "text": "P0004711", "occurrence": 2,
+//     "act": "status", "value": "04"}]
+// A rule matches a request when each given code equals the request's (read as numbers,
+// so "1" is "01"), its text occurs in the request's Message, and the match is the
+// occurrence-th of that rule (0 or absent: every match). "cmd": "hello" matches the
+// greeting at connect. Acts:
+//   status       reply only the request's command and option with status `value` ("04")
+//   version      greeting with version `value` ("9999")
+//   refuse       answer the identification with 01/1/2
+//   close        close the connection instead of replying
+//   garbage      send bytes that are not a frame
+//   delay        hold this request's replies (and what follows them) `value` ms (1000)
+//   count_above  data replies announce `value` (1) more records than they carry
+//   odd_width    data records are cut or padded to `value` (135) bytes
+//   tiny_blocks  one record per data reply
+//   stop_after   a list or transfer sends `value` (1) records, then nothing more
+//   no_reply     the request gets no reply
+
+#include "hostd/Packet.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+namespace hostd {
+
+struct FaultRule {
+    QByteArray cmd, option, status, text, act, value;
+    int occurrence = 0;
+    int seen = 0;
+};
+
+// What the matching rules ask of one request.
+struct FaultActs {
+    QByteArray failStatus;   // empty: none
+    QByteArray version;      // empty: none
+    bool refuse = false, close = false, garbage = false, noReply = false, tinyBlocks = false;
+    int delayMs = 0;
+    int countAbove = 0;
+    int oddWidth = 0;
+    qint64 stopAfter = -1;
+};
+
+class Faults {
+public:
+    explicit Faults(QString path = {}) : path_(std::move(path)) {}
+    // Matches the request (or the greeting) against the rules, re-reading the file first.
+    FaultActs Match(const Packet& request, bool greeting);
+    const QString& Error() const { return error_; }
+
+private:
+    void Reload();
+    QString path_;
+    QByteArray bytes_;
+    bool loaded_ = false;
+    QList<FaultRule> rules_;
+    QString error_;
+};
+
+}  // namespace hostd

@@ -1,0 +1,15 @@
+#pragma once
+// The settings server's seed for the demo district (the format that server's seed
+// reader defines): one session for the first host user, that user's rights, the host
+// address by module (the port is filled in by the demo start), and the suite user
+// table with one suite user per host user.
+
+#include "hostd/Generator.h"
+
+#include <QString>
+
+namespace hostd {
+
+bool WriteSuitedSeed(const DemoOptions& options, const QString& path, QString* error);
+
+}  // namespace hostd

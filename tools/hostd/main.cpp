@@ -1,0 +1,98 @@
+// hostd: the stand-in host command daemon.
+//   hostd --data DIR --port 0 --port-file FILE [--log F] [--faults F] [--once]
+//   hostd --make-demo DIR --kind MPE|NEBU --seed N [--end-date YYYYMMDD] [--reports N]
+//         [--jobs N] [--big-lines N] [--big-pdf BYTES]
+// Prints "READY <port>" once it listens.
+#include "hostd/Daemon.h"
+#include "hostd/Generator.h"
+#include "hostd/SuitedSeed.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QSocketNotifier>
+#include <QStringList>
+#include <csignal>
+#include <cstdio>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+int gSignalPipe[2] = {-1, -1};
+
+void OnTerminate(int) {
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t n = ::write(gSignalPipe[0], &byte, 1);
+}
+
+int Fail(const QString& text) {
+    std::fprintf(stderr, "hostd: %s\n", qPrintable(text));
+    return 2;
+}
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    auto value = [&](const QString& name) {
+        const qsizetype i = args.indexOf(name);
+        return i >= 0 && i + 1 < args.size() ? args[i + 1] : QString();
+    };
+    QString error;
+    if (args.contains("--make-demo")) {
+        hostd::DemoOptions o;
+        o.dir = value("--make-demo");
+        if (o.dir.isEmpty())
+            return Fail("--make-demo needs a folder");
+        o.kind = hostd::KindFromText(value("--kind").toLatin1());
+        bool ok = true;
+        if (!value("--seed").isEmpty())
+            o.seed = value("--seed").toULongLong(&ok);
+        if (!ok)
+            return Fail("--seed needs a number");
+        const QString endDate = value("--end-date");
+        o.endDate = endDate.isEmpty() ? QDate::currentDate() : QDate::fromString(endDate, "yyyyMMdd");
+        if (!o.endDate.isValid())
+            return Fail("--end-date needs YYYYMMDD");
+        if (!value("--reports").isEmpty())
+            o.reports = value("--reports").toInt();
+        if (!value("--jobs").isEmpty())
+            o.jobs = qMax(1, value("--jobs").toInt());
+        if (!value("--big-lines").isEmpty())
+            o.bigLines = value("--big-lines").toLongLong();
+        if (!value("--big-pdf").isEmpty())
+            o.bigPdfBytes = value("--big-pdf").toInt();
+        if (!hostd::MakeDemo(o, &error))
+            return Fail(error);
+        if (!hostd::WriteSuitedSeed(o, QDir(o.dir).filePath("suited-seed.json"), &error))
+            return Fail(error);
+        return 0;
+    }
+    hostd::DaemonOptions o;
+    o.dataDir = value("--data");
+    if (o.dataDir.isEmpty())
+        return Fail("--data DIR is needed");
+    bool ok = true;
+    o.port = quint16(value("--port").isEmpty() ? 0 : value("--port").toUShort(&ok));
+    if (!ok)
+        return Fail("--port needs a number");
+    o.portFile = value("--port-file");
+    o.logPath = value("--log");
+    o.faultsPath = value("--faults");
+    o.once = args.contains("--once");
+    hostd::Daemon daemon;
+    QObject::connect(&daemon, &hostd::Daemon::Finished, &app, &QCoreApplication::quit);
+    // SIGTERM and SIGINT end the event loop, so the daemon ends with status 0.
+    std::unique_ptr<QSocketNotifier> terminate;
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, gSignalPipe) == 0) {
+        terminate = std::make_unique<QSocketNotifier>(gSignalPipe[1], QSocketNotifier::Read);
+        QObject::connect(terminate.get(), &QSocketNotifier::activated, &app, &QCoreApplication::quit);
+        std::signal(SIGTERM, OnTerminate);
+        std::signal(SIGINT, OnTerminate);
+    }
+    if (!daemon.Start(o, &error))
+        return Fail(error);
+    // For whoever started us: the port is also in the port file by now.
+    std::printf("READY %u\n", unsigned(daemon.Port()));
+    std::fflush(stdout);
+    return app.exec();
+}
