@@ -1,0 +1,160 @@
+// The settings proxy against the settings-server stand-in: 10,000 rows of one section
+// to the last row (sent, received, merged into the rows held), then 10,000 lookups in
+// what is held. Wall-clock time, since half of the first is the server's.
+
+#include "platform/rqm/RQMMessage.h"
+#include "settings/MFProxy.h"
+#include "settings/SettingsState.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QLocalSocket>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <memory>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kRows = 10000;
+
+QByteArray Seed()
+{
+    QByteArray j = "{\"suited_seed\": 1,\n\"sessions\": [{\"id\": \"BENCH\", \"values\": {\"strUserName\": \"BENCH\"}}],\n";
+    j += "\"settings\": [";
+    for (int i = 0; i < kRows; ++i) {
+        if (i)
+            j += ",\n";
+        j += "{\"user\": \"BENCH\", \"app\": \"VOSK\", \"module\": \"TQPL\", \"section\": \"BIG\", \"key\": \"KEY" +
+             QByteArray::number(i) + "\", \"value\": \" " + QByteArray::number(i * 7) + "\", \"desc\": \"a setting\"}";
+    }
+    j += "]}\n";
+    return j;
+}
+
+struct Server {
+    QTemporaryDir dir;
+    QProcess process;
+    QString socket;
+    std::unique_ptr<rqm::RQMMessage> message;
+    int answers = 0;
+    bool ready = false;
+
+    Server()
+    {
+        QFile seed(dir.path() + "/seed.json");
+        seed.open(QIODevice::WriteOnly);
+        seed.write(Seed());
+        seed.close();
+        socket = dir.path() + "/s";
+        process.start(QCoreApplication::applicationDirPath() + "/suited",
+                      {"--socket", socket, "--data", dir.path() + "/data", "--seed", seed.fileName()});
+        QByteArray out;
+        QDeadlineTimer deadline(120000);
+        while (!out.contains("READY") && !deadline.hasExpired() && process.state() != QProcess::NotRunning)
+            if (process.waitForReadyRead(100))
+                out += process.readAllStandardOutput();
+        if (!out.contains("READY"))
+            return;
+        qputenv("ZRVRQM_SOCKET", QFile::encodeName(socket));
+        message = std::make_unique<rqm::RQMMessage>();
+        message->Let_lngClientProcessID(static_cast<int32_t>(::getpid()));
+        QByteArray sid = "BENCH";
+        if (!message->SetNormalProgramInstanceID(sid))
+            return;
+        auto& s = settings::Settings();
+        s.gMFProxy = std::make_unique<settings::MFProxy>(message->lngTVNInstanceID());
+        s.gMFProxy->Let_strSettingsUserID("BENCH");
+        s.gMFProxy->Let_strSettingsAppID("VOSK");
+        s.gMFProxy->Let_strSettingsModID("TQPL");
+        s.DoneGettingSettings = [this] { ++answers; };
+        ready = true;
+    }
+    ~Server()
+    {
+        settings::Settings().gMFProxy.reset();
+        message.reset();
+        QLocalSocket admin;
+        admin.connectToServer(socket + ".admin");
+        if (admin.waitForConnected(2000)) {
+            admin.write("{\"cmd\":\"shutdown\"}\n");
+            admin.waitForBytesWritten(2000);
+            admin.waitForReadyRead(2000);
+        }
+        if (!process.waitForFinished(10000))
+            process.kill();
+        process.waitForFinished(5000);
+    }
+
+    // One send of the whole section, pumped to its last row.
+    bool FetchAll()
+    {
+        settings::MFProxy& p = *settings::Settings().gMFProxy;
+        const int before = answers;
+        p.AddSettingsRequest("BIG", "", true);
+        p.GetRequestedSettings(true, 10);
+        QDeadlineTimer deadline(60000);
+        while (answers == before && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+        return answers > before && p.SettingsEntrySize() == kRows;
+    }
+};
+
+Server& TheServer()
+{
+    static Server server;
+    return server;
+}
+
+void BM_SettingsRowsToTheLastRow(benchmark::State& state)
+{
+    Server& s = TheServer();
+    if (!s.ready) {
+        state.SkipWithError("the server did not start");
+        return;
+    }
+    for (auto _ : state) {
+        if (!s.FetchAll()) {
+            state.SkipWithError("the answer did not come whole");
+            return;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kRows);
+}
+BENCHMARK(BM_SettingsRowsToTheLastRow)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_TenThousandLookups(benchmark::State& state)
+{
+    Server& s = TheServer();
+    if (!s.ready || !s.FetchAll()) {
+        state.SkipWithError("no rows");
+        return;
+    }
+    settings::MFProxy& p = *settings::Settings().gMFProxy;
+    QList<QByteArray> keys;
+    for (int i = 0; i < kRows; ++i)
+        keys.append("key" + QByteArray::number((i * 7919) % kRows));  // found whatever the case
+    for (auto _ : state) {
+        int64_t sum = 0;
+        for (const QByteArray& k : keys)
+            sum += p.lngSettingValue("BIG", k);
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * kRows);
+}
+BENCHMARK(BM_TenThousandLookups)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
