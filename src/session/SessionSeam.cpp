@@ -2,6 +2,9 @@
 
 #include "platform/runtime/RuntimeError.h"
 
+#include <QCoreApplication>
+#include <QTimer>
+
 namespace session {
 
 namespace {
@@ -23,10 +26,19 @@ void InstallZRVClass(std::unique_ptr<SessionServices> object)
 void ReleaseZRVClass()
 {
     gZRVClass = nullptr;
-    Owned().reset();
+    std::unique_ptr<SessionServices> released = std::move(Owned());
+    if (!released)
+        return;
+    // The release is often asked for from inside one of the object's own members (a
+    // pushed command, the alive timer, a failed call); it is destroyed once that member
+    // has returned.
+    if (QCoreApplication* app = QCoreApplication::instance()) {
+        std::shared_ptr<SessionServices> keep(std::move(released));
+        QTimer::singleShot(0, app, [keep]() mutable { keep.reset(); });
+    }
 }
 
-SessionServices& ZRVClass()
+SessionServices& Session()
 {
     if (!gZRVClass)
         rt::Raise(91, QStringLiteral("ZRVClass"));

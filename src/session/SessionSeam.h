@@ -39,12 +39,13 @@ inline QString gstrSecurityModule;  // empty until then
 inline bool gbooModuleWrite = false;
 
 // The start routine hands over the object it created; gZRVClass points at it until
-// ReleaseZRVClass.
+// ReleaseZRVClass, which clears the pointer at once and destroys the object once the
+// event loop runs again (it is often released from inside one of its own members).
 void InstallZRVClass(std::unique_ptr<SessionServices> object);
 void ReleaseZRVClass();
 
 // The session object; raises 91 when there is none, as reading through an unset
-// object did.
-SessionServices& ZRVClass();
+// object did. (Named apart from the class ZRVClass, which lives in this namespace.)
+SessionServices& Session();
 
 }  // namespace session
