@@ -73,12 +73,18 @@ bool Form::Unload(int mode)
 {
     if (!loaded_ || unloading_)
         return !loaded_;
-    unloading_ = true;
     int cancel = 0;
-    Form_QueryUnload(cancel, mode);
-    if (cancel == 0)
-        Form_Unload(cancel);
-    unloading_ = false;
+    {
+        // Cleared on every road out, an error or the end of the process included.
+        struct Guard {
+            bool& flag;
+            ~Guard() { flag = false; }
+        } guard{unloading_};
+        unloading_ = true;
+        Form_QueryUnload(cancel, mode);
+        if (cancel == 0)
+            Form_Unload(cancel);
+    }
     if (cancel != 0)
         return false;
     loaded_ = false;

@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 
 #include "platform/controls/Form.h"
+#include "platform/runtime/RuntimeError.h"
 
 #include <QCloseEvent>
 
@@ -90,6 +91,34 @@ TEST(Form, MousePointerIsOneSettingNotAStack)
     controls::SetScreenMousePointer(controls::MousePointer::Default);
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
     EXPECT_EQ(controls::ScreenMousePointer(), controls::MousePointer::Default);
+}
+
+}  // namespace
+
+namespace {
+
+class frmThrows : public controls::Form {
+public:
+    frmThrows() : Form(QStringLiteral("frmThrows")) {}
+    bool fail = true;
+
+protected:
+    void Form_QueryUnload(int&, int) override
+    {
+        if (fail)
+            rt::Raise(5);
+    }
+};
+
+TEST(Form, AnErrorInQueryUnloadLeavesTheWindowUnloadable)
+{
+    auto* f = new frmThrows;
+    f->Load();
+    EXPECT_EQ(testsupport::ErrorOf([&] { f->Unload(); }), 5);
+    EXPECT_TRUE(f->IsLoaded());
+    f->fail = false;
+    EXPECT_TRUE(f->Unload());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 }  // namespace
