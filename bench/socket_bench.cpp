@@ -4,7 +4,9 @@
 //  1. An in-process host streams the 05 data replies (1000 lines of 134 bytes each).
 //  2. When hostd is in the program folder: its demo's 1,000,000-line report fetched as
 //     the program does (05/01/01, then 05/02/01 and 05/02/05 for each 1000 lines); the
-//     plain copy streams the frames that hostd sent, captured in a first run.
+//     plain copy streams the frames that hostd sent, captured in a first run. A third
+//     figure shows what the window-by-window exchange costs by itself: an in-process
+//     host answers each request at once with the frames hostd sent for it.
 
 #include "platform/socket/Codec.h"
 #include "platform/socket/SocketMgr.h"
@@ -123,6 +125,57 @@ private:
     }
 
     QByteArray stream_;
+    std::thread thread_;
+    std::atomic<quint16> port_{0};
+    std::atomic<bool> stop_{false};
+};
+
+// Answers request k of a connection with the k-th captured group of frames (group 0
+// follows the greeting), without making anything.
+class WindowHost {
+public:
+    explicit WindowHost(std::vector<QByteArray> groups) : groups_(std::move(groups)) {
+        thread_ = std::thread([this] { Run(); });
+        while (port_.load() == 0) std::this_thread::yield();
+    }
+    ~WindowHost() {
+        stop_ = true;
+        thread_.join();
+    }
+    quint16 Port() const { return port_.load(); }
+
+private:
+    void Run() {
+        QTcpServer server;
+        server.listen(QHostAddress::LocalHost, 0);
+        port_ = server.serverPort();
+        const QByteArray hello = Frame(hostwire::ToFrame(hostwire::Hello{"1", "NEBU"}));
+        while (!stop_) {
+            if (!server.hasPendingConnections() && !server.waitForNewConnection(20)) continue;
+            QTcpSocket* client = server.nextPendingConnection();
+            client->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+            client->write(hello + groups_[0]);
+            hostwire::Decoder decoder;
+            hostwire::Frame frame;
+            size_t next = 1;
+            while (client->state() == QAbstractSocket::ConnectedState && next < groups_.size()) {
+                if (client->bytesAvailable() == 0 && !client->waitForReadyRead(1000)) continue;
+                decoder.Feed(client->readAll());
+                while (next < groups_.size() && decoder.Next(frame) == hostwire::Decoder::Status::Frame) {
+                    hostwire::Request request;
+                    if (!hostwire::FromFrame(frame, request)) continue;  // the framing secrets
+                    client->write(groups_[next++]);
+                    client->flush();
+                }
+            }
+            while (client->bytesToWrite() > 0 && client->waitForBytesWritten(5000)) {
+            }
+            client->waitForDisconnected(1000);
+            delete client;
+        }
+    }
+
+    std::vector<QByteArray> groups_;
     std::thread thread_;
     std::atomic<quint16> port_{0};
     std::atomic<bool> stop_{false};
@@ -262,14 +315,17 @@ private:
 
 // The program's road: handshake, then the report in windows of 1000 lines. With
 // `capture` the frames of the transfer are kept (re-encoded, which gives the same bytes).
-double FromHostd(const Hostd& host, size_t& kept, QByteArray* capture) {
+double FromHostd(quint16 port, const QByteArray& designator, size_t& kept, QByteArray* capture,
+                 std::vector<QByteArray>* groups = nullptr) {
     std::vector<QByteArray> records;
     records.reserve(kLines + 2);
     bool done = false;
     QElapsedTimer timer;
     sockets::SocketMgr mgr;
-    const QString handle = QString::number(mgr.Connect_To_Server("127.0.0.1", QString::number(host.Port())));
+    const QString handle = QString::number(mgr.Connect_To_Server("127.0.0.1", QString::number(port)));
+    if (groups) groups->assign(1, QByteArray());
     auto send = [&](const QByteArray& cmd, const QByteArray& option, const QByteArray& status, const QByteArray& message) {
+        if (groups) groups->emplace_back();
         mgr.Let_Task_App("VOSK");
         mgr.Let_Task_Module("TOLQA");
         mgr.Let_Task_Task("GENERAL");
@@ -283,6 +339,15 @@ double FromHostd(const Hostd& host, size_t& kept, QByteArray* capture) {
     };
     QObject::connect(&mgr, &sockets::SocketMgr::ProcessCmd, [&](const sockets::udtMessageHeader& mh, const QByteArray& info) {
         const int option = mh.OptionIn.toInt(), status = mh.status.toInt();
+        if (groups) {
+            hostwire::Reply reply;
+            reply.header = {mh.Task_App, mh.Task_Area, mh.Task_Module, mh.Task_Sub, mh.Task_Task, mh.cmd, mh.OptionIn,
+                            mh.status, mh.Encrypt, mh.Flags, mh.ParamA, mh.ParamB, mh.ParamC, mh.ParamX, mh.ParamD,
+                            mh.ParamY, mh.ParamE, mh.ParamF, mh.ParamZ, mh.RecordWidth, mh.RecordCount, mh.ParamG,
+                            mh.ParamH};
+            reply.info = info;
+            hostwire::Encode(hostwire::ToFrame(reply), groups->back());
+        }
         if (mh.cmd == "01") {
             if (option == 1 && status == 0) send("01", "01", "00", QByteArray("BENCH").leftJustified(500, ' '));
             if (option == 1 && status == 1) {
@@ -291,7 +356,7 @@ double FromHostd(const Hostd& host, size_t& kept, QByteArray* capture) {
             }
             if (option == 2) {
                 timer.start();
-                send("05", "01", "01", host.Designator());
+                send("05", "01", "01", designator);
             }
         } else if (mh.cmd == "05") {
             if (capture && option == 2) {
@@ -362,7 +427,8 @@ int main(int argc, char** argv) {
     }
     QByteArray captured;
     size_t kept = 0;
-    FromHostd(hostd, kept, &captured);
+    std::vector<QByteArray> groups;
+    FromHostd(hostd.Port(), hostd.Designator(), kept, &captured, &groups);
     if (kept != size_t(kLines) + 2) {
         std::fprintf(stderr, "hostd: %zu records kept\n", kept);
         return 1;
@@ -374,7 +440,7 @@ int main(int argc, char** argv) {
     for (int run = 0; run < kRuns; ++run) {
         qsizetype got = 0;
         const std::clock_t start = std::clock();
-        best = std::min(best, FromHostd(hostd, kept, nullptr));
+        best = std::min(best, FromHostd(hostd.Port(), hostd.Designator(), kept, nullptr));
         clientCpuMs += double(std::clock() - start) * 1000.0 / CLOCKS_PER_SEC;
         bestPlain = std::min(bestPlain, PlainCopy(plainHost.Port(), captured.size() + helloSize, got));
         if (kept != size_t(kLines) + 2 || got != captured.size() + helloSize) {
@@ -386,5 +452,17 @@ int main(int argc, char** argv) {
     // Nearly all of the difference is the daemon making the lines; the client's share is small.
     std::printf("  CPU time per run: hostd %.1f ms, this client %.1f ms\n", (hostd.CpuMs() - cpuBefore) / kRuns,
                 clientCpuMs / kRuns);
+
+    WindowHost windowHost(groups);
+    double bestWindows = 1e300;
+    for (int run = 0; run < kRuns; ++run) {
+        bestWindows = std::min(bestWindows, FromHostd(windowHost.Port(), hostd.Designator(), kept, nullptr));
+        if (kept != size_t(kLines) + 2) {
+            std::fprintf(stderr, "window host run %d: %zu records kept\n", run, kept);
+            return 1;
+        }
+    }
+    std::printf("  the same exchange with a host that makes nothing: %8.1f ms (%.2f of the plain copy)\n",
+                bestWindows, bestWindows / bestPlain);
     return 0;
 }

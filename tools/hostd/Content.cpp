@@ -1,6 +1,8 @@
 #include "hostd/Content.h"
 
 #include <QFile>
+#include <cstring>
+#include <string_view>
 
 namespace hostd {
 
@@ -8,22 +10,13 @@ namespace {
 const char* const kTypeNames[] = {"payroll", "checks", "budget", "attendance", "reportcards",
                                   "busroster", "joblisting"};
 
-QByteArray Fit(const QByteArray& text, int width) {
-    return text.left(width).leftJustified(width, ' ');
-}
-
-QByteArray Money(uint64_t cents) {
-    const QByteArray whole = QByteArray::number(qulonglong(cents / 100));
-    return whole + "." + QByteArray::number(qulonglong(cents % 100)).rightJustified(2, '0');
-}
-
-const char* const kFirst[] = {"ANNA", "BEN", "CARLA", "DAVID", "ELLEN", "FRANK", "GRACE",
+constexpr std::string_view kFirst[] = {"ANNA", "BEN", "CARLA", "DAVID", "ELLEN", "FRANK", "GRACE",
                               "HENRY", "IRIS", "JONAS", "KAREN", "LEO", "MARTA", "NOAH"};
-const char* const kLast[] = {"ABBOTT", "BERG", "COLLINS", "DUARTE", "ENGEL", "FOSTER",
+constexpr std::string_view kLast[] = {"ABBOTT", "BERG", "COLLINS", "DUARTE", "ENGEL", "FOSTER",
                              "GARCIA", "HOLM", "IVERS", "JANSEN", "KOVAC", "LINDQVIST"};
-const char* const kSchools[] = {"NORTH ELEM", "SOUTH ELEM", "RIVER MIDDLE", "OAK HIGH",
+constexpr std::string_view kSchools[] = {"NORTH ELEM", "SOUTH ELEM", "RIVER MIDDLE", "OAK HIGH",
                                 "HILL HIGH", "LAKE ELEM"};
-const char* const kAccounts[] = {"SALARIES", "BENEFITS", "SUPPLIES", "TRANSPORT", "UTILITIES",
+constexpr std::string_view kAccounts[] = {"SALARIES", "BENEFITS", "SUPPLIES", "TRANSPORT", "UTILITIES",
                                  "TEXTBOOKS", "REPAIRS"};
 }  // namespace
 
@@ -43,80 +36,287 @@ StoredContent::StoredContent(QList<QByteArray> lines) : lines_(std::move(lines))
         width_ = qMax(width_, int(l.size()));
 }
 
-QByteArray ReportLine(const Recipe& r, qint64 index) {
+namespace {
+
+// Writes one print line into a fixed buffer without allocating: a transfer of a
+// million-line recipe makes every line anew, so this is the daemon's hot path.
+class LineWriter {
+public:
+    explicit LineWriter(char* start) : begin_(start), p_(start) {}
+    int Size() const { return int(p_ - begin_); }
+    char* At() const { return p_; }
+    void Char(char c) { *p_++ = c; }
+    void Add(const char* s, size_t n) {
+        std::memcpy(p_, s, n);
+        p_ += n;
+    }
+    void Add(std::string_view s) { Add(s.data(), s.size()); }
+    void Fill(char c, qsizetype n) {
+        if (n > 0) {
+            std::memset(p_, c, size_t(n));
+            p_ += n;
+        }
+    }
+    // What was written since `from`, cut or blank-padded to `width`.
+    void FitFrom(char* from, int width) {
+        if (p_ - from > width)
+            p_ = from + width;
+        else
+            Fill(' ', width - (p_ - from));
+    }
+    void Fitted(std::string_view s, int width) {
+        char* from = p_;
+        Add(s.substr(0, size_t(width)));
+        FitFrom(from, width);
+    }
+    // A number right-justified in `width` (never cut), like number().rightJustified().
+    void Number(qint64 v, int width = 0, char fill = ' ') {
+        char digits[24];
+        int k = 0;
+        const bool negative = v < 0;
+        uint64_t u = negative ? 0 - uint64_t(v) : uint64_t(v);
+        do {
+            digits[k++] = char('0' + u % 10);
+            u /= 10;
+        } while (u);
+        if (negative)
+            digits[k++] = '-';
+        Fill(fill, width - k);
+        while (k)
+            *p_++ = digits[--k];
+    }
+    void Money(uint64_t cents, int width) {
+        char digits[32];
+        int k = 0;
+        const uint64_t c = cents % 100;
+        digits[k++] = char('0' + c % 10);
+        digits[k++] = char('0' + c / 10);
+        digits[k++] = '.';
+        uint64_t whole = cents / 100;
+        do {
+            digits[k++] = char('0' + whole % 10);
+            whole /= 10;
+        } while (whole);
+        Fill(' ', width - k);
+        while (k)
+            *p_++ = digits[--k];
+    }
+
+private:
+    char* begin_;
+    char* p_;
+};
+
+// The widest line: control byte, a 110-byte heading, "PAGE " and 20 digits.
+constexpr int kLineBuffer = 256;
+
+template <size_t N> std::string_view PickView(Rng& rng, const std::string_view (&items)[N]) {
+    return items[rng.Below(int(N))];
+}
+
+std::string_view Heading(ReportType type) {
+    switch (type) {
+    case ReportType::Payroll:
+        return "EMPLOYEE                      ID       GROSS        TAX         NET";
+    case ReportType::Checks:
+        return "CHECK#   PAYEE                          AMOUNT   DATE";
+    case ReportType::Budget:
+        return "ACCOUNT          BUDGET        SPENT      BALANCE";
+    case ReportType::Attendance:
+        return "STUDENT                       SCHOOL         PRESENT ABSENT TARDY";
+    case ReportType::ReportCards:
+        return "STUDENT                       MATH ENGL SCI  HIST ART";
+    case ReportType::BusRoster:
+        return "ROUTE STOP  STUDENT                       SCHOOL";
+    case ReportType::JobListing:
+        break;
+    }
+    return ":JOB STEP OUTPUT";
+}
+
+// Line `index` of the recipe into `buffer` (kLineBuffer bytes); its length. The random
+// draws come in a fixed order: the lines of every demo district depend on it.
+int WriteReportLine(const Recipe& r, qint64 index, char* buffer) {
+    LineWriter w(buffer);
     const qint64 page = index / 60 + 1;
     const int row = int(index % 60);
-    Rng rng(Mix(r.seed, uint64_t(index)));
     if (row == 0) {
-        const QByteArray head = Fit(" " + r.title, 110) + "PAGE " + QByteArray::number(page);
-        return forms::Eject(head);
+        w.Char('1');
+        w.Char(' ');
+        w.Fitted(std::string_view(r.title.constData(), size_t(r.title.size())), 109);
+        w.Add("PAGE ");
+        w.Number(page);
+        return w.Size();
     }
-    QByteArray heading, body;
-    const QByteArray name = QByteArray(rng.Pick(kLast)) + ", " + rng.Pick(kFirst);
+    const std::string_view heading = Heading(r.type);
+    if (row == 1) {
+        w.Char(char(uint8_t(130)));
+        w.Char(' ');
+        w.Add(heading);
+        return w.Size();
+    }
+    if (row == 2) {
+        w.Char(char(uint8_t(129)));
+        w.Char(' ');
+        w.Fill('-', qsizetype(heading.size()));
+        return w.Size();
+    }
+    w.Char(char(uint8_t(row % 10 == 3 ? 130 : 129)));
+    w.Char(' ');
+    Rng rng(Mix(r.seed, uint64_t(index)));
+    const std::string_view first = PickView(rng, kFirst);
+    const std::string_view last = PickView(rng, kLast);
+    auto name = [&] {
+        char* from = w.At();
+        w.Add(last);
+        w.Add(", ");
+        w.Add(first);
+        w.FitFrom(from, 30);
+    };
     switch (r.type) {
-    case ReportType::Payroll:
-        heading = "EMPLOYEE                      ID       GROSS        TAX         NET";
-        {
-            const uint64_t gross = 150000 + rng.Below(450000);
-            const uint64_t tax = gross / 5;
-            body = Fit(name, 30) + QByteArray::number(100000 + rng.Below(899999)) + "  " +
-                   Money(gross).rightJustified(10) + " " + Money(tax).rightJustified(10) + " " +
-                   Money(gross - tax).rightJustified(11);
-        }
-        break;
-    case ReportType::Checks:
-        heading = "CHECK#   PAYEE                          AMOUNT   DATE";
-        body = QByteArray::number(200000 + index).rightJustified(7, '0') + "  " + Fit(name, 30) +
-               Money(1000 + rng.Below(2000000)).rightJustified(10) + "   " +
-               QByteArray::number(1 + rng.Below(12)).rightJustified(2, '0') + "/" +
-               QByteArray::number(1 + rng.Below(28)).rightJustified(2, '0');
-        break;
-    case ReportType::Budget:
-        heading = "ACCOUNT          BUDGET        SPENT      BALANCE";
-        {
-            const uint64_t budget = 1000000 + rng.Below(90000000);
-            const uint64_t spent = budget / 100 * uint64_t(rng.Below(100));
-            body = Fit(QByteArray(rng.Pick(kAccounts)) + " " + QByteArray::number(rng.Below(999)), 14) +
-                   Money(budget).rightJustified(12) + " " + Money(spent).rightJustified(12) + " " +
-                   Money(budget - spent).rightJustified(12);
-        }
-        break;
-    case ReportType::Attendance:
-        heading = "STUDENT                       SCHOOL         PRESENT ABSENT TARDY";
-        body = Fit(name, 30) + Fit(rng.Pick(kSchools), 15) +
-               QByteArray::number(150 + rng.Below(30)).rightJustified(7) +
-               QByteArray::number(rng.Below(20)).rightJustified(7) +
-               QByteArray::number(rng.Below(9)).rightJustified(6);
-        break;
-    case ReportType::ReportCards:
-        heading = "STUDENT                       MATH ENGL SCI  HIST ART";
-        body = Fit(name, 30);
-        for (int k = 0; k < 5; ++k)
-            body += Fit(QByteArray(1, "ABCDF"[rng.Below(5)]) + "+- "[rng.Below(3)], 5);
-        break;
-    case ReportType::BusRoster:
-        heading = "ROUTE STOP  STUDENT                       SCHOOL";
-        body = QByteArray::number(1 + rng.Below(40)).rightJustified(5) +
-               QByteArray::number(1 + rng.Below(30)).rightJustified(5) + "  " + Fit(name, 30) +
-               rng.Pick(kSchools);
-        break;
-    case ReportType::JobListing:
-        heading = ":JOB STEP OUTPUT";
-        body = "STEP " + QByteArray::number(index) + " " + QByteArray::number(rng.Next() % 100000) +
-               " RECORDS PROCESSED";
+    case ReportType::Payroll: {
+        const uint64_t gross = 150000 + rng.Below(450000);
+        const uint64_t tax = gross / 5;
+        const int id = 100000 + rng.Below(899999);
+        name();
+        w.Number(id);
+        w.Add("  ");
+        w.Money(gross, 10);
+        w.Char(' ');
+        w.Money(tax, 10);
+        w.Char(' ');
+        w.Money(gross - tax, 11);
         break;
     }
-    if (row == 1)
-        return forms::Advance(1, " " + heading);
-    if (row == 2)
-        return forms::Advance(0, " " + QByteArray(int(heading.size()), '-'));
-    return forms::Advance(row % 10 == 3 ? 1 : 0, " " + body);
+    case ReportType::Checks: {
+        const int day = 1 + rng.Below(28);
+        const int month = 1 + rng.Below(12);
+        const uint64_t amount = 1000 + rng.Below(2000000);
+        w.Number(200000 + index, 7, '0');
+        w.Add("  ");
+        name();
+        w.Money(amount, 10);
+        w.Add("   ");
+        w.Number(month, 2, '0');
+        w.Char('/');
+        w.Number(day, 2, '0');
+        break;
+    }
+    case ReportType::Budget: {
+        const uint64_t budget = 1000000 + rng.Below(90000000);
+        const uint64_t spent = budget / 100 * uint64_t(rng.Below(100));
+        const int number = rng.Below(999);
+        const std::string_view account = PickView(rng, kAccounts);
+        char* from = w.At();
+        w.Add(account);
+        w.Char(' ');
+        w.Number(number);
+        w.FitFrom(from, 14);
+        w.Money(budget, 12);
+        w.Char(' ');
+        w.Money(spent, 12);
+        w.Char(' ');
+        w.Money(budget - spent, 12);
+        break;
+    }
+    case ReportType::Attendance: {
+        const int tardy = rng.Below(9);
+        const int absent = rng.Below(20);
+        const int present = 150 + rng.Below(30);
+        const std::string_view school = PickView(rng, kSchools);
+        name();
+        w.Fitted(school, 15);
+        w.Number(present, 7);
+        w.Number(absent, 7);
+        w.Number(tardy, 6);
+        break;
+    }
+    case ReportType::ReportCards:
+        name();
+        for (int k = 0; k < 5; ++k) {
+            const char sign = "+- "[rng.Below(3)];
+            const char grade = "ABCDF"[rng.Below(5)];
+            w.Char(grade);
+            w.Char(sign);
+            w.Fill(' ', 3);
+        }
+        break;
+    case ReportType::BusRoster: {
+        const std::string_view school = PickView(rng, kSchools);
+        const int stop = 1 + rng.Below(30);
+        const int route = 1 + rng.Below(40);
+        w.Number(route, 5);
+        w.Number(stop, 5);
+        w.Add("  ");
+        name();
+        w.Add(school);
+        break;
+    }
+    case ReportType::JobListing:
+        w.Add("STEP ");
+        w.Number(index);
+        w.Char(' ');
+        w.Number(qint64(rng.Next() % 100000));
+        w.Add(" RECORDS PROCESSED");
+        break;
+    }
+    return w.Size();
+}
+
+}  // namespace
+
+QByteArray ReportLine(const Recipe& r, qint64 index) {
+    char buffer[kLineBuffer];
+    return QByteArray(buffer, WriteReportLine(r, index, buffer));
+}
+
+namespace {
+void AppendOne(const char* line, qsizetype size, int width, char* to) {
+    const qsizetype kept = qMin<qsizetype>(size, width);
+    std::memcpy(to, line, size_t(kept));
+    std::memset(to + kept, ' ', size_t(width - kept));
+}
+}  // namespace
+
+void Content::AppendFitted(qint64 from, qint64 count, int width, QByteArray& out) const {
+    if (count <= 0 || width <= 0)
+        return;
+    const qsizetype at = out.size();
+    out.resize(at + count * width);
+    for (qint64 i = 0; i < count; ++i) {
+        const QByteArray line = Line(from + i);
+        AppendOne(line.constData(), line.size(), width, out.data() + at + i * width);
+    }
+}
+
+void StoredContent::AppendFitted(qint64 from, qint64 count, int width, QByteArray& out) const {
+    if (count <= 0 || width <= 0)
+        return;
+    const qsizetype at = out.size();
+    out.resize(at + count * width);
+    for (qint64 i = 0; i < count; ++i) {
+        const qint64 k = from + i;
+        const bool in = k >= 0 && k < lines_.size();
+        AppendOne(in ? lines_[k].constData() : "", in ? lines_[k].size() : 0, width,
+                  out.data() + at + i * width);
+    }
 }
 
 QByteArray RecipeContent::Line(qint64 index) const {
     if (index < 0 || index >= r_.lines)
         return {};
     return ReportLine(r_, index);
+}
+
+void RecipeContent::AppendFitted(qint64 from, qint64 count, int width, QByteArray& out) const {
+    if (count <= 0 || width <= 0)
+        return;
+    const qsizetype at = out.size();
+    out.resize(at + count * width);
+    char* p = out.data() + at;
+    char buffer[kLineBuffer];
+    for (qint64 i = from; i < from + count; ++i, p += width)
+        AppendOne(buffer, i >= 0 && i < r_.lines ? WriteReportLine(r_, i, buffer) : 0, width, p);
 }
 
 QByteArray EncodeLines(const QList<QByteArray>& lines) {

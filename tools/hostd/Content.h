@@ -24,6 +24,9 @@ public:
     virtual qint64 Count() const = 0;
     virtual QByteArray Line(qint64 index) const = 0;  // 0-based
     virtual int OwnWidth() const = 0;                 // widest line, control byte included
+    // Appends lines from..from+count-1, each cut or blank-padded to `width`: the records
+    // of one data reply, built in one buffer. A line outside the content is all blanks.
+    virtual void AppendFitted(qint64 from, qint64 count, int width, QByteArray& out) const;
 };
 
 class StoredContent : public Content {
@@ -32,6 +35,7 @@ public:
     qint64 Count() const override { return lines_.size(); }
     QByteArray Line(qint64 index) const override { return lines_.value(index); }
     int OwnWidth() const override { return width_; }
+    void AppendFitted(qint64 from, qint64 count, int width, QByteArray& out) const override;
 
 private:
     QList<QByteArray> lines_;
@@ -52,6 +56,7 @@ public:
     qint64 Count() const override { return r_.lines; }
     QByteArray Line(qint64 index) const override;
     int OwnWidth() const override { return 133; }
+    void AppendFitted(qint64 from, qint64 count, int width, QByteArray& out) const override;
 
 private:
     Recipe r_;

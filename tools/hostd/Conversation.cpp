@@ -81,12 +81,10 @@ bool LookBackDate(const QByteArray& year, const QByteArray& month, const QByteAr
     return true;
 }
 
-QByteArray Conversation::Transfer::Line(qint64 i) const {
-    if (i == 0)
-        return header1;
-    if (i == 1)
-        return header2;
-    return content->Line(i - 2);
+void Conversation::Transfer::AppendBlock(qint64 from, qint64 n, QByteArray& out) const {
+    for (; n > 0 && from < 2; ++from, --n)
+        out += Fit(from == 0 ? header1 : header2, width);
+    content->AppendFitted(from - 2, n, width, out);
 }
 
 Packet Conversation::Ready(const FaultActs& acts) const {
@@ -425,6 +423,30 @@ void Conversation::StartTransfer(const Packet& req, const Shape& shape, Outcome&
     out.replies.append(p);
 }
 
+bool Conversation::CanPrepare() const {
+    for (const auto& t : transfers_)
+        if (t->window > 0 && t->stopAfter < 0 && t->ahead.isEmpty() && t->next < t->Total())
+            return true;
+    return false;
+}
+
+void Conversation::Prepare() {
+    for (const auto& t : transfers_) {
+        if (t->window <= 0 || t->stopAfter >= 0 || !t->ahead.isEmpty() || t->next >= t->Total())
+            continue;
+        const qint64 most = qMax<qint64>(kBlockRecords, kAheadBytes / qMax(1, t->width));
+        const qint64 end = qMin(t->Total(), t->next + qMin(t->window, most));
+        t->aheadFrom = t->next;
+        for (qint64 at = t->next; at < end; at += kBlockRecords) {
+            const qint64 n = qMin<qint64>(kBlockRecords, end - at);
+            QByteArray text;
+            text.reserve(n * t->width);
+            t->AppendBlock(at, n, text);
+            t->ahead.append(text);
+        }
+    }
+}
+
 void Conversation::ContinueTransfer(const Packet& req, const Shape& shape, Outcome& out) {
     const QByteArray cmd = TwoDigits(Code(req[Cmd]));
     const QByteArray key = TransferKey(cmd, req[ParamC]);
@@ -452,6 +474,7 @@ void Conversation::ContinueTransfer(const Packet& req, const Shape& shape, Outco
     qint64 window = Number(req.message);
     if (window <= 0)
         window = 1000;
+    t->window = window;
     const int per = shape.tiny ? 1 : kBlockRecords;
     const qint64 total = t->Total();
     qint64 end = qMin(total, t->next + window);
@@ -463,9 +486,16 @@ void Conversation::ContinueTransfer(const Packet& req, const Shape& shape, Outco
     while (t->next < end) {
         const qint64 n = qMin<qint64>(per, end - t->next);
         QByteArray text;
-        text.reserve(n * t->width);
-        for (qint64 i = 0; i < n; ++i)
-            text += Fit(t->Line(t->next + i), t->width);
+        // A block made ahead holds the same lines when it starts here and is as long.
+        if (t->aheadFrom == t->next && !t->ahead.isEmpty() && t->ahead.front().size() == n * t->width) {
+            text = t->ahead.takeFirst();
+            t->aheadFrom += n;
+        } else {
+            t->ahead.clear();
+            t->aheadFrom = -1;
+            text.reserve(n * t->width);
+            t->AppendBlock(t->next, n, text);
+        }
         Packet p = reply("02", "02", text);
         p[RecordWidth] = QByteArray::number(t->width);
         p[RecordCount] = QByteArray::number(n + shape.countAbove);

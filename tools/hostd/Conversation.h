@@ -36,10 +36,15 @@ public:
     Packet Ready(const FaultActs& acts) const;
     Outcome Handle(const Packet& request, const FaultActs& acts);
     bool Open() const { return state_ == State::Open; }
+    // Whether a parked transfer's next window could be made now, and making it: the
+    // client's next 02/05 then finds its blocks ready. Changes no reply.
+    bool CanPrepare() const;
+    void Prepare();
     int Id() const { return id_; }
 
     static constexpr int kBlockRecords = 500;
     static constexpr int kPdfBlock = 8000;
+    static constexpr qint64 kAheadBytes = 8 * 1024 * 1024;  // made ahead per transfer, at most
 
 private:
     enum class State { Greeted, Identified, Refused, Open };
@@ -51,8 +56,12 @@ private:
         QByteArray paramC;
         qint64 sent = 0;
         qint64 stopAfter = -1;
+        qint64 window = 0;      // lines the client asked for last
+        qint64 aheadFrom = -1;  // first line of the blocks made ahead
+        QList<QByteArray> ahead;
         qint64 Total() const { return content->Count() + 2; }
-        QByteArray Line(qint64 i) const;
+        // Lines from..from+n-1 (header lines counted), fitted to the width.
+        void AppendBlock(qint64 from, qint64 n, QByteArray& out) const;
     };
     struct Shape {
         int countAbove = 0, oddWidth = 0;

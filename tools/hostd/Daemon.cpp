@@ -3,8 +3,15 @@
 #include <QDir>
 #include <QFile>
 #include <QHostAddress>
+#include <algorithm>
 
 namespace hostd {
+
+namespace {
+// Room for a reply's length fields, kind and header beside its text (a guess; more only
+// costs a reallocation).
+constexpr qsizetype kFrameOverhead = 512;
+}  // namespace
 
 Packet FromRequest(const hostwire::Request& r) {
     Packet p;
@@ -55,13 +62,17 @@ bool Daemon::Start(const DaemonOptions& options, QString* error) {
 }
 
 QByteArray Daemon::Encode(const Packet& p) const {
+    QByteArray bytes;
+    Encode(p, bytes);
+    return bytes;
+}
+
+void Daemon::Encode(const Packet& p, QByteArray& out) const {
     hostwire::Reply reply;
     for (int i = 0; i < FieldCount; ++i)
         reply.header[size_t(i)] = p.fields[size_t(i)];
     reply.info = p.message;
-    QByteArray bytes;
-    hostwire::Encode(hostwire::ToFrame(reply), bytes);
-    return bytes;
+    hostwire::Encode(hostwire::ToFrame(reply), out);
 }
 
 void Daemon::Accept() {
@@ -70,11 +81,17 @@ void Daemon::Accept() {
         Connection* conn = c.get();
         conn->id = nextId_++;
         conn->socket = socket;
+        // Replies end in small frames (02/05, 03) that the client waits for: no Nagle delay.
+        socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         conn->conversation = std::make_unique<Conversation>(*data_, conn->id);
         conn->timer.setSingleShot(true);
         connect(&conn->timer, &QTimer::timeout, this, [this, conn] { Drain(conn); });
+        conn->ahead.setSingleShot(true);
+        connect(&conn->ahead, &QTimer::timeout, this, [conn] { conn->conversation->Prepare(); });
         connect(socket, &QTcpSocket::readyRead, this, [this, conn] { Read(conn); });
-        connect(socket, &QTcpSocket::disconnected, this, [this, conn] { Closed(conn); });
+        // Queued: a write that fails may report the disconnect at once, and the
+        // connection must outlive the code that is writing to it.
+        connect(socket, &QTcpSocket::disconnected, this, [this, conn] { Closed(conn); }, Qt::QueuedConnection);
         connections_.push_back(std::move(c));
         log_.Event(conn->id, "connect");
 
@@ -137,20 +154,39 @@ void Daemon::OnRequest(Connection* c, const hostwire::Request& request) {
     const FaultActs acts = faults_->Match(packet, false);
     const bool open = c->conversation->Open();
     Outcome out = c->conversation->Handle(packet, acts);
-    log_.Request(seq, c->id, packet, out.served);
+    {
+        // The whole exchange is in the log before the first reply leaves.
+        RequestLog::Batch batch(log_);
+        log_.Request(seq, c->id, packet, out.served);
+        if (out.served && open && acts.garbage) {
+            log_.Event(c->id, "garbage");
+        } else {
+            for (const Packet& reply : out.replies)
+                log_.Reply(seq, c->id, reply);
+            if (out.close)
+                log_.Event(c->id, "closing");
+        }
+    }
     if (out.served && open && acts.garbage) {
-        log_.Event(c->id, "garbage");
         Queue(c, QByteArray("\x00\x00\x00\x01G", 5), acts.delayMs);
         return;
     }
-    for (const Packet& reply : out.replies) {
-        log_.Reply(seq, c->id, reply);
-        Queue(c, Encode(reply), acts.delayMs);
-    }
-    if (out.close) {
-        log_.Event(c->id, "closing");
+    // All replies to one request leave in one write: a window of a transfer is two big
+    // blocks and a small 02/05, and the client reads them together.
+    QByteArray bytes;
+    qsizetype size = 0;
+    for (const Packet& reply : out.replies)
+        size += reply.message.size() + kFrameOverhead;
+    bytes.reserve(size);
+    for (const Packet& reply : out.replies)
+        Encode(reply, bytes);
+    if (!bytes.isEmpty())
+        Queue(c, bytes, acts.delayMs);
+    if (out.close)
         Queue(c, {}, acts.delayMs, true);
-    }
+    // While the client reads this window, the next one of a parked transfer is made.
+    if (c->conversation->CanPrepare())
+        c->ahead.start(0);
 }
 
 void Daemon::Queue(Connection* c, const QByteArray& bytes, int delayMs, bool close) {
@@ -186,19 +222,24 @@ void Daemon::Drain(Connection* c) {
         c->socket->write(p.bytes);
         c->queue.pop_front();
     }
+    // Handed to the system now rather than at the next turn of the event loop, so that
+    // making the next window does not hold this one back.
+    if (c->socket)
+        c->socket->flush();
 }
 
 void Daemon::Closed(Connection* c) {
+    // Reported later than it happened: the connection may be gone already.
+    const auto it = std::find_if(connections_.begin(), connections_.end(),
+                                 [c](const std::unique_ptr<Connection>& x) { return x.get() == c; });
+    if (it == connections_.end())
+        return;
     log_.Event(c->id, "closed");
-    for (auto it = connections_.begin(); it != connections_.end(); ++it)
-        if (it->get() == c) {
-            QTcpSocket* socket = c->socket;
-            c->timer.stop();
-            if (socket)
-                socket->deleteLater();
-            connections_.erase(it);
-            break;
-        }
+    if (QTcpSocket* socket = c->socket) {
+        socket->disconnect(this);
+        socket->deleteLater();
+    }
+    connections_.erase(it);
     if (options_.once && connections_.empty())
         emit Finished();
 }

@@ -54,6 +54,7 @@ private:
         std::unique_ptr<Conversation> conversation;
         std::list<Pending> queue;
         QTimer timer;
+        QTimer ahead;  // prepares the next window of a parked transfer
         bool closing = false;
     };
 
@@ -64,6 +65,7 @@ private:
     void Drain(Connection* c);
     void Closed(Connection* c);
     QByteArray Encode(const Packet& reply) const;
+    void Encode(const Packet& reply, QByteArray& out) const;  // appends the frame
 
     DaemonOptions options_;
     QTcpServer server_;

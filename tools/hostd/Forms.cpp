@@ -36,15 +36,6 @@ QByteArray Escape(const QByteArray& text) { return Single(QByteArray("\x1b(s16.6
 
 }  // namespace forms
 
-uint64_t Rng::Next() {
-    uint64_t z = (state_ += 0x9E3779B97F4A7C15ULL);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-    return z ^ (z >> 31);
-}
-
-int Rng::Below(int n) { return n <= 1 ? 0 : int(Next() % uint64_t(n)); }
-
 uint64_t Mix(uint64_t a, uint64_t b) {
     Rng r(a * 0x100000001B3ULL ^ b);
     return r.Next();

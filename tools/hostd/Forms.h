@@ -31,8 +31,14 @@ QByteArray Escape(const QByteArray& text);
 class Rng {
 public:
     explicit Rng(uint64_t seed) : state_(seed) {}
-    uint64_t Next();
-    int Below(int n);  // 0..n-1
+    // Inline: the recipe lines draw several numbers each, mostly below constants.
+    uint64_t Next() {
+        uint64_t z = (state_ += 0x9E3779B97F4A7C15ULL);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+        return z ^ (z >> 31);
+    }
+    int Below(int n) { return n <= 1 ? 0 : int(Next() % uint64_t(n)); }  // 0..n-1
     template <typename T, size_t N> const T& Pick(const T (&items)[N]) { return items[Below(int(N))]; }
 
 private:

@@ -4,25 +4,46 @@
 
 namespace hostd {
 
-QByteArray JsonString(const QByteArray& bytes) {
+namespace {
+// Appends the JSON string of `bytes` to `out`; every reply of a transfer is logged, so
+// this builds in place rather than through temporary strings.
+void AppendJson(QByteArray& out, const char* bytes, qsizetype size) {
     static const char hex[] = "0123456789abcdef";
-    QByteArray out;
-    out.reserve(bytes.size() + 2);
     out += '"';
-    for (char c : bytes) {
+    for (qsizetype i = 0; i < size; ++i) {
+        const char c = bytes[i];
         const uchar u = uchar(c);
         if (c == '"' || c == '\\') {
             out += '\\';
             out += c;
         } else if (u < 0x20 || u >= 0x7F) {
-            out += "\\u00";
-            out += hex[u >> 4];
-            out += hex[u & 15];
+            const char escape[6] = {'\\', 'u', '0', '0', hex[u >> 4], hex[u & 15]};
+            out.append(escape, 6);
         } else {
             out += c;
         }
     }
     out += '"';
+}
+
+void AppendJson(QByteArray& out, const QByteArray& bytes) { AppendJson(out, bytes.constData(), bytes.size()); }
+void AppendJson(QByteArray& out, const char* text) { AppendJson(out, text, qsizetype(qstrlen(text))); }
+
+void AppendHead(QByteArray& out, qint64 seq, int conn, const char* type) {
+    out += "{\"seq\":";
+    out += QByteArray::number(seq);
+    out += ",\"conn\":";
+    out += QByteArray::number(conn);
+    out += ",\"type\":\"";
+    out += type;
+    out += '"';
+}
+}  // namespace
+
+QByteArray JsonString(const QByteArray& bytes) {
+    QByteArray out;
+    out.reserve(bytes.size() + 2);
+    AppendJson(out, bytes);
     return out;
 }
 
@@ -41,31 +62,66 @@ bool RequestLog::Open(const QString& path, QString* error) {
 void RequestLog::Write(const QByteArray& line) {
     if (!file_.isOpen())
         return;
-    file_.write(line + "\n");
+    pending_ += line;
+    pending_ += '\n';
+    if (batching_ == 0)
+        Flush();
+}
+
+void RequestLog::Flush() {
+    if (pending_.isEmpty() || !file_.isOpen())
+        return;
+    file_.write(pending_);
     file_.flush();
+    pending_.clear();
 }
 
 void RequestLog::Request(qint64 seq, int conn, const Packet& r, bool served) {
-    QByteArray line = "{\"seq\":" + QByteArray::number(seq) + ",\"conn\":" + QByteArray::number(conn) +
-                      ",\"type\":\"request\",\"served\":" + (served ? "true" : "false") + ",\"fields\":{";
-    for (int i = 0; i < FieldCount; ++i)
-        line += JsonString(FieldName(i)) + ":" + JsonString(r.fields[size_t(i)]) + ",";
-    line += JsonString(hostwire::RequestFieldName(hostwire::kMessageField)) + ":" + JsonString(r.message) + ",";
-    line += JsonString(hostwire::RequestFieldName(hostwire::kParam6_1Field)) + ":" + JsonString(r.param6_1) + ",";
-    line += JsonString(hostwire::RequestFieldName(hostwire::kParam6_2Field)) + ":" + JsonString(r.param6_2);
+    QByteArray line;
+    line.reserve(1024 + r.message.size() * 2);
+    AppendHead(line, seq, conn, "request");
+    line += served ? ",\"served\":true,\"fields\":{" : ",\"served\":false,\"fields\":{";
+    for (int i = 0; i < FieldCount; ++i) {
+        AppendJson(line, FieldName(i));
+        line += ':';
+        AppendJson(line, r.fields[size_t(i)]);
+        line += ',';
+    }
+    const std::pair<int, const QByteArray*> extra[] = {{hostwire::kMessageField, &r.message},
+                                                       {hostwire::kParam6_1Field, &r.param6_1},
+                                                       {hostwire::kParam6_2Field, &r.param6_2}};
+    for (const auto& [field, value] : extra) {
+        if (field != hostwire::kMessageField)
+            line += ',';
+        AppendJson(line, hostwire::RequestFieldName(field));
+        line += ':';
+        AppendJson(line, *value);
+    }
     line += "},\"set\":[";
-    for (int i = 0; i < r.setOrder.size(); ++i)
-        line += (i ? "," : "") + JsonString(r.setOrder[i]);
+    for (int i = 0; i < r.setOrder.size(); ++i) {
+        if (i)
+            line += ',';
+        AppendJson(line, r.setOrder[i]);
+    }
     line += "]}";
     Write(line);
 }
 
 void RequestLog::Reply(qint64 seq, int conn, const Packet& r) {
-    QByteArray line = "{\"seq\":" + QByteArray::number(seq) + ",\"conn\":" + QByteArray::number(conn) +
-                      ",\"type\":\"reply\",\"header\":{";
-    for (int i = 0; i < FieldCount; ++i)
-        line += (i ? "," : "") + JsonString(FieldName(i)) + ":" + JsonString(r.fields[size_t(i)]);
-    line += "},\"length\":" + QByteArray::number(r.message.size()) + "}";
+    QByteArray line;
+    line.reserve(768);
+    AppendHead(line, seq, conn, "reply");
+    line += ",\"header\":{";
+    for (int i = 0; i < FieldCount; ++i) {
+        if (i)
+            line += ',';
+        AppendJson(line, FieldName(i));
+        line += ':';
+        AppendJson(line, r.fields[size_t(i)]);
+    }
+    line += "},\"length\":";
+    line += QByteArray::number(r.message.size());
+    line += '}';
     Write(line);
 }
 

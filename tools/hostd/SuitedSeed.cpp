@@ -4,6 +4,10 @@
 #include "hostd/RequestLog.h"
 
 #include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 namespace hostd {
 
@@ -45,6 +49,48 @@ bool WriteSuitedSeed(const DemoOptions& o, const QString& path, QString* error) 
              s("Demo user " + users[i]) + "]" + (i + 1 < users.size() ? ",\n" : "\n");
     j += "  ]}]\n}\n";
     return DataFolder::WriteFile(path, j, error);
+}
+
+bool FillSeedPort(const QString& path, int port, QByteArray* sessionId, QString* error) {
+    auto fail = [&](const QString& why) {
+        if (error)
+            *error = path + ": " + why;
+        return false;
+    };
+    if (port < 1 || port > 65535)
+        return fail("the port must be 1..65535");
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return fail(file.errorString());
+    QJsonParseError parse;
+    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &parse);
+    file.close();
+    if (!doc.isObject())
+        return fail("not a seed: " + parse.errorString());
+    QJsonObject seed = doc.object();
+    const QJsonArray sessions = seed.value("sessions").toArray();
+    const QString id = sessions.isEmpty() ? QString() : sessions.first().toObject().value("id").toString();
+    if (id.isEmpty())
+        return fail("the seed has no session");
+    QJsonArray hosts = seed.value("module_hosts").toArray();
+    bool found = false;
+    for (qsizetype i = 0; i < hosts.size(); ++i) {
+        QJsonObject host = hosts[i].toObject();
+        if (host.value("app").toString() == "BRANTEL" && host.value("module").toString() == "SKARNEL") {
+            host.insert("port", QString::number(port));  // the seed keeps ports as text
+            hosts[i] = host;
+            found = true;
+        }
+    }
+    if (!found)
+        return fail("the seed has no host for BRANTEL/SKARNEL");
+    seed.insert("module_hosts", hosts);
+    // Seed texts stand for bytes, U+0000..U+00FF each; JSON carries them either way.
+    if (!DataFolder::WriteFile(path, QJsonDocument(seed).toJson(QJsonDocument::Indented), error))
+        return false;
+    if (sessionId)
+        *sessionId = id.toLatin1();
+    return true;
 }
 
 }  // namespace hostd

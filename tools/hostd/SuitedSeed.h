@@ -12,4 +12,9 @@ namespace hostd {
 
 bool WriteSuitedSeed(const DemoOptions& options, const QString& path, QString* error);
 
+// The demo start, once the daemon listens: sets the port of module BRANTEL/SKARNEL in a
+// seed written above (rewritten in place, atomically) and gives the seed's first session
+// id. The port must be 1..65535.
+bool FillSeedPort(const QString& path, int port, QByteArray* sessionId, QString* error);
+
 }  // namespace hostd

@@ -2,7 +2,8 @@
 //   hostd --data DIR --port 0 --port-file FILE [--log F] [--faults F] [--once]
 //   hostd --make-demo DIR --kind MPE|NEBU --seed N [--end-date YYYYMMDD] [--reports N]
 //         [--jobs N] [--big-lines N] [--big-pdf BYTES]
-// Prints "READY <port>" once it listens.
+//   hostd --fill-seed-port SEED PORT
+// Prints "READY <port>" once it listens; --fill-seed-port prints the seed's session id.
 #include "hostd/Daemon.h"
 #include "hostd/Generator.h"
 #include "hostd/SuitedSeed.h"
@@ -12,6 +13,7 @@
 #include <QSocketNotifier>
 #include <QStringList>
 #include <csignal>
+#include <malloc.h>
 #include <cstdio>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -38,6 +40,18 @@ int main(int argc, char* argv[]) {
         return i >= 0 && i + 1 < args.size() ? args[i + 1] : QString();
     };
     QString error;
+    if (args.contains("--fill-seed-port")) {
+        const qsizetype i = args.indexOf("--fill-seed-port");
+        if (i + 2 >= args.size())
+            return Fail("--fill-seed-port needs a seed file and a port");
+        bool ok = false;
+        const int port = args[i + 2].toInt(&ok);
+        QByteArray sessionId;
+        if (!ok || !hostd::FillSeedPort(args[i + 1], port, &sessionId, &error))
+            return Fail(ok ? error : "--fill-seed-port needs a port number");
+        std::printf("%s\n", sessionId.constData());
+        return 0;
+    }
     if (args.contains("--make-demo")) {
         hostd::DemoOptions o;
         o.dir = value("--make-demo");
@@ -67,6 +81,11 @@ int main(int argc, char* argv[]) {
             return Fail(error);
         return 0;
     }
+    // Each window of a transfer allocates and frees a few 70-140 KB buffers; left to its
+    // defaults the allocator hands such memory back to the system and faults it in again
+    // every time.
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
     hostd::DaemonOptions o;
     o.dataDir = value("--data");
     if (o.dataDir.isEmpty())

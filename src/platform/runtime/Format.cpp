@@ -115,17 +115,24 @@ QString GeneralNumber(const Decimal& d)
     std::string out = d.negative ? "-" : "";
     if (!d.exact && (exponent >= 15 || exponent < -4)) {
         out += digits.substr(0, 1);
-        if (digits.size() > 1)
-            out += "." + digits.substr(1);
+        if (digits.size() > 1) {
+            out += '.';
+            out += digits.substr(1);
+        }
         char e[16];
         std::snprintf(e, sizeof e, "E%c%02d", exponent < 0 ? '-' : '+', std::abs(exponent));
         out += e;
     } else if (point <= 0) {
-        out += "0." + std::string(static_cast<size_t>(-point), '0') + digits;
+        out += "0.";
+        out.append(static_cast<size_t>(-point), '0');
+        out += digits;
     } else if (point >= static_cast<int>(digits.size())) {
-        out += digits + std::string(static_cast<size_t>(point) - digits.size(), '0');
+        out += digits;
+        out.append(static_cast<size_t>(point) - digits.size(), '0');
     } else {
-        out += digits.substr(0, static_cast<size_t>(point)) + "." + digits.substr(static_cast<size_t>(point));
+        out += digits.substr(0, static_cast<size_t>(point));
+        out += '.';
+        out += digits.substr(static_cast<size_t>(point));
     }
     return QString::fromLatin1(out);
 }

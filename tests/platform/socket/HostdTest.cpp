@@ -7,6 +7,8 @@
 #include "platform/runtime/Events.h"
 #include "platform/socket/SocketMgr.h"
 
+#include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <gtest/gtest.h>
@@ -80,6 +82,31 @@ std::vector<QJsonObject> OfType(const std::vector<QJsonObject>& log, const QStri
 
 // The log writes each byte as the code point of the same number.
 QByteArray Bytes(const QJsonValue& value) { return value.toString().toLatin1(); }
+
+QByteArray ReadAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A district's stored report holding every carriage-control form (its first line is the
+// "TABLE" heading): the file's stem and its lines, read from the data folder.
+bool SamplerReport(const QString& data, QByteArray* stem, QList<QByteArray>* lines) {
+    const QDir content(data + "/content");
+    for (const QString& name : content.entryList({"P0*.lines"}, QDir::Files, QDir::Name)) {
+        const QByteArray bytes = ReadAll(content.filePath(name));
+        lines->clear();
+        for (qsizetype at = 0; at + 2 <= bytes.size();) {
+            const int n = (uchar(bytes[at]) << 8) | uchar(bytes[at + 1]);
+            lines->append(bytes.mid(at + 2, n));
+            at += 2 + n;
+        }
+        if (!lines->isEmpty() && lines->first().contains("TABLE")) {
+            *stem = name.left(name.indexOf('.')).toLatin1();
+            return true;
+        }
+    }
+    return false;
+}
 
 void Settle() {
     for (int i = 0; i < 20; ++i) rt::PumpBriefly(5);
@@ -229,6 +256,88 @@ TEST(SocketMgrWithHostd, RefusedConnectOnceAndNothingAfterShutDown) {
         ASSERT_TRUE(session.mgr.Send_To_Server(session.handle));
         ASSERT_TRUE(host.WaitForLog([](const std::vector<QJsonObject>& log) { return !OfType(log, "closed").empty(); }));
         Settle();
+        EXPECT_TRUE(session.errors.empty());
+    }
+}
+
+TEST(SocketMgrWithHostd, EachHostKindEndToEnd) {
+    if (!HostdProcess::Available()) GTEST_SKIP() << "no hostd in the program folder";
+    for (const QByteArray& kind : {QByteArray("MPE"), QByteArray("NEBU")}) {
+        SCOPED_TRACE(kind.constData());
+        HostdProcess::Options options;
+        options.kind = kind;
+        options.seed = 9;
+        HostdProcess host(options);
+        ASSERT_TRUE(host.Started()) << host.Error().toStdString();
+        QByteArray stem;
+        QList<QByteArray> lines;
+        ASSERT_TRUE(SamplerReport(host.DataFolder(), &stem, &lines));
+        Session session(host);
+        ASSERT_TRUE(session.Open()) << host.Output().toStdString();
+        EXPECT_EQ(session.mgr.Server_Type(), kind);
+
+        // A list: the printers, every record as the district holds it.
+        size_t from = session.replies.size();
+        session.Request("11", "00", "00", " ");
+        ASSERT_TRUE(PumpUntil([&] { return session.replies.back().first.status == "03"; }));
+        QByteArray printers;
+        QList<QByteArray> statuses;
+        for (size_t i = from; i < session.replies.size(); ++i) {
+            const auto& [mh, info] = session.replies[i];
+            statuses << mh.cmd + "/" + mh.status;
+            if (mh.status == "02") {
+                EXPECT_EQ(mh.RecordWidth, "90");
+                EXPECT_EQ(info.size(), 90 * mh.RecordCount.toInt());
+                printers += info;
+            }
+        }
+        EXPECT_EQ(statuses, (QList<QByteArray>{"11/01", "11/02", "11/03"}));
+        EXPECT_EQ(printers, ReadAll(host.DataFolder() + "/printers.dat"));
+
+        // A content transfer in windows of 8 lines: the count, then blocks until the end.
+        from = session.replies.size();
+        session.mgr.Let_ParamC("04");
+        session.mgr.Let_ParamD("0000");  // the file's own width
+        session.Request("05", "01", "01", "&" + stem + "&");
+        ASSERT_TRUE(PumpUntil([&] { return session.replies.size() > from; }));
+        ASSERT_EQ(session.replies[from].first.status, "01") << session.replies[from].second.constData();
+        EXPECT_EQ(session.replies[from].second, QByteArray::number(lines.size() + 2));
+        bool ended = false;
+        int windows = 0;
+        QList<QByteArray> records;
+        session.onReply = [&](const udtMessageHeader& mh, const QByteArray& info) {
+            if (mh.cmd != "05" || mh.OptionIn != "02") return;
+            EXPECT_EQ(mh.ParamC, "04");
+            if (mh.status == "02") {
+                const int width = mh.RecordWidth.toInt();
+                for (int i = 0; i < mh.RecordCount.toInt(); ++i) records << info.mid(qsizetype(i) * width, width);
+            } else if (mh.status == "05") {
+                ++windows;
+                session.Request("05", "02", "05", "000008");
+            } else {
+                ended = true;
+            }
+        };
+        session.Request("05", "02", "01", "000008");
+        ASSERT_TRUE(PumpUntil([&] { return ended; }, 20000));
+        EXPECT_EQ(session.replies.back().first.status, "03");
+        EXPECT_GE(windows, int(lines.size() / 8));
+        ASSERT_EQ(records.size(), lines.size() + 2);
+        int width = 0;
+        for (const QByteArray& line : lines) width = std::max(width, int(line.size()));
+        EXPECT_TRUE(records[0].startsWith(" " + stem + ".")) << "the designator line first";
+        for (qsizetype i = 0; i < lines.size(); ++i)
+            ASSERT_EQ(records[i + 2], lines[i].leftJustified(width, ' ')) << "line " << i;
+        // The kind's own forms came through byte for byte: its raw-sequence marker and,
+        // on MPE, the printer macro line.
+        const char marker = kind == "NEBU" ? char(128) : char(208);
+        bool raw = false, macro = false;
+        for (const QByteArray& r : records) {
+            raw = raw || (r.startsWith(QByteArray(1, marker) + char(255) + "ZRV"));
+            macro = macro || (r.startsWith(char(208)) && r.contains("\x1b&f4X"));
+        }
+        EXPECT_TRUE(raw);
+        EXPECT_EQ(macro, kind == "MPE");
         EXPECT_TRUE(session.errors.empty());
     }
 }

@@ -300,6 +300,40 @@ TEST_F(HostdTest, ContentKeepsEveryByte) {
         ASSERT_EQ(recs[i + 2], content->Line(i).leftJustified(width, ' ')) << i;
 }
 
+TEST_F(HostdTest, WindowsOfAnySizeGiveTheSameLines) {
+    // The daemon makes a parked transfer's next window ahead, as large as the last one;
+    // a window of another size, another width or a tiny-block fault must not get it.
+    const hostd::DataFolder d = Data();
+    const Target t = ReportWithLines(d, 2400);
+    ASSERT_FALSE(t.number.isEmpty());
+    const auto content = d.ReportContent(t.record);
+    hostd_.SetFaults(R"([{"cmd": "05", "status": "05", "occurrence": 3, "act": "tiny_blocks"}])");
+    for (const QByteArray& width : {QByteArray("0134"), QByteArray("0040")}) {
+        SCOPED_TRACE(width.constData());
+        const int w = width.toInt();
+        Client c;
+        Open(c);
+        c.Send(Fields("05", "01", "01", {{"ParamD", width}, {"ParamC", "02"}}), "&P0" + t.number + "&");
+        ASSERT_EQ(c.Next()->Code(), "05/01/01");
+        QList<QByteArray> recs;
+        QByteArray status = "01";
+        for (const char* window : {"000500", "000500", "000300", "000700", "000700", "001000", "099999"}) {
+            // A list between windows gives the daemon its turn to make the next one.
+            c.Send(Fields("12", "00", "00"), " ");
+            ASSERT_EQ(c.Until({"12/00/03"}).back().Code(), "12/00/03");
+            c.Send(Fields("05", "02", status, {{"ParamC", "2"}}), window);
+            const auto rs = c.Until({"05/02/05", "05/02/03"});
+            recs += Records(rs);
+            if (rs.back().Code() == "05/02/03")
+                break;
+            status = "05";
+        }
+        ASSERT_EQ(recs.size(), t.lines + 2);
+        for (qint64 i = 0; i < t.lines; ++i)
+            ASSERT_EQ(recs[i + 2], content->Line(i).leftJustified(w, ' ').left(w)) << i;
+    }
+}
+
 TEST_F(HostdTest, StopEndsWithStatus06AndWidthZeroIsTheFilesOwn) {
     const hostd::DataFolder d = Data();
     const Target t = ReportWithLines(d, 1200);
