@@ -126,10 +126,13 @@ std::optional<CipherKeyTable> ParseCipherKeyFile(const QByteArray& content, QStr
                               .arg(r + 1)
                               .arg(length)
                               .arg(CipherKeyTable::kRowLength));
-        for (qsizetype i = pos; i < end; ++i)
-            if (!IsKeyCode(content[i]))
+        auto& row = table.rows[static_cast<size_t>(r)];
+        for (qsizetype i = 0; i < length; ++i) {
+            const char c = content.at(pos + i);
+            if (!IsKeyCode(c))
                 return refuse(QStringLiteral("line %1 has a character outside codes 32 to 125").arg(r + 1));
-        std::memcpy(table.rows[static_cast<size_t>(r)].data(), content.constData() + pos, CipherKeyTable::kRowLength);
+            row[static_cast<size_t>(i)] = c;
+        }
         pos = next;
     }
     if (pos < content.size())
