@@ -80,6 +80,8 @@ std::unique_ptr<FiscalYearPicture>& SharedPicture()
 
 }  // namespace
 
+void ResetFiscalYearPictureForTesting() { SharedPicture().reset(); }
+
 // ---- FiscalYearPicture ----
 
 FiscalYearPicture::FiscalYearPicture() { Clear(); }

@@ -55,6 +55,8 @@ private:
 // booStudentMode chooses the student-mode reference year (characters 5-8) over the
 // fiscal one (1-4). Nothing is returned when the picture could not be made.
 FiscalYearPicture* GetFiscalYearPicture(bool& booShowAsPicture, bool booStudentMode);
+// Drops the run's picture, so the next call makes a fresh one (tests).
+void ResetFiscalYearPictureForTesting();
 
 // The session's fiscal year as four characters ("24" gives "2024", "50" gives "1950"),
 // "20xx" without a session.

@@ -15,6 +15,10 @@ class EnableFormsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // Windows other tests left loaded would be visited too.
+        for (controls::Form* form : controls::LoadedForms())
+            form->Unload();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         util::ResetUtilForTesting();
         controls::SetScreenMousePointer(MousePointer::Default);
     }

@@ -42,7 +42,11 @@ QString YearValue(const QString& fiscal, const QString& student = QStringLiteral
 
 class FiscalYear : public ::testing::Test {
 protected:
-    void SetUp() override { registry::DeleteSetting(QStringLiteral("ZRV"), QStringLiteral("COLOR")); }
+    void SetUp() override
+    {
+        ui::ResetFiscalYearPictureForTesting();
+        registry::DeleteSetting(QStringLiteral("ZRV"), QStringLiteral("COLOR"));
+    }
     void TearDown() override
     {
         session::ReleaseZRVClass();
