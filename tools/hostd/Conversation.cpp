@@ -580,40 +580,31 @@ void Conversation::Delete(const Packet& req, Outcome& out) {
     out.replies.append(Packet::Reply("05", "03", code));
 }
 
-void Conversation::MakeReady(const Packet& req, Outcome& out) {
+// Sets one flag of the named report and writes the index back; on failure the record
+// keeps its old bytes and the request gets "04".
+void Conversation::SetReportFlag(const Packet& req, Outcome& out, const QByteArray& option, Slice field,
+                                 const QByteArray& value, const QByteArray& done) {
     const int i = FindReport(req.message);
     QString error;
     if (i < 0) {
-        out.replies.append(Packet::Reply("05", "04", "04"));
+        out.replies.append(Packet::Reply("05", option, "04"));
         return;
     }
     QByteArray& r = data_.reports[i];
     const QByteArray kept = r;
-    Put(r, report::Ready, "F");
+    Put(r, field, value);
     if (!data_.SaveReports(&error)) {
         r = kept;
-        out.replies.append(Packet::Reply("05", "04", "04"));
+        out.replies.append(Packet::Reply("05", option, "04"));
         return;
     }
-    out.replies.append(Packet::Reply("05", "04", "03"));
+    out.replies.append(Packet::Reply("05", option, done));
 }
 
+void Conversation::MakeReady(const Packet& req, Outcome& out) { SetReportFlag(req, out, "04", report::Ready, "F", "03"); }
+
 void Conversation::MarkPrinted(const Packet& req, Outcome& out) {
-    const int i = FindReport(req.message);
-    QString error;
-    if (i < 0) {
-        out.replies.append(Packet::Reply("05", "05", "04"));
-        return;
-    }
-    QByteArray& r = data_.reports[i];
-    const QByteArray kept = r;
-    Put(r, report::Printed, "Y");
-    if (!data_.SaveReports(&error)) {
-        r = kept;
-        out.replies.append(Packet::Reply("05", "05", "04"));
-        return;
-    }
-    out.replies.append(Packet::Reply("05", "05", "01"));
+    SetReportFlag(req, out, "05", report::Printed, "Y", "01");
 }
 
 void Conversation::Title(const Packet& req, Outcome& out) {

@@ -14,6 +14,7 @@
 #include "hostd/DataFolder.h"
 #include "hostd/Faults.h"
 #include "hostd/Packet.h"
+#include "hostd/Records.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -83,6 +84,8 @@ private:
     void Delete(const Packet& req, Outcome& out);
     void MakeReady(const Packet& req, Outcome& out);
     void MarkPrinted(const Packet& req, Outcome& out);
+    void SetReportFlag(const Packet& req, Outcome& out, const QByteArray& option, Slice field,
+                       const QByteArray& value, const QByteArray& done);
     void Title(const Packet& req, Outcome& out);
     void Owner(const Packet& req, Outcome& out);
     void Route(const Packet& req, Outcome& out);
