@@ -2,6 +2,9 @@
 
 #include "platform/runtime/RuntimeError.h"
 
+#include <QDir>
+#include <QFile>
+
 namespace testsupport {
 
 void MsgBoxScript::Reset()
@@ -49,6 +52,23 @@ int32_t ErrorOf(const std::function<void()>& step)
         return e.Number();
     }
     return 0;
+}
+
+QStringList DiagnosticLogMessages(const QString& logFolder)
+{
+    QStringList messages;
+    const QDir folder(logFolder);
+    for (const QString& name : folder.entryList(QDir::Files, QDir::Name)) {
+        QFile f(folder.filePath(name));
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray& record : f.readAll().split('\n')) {
+            const qsizetype m = record.indexOf("<M>");
+            if (m >= 0)
+                messages.push_back(QString::fromLatin1(record.mid(m + 3, record.size() - m - 3 - 3)));
+        }
+    }
+    return messages;
 }
 
 MsgBoxScript& MsgBoxes()

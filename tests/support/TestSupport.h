@@ -56,6 +56,10 @@ struct ProcessEnded {
 // The runtime error number that `step` raises, 0 when it raises none.
 int32_t ErrorOf(const std::function<void()>& step);
 
+// The message texts of the diagnostic log files in a log folder, in file-name and line
+// order: each record's text after "<M>", without its closing "<" and line end.
+QStringList DiagnosticLogMessages(const QString& logFolder);
+
 // The data folder's parent that the test program set as APPDATA.
 QString TestAppData();
 

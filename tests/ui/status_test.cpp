@@ -58,22 +58,7 @@ protected:
     }
     static QString Shown() { return FindControl<QPlainTextEdit>(Window(), QStringLiteral("txtStatus"))->toPlainText(); }
     // The log records' texts, without their frame.
-    QStringList Logged() const
-    {
-        QStringList texts;
-        const QString folder = dir_.path() + QStringLiteral("/zrv/Log/");
-        for (const QString& name : QDir(folder).entryList(QDir::Files)) {
-            QFile f(folder + name);
-            if (!f.open(QIODevice::ReadOnly))
-                continue;
-            for (const QByteArray& record : f.readAll().split('\n')) {
-                const qsizetype m = record.indexOf("<M>");
-                if (m >= 0)
-                    texts.push_back(QString::fromLatin1(record.mid(m + 3, record.size() - m - 3 - 3)));
-            }
-        }
-        return texts;
-    }
+    QStringList Logged() const { return testsupport::DiagnosticLogMessages(dir_.path() + QStringLiteral("/zrv/Log")); }
 
     QTemporaryDir dir_;
     rt::ScopedTestClock clock{QDateTime(QDate(2024, 3, 5), QTime(14, 5, 7, 123))};

@@ -53,19 +53,7 @@ protected:
     QString Path(const QString& relative) const { return dir_.path() + QLatin1Char('/') + relative; }
 
     // The messages of the diagnostic log, in order.
-    QStringList LogMessages() const
-    {
-        QStringList messages;
-        const QDir log(Path(QStringLiteral("zrv/Log")));
-        for (const QString& name : log.entryList({QStringLiteral("*.log")}, QDir::Files)) {
-            for (const QByteArray& record : ReadFile(log.filePath(name)).split('\n')) {
-                const qsizetype at = record.indexOf("<M>");
-                if (at >= 0)
-                    messages.append(QString::fromLatin1(record.mid(at + 3).chopped(3)));  // drops <" CR
-            }
-        }
-        return messages;
-    }
+    QStringList LogMessages() const { return testsupport::DiagnosticLogMessages(Path(QStringLiteral("zrv/Log"))); }
 
     QTemporaryDir dir_;
 };

@@ -44,22 +44,7 @@ protected:
         util::Util().intStatusLogLevel = log;
     }
     // The texts of the log's records, without their frame up to "<M>" and the closing "<".
-    QStringList Logged() const
-    {
-        QStringList texts;
-        const QStringList files = QDir(dir_.path() + QStringLiteral("/zrv/Log")).entryList(QDir::Files);
-        for (const QString& name : files) {
-            QFile f(dir_.path() + QStringLiteral("/zrv/Log/") + name);
-            if (!f.open(QIODevice::ReadOnly))
-                continue;
-            for (const QByteArray& record : f.readAll().split('\n')) {
-                const qsizetype m = record.indexOf("<M>");
-                if (m >= 0)
-                    texts.push_back(QString::fromLatin1(record.mid(m + 3, record.size() - m - 3 - 3)));
-            }
-        }
-        return texts;
-    }
+    QStringList Logged() const { return testsupport::DiagnosticLogMessages(dir_.path() + QStringLiteral("/zrv/Log")); }
 
     QTemporaryDir dir_;
     QStringList shown;
