@@ -15,54 +15,56 @@ using rqm::wire::Frame;
 using rqm::wire::FrameReader;
 using rqm::wire::Kind;
 
-// A canonical text of a value, so two values compare by content.
-std::string Dump(const Value& value);
 
-std::string DumpEntryValue(const kernel::ZRVCollection::Value& v)
+// Dumps are built as QByteArray: GCC 12 at -O3 warns falsely on chains of std::string "+".
+QByteArray DumpBytes(const Value& value);
+
+QByteArray DumpEntryValue(const kernel::ZRVCollection::Value& v)
 {
     if (const QByteArray* bytes = std::get_if<QByteArray>(&v))
-        return Dump(Value(*bytes));
+        return DumpBytes(Value(*bytes));
     const kernel::ObjectPtr& object = std::get<kernel::ObjectPtr>(v);
     if (auto a = std::dynamic_pointer_cast<ArrayValue>(object))
-        return Dump(Value(a));
+        return DumpBytes(Value(a));
     if (auto c = std::dynamic_pointer_cast<kernel::ZRVCollection>(object))
-        return Dump(Value(c));
+        return DumpBytes(Value(c));
     if (auto r = std::dynamic_pointer_cast<Record>(object))
-        return Dump(Value(r));
+        return DumpBytes(Value(r));
     return "?";
 }
 
-std::string Dump(const Value& value)
+QByteArray DumpBytes(const Value& value)
 {
+    QByteArray s;
     if (const QByteArray* bytes = wire::AsBytes(value))
-        return "B" + bytes->toHex().toStdString();
+        return s.append('B').append(bytes->toHex());
     if (auto array = wire::AsArray(value)) {
-        std::string s = "A[";
+        s.append("A[");
         for (const Value& item : array->items)
-            s += Dump(item) + ",";
-        return s + "]";
+            s.append(DumpBytes(item)).append(',');
+        return s.append(']');
     }
     if (auto collection = wire::AsCollection(value)) {
-        std::string s = "C{";
+        s.append("C{");
         for (const auto& entry : *collection)
-            s += (entry.key ? entry.key->toHex().toStdString() : std::string("-")) + ":" + DumpEntryValue(entry.value) +
-                 ",";
-        return s + "}";
+            s.append(entry.key ? entry.key->toHex() : QByteArray("-")).append(':').append(DumpEntryValue(entry.value)).append(',');
+        return s.append('}');
     }
     auto record = wire::AsRecord(value);
-    std::string s = "R{";
+    s.append("R{");
     for (const auto& field : record->Fields())
-        s += field.first.toHex().toStdString() + "=" + field.second.toHex().toStdString() + ",";
-    return s + "}";
+        s.append(field.first.toHex()).append('=').append(field.second.toHex()).append(',');
+    return s.append('}');
 }
 
+// A canonical text of a frame, so two frames compare by content.
 std::string Dump(const Frame& f)
 {
-    std::string s = std::to_string(int(f.kind)) + "/" + std::to_string(f.sequence) + "/" + std::to_string(f.object) +
-                    "/" + f.member.toStdString() + ":";
+    QByteArray s = QByteArray::number(int(f.kind)) + '/' + QByteArray::number(f.sequence) + '/' +
+                   QByteArray::number(f.object) + '/' + f.member + ':';
     for (const Value& v : f.values)
-        s += Dump(v) + ";";
-    return s;
+        s.append(DumpBytes(v)).append(';');
+    return s.toStdString();
 }
 
 QByteArray AllBytes()
