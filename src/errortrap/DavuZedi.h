@@ -8,11 +8,14 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <QtGlobal>
 #include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
+
+#include <sys/types.h>
 
 class QFile;
 class QLocalSocket;
@@ -172,8 +175,17 @@ struct MemoryStatus {
 };
 using MemoryStatusSource = std::function<MemoryStatus()>;
 void SetMemoryStatusSourceForTesting(MemoryStatusSource source);
-// The local socket a trace monitor listens on.
+// The local socket a trace monitor listens on: "zrv-trace-monitor" in a folder only this
+// user can enter, whose path fits a local socket name (107 bytes). The first that will do of:
+// $XDG_RUNTIME_DIR (used as it is, never created or changed), the data folder, and
+// "zrv-<uid>" in the temporary folder (created 0700). Empty when none will do: then no
+// monitor is asked.
 QString MonitorSocketName();
+// True when the process at the other end of the connected socket runs as this user.
+bool MonitorPeerIsUser(const QLocalSocket& socket);
+// Replaces the look-up of the peer's user id on a socket descriptor (tests); false: unknown.
+using PeerUidLookup = std::function<bool(qintptr descriptor, uid_t& uid)>;
+void SetPeerUidLookupForTesting(PeerUidLookup lookup);
 // Opens (or reopens) the circular log and writes its header; switches it off on failure.
 void OpenCircularLog();
 

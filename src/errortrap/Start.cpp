@@ -7,10 +7,15 @@
 #include "platform/runtime/Paths.h"
 #include "platform/shell/MsgBox.h"
 
+#include <QDateTime>
 #include <QFile>
-#include <cmath>
 #include <QFileInfo>
 #include <QLocalSocket>
+#include <QString>
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <utility>
 
 namespace errortrap {
 
@@ -39,15 +44,22 @@ bool SettingOn(const QString& text) { return SettingNumber(text) > 0; }
 
 void ConnectMonitor(State& s)
 {
+    s.fsMonitorWindow.reset();
+    s.fsMonitorPresent = false;
+    const QString name = MonitorSocketName();
+    if (name.isEmpty())
+        return;
     auto socket = std::make_unique<QLocalSocket>();
-    socket->connectToServer(MonitorSocketName());
-    if (socket->waitForConnected(200)) {
-        s.fsMonitorWindow = std::move(socket);
-        s.fsMonitorPresent = true;
-    } else {
-        s.fsMonitorWindow.reset();
-        s.fsMonitorPresent = false;
+    socket->connectToServer(name);
+    if (!socket->waitForConnected(200))
+        return;
+    // The monitor sees the call tree and can pause the program: only one of this user's.
+    if (!MonitorPeerIsUser(*socket)) {
+        socket->abort();
+        return;
     }
+    s.fsMonitorWindow = std::move(socket);
+    s.fsMonitorPresent = true;
 }
 
 }  // namespace

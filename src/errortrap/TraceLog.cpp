@@ -6,10 +6,25 @@
 #include "platform/runtime/Paths.h"
 
 #include <QApplication>
+#include <QByteArray>
+#include <QDir>
 #include <QFile>
+#include <QFileDevice>
+#include <QIODevice>
+#include <QList>
 #include <QLocalSocket>
-#include <QStandardPaths>
+#include <QString>
 #include <QWidget>
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace errortrap {
 
@@ -92,13 +107,88 @@ void MonitorPause()
 
 void SetMemoryStatusSourceForTesting(MemoryStatusSource source) { MemorySource() = std::move(source); }
 
+namespace {
+
+// A local socket's path has room for 108 bytes with the closing NUL.
+constexpr qsizetype kMaxLocalSocketPath = 107;
+
+PeerUidLookup& PeerLookup()
+{
+    static PeerUidLookup lookup;
+    return lookup;
+}
+
+bool KernelPeerUid(qintptr descriptor, uid_t& uid)
+{
+    ucred credentials{};
+    socklen_t size = sizeof credentials;
+    if (getsockopt(static_cast<int>(descriptor), SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0
+        || size != sizeof credentials)
+        return false;
+    uid = credentials.uid;
+    return true;
+}
+
+// The socket's path in `folder`, or empty when the path would not fit a local socket name.
+QString SocketPathIn(const QString& folder)
+{
+    if (folder.isEmpty() || !QDir::isAbsolutePath(folder))
+        return {};
+    const QString path = QDir::cleanPath(folder) + QStringLiteral("/zrv-trace-monitor");
+    return QFile::encodeName(path).size() <= kMaxLocalSocketPath ? path : QString();
+}
+
+// Only the user can enter it: a real folder (a link could be turned elsewhere), the user's
+// own, with no access for group or others.
+bool IsPrivateFolder(const QString& folder)
+{
+    struct stat info {};
+    if (lstat(QFile::encodeName(QDir::cleanPath(folder)).constData(), &info) != 0)
+        return false;
+    return S_ISDIR(info.st_mode) && info.st_uid == getuid() && (info.st_mode & 0777) == 0700;
+}
+
+}  // namespace
+
 QString MonitorSocketName()
 {
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (folder.isEmpty())
-        folder = QStringLiteral("/tmp");
-    return folder + QStringLiteral("/zrv-trace-monitor");
+    // The session's runtime folder is taken as it is: never created, never changed.
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (const QString path = SocketPathIn(runtime); !path.isEmpty() && IsPrivateFolder(runtime))
+        return path;
+
+    const QString data = rt::DataFolder();
+    if (const QString path = SocketPathIn(data); !path.isEmpty() && rt::EnsurePrivateFolder(data) && IsPrivateFolder(data))
+        return path;
+
+    // A name others can guess: whoever made it first owns it, so an existing one must pass
+    // the same check and is never changed.
+    const QString temp = QDir::tempPath();
+    if (!QDir::isAbsolutePath(temp))
+        return {};
+    const QString own = QDir::cleanPath(temp) + QStringLiteral("/zrv-") + QString::number(getuid());
+    const QString path = SocketPathIn(own);
+    if (path.isEmpty())
+        return {};
+    const QByteArray ownName = QFile::encodeName(own);
+    if (mkdir(ownName.constData(), 0700) == 0)
+        chmod(ownName.constData(), 0700);  // whatever the umask took away
+    else if (errno != EEXIST)
+        return {};
+    return IsPrivateFolder(own) ? path : QString();
 }
+
+bool MonitorPeerIsUser(const QLocalSocket& socket)
+{
+    const qintptr descriptor = socket.socketDescriptor();
+    if (descriptor < 0)
+        return false;
+    uid_t uid = 0;
+    const bool known = PeerLookup() ? PeerLookup()(descriptor, uid) : KernelPeerUid(descriptor, uid);
+    return known && uid == getuid();
+}
+
+void SetPeerUidLookupForTesting(PeerUidLookup lookup) { PeerLookup() = std::move(lookup); }
 
 QString pfUserInfo() { return {}; }
 

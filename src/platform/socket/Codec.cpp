@@ -1,12 +1,21 @@
 #include "platform/socket/Codec.h"
 
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <array>
+#include <cstdint>
 #include <cstring>
+#include <utility>
 
 namespace hostwire {
 
 namespace {
 
 constexpr std::array<const char*, 3> kExtraNames = {"Message", "Param6_1", "Param6_2"};
+
+// Consumed bytes at the front of the buffer beyond which they are let go at once.
+constexpr qsizetype kKeepConsumedBytes = 1024 * 1024;
 
 void PutU32(QByteArray& out, uint32_t value) {
     const char bytes[4] = {char((value >> 24) & 0xFF), char((value >> 16) & 0xFF), char((value >> 8) & 0xFF),
@@ -122,6 +131,15 @@ Decoder::Status Decoder::Next(Frame& frame) {
         }
     }
     start_ += 4 + qsizetype(length);
+    // A whole frame's bytes are not kept once it is out: the receiver counts only what is
+    // left (Buffered) as held. Small frames in one read are let go with the next Feed.
+    if (start_ == buffer_.size()) {
+        buffer_.clear();
+        start_ = 0;
+    } else if (start_ > kKeepConsumedBytes && start_ >= buffer_.size() - start_) {
+        buffer_ = buffer_.mid(start_);
+        start_ = 0;
+    }
     frame = std::move(out);
     return Status::Frame;
 }

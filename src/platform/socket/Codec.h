@@ -8,7 +8,8 @@
 // they are). Field 1 is the frame kind in ASCII; the rest depend on the kind:
 //
 //   HELLO    host -> client, the first frame after accept:
-//            "HELLO", protocol version ("1"), host kind ("NEBU" = Linux-hosted, else MPE, e.g. "MPE")
+//            "HELLO", protocol version ("1"), host kind ("NEBU" = Linux-hosted, or "MPE");
+//            the client refuses any other version or kind.
 //   REQ      client -> host, one per Send_To_Server:
 //            "REQ", the 23 header fields in kHeaderFieldNames order, Message, Param6_1,
 //            Param6_2, then zero or more names (kRequestFieldNames spelling) of the fields
@@ -85,9 +86,11 @@ public:
     // Shares the bytes instead of copying them when nothing is left over.
     void Feed(const QByteArray& bytes);
     // The next whole frame. Once Bad, always Bad (Why() says why); an oversized length is
-    // refused as soon as its four bytes are in, before the body is gathered.
+    // refused as soon as its four bytes are in, before the body is gathered. Nothing is set
+    // aside for an announced length: the buffer grows only with bytes that arrived.
     Status Next(Frame& frame);
     const QString& Why() const { return why_; }
+    // Bytes fed and not yet handed out in frames.
     qsizetype Buffered() const { return buffer_.size() - start_; }
 
 private:

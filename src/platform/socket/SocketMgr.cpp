@@ -2,9 +2,16 @@
 
 #include "platform/runtime/App.h"
 
+#include <QAbstractSocket>
+#include <QByteArray>
 #include <QMetaObject>
 #include <QPointer>
+#include <QString>
 #include <QTcpSocket>
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <utility>
 
 namespace sockets {
 
@@ -13,6 +20,12 @@ namespace {
 constexpr qint64 kReadBufferBytes = 1 << 20;
 
 size_t Index(Field field) { return size_t(field); }
+
+qint64 SizeOf(const hostwire::Reply& reply) {
+    qint64 bytes = reply.info.size();
+    for (const QByteArray& field : reply.header) bytes += field.size();
+    return bytes;
+}
 
 static_assert(int(Field::ParamH) == hostwire::kHeaderFieldCount - 1);
 static_assert(int(Field::Message) == hostwire::kMessageField);
@@ -72,6 +85,7 @@ void SocketMgr::Let(Field field, const QByteArray& value) {
 int32_t SocketMgr::Connect_To_Server(const QString& server, const QString& port) {
     DropConnection();
     waiting_.clear();
+    waitingBytes_ = 0;
     awaitingProcessed_ = false;
     decoder_ = hostwire::Decoder();
     serverType_.clear();
@@ -157,6 +171,8 @@ void SocketMgr::DropConnection() {
     socket_->deleteLater();
     socket_ = nullptr;
     pendingOut_.clear();
+    // What was not yet a whole frame can never become one now.
+    decoder_ = hostwire::Decoder();
 }
 
 void SocketMgr::OnConnected() {
@@ -168,11 +184,24 @@ void SocketMgr::OnConnected() {
     }
 }
 
-void SocketMgr::OnReadyRead() {
-    while (socket_ && !readPaused_ && socket_->bytesAvailable() > 0) {
-        decoder_.Feed(socket_->read(socket_->bytesAvailable()));
+void SocketMgr::OnReadyRead() { ReadInput(false); }
+
+bool SocketMgr::OverBounds() const {
+    // With nothing waiting, the input held is part of one frame, which must be let complete.
+    if (waiting_.empty()) return false;
+    return waiting_.size() >= kMaxWaitingReplies || HeldBytes() >= maxHeldBytes_;
+}
+
+bool SocketMgr::BelowHalfBounds() const {
+    return waiting_.empty() || (waiting_.size() < kMaxWaitingReplies / 2 && HeldBytes() < maxHeldBytes_ / 2);
+}
+
+void SocketMgr::ReadInput(bool toTheEnd) {
+    if (readPaused_ && !toTheEnd) return;
+    while (socket_) {
+        // Whole frames already read come out first, as many as may wait.
         hostwire::Frame frame;
-        for (;;) {
+        while (toTheEnd || waiting_.size() < kMaxWaitingReplies) {
             const auto status = decoder_.Next(frame);
             if (status == hostwire::Decoder::Status::NeedMore) break;
             if (status == hostwire::Decoder::Status::Bad) {
@@ -185,6 +214,16 @@ void SocketMgr::OnReadyRead() {
                     Fail(BadFrame, QStringLiteral("The host daemon at %1 did not greet as expected").arg(Peer()));
                     return;
                 }
+                if (hello.version != hostwire::kProtocolVersion) {
+                    Fail(BadFrame, QStringLiteral("The host daemon at %1 speaks another version of the host protocol")
+                                       .arg(Peer()));
+                    return;
+                }
+                if (hello.hostKind != "MPE" && hello.hostKind != "NEBU") {
+                    Fail(BadFrame, QStringLiteral("The host daemon at %1 named a host kind this program does not know")
+                                       .arg(Peer()));
+                    return;
+                }
                 serverType_ = hello.hostKind;
                 greeted_ = true;
                 continue;
@@ -194,10 +233,19 @@ void SocketMgr::OnReadyRead() {
                 Fail(BadFrame, QStringLiteral("The host daemon at %1 sent data that could not be read").arg(Peer()));
                 return;
             }
+            event.bytes = SizeOf(event.reply);
+            waitingBytes_ += event.bytes;
             waiting_.push_back(std::move(event));
         }
         // Leave the rest in the socket until the handlers catch up.
-        if (waiting_.size() >= kMaxWaitingReplies) readPaused_ = true;
+        if (!toTheEnd && OverBounds()) {
+            readPaused_ = true;
+            break;
+        }
+        const qint64 available = socket_->bytesAvailable();
+        if (available <= 0) break;
+        const qint64 room = maxHeldBytes_ - HeldBytes();
+        decoder_.Feed(socket_->read(toTheEnd || room <= 0 ? available : std::min(available, room)));
     }
     Schedule();
 }
@@ -205,8 +253,7 @@ void SocketMgr::OnReadyRead() {
 void SocketMgr::OnDisconnected() {
     if (!socket_) return;
     // Replies that came before the close are still handed over, before any error.
-    readPaused_ = false;
-    OnReadyRead();
+    ReadInput(true);
     if (!socket_) return;  // a bad frame was reported instead
     Fail(PeerClosed, QStringLiteral("The host daemon at %1 closed the connection").arg(Peer()));
 }
@@ -223,8 +270,7 @@ void SocketMgr::OnSocketError(QAbstractSocket::SocketError error) {
         Fail(ConnectFailed, QStringLiteral("Could not connect to the host daemon at %1 (%2)").arg(Peer(), reason));
         return;
     }
-    readPaused_ = false;
-    OnReadyRead();
+    ReadInput(true);
     if (!socket_) return;
     Fail(PeerClosed, QStringLiteral("The connection to the host daemon at %1 broke (%2)").arg(Peer(), reason));
 }
@@ -271,7 +317,8 @@ void SocketMgr::Deliver() {
     if (awaitingProcessed_ && !waiting_.front().isError) return;
     Event event = std::move(waiting_.front());
     waiting_.pop_front();
-    if (readPaused_ && waiting_.size() < kMaxWaitingReplies / 2) {
+    waitingBytes_ -= event.bytes;
+    if (readPaused_ && BelowHalfBounds()) {
         readPaused_ = false;
         QMetaObject::invokeMethod(this, &SocketMgr::OnReadyRead, Qt::QueuedConnection);
     }

@@ -22,10 +22,16 @@
 // - Flow control: replies are kept in arrival order and never dropped. ProcessCmd is raised
 //   from a queued call on the UI thread, one reply at a time: the next one only after the
 //   previous handler has returned and Reply_Processed has been set True. A handler that lets
-//   events run gets no ProcessCmd from inside its pump. While many replies wait, the socket
-//   is not read, so the daemon is held back by TCP rather than memory growing.
+//   events run gets no ProcessCmd from inside its pump. While many replies wait, or many
+//   bytes (the waiting replies plus input not yet decoded, HeldBytes()), neither the socket
+//   is read nor more replies decoded, so the daemon is held back by TCP rather than memory
+//   growing; reading goes on below half of both bounds, or once nothing waits. Input is
+//   taken only as far as the byte bound leaves room, except that a frame with nothing
+//   waiting ahead of it always completes; since the bound holds two of the largest frames,
+//   it is never passed.
 // - ErrorInfo: at most once per connection, for a failed connect, the daemon closing the
-//   connection or a frame that cannot be read (the connection is then closed). It comes in
+//   connection, a frame that cannot be read, or a greeting of another wire version or of a
+//   host kind other than "MPE" or "NEBU" (the connection is then closed). It comes in
 //   order after the replies received before it. Once a request with cmd "98" (shut down)
 //   has been sent, the daemon closing is expected and raises nothing; a destroyed component
 //   raises nothing. The text ends so that "' program will now close!" appended reads as a
@@ -40,8 +46,12 @@
 #include <QAbstractSocket>
 #include <QByteArray>
 #include <QObject>
+#include <QList>
+#include <QMetaType>
 #include <QString>
+#include <QtGlobal>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 
@@ -114,6 +124,8 @@ public:
     enum ErrorNumber : int32_t { ConnectFailed = 1, PeerClosed = 2, BadFrame = 3 };
     // Replies decoded but not yet handed over beyond which the socket is left unread.
     static constexpr size_t kMaxWaitingReplies = 64;
+    // Bytes held beyond which the socket is left unread: room for two of the largest frames.
+    static constexpr qint64 kMaxHeldBytes = 2 * qint64(hostwire::kMaxFrameBytes);
 
     explicit SocketMgr(QObject* parent = nullptr);
     ~SocketMgr() override;
@@ -186,13 +198,18 @@ public:
     // Sends the request; false (nothing sent) for an unknown handle or an over-long request.
     bool Send_To_Server(const QString& handle);
 
-    // "NEBU" for the Linux-hosted environment, anything else MPE; empty before the greeting.
+    // "NEBU" for the Linux-hosted environment, else "MPE"; empty before the greeting.
     const QByteArray& Server_Type() const { return serverType_; }
 
     // True once the last reply handed over has been handled (and before any).
     bool Reply_Processed() const { return !awaitingProcessed_; }
     // True lets the next waiting reply through; False changes nothing.
     void Let_Reply_Processed(bool value);
+
+    // Bytes of the replies waiting to be handed over plus input read but not yet decoded.
+    qint64 HeldBytes() const { return waitingBytes_ + decoder_.Buffered(); }
+    // A smaller byte bound, so that a test can show it with modest sizes.
+    void SetMaxHeldBytesForTesting(qint64 bytes) { maxHeldBytes_ = bytes; }
 
 signals:
     void ProcessCmd(const sockets::udtMessageHeader& MH, const QByteArray& strInfo);
@@ -202,6 +219,7 @@ private:
     struct Event {
         bool isError = false;
         hostwire::Reply reply;
+        qint64 bytes = 0;  // of the reply
         int32_t errorNumber = 0;
         QString errorText;
     };
@@ -211,6 +229,11 @@ private:
     void DropConnection();
     void OnConnected();
     void OnReadyRead();
+    // Reads and decodes what the socket has; `toTheEnd` ignores the bounds (the connection
+    // has ended and its last bytes are already in the socket's own bounded buffer).
+    void ReadInput(bool toTheEnd);
+    bool OverBounds() const;
+    bool BelowHalfBounds() const;
     void OnDisconnected();
     void OnSocketError(QAbstractSocket::SocketError error);
     void Fail(int32_t number, const QString& what);
@@ -235,8 +258,10 @@ private:
     bool errorRaised_ = false;   // this connection has had its ErrorInfo
     bool closeExpected_ = false; // cmd 98 sent
     bool readPaused_ = false;
+    qint64 maxHeldBytes_ = kMaxHeldBytes;
 
     std::deque<Event> waiting_;
+    qint64 waitingBytes_ = 0;
     bool scheduled_ = false;
     bool inHandler_ = false;
     bool awaitingProcessed_ = false;

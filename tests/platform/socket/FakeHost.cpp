@@ -2,11 +2,18 @@
 
 #include "platform/runtime/Events.h"
 
+#include <QAbstractSocket>
+#include <QByteArray>
 #include <QElapsedTimer>
+#include <QHostAddress>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <deque>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <mutex>
+#include <utility>
 
 namespace sockettest {
 
@@ -16,7 +23,9 @@ QByteArray Bytes(const hostwire::Frame& frame) {
     return out;
 }
 
-QByteArray HelloBytes(const QByteArray& hostKind) { return Bytes(hostwire::ToFrame(hostwire::Hello{"1", hostKind})); }
+QByteArray HelloBytes(const QByteArray& hostKind, const QByteArray& version) {
+    return Bytes(hostwire::ToFrame(hostwire::Hello{version, hostKind}));
+}
 
 hostwire::Reply MakeReply(const QByteArray& cmd, const QByteArray& option, const QByteArray& status,
                           const QByteArray& info) {
@@ -137,7 +146,7 @@ void FakeHost::Run() {
                     std::lock_guard lock(mutex_);
                     ++accepted_;
                 }
-                if (options_.greet) write(HelloBytes(options_.hostKind));
+                if (options_.greet) write(HelloBytes(options_.hostKind, options_.version));
             }
             continue;
         }

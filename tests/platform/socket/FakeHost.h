@@ -6,6 +6,8 @@
 #include "platform/socket/Codec.h"
 
 #include <QByteArray>
+#include <QString>
+#include <QtGlobal>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -16,7 +18,7 @@
 namespace sockettest {
 
 QByteArray Bytes(const hostwire::Frame& frame);
-QByteArray HelloBytes(const QByteArray& hostKind);
+QByteArray HelloBytes(const QByteArray& hostKind, const QByteArray& version = hostwire::kProtocolVersion);
 // A reply of the program's system, module and task with these codes and text.
 hostwire::Reply MakeReply(const QByteArray& cmd, const QByteArray& option, const QByteArray& status,
                           const QByteArray& info = {});
@@ -28,6 +30,7 @@ public:
         QByteArray hostKind = "NEBU";
         bool greet = true;
         int chunk = 0;  // when above 0, everything is written in pieces of this size, flushed apart
+        QByteArray version = hostwire::kProtocolVersion;  // the wire version it greets with
     };
 
     FakeHost() : FakeHost(Options{}) {}

@@ -4,9 +4,18 @@
 #include "platform/runtime/Events.h"
 #include "platform/socket/SocketMgr.h"
 
+#include <QByteArray>
 #include <QCoreApplication>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <algorithm>
+#include <cstdint>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <utility>
+#include <vector>
 
 using sockets::Field;
 using sockets::SocketMgr;
@@ -444,4 +453,92 @@ TEST(SocketMgr, LongBurstIsReadOnAsHandlersCatchUp) {
     for (int i = 0; i < count; ++i)
         ASSERT_EQ(client.seen.replies[size_t(i)].second, QByteArray::number(i).leftJustified(2000, char(0x80 + i % 100)));
     EXPECT_TRUE(client.seen.errors.empty());
+}
+
+// A greeting of another wire version or an unknown host kind is refused like a bad frame:
+// one ErrorInfo, the connection closed, and nothing the host sends after it is raised.
+TEST(SocketMgr, GreetingOfAnotherVersionOrKindIsRefused) {
+    const QString closing = QStringLiteral("; the '") + rt::App().Title;
+    struct Case {
+        const char* name;
+        QByteArray version;
+        QByteArray kind;
+        const char* wording;
+    };
+    const std::vector<Case> cases = {
+        {"version 2", "2", "NEBU", "another version of the host protocol"},
+        {"version 1.0", "1.0", "MPE", "another version of the host protocol"},
+        {"no version", "", "MPE", "another version of the host protocol"},
+        {"unknown kind", "1", "VMS", "host kind this program does not know"},
+        {"kind in lower case", "1", "nebu", "host kind this program does not know"},
+        {"no kind", "1", "", "host kind this program does not know"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeHost::Options options;
+        options.version = c.version;
+        options.hostKind = c.kind;
+        FakeHost host(options);
+        Client client;
+        const QString handle = client.Connect(host);
+        host.Send(ReplyBytes(MakeReply("01", "1", "0", "after the greeting")));
+        ASSERT_TRUE(PumpUntil([&] { return !client.seen.errors.empty(); }));
+        Settle();
+        ASSERT_EQ(client.seen.errors.size(), 1u);
+        EXPECT_EQ(client.seen.errors[0].first, SocketMgr::BadFrame);
+        const QString& text = client.seen.errors[0].second;
+        EXPECT_TRUE(text.contains(QLatin1String(c.wording))) << text.toStdString();
+        EXPECT_TRUE(text.endsWith(closing)) << text.toStdString();
+        EXPECT_TRUE(client.seen.replies.empty());
+        EXPECT_TRUE(client.mgr.Server_Type().isEmpty());
+        EXPECT_TRUE(host.WaitForClosed(1)) << "the client let go of the connection";
+        EXPECT_FALSE(client.mgr.Send_To_Server(handle));
+    }
+}
+
+// Large replies to a slow handler: the bytes the component holds (waiting replies and
+// undecoded input) stay within its bound while the host is held back, and every reply
+// still comes, whole and in order. A reply larger than the bound still gets through.
+TEST(SocketMgr, HeldBytesStayWithinTheBoundWhileTheHandlerIsSlow) {
+    struct Case {
+        qint64 bound;
+        int replies;
+        int size;
+        bool withinBound;  // false: each reply alone passes the bound
+    };
+    for (const Case c : {Case{1 << 20, 40, 200 * 1024, true}, Case{64 * 1024, 10, 200 * 1024, false}}) {
+        SCOPED_TRACE(testing::Message() << "bound " << c.bound);
+        FakeHost host;
+        Client client(false);
+        client.mgr.SetMaxHeldBytesForTesting(c.bound);
+        client.Connect(host);
+        auto body = [&](int i) { return QByteArray(c.size, char('A' + i % 26)) + QByteArray::number(i); };
+        QByteArray flood;
+        for (int i = 0; i < c.replies; ++i) flood += ReplyBytes(MakeReply("05", "02", "02", body(i)));
+        host.Send(flood);
+
+        qint64 most = 0;
+        auto watch = [&] { most = std::max(most, client.mgr.HeldBytes()); };
+        for (size_t handled = 0; handled < size_t(c.replies); ++handled) {
+            ASSERT_TRUE(PumpUntil([&] {
+                watch();
+                return client.seen.replies.size() > handled;
+            }, 10000)) << handled;
+            // The handler takes its time; the host keeps sending meanwhile.
+            for (int i = 0; i < 5; ++i) {
+                rt::PumpBriefly(2);
+                watch();
+            }
+            EXPECT_EQ(client.seen.replies.size(), handled + 1) << "one at a time";
+            client.mgr.Let_Reply_Processed(true);
+        }
+        ASSERT_EQ(client.seen.replies.size(), size_t(c.replies));
+        for (int i = 0; i < c.replies; ++i) ASSERT_EQ(client.seen.replies[size_t(i)].second, body(i)) << i;
+        EXPECT_TRUE(client.seen.errors.empty());
+        if (c.withinBound) {
+            EXPECT_LE(most, c.bound);
+            EXPECT_GT(most, c.bound / 2) << "the flood did reach the bound";
+        }
+        EXPECT_EQ(client.mgr.HeldBytes(), 0);
+    }
 }
