@@ -2,19 +2,26 @@
 
 #include "platform/runtime/App.h"
 
+#include <QByteArray>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QLocalSocket>
+#include <QString>
+#include <QStringList>
+#include <algorithm>
 #include <csignal>
+#include <optional>
+#include <vector>
 #include <sys/types.h>
 
 namespace testsupport {
 
 QString SuitedProcess::Program() { return rt::App().Path + QStringLiteral("/suited"); }
 
-SuitedProcess::SuitedProcess(const QByteArray& seedJson, int readyTimeoutMs)
+SuitedProcess::SuitedProcess(const QByteArray& seedJson, int readyTimeoutMs, const QStringList& extraArgs)
 {
     if (!dir_.isValid()) {
         error_ = QStringLiteral("no temporary folder: ") + dir_.errorString();
@@ -41,6 +48,7 @@ SuitedProcess::SuitedProcess(const QByteArray& seedJson, int readyTimeoutMs)
         file.close();
         args << QStringLiteral("--seed") << seed;
     }
+    args << extraArgs;
 
     process_.setProgram(Program());
     process_.setArguments(args);

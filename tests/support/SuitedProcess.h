@@ -9,6 +9,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <optional>
 #include <vector>
@@ -21,8 +22,10 @@ public:
     static constexpr int kMaxSocketPathBytes = 107;
 
     // Starts the server; `seedJson` (in the server's seed format) is written beside the
-    // data folder and handed over, none when empty. See Started() and Error().
-    explicit SuitedProcess(const QByteArray& seedJson = {}, int readyTimeoutMs = 10000);
+    // data folder and handed over, none when empty; `extraArgs` follow the others (the
+    // link limits, say). See Started() and Error().
+    explicit SuitedProcess(const QByteArray& seedJson = {}, int readyTimeoutMs = 10000,
+                           const QStringList& extraArgs = {});
     ~SuitedProcess();
     SuitedProcess(const SuitedProcess&) = delete;
     SuitedProcess& operator=(const SuitedProcess&) = delete;

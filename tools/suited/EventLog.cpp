@@ -2,9 +2,16 @@
 
 #include "suited/Bytes.h"
 
+#include "platform/kernel/ZRVCollection.h"
+
+#include <QByteArray>
 #include <QDateTime>
 #include <QJsonDocument>
+#include <QJsonObject>
+#include <QString>
 #include <cerrno>
+#include <memory>
+#include <variant>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -88,6 +95,16 @@ void EventLog::BadFrame(int link, const QString& why)
 void EventLog::Disconnect(int link)
 {
     Write("disconnect", ",\"link\":" + QByteArray::number(link));
+}
+
+void EventLog::Closed(int link, const QString& why)
+{
+    Write("close", ",\"link\":" + QByteArray::number(link) + ",\"why\":" + JsonString(why.toUtf8()));
+}
+
+void EventLog::AdminClosed(const QString& why)
+{
+    Write("admin-close", ",\"why\":" + JsonString(why.toUtf8()));
 }
 
 void EventLog::Admin(const QJsonObject& request)

@@ -7,6 +7,8 @@
 //   {"n":3,...,"event":"bad-frame","link":1,"why":"..."}
 //   {"n":4,...,"event":"disconnect","link":1}
 //   {"n":5,...,"event":"admin","request":{...}}
+//   {"n":6,...,"event":"close","link":1,"why":"..."}      the server closed the link
+//   {"n":7,...,"event":"admin-close","why":"..."}         the server closed an admin link
 //
 // Values are recorded byte for byte: bytes as a JSON string in which every character
 // outside printable ASCII is written \u00XX (the character's code is the byte); an array
@@ -39,6 +41,8 @@ public:
     void BadFrame(int link, const QString& why);
     void Disconnect(int link);
     void Admin(const QJsonObject& request);
+    void Closed(int link, const QString& why);
+    void AdminClosed(const QString& why);
 
 private:
     void Write(const QByteArray& event, const QByteArray& rest);

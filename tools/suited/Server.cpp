@@ -5,17 +5,32 @@
 #include "suited/Properties.h"
 
 #include "platform/rqm/WireNames.h"
+#include "platform/runtime/Clock.h"
 #include "platform/runtime/RuntimeError.h"
 #include "platform/runtime/Strings.h"
 
+#include <QByteArray>
 #include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QList>
 #include <QLocalSocket>
+#include <QString>
 #include <QTime>
+#include <QTimer>
+#include <algorithm>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -37,10 +52,26 @@ struct Server::RequestObject {
     std::map<QByteArray, QList<MfRecord>> delivered;
 };
 
+struct Server::SettingsSend {
+    struct Ask {
+        rqm::typSettingsEntry ids;  // as the request sent them
+        qint64 left = 0;            // its rows still to go
+        qint64 after = 0;           // the place of its last row sent
+    };
+    uint32_t object = 0;
+    qint64 upTo = 0;  // rows stored after the send began are not part of it
+    qint64 left = 0;  // rows still to go, all asks together
+    std::deque<Ask> asks;
+};
+
 struct Server::Link {
+    Link(const LinkLimits& limits, int64_t now) : guard(limits, now) {}
     int id = 0;
     QLocalSocket* socket = nullptr;
     wire::FrameReader reader;
+    LinkGuard guard;
+    std::optional<SettingsSend> sending;  // nothing else is answered before its last row
+    bool pumping = false;
     bool hello = false;
     bool closed = false;
     QByteArray sid;           // bound session, trailing blanks cut; empty while unbound
@@ -50,6 +81,16 @@ struct Server::Link {
     QByteArray program;
     std::map<uint32_t, RequestObject> requests;
     PresetExchange presets;
+};
+
+struct Server::AdminLink {
+    AdminLink(QLocalSocket* socket, const LinkLimits& limits, int64_t now) : socket(socket), guard(limits, now) {}
+    QLocalSocket* socket;
+    QByteArray input;         // the start of the next line
+    qsizetype scanned = 0;    // bytes of `input` known to hold no line end
+    LinkGuard guard;
+    bool pumping = false;
+    bool closed = false;
 };
 
 struct Server::Fault {
@@ -73,6 +114,7 @@ struct Server::Outcome {
     QByteArray description;
     std::vector<Value> values;
     std::vector<Frame> events;
+    std::optional<SettingsSend> send;  // rows that follow the answer and its events
 };
 
 namespace {
@@ -179,10 +221,14 @@ QString SocketPath(const QString& name)
     return QDir::cleanPath(QDir::tempPath()) + QLatin1Char('/') + name;
 }
 
-Server::Server(Store& store, EventLog& log, QObject* parent) : QObject(parent), store_(store), log_(log)
+Server::Server(Store& store, EventLog& log, LinkLimits limits, QObject* parent)
+    : QObject(parent), store_(store), log_(log), limits_(limits)
 {
     connect(&linkServer_, &QLocalServer::newConnection, this, &Server::OnNewLink);
     connect(&adminServer_, &QLocalServer::newConnection, this, &Server::OnNewAdmin);
+    // A link's idle time is kept to within a quarter of it (at most a second).
+    guardTimer_.setInterval(static_cast<int>(std::clamp<int64_t>(limits_.idleMs / 4, 10, 1000)));
+    connect(&guardTimer_, &QTimer::timeout, this, &Server::OnGuardTick);
 }
 
 Server::~Server()
@@ -227,6 +273,7 @@ bool Server::Listen(const QString& name, QString* why)
             return false;
         }
     }
+    guardTimer_.start();
     return true;
 }
 
@@ -239,6 +286,14 @@ void Server::Close()
         link->socket->deleteLater();
     }
     links_.clear();
+    for (auto& [socket, admin] : admins_) {
+        admin->closed = true;
+        socket->disconnect(this);
+        socket->abort();
+        socket->deleteLater();
+    }
+    admins_.clear();
+    guardTimer_.stop();
     linkServer_.close();
     adminServer_.close();
 }
@@ -251,7 +306,9 @@ void Server::OnNewLink()
             socket->deleteLater();
             continue;
         }
-        auto link = std::make_shared<Link>();
+        // Unread bytes wait in the peer's socket, not here.
+        socket->setReadBufferSize(kReadChunk);
+        auto link = std::make_shared<Link>(limits_, rt::MonotonicMs());
         link->id = nextLinkId_++;
         link->socket = socket;
         link->peerPid = PeerOf(socket) ? PeerOf(socket)->first : 0;
@@ -261,11 +318,17 @@ void Server::OnNewLink()
         std::weak_ptr<Link> weak = link;
         connect(socket, &QLocalSocket::readyRead, this, [this, weak] {
             if (auto l = weak.lock())
-                OnReadyRead(l);
+                Pump(l);
+        });
+        connect(socket, &QLocalSocket::bytesWritten, this, [this, weak] {
+            if (auto l = weak.lock()) {
+                l->guard.Drained(rt::MonotonicMs());
+                Pump(l);
+            }
         });
         connect(socket, &QLocalSocket::disconnected, this, [this, id] { OnDisconnected(id); });
         if (socket->bytesAvailable() > 0)
-            OnReadyRead(link);
+            Pump(link);
     }
 }
 
@@ -283,44 +346,159 @@ void Server::OnDisconnected(int id)
     link->socket->deleteLater();
 }
 
-void Server::OnReadyRead(const std::shared_ptr<Link>& link)
+qint64 Server::Holds(const Link& link) const
 {
-    if (link->closed)
+    return link.socket->bytesToWrite() + link.reader.Buffered();
+}
+
+void Server::Pump(const std::shared_ptr<Link>& link)
+{
+    if (link->closed || link->pumping)
         return;
-    link->reader.Append(link->socket->readAll());
-    Frame frame;
+    link->pumping = true;
     for (;;) {
+        if (link->sending) {
+            SendRows(*link);
+            if (link->closed || link->sending)
+                break;
+        }
+        // A link at its bound gets nothing more made for it until it drains.
+        if (link->closed || link->socket->bytesToWrite() >= limits_.bytes)
+            break;
+        Frame frame;
         const auto status = link->reader.Next(frame);
-        if (status == wire::FrameReader::Status::NeedMore)
-            return;
-        if (status == wire::FrameReader::Status::Bad || frame.kind != wire::Kind::Call) {
+        if (status == wire::FrameReader::Status::Frame && frame.kind == wire::Kind::Call) {
+            link->guard.Completed();
+            HandleCall(link, std::move(frame));
+            continue;
+        }
+        if (status != wire::FrameReader::Status::NeedMore) {
             log_.BadFrame(link->id, status == wire::FrameReader::Status::Bad
                                         ? link->reader.Why()
                                         : QStringLiteral("a frame of kind %1 from a client")
                                               .arg(static_cast<int>(frame.kind)));
-            link->socket->abort();
-            return;
+            Drop(*link);
+            break;
         }
-        HandleCall(link, std::move(frame));
-        if (link->closed)
-            return;
+        const qint64 room = limits_.bytes - Holds(*link);
+        const qint64 available = link->socket->bytesAvailable();
+        if (room <= 0 || available <= 0)
+            break;
+        const QByteArray more = link->socket->read(std::min({room, available, kReadChunk}));
+        if (more.isEmpty())
+            break;
+        link->reader.Append(more);
+        link->guard.Heard(rt::MonotonicMs());
     }
+    link->pumping = false;
+    if (!link->closed)
+        link->guard.Holds(Holds(*link), rt::MonotonicMs());
 }
 
-void Server::Send(Link& link, const Frame& frame)
+void Server::SendRows(Link& link)
+{
+    SettingsSend& send = *link.sending;
+    while (!link.closed && !send.asks.empty() && link.socket->bytesToWrite() < limits_.bytes) {
+        SettingsSend::Ask& ask = send.asks.front();
+        const rqm::typSettingsEntry& ids = ask.ids;
+        qint64 walked = 0;
+        try {
+            store_.EachSetting(Norm(ids.UserID), Norm(ids.AppID), Norm(ids.ModID), Norm(ids.Section), Norm(ids.Key),
+                               ask.after, send.upTo, [&](qint64 place, const SettingRow& stored) {
+                                   ++walked;
+                                   ask.after = place;
+                                   --ask.left;
+                                   --send.left;
+                                   const rqm::typSettingsEntry row{ids.UserID, ids.AppID,   ids.ModID,  ids.Section,
+                                                                   stored.key, stored.value, stored.desc};
+                                   if (!Send(link, Event(send.object, names::kDoneGettingSettings,
+                                                         {wire::Entry(row), wire::Bool(send.left == 0)})))
+                                       return false;
+                                   return ask.left > 0 && link.socket->bytesToWrite() < limits_.bytes;
+                               });
+        } catch (const StoreError& e) {
+            CloseLink(link, QStringLiteral("the store failed during a settings send: %1").arg(QString::fromUtf8(e.what())));
+            return;
+        }
+        if (link.closed)
+            return;
+        if (ask.left > 0 && walked == 0) {
+            // Rows are never removed; a send that cannot finish must not leave its client waiting.
+            CloseLink(link, QStringLiteral("rows of a settings send are no longer stored"));
+            return;
+        }
+        if (ask.left == 0)
+            send.asks.pop_front();
+    }
+    if (!link.closed && send.asks.empty())
+        link.sending.reset();
+}
+
+void Server::Drop(Link& link)
+{
+    const int id = link.id;
+    link.closed = true;
+    link.socket->flush();  // what the kernel takes at once: an answer just written still goes
+    link.socket->abort();
+    OnDisconnected(id);  // nothing more when the abort has already signalled it
+}
+
+void Server::CloseLink(Link& link, const QString& why)
 {
     if (link.closed)
         return;
+    log_.Closed(link.id, why);
+    Drop(link);
+}
+
+void Server::OnGuardTick()
+{
+    const int64_t now = rt::MonotonicMs();
+    const auto links = links_;
+    for (const auto& [id, link] : links) {
+        if (link->closed)
+            continue;
+        link->guard.Holds(Holds(*link), now);
+        const QString why = link->guard.Expired(now, link->reader.Buffered() > 0);
+        if (!why.isEmpty())
+            CloseLink(*link, why);
+    }
+    const auto admins = admins_;
+    for (const auto& [socket, admin] : admins) {
+        if (admin->closed)
+            continue;
+        admin->guard.Holds(socket->bytesToWrite() + admin->input.size(), now);
+        const QString why = admin->guard.Expired(now, !admin->input.isEmpty());
+        if (!why.isEmpty())
+            CloseAdmin(*admin, why);
+    }
+}
+
+bool Server::Send(Link& link, const Frame& frame)
+{
+    if (link.closed)
+        return false;
     QByteArray bytes;
     QString why;
     if (!wire::Encode(frame, bytes, &why)) {
-        if (frame.kind != wire::Kind::Reply)
-            return;
-        wire::Encode(wire::ErrorFrame(frame.sequence, frame.object, frame.member, names::kErrTooLarge,
-                                      "the answer does not fit in a frame: " + why.toUtf8()),
-                     bytes);
+        if (frame.kind == wire::Kind::Event) {
+            CloseLink(link, QStringLiteral("the event %1 does not fit in a frame: %2")
+                                .arg(QString::fromLatin1(frame.member), why));
+            return false;
+        }
+        // An answer that cannot go becomes an error for its call; an error keeps its number.
+        const int32_t number = frame.kind == wire::Kind::Error && !frame.values.empty()
+                                   ? wire::AsLong(frame.values[0]).value_or(names::kErrTooLarge)
+                                   : names::kErrTooLarge;
+        if (!wire::Encode(wire::ErrorFrame(frame.sequence, frame.object, frame.member, number,
+                                           "the answer does not fit in a frame: " + why.toUtf8()),
+                          bytes)) {
+            CloseLink(link, QStringLiteral("the answer to %1 does not fit in a frame").arg(QString::fromLatin1(frame.member)));
+            return false;
+        }
     }
     link.socket->write(bytes);
+    return true;
 }
 
 bool Server::TakeFault(const Frame& call, Fault& fault)
@@ -403,9 +581,13 @@ void Server::HandleCall(const std::shared_ptr<Link>& link, Frame call)
         return;
     }
     answer.values = std::move(out.values);
-    Send(*link, answer);
+    if (!Send(*link, answer))
+        return;
     for (const Frame& event : out.events)
-        Send(*link, event);
+        if (!Send(*link, event))
+            return;
+    if (out.send)
+        link->sending = std::move(out.send);
 }
 
 Server::Outcome Server::Dispatch(Link& link, const Frame& call)
@@ -653,26 +835,46 @@ Server::Outcome Server::RequestCall(Link& link, const Frame& call)
     if (member == names::kGetRequestedSettings) {
         if (!v.empty())
             return BadArgs(member);
-        std::vector<rqm::typSettingsEntry> rows;
+        // Only the rows are counted now; they are read and sent as the link drains.
+        SettingsSend send;
+        send.object = call.object;
+        send.upTo = store_.LastSettingPlace();
         for (const auto& [req, clear] : ro.requests) {
-            for (const SettingRow& s :
-                 store_.Settings(Norm(req.UserID), Norm(req.AppID), Norm(req.ModID), Norm(req.Section), Norm(req.Key)))
-                rows.push_back({req.UserID, req.AppID, req.ModID, req.Section, s.key, s.value, s.desc});
+            const qint64 count = store_.CountSettings(Norm(req.UserID), Norm(req.AppID), Norm(req.ModID),
+                                                      Norm(req.Section), Norm(req.Key), send.upTo);
+            if (count > 0) {
+                send.asks.push_back({req, count, 0});
+                send.left += count;
+            }
         }
         ro.requests.clear();
-        // The client waits for a last row: an answer without rows still sends one.
-        if (rows.empty())
-            rows.push_back({});
         Outcome out = Ok();
-        out.events.reserve(rows.size());
-        for (size_t i = 0; i < rows.size(); ++i)
-            out.events.push_back(
-                Event(call.object, names::kDoneGettingSettings, {wire::Entry(rows[i]), wire::Bool(i + 1 == rows.size())}));
+        // The client waits for a last row: an answer without rows still sends one.
+        if (send.left == 0)
+            out.events.push_back(Event(call.object, names::kDoneGettingSettings,
+                                       {wire::Entry(rqm::typSettingsEntry{}), wire::Bool(true)}));
+        else
+            out.send = std::move(send);
         return out;
     }
     if (member == names::kUpdateSettings) {
         if (!v.empty())
             return BadArgs(member);
+        // A row is stored only when it can come back: asked for with the ids it was stored
+        // with, its DoneGettingSettings event is this row's AddSettingsUpdate call plus the
+        // two bytes by which that member name is longer. A send that holds a row that could
+        // not come back stores nothing and is dropped, since it could never be stored.
+        for (const auto& [row, clear] : ro.updates) {
+            const qint64 body = wire::EncodedSize(Event(call.object, names::kDoneGettingSettings,
+                                                        {wire::Entry(row), wire::Bool(true)})) - 4;
+            if (body > wire::kMaxFrameBytes) {
+                const QByteArray why = "the row of key \"" + row.Key.left(40) + "\" would not fit in a frame when sent back (" +
+                                       QByteArray::number(body) + " bytes, at most " +
+                                       QByteArray::number(wire::kMaxFrameBytes) + "); nothing was stored";
+                ro.updates.clear();
+                return Err(names::kErrBadArgument, why);
+            }
+        }
         store_.InTransaction([&] {
             for (const auto& [row, clear] : ro.updates)
                 store_.PutSetting({row.UserID, row.AppID, row.ModID, row.Section, row.Key, row.Value, row.Desc, clear});
@@ -770,26 +972,93 @@ void Server::OnNewAdmin()
             socket->deleteLater();
             continue;
         }
-        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
-            while (socket->canReadLine()) {
-                const QByteArray line = socket->readLine();
-                const QJsonDocument doc = QJsonDocument::fromJson(line);
-                QJsonObject answer;
-                if (!doc.isObject()) {
-                    answer = {{QStringLiteral("ok"), false}, {QStringLiteral("error"), QStringLiteral("not a JSON object")}};
-                } else {
-                    answer = Admin(doc.object());
-                }
-                socket->write(QJsonDocument(answer).toJson(QJsonDocument::Compact) + '\n');
-                if (answer.value(QStringLiteral("shutdown")).toBool()) {
-                    socket->flush();
-                    emit shutdownRequested();
-                    return;
-                }
+        socket->setReadBufferSize(kReadChunk);
+        auto admin = std::make_shared<AdminLink>(socket, limits_, rt::MonotonicMs());
+        admins_[socket] = admin;
+        std::weak_ptr<AdminLink> weak = admin;
+        connect(socket, &QLocalSocket::disconnected, this, [this, socket] {
+            auto it = admins_.find(socket);
+            if (it == admins_.end())
+                return;
+            it->second->closed = true;
+            admins_.erase(it);
+            socket->disconnect(this);
+            socket->deleteLater();
+        });
+        connect(socket, &QLocalSocket::readyRead, this, [this, weak] {
+            if (auto a = weak.lock())
+                PumpAdmin(a);
+        });
+        connect(socket, &QLocalSocket::bytesWritten, this, [this, weak] {
+            if (auto a = weak.lock()) {
+                a->guard.Drained(rt::MonotonicMs());
+                PumpAdmin(a);
             }
         });
+        if (socket->bytesAvailable() > 0)
+            PumpAdmin(admin);
     }
+}
+
+void Server::PumpAdmin(const std::shared_ptr<AdminLink>& admin)
+{
+    if (admin->closed || admin->pumping)
+        return;
+    admin->pumping = true;
+    QLocalSocket* socket = admin->socket;
+    for (;;) {
+        if (admin->closed || socket->bytesToWrite() >= limits_.bytes)
+            break;
+        const qsizetype end = admin->input.indexOf('\n', admin->scanned);
+        if (end >= 0) {
+            const QByteArray line = admin->input.left(end + 1);
+            admin->input.remove(0, end + 1);
+            admin->scanned = 0;
+            admin->guard.Completed();
+            const QJsonDocument doc = QJsonDocument::fromJson(line);
+            QJsonObject answer;
+            if (!doc.isObject()) {
+                answer = {{QStringLiteral("ok"), false}, {QStringLiteral("error"), QStringLiteral("not a JSON object")}};
+            } else {
+                answer = Admin(doc.object());
+            }
+            if (admin->closed)
+                break;
+            socket->write(QJsonDocument(answer).toJson(QJsonDocument::Compact) + '\n');
+            if (answer.value(QStringLiteral("shutdown")).toBool()) {
+                socket->flush();
+                emit shutdownRequested();
+                break;
+            }
+            continue;
+        }
+        admin->scanned = admin->input.size();
+        const qint64 room = limits_.bytes - socket->bytesToWrite() - admin->input.size();
+        const qint64 available = socket->bytesAvailable();
+        if (room <= 0 || available <= 0)
+            break;
+        const QByteArray more = socket->read(std::min({room, available, kReadChunk}));
+        if (more.isEmpty())
+            break;
+        admin->input.append(more);
+        admin->guard.Heard(rt::MonotonicMs());
+    }
+    admin->pumping = false;
+    if (!admin->closed)
+        admin->guard.Holds(socket->bytesToWrite() + admin->input.size(), rt::MonotonicMs());
+}
+
+void Server::CloseAdmin(AdminLink& admin, const QString& why)
+{
+    if (admin.closed)
+        return;
+    log_.AdminClosed(why);
+    admin.closed = true;
+    QLocalSocket* socket = admin.socket;
+    socket->disconnect(this);
+    socket->abort();
+    socket->deleteLater();
+    admins_.erase(socket);
 }
 
 QJsonObject Server::Admin(const QJsonObject& request)
@@ -833,14 +1102,19 @@ QJsonObject Server::Admin(const QJsonObject& request)
                 return ok;
             }
             int sent = 0;
-            for (auto& [id, link] : links_) {
+            bool closed = false;
+            const auto links = links_;  // a link that cannot take the event is closed
+            for (const auto& [id, link] : links) {
                 if (link->sid != s->id)
                     continue;
-                Send(*link, Event(0, names::kMessageFromRQM, {Value(collection)}));
-                ++sent;
+                if (Send(*link, Event(0, names::kMessageFromRQM, {Value(collection)})))
+                    ++sent;
+                else
+                    closed = true;
             }
             if (sent == 0)
-                return fail(QStringLiteral("no link of that session"));
+                return fail(closed ? QStringLiteral("the collection does not fit in a frame; the session's links were closed")
+                                   : QStringLiteral("no link of that session"));
             return QJsonObject{{QStringLiteral("ok"), true}, {QStringLiteral("links"), sent}};
         }
         if (cmd == QLatin1String("fail")) {

@@ -6,8 +6,15 @@
 // that is not refused; trailing blanks ignored) it may only write its process id.
 // NAME.admin takes one JSON object per line and answers one per line (see Admin.h).
 // Every frame received, every admin request and every disconnect goes to the log.
+//
+// Both sockets keep each link within its LinkLimits (see LinkGuard.h). Nothing that has
+// to be answered goes unanswered: an answer that does not fit in a frame becomes an
+// error for its call, and a link that would miss an event because the event does not
+// fit is closed (and the log says why), so its client sees the link lost instead of
+// waiting. Rows of a settings send are made as the link drains, not all at once.
 
 #include "suited/EventLog.h"
+#include "suited/LinkGuard.h"
 #include "suited/Presets.h"
 #include "suited/Store.h"
 
@@ -16,6 +23,9 @@
 #include <QJsonObject>
 #include <QLocalServer>
 #include <QObject>
+#include <QString>
+#include <QTimer>
+#include <cstdint>
 #include <deque>
 #include <map>
 #include <memory>
@@ -40,7 +50,7 @@ qsizetype SocketPathNeeds(const QString& path);
 class Server : public QObject {
     Q_OBJECT
 public:
-    Server(Store& store, EventLog& log, QObject* parent = nullptr);
+    Server(Store& store, EventLog& log, LinkLimits limits = {}, QObject* parent = nullptr);
     ~Server() override;
 
     // Listens on NAME and NAME.admin. A socket left behind by a dead server is removed;
@@ -59,20 +69,32 @@ signals:
 
 private:
     struct Link;
+    struct SettingsSend;
+    struct AdminLink;
     struct RequestObject;
     struct Fault;
     struct Push;
 
     void OnNewLink();
     void OnNewAdmin();
-    void OnReadyRead(const std::shared_ptr<Link>& link);
     void OnDisconnected(int id);
+    void OnGuardTick();
+    // Sends what is due and takes the calls that came, as far as the link's bound allows.
+    void Pump(const std::shared_ptr<Link>& link);
+    void PumpAdmin(const std::shared_ptr<AdminLink>& admin);
+    void SendRows(Link& link);
+    // Closes a link at once; CloseLink also logs why.
+    void Drop(Link& link);
+    void CloseLink(Link& link, const QString& why);
+    void CloseAdmin(AdminLink& admin, const QString& why);
+    qint64 Holds(const Link& link) const;
     void HandleCall(const std::shared_ptr<Link>& link, rqm::wire::Frame call);
     Outcome Dispatch(Link& link, const rqm::wire::Frame& call);
     Outcome MessageCall(Link& link, const rqm::wire::Frame& call);
     Outcome Carry(Link& link, const kernel::ZRVCollection& request);
     Outcome RequestCall(Link& link, const rqm::wire::Frame& call);
-    void Send(Link& link, const rqm::wire::Frame& frame);
+    // False when nothing went: the link is closed, or was closed because an event did not fit.
+    bool Send(Link& link, const rqm::wire::Frame& frame);
     bool TakeFault(const rqm::wire::Frame& call, Fault& fault);
     void DeliverPushesBefore(Link& link, const QByteArray& member);
     QByteArray SessionText(const Link& link, const QString& name) const;
@@ -80,9 +102,12 @@ private:
 
     Store& store_;
     EventLog& log_;
+    LinkLimits limits_;
     QLocalServer linkServer_;
     QLocalServer adminServer_;
+    QTimer guardTimer_;
     std::map<int, std::shared_ptr<Link>> links_;
+    std::map<QLocalSocket*, std::shared_ptr<AdminLink>> admins_;
     int nextLinkId_ = 1;
     bool gone_ = false;
     std::deque<Fault> faults_;

@@ -9,9 +9,12 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QObject>
 #include <QSocketNotifier>
+#include <QString>
 #include <csignal>
 #include <cstdio>
+#include <memory>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -126,8 +129,9 @@ int Run(const Options& options)
     ::sigaction(SIGINT, &action, nullptr);
     ::signal(SIGPIPE, SIG_IGN);
 
-    Server server(*store, log);
-    QObject::connect(&server, &Server::shutdownRequested, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    Server server(*store, log, options.limits);
+    QObject::connect(&server, &Server::shutdownRequested, QCoreApplication::instance(), &QCoreApplication::quit,
+                     Qt::QueuedConnection);
     if (!server.Listen(options.socket, &why)) {
         Complain(why);
         return 1;

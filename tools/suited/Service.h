@@ -1,6 +1,7 @@
 #pragma once
 // The whole server program: the data folder, the database, the log, the sockets.
 
+#include "suited/LinkGuard.h"
 #include "suited/Store.h"
 
 #include <QString>
@@ -12,6 +13,7 @@ struct Options {
     QString socket;
     QString dataFolder;
     QString seed;  // empty: none
+    LinkLimits limits;
 };
 
 // The database of the data folder. The first start creates it, with the seed imported in

@@ -4,13 +4,20 @@
 
 #include "platform/runtime/Strings.h"
 
+#include <QByteArray>
 #include <QFile>
 #include <QFileInfo>
+#include <QList>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QString>
 #include <QVariant>
+#include <QtGlobal>
 #include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
 
 namespace suited {
 
@@ -426,6 +433,51 @@ QList<SettingRow> Store::Settings(const QByteArray& user, const QByteArray& app,
     while (q.Next())
         out.append({q.Bytes(0), q.Bytes(1), q.Bytes(2)});
     return out;
+}
+
+qint64 Store::LastSettingPlace() const
+{
+    Query q(connection_, "SELECT coalesce(max(seq), 0) FROM settings");
+    q.Exec();
+    return q.Next() ? q.Number(0) : 0;
+}
+
+qint64 Store::CountSettings(const QByteArray& user, const QByteArray& app, const QByteArray& module,
+                            const QByteArray& section, const QByteArray& key, qint64 upTo) const
+{
+    const bool wholeSection = key.isEmpty();
+    Query q(connection_, wholeSection ? "SELECT count(*) FROM settings"
+                                        " WHERE user_id = ? AND app_id = ? AND mod_id = ? AND section = ? AND seq <= ?"
+                                      : "SELECT count(*) FROM settings"
+                                        " WHERE user_id = ? AND app_id = ? AND mod_id = ? AND section = ? AND key = ?"
+                                        " AND seq <= ?");
+    q.Bind(Blob(user)).Bind(Blob(app)).Bind(Blob(module)).Bind(Blob(section));
+    if (!wholeSection)
+        q.Bind(Blob(key));
+    q.Bind(upTo).Exec();
+    return q.Next() ? q.Number(0) : 0;
+}
+
+void Store::EachSetting(const QByteArray& user, const QByteArray& app, const QByteArray& module,
+                        const QByteArray& section, const QByteArray& key, qint64 after, qint64 upTo,
+                        const std::function<bool(qint64 place, const SettingRow& row)>& take) const
+{
+    const bool wholeSection = key.isEmpty();
+    Query q(connection_, wholeSection
+                             ? "SELECT seq, stored_key, value, description FROM settings"
+                               " WHERE user_id = ? AND app_id = ? AND mod_id = ? AND section = ? AND seq > ? AND seq <= ?"
+                               " ORDER BY seq"
+                             : "SELECT seq, stored_key, value, description FROM settings"
+                               " WHERE user_id = ? AND app_id = ? AND mod_id = ? AND section = ? AND key = ?"
+                               " AND seq > ? AND seq <= ? ORDER BY seq");
+    q.Raw().setForwardOnly(true);
+    q.Bind(Blob(user)).Bind(Blob(app)).Bind(Blob(module)).Bind(Blob(section));
+    if (!wholeSection)
+        q.Bind(Blob(key));
+    q.Bind(after).Bind(upTo).Exec();
+    while (q.Next())
+        if (!take(q.Number(0), SettingRow{q.Bytes(1), q.Bytes(2), q.Bytes(3)}))
+            return;
 }
 
 void Store::PutSetting(const SettingUpdate& u)

@@ -9,6 +9,8 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <QtGlobal>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -117,6 +119,17 @@ public:
     // Settings rows. Lookup ids are in matching form; an empty key asks for the section.
     QList<SettingRow> Settings(const QByteArray& user, const QByteArray& app, const QByteArray& module,
                                const QByteArray& section, const QByteArray& key) const;
+    // The same rows one at a time, for answers too large to hold at once. A row's place
+    // never changes (an update keeps it) and rows are never removed, so the rows up to
+    // one place stay the same rows: a send counts them first and then walks them.
+    qint64 LastSettingPlace() const;
+    qint64 CountSettings(const QByteArray& user, const QByteArray& app, const QByteArray& module,
+                         const QByteArray& section, const QByteArray& key, qint64 upTo) const;
+    // Hands the rows after place `after` and up to place `upTo` to `take` in order, each
+    // with its place, until `take` answers false.
+    void EachSetting(const QByteArray& user, const QByteArray& app, const QByteArray& module,
+                     const QByteArray& section, const QByteArray& key, qint64 after, qint64 upTo,
+                     const std::function<bool(qint64 place, const SettingRow& row)>& take) const;
     // Replaces (in place, keeping its position) or appends the row of the five ids.
     void PutSetting(const SettingUpdate& update);
     qint64 SettingsCount() const;

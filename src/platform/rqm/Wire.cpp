@@ -1,9 +1,18 @@
 #include "platform/rqm/Wire.h"
 
+#include "platform/kernel/ZRVCollection.h"
 #include "platform/runtime/RuntimeError.h"
 
+#include <QByteArray>
+#include <QString>
 #include <QtEndian>
+#include <QtGlobal>
+#include <cstdint>
 #include <limits>
+#include <memory>
+#include <optional>
+#include <variant>
+#include <vector>
 
 namespace rqm::wire {
 
@@ -318,6 +327,75 @@ bool Encode(const Frame& frame, QByteArray& out, QString* why)
     }
     qToBigEndian(static_cast<uint32_t>(body), out.data());
     return true;
+}
+
+namespace {
+
+qint64 SizeOf(const Value& value);
+
+qint64 SizeOfCollection(const kernel::ZRVCollection& collection)
+{
+    qint64 size = 1 + 4;
+    for (const kernel::ZRVCollection::Entry& entry : collection) {
+        size += 1 + (entry.key ? 4 + entry.key->size() : 0);
+        qint64 item = -1;
+        if (entry.IsText()) {
+            item = 1 + 4 + entry.Text().size();
+        } else {
+            const kernel::ObjectPtr& object = entry.Object();
+            if (auto array = std::dynamic_pointer_cast<ArrayValue>(object))
+                item = SizeOf(Value(array));
+            else if (auto inner = std::dynamic_pointer_cast<kernel::ZRVCollection>(object))
+                item = SizeOfCollection(*inner);
+            else if (auto record = std::dynamic_pointer_cast<Record>(object))
+                item = SizeOf(Value(record));
+        }
+        if (item < 0)
+            return -1;
+        size += item;
+    }
+    return size;
+}
+
+qint64 SizeOf(const Value& value)
+{
+    if (const QByteArray* bytes = std::get_if<QByteArray>(&value))
+        return 1 + 4 + bytes->size();
+    if (const auto* array = std::get_if<std::shared_ptr<ArrayValue>>(&value)) {
+        if (!*array)
+            return -1;
+        qint64 size = 1 + 4;
+        for (const Value& item : (*array)->items) {
+            const qint64 one = SizeOf(item);
+            if (one < 0)
+                return -1;
+            size += one;
+        }
+        return size;
+    }
+    if (const auto* collection = std::get_if<std::shared_ptr<kernel::ZRVCollection>>(&value))
+        return *collection ? SizeOfCollection(**collection) : -1;
+    const auto& record = std::get<std::shared_ptr<Record>>(value);
+    if (!record)
+        return -1;
+    qint64 size = 1 + 4;
+    for (const Record::Field_t& field : record->Fields())
+        size += 4 + field.first.size() + 4 + field.second.size();
+    return size;
+}
+
+}  // namespace
+
+qint64 EncodedSize(const Frame& frame)
+{
+    qint64 size = 4 + kMinBody + frame.member.size();
+    for (const Value& value : frame.values) {
+        const qint64 one = SizeOf(value);
+        if (one < 0)
+            return -1;
+        size += one;
+    }
+    return size;
 }
 
 bool DecodeBody(const QByteArray& body, Frame& frame, QString* why)

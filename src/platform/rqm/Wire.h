@@ -33,7 +33,9 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QtGlobal>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -62,6 +64,10 @@ struct Frame {
 // no wire form (a null pointer, an object of another kind), nesting past kMaxDepth, a
 // name over 65535 bytes or a frame over kMaxFrameBytes.
 bool Encode(const Frame& frame, QByteArray& out, QString* why = nullptr);
+
+// The bytes that Encode would give, length field included, counted without building
+// them (also past kMaxFrameBytes); -1 for a value that has no wire form.
+qint64 EncodedSize(const Frame& frame);
 
 // Gathers bytes as they arrive and hands out whole frames in order.
 class FrameReader {

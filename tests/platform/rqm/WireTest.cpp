@@ -6,7 +6,15 @@
 #include "platform/kernel/KeyedContainer.h"
 #include "platform/rqm/Wire.h"
 
+#include <QByteArray>
+#include <QString>
 #include <QtEndian>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -248,6 +256,35 @@ TEST(RqmWire, WhatHasNoWireFormIsNotSent)
     reader.Append(out);
     Frame back;
     EXPECT_EQ(reader.Next(back), FrameReader::Status::Frame);
+}
+
+TEST(RqmWire, SizesAreCountedAsEncodeWritesThem)
+{
+    typSettingsEntry row{"JSMITH", "VOSK", "TQPL", "GENERAL", "KEY", QByteArray(1000, 'v'), ""};
+    auto records = std::make_shared<ArrayValue>(std::vector<Value>{
+        Value(std::make_shared<Record>(Record{{"UserID", "A"}, {"", ""}})), Value(std::make_shared<Record>())});
+    const std::vector<std::pair<const char*, Frame>> cases = {
+        {"no values", Frame{Kind::Call, 1, 0, "Link.Hello", {}}},
+        {"texts", Frame{Kind::Reply, 7, 3, "Message.Get.strUserName", {AllBytes(), QByteArray()}}},
+        {"collection with objects inside", Frame{Kind::Call, 9, 2, "Message.MessageToRQM", {Value(Sample())}}},
+        {"settings row", Frame{Kind::Event, 0, 2, "Request.DoneGettingSettings", {wire::Entry(row), wire::Bool(true)}}},
+        {"records", Frame{Kind::Reply, 4, 2, "Request.ReturnMFAsArray", {Value(records)}}},
+    };
+    for (const auto& [what, frame] : cases) {
+        QByteArray bytes;
+        ASSERT_TRUE(wire::Encode(frame, bytes)) << what;
+        EXPECT_EQ(wire::EncodedSize(frame), bytes.size()) << what;
+    }
+
+    // Past the cap it still counts, one byte at a time.
+    const int fits = wire::kMaxFrameBytes - wire::kMinBody - 1 - 5;
+    for (int extra : {0, 1}) {
+        const Frame frame{Kind::Reply, 1, 1, "M", {QByteArray(fits + extra, 'x')}};
+        QByteArray bytes;
+        EXPECT_EQ(wire::Encode(frame, bytes), extra == 0);
+        EXPECT_EQ(wire::EncodedSize(frame), 4 + wire::kMaxFrameBytes + extra);
+    }
+    EXPECT_EQ(wire::EncodedSize(Frame{Kind::Call, 1, 1, "M", {Value(std::shared_ptr<Record>())}}), -1);
 }
 
 TEST(RqmWire, NumbersAndFlagsOnlyInTheirOneForm)
