@@ -2,9 +2,16 @@
 
 #include "hostd/Records.h"
 
+#include <QByteArray>
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QList>
+#include <QString>
+#include <QtGlobal>
+#include <memory>
+#include <optional>
+#include <utility>
 
 namespace hostd {
 
@@ -388,8 +395,37 @@ void Conversation::FileCommand(const Packet& req, const Shape& shape, Outcome& o
     }
 }
 
+namespace {
+// The record width a transfer asks for in ParamD: blank or 0 is the file's own width,
+// else a whole number up to the client's record buffer. False for anything else (not a
+// number, a sign, too wide).
+bool AskedWidth(const QByteArray& field, int* width) {
+    const QByteArray t = field.trimmed();
+    qint64 v = 0;
+    for (char c : t) {
+        if (c < '0' || c > '9')
+            return false;
+        v = v * 10 + (c - '0');
+        if (v > Conversation::kMaxWidth)
+            return false;
+    }
+    *width = int(v);
+    return true;
+}
+}  // namespace
+
 void Conversation::StartTransfer(const Packet& req, const Shape& shape, Outcome& out) {
     const QByteArray cmd = TwoDigits(Code(req[Cmd]));
+    auto refuse = [&](const QByteArray& why) {
+        Packet p = Packet::Reply(cmd, "01", "04", why);
+        p[ParamC] = req[ParamC];
+        out.replies.append(p);
+    };
+    int asked = 0;
+    if (!AskedWidth(req[ParamD], &asked)) {
+        refuse("Bad record width.");
+        return;
+    }
     auto t = std::make_shared<Transfer>();
     t->paramC = req[ParamC];
     const int ri = FindReport(req.message);
@@ -407,15 +443,10 @@ void Conversation::StartTransfer(const Packet& req, const Shape& shape, Outcome&
         t->header2 = " " + Get(r, job::JobName) + " " + Get(r, job::JobNumber);
     }
     if (!t->content) {
-        Packet p = Packet::Reply(cmd, "01", "04", "File not found.");
-        p[ParamC] = req[ParamC];
-        out.replies.append(p);
+        refuse("File not found.");
         return;
     }
-    const qint64 asked = Number(req[ParamD]);
-    t->width = shape.oddWidth > 0 ? shape.oddWidth
-               : asked > 0        ? int(qMin<qint64>(asked, 8000))
-                                  : t->content->OwnWidth();
+    t->width = shape.oddWidth > 0 ? shape.oddWidth : asked > 0 ? asked : t->content->OwnWidth();
     t->stopAfter = shape.stopAfter;
     transfers_.insert(TransferKey(cmd, req[ParamC]), t);
     Packet p = Packet::Reply(cmd, "01", "01", QByteArray::number(t->Total()));
@@ -424,27 +455,20 @@ void Conversation::StartTransfer(const Packet& req, const Shape& shape, Outcome&
 }
 
 bool Conversation::CanPrepare() const {
-    for (const auto& t : transfers_)
-        if (t->window > 0 && t->stopAfter < 0 && t->ahead.isEmpty() && t->next < t->Total())
-            return true;
-    return false;
+    const auto t = parked_.lock();
+    // A transfer that ended, stopped or was started anew is gone with its last owner.
+    return t && !window_ && t->window > 0 && t->stopAfter < 0 && t->ahead.isEmpty() && t->next < t->Total();
 }
 
 void Conversation::Prepare() {
-    for (const auto& t : transfers_) {
-        if (t->window <= 0 || t->stopAfter >= 0 || !t->ahead.isEmpty() || t->next >= t->Total())
-            continue;
-        const qint64 most = qMax<qint64>(kBlockRecords, kAheadBytes / qMax(1, t->width));
-        const qint64 end = qMin(t->Total(), t->next + qMin(t->window, most));
-        t->aheadFrom = t->next;
-        for (qint64 at = t->next; at < end; at += kBlockRecords) {
-            const qint64 n = qMin<qint64>(kBlockRecords, end - at);
-            QByteArray text;
-            text.reserve(n * t->width);
-            t->AppendBlock(at, n, text);
-            t->ahead.append(text);
-        }
-    }
+    if (!CanPrepare())
+        return;
+    const auto t = parked_.lock();
+    // The block the next window starts with when it asks for as many lines as the last.
+    const qint64 n = qMin(qMin<qint64>(kBlockRecords, t->window), t->Total() - t->next);
+    t->ahead.reserve(n * t->width);
+    t->AppendBlock(t->next, n, t->ahead);
+    t->aheadFrom = t->next;
 }
 
 void Conversation::ContinueTransfer(const Packet& req, const Shape& shape, Outcome& out) {
@@ -475,42 +499,70 @@ void Conversation::ContinueTransfer(const Packet& req, const Shape& shape, Outco
     if (window <= 0)
         window = 1000;
     t->window = window;
-    const int per = shape.tiny ? 1 : kBlockRecords;
-    const qint64 total = t->Total();
-    qint64 end = qMin(total, t->next + window);
-    bool stopped = false;
-    if (t->stopAfter >= 0 && t->sent + (end - t->next) > t->stopAfter) {
-        end = t->next + qMax<qint64>(0, t->stopAfter - t->sent);
-        stopped = true;
+    Window w;
+    w.transfer = t;
+    w.key = key;
+    w.cmd = cmd;
+    w.paramC = req[ParamC];
+    w.per = shape.tiny ? 1 : kBlockRecords;
+    w.countAbove = shape.countAbove;
+    w.end = qMin(t->Total(), t->next + window);
+    if (t->stopAfter >= 0 && t->sent + (w.end - t->next) > t->stopAfter) {
+        w.end = t->next + qMax<qint64>(0, t->stopAfter - t->sent);
+        w.stopped = true;
     }
-    while (t->next < end) {
-        const qint64 n = qMin<qint64>(per, end - t->next);
+    window_ = std::move(w);
+    out.window = true;
+}
+
+void Conversation::NextReplies(QList<Packet>& replies) {
+    if (!window_)
+        return;
+    const Window& w = *window_;
+    Transfer& t = *w.transfer;
+    const QByteArray cmd = w.cmd, paramC = w.paramC;
+    auto reply = [&cmd, &paramC](const QByteArray& status, const QByteArray& text = {}) {
+        Packet p = Packet::Reply(cmd, "02", status, text);
+        p[ParamC] = paramC;
+        return p;
+    };
+    if (t.next < w.end) {
+        const qint64 n = qMin<qint64>(w.per, w.end - t.next);
         QByteArray text;
         // A block made ahead holds the same lines when it starts here and is as long.
-        if (t->aheadFrom == t->next && !t->ahead.isEmpty() && t->ahead.front().size() == n * t->width) {
-            text = t->ahead.takeFirst();
-            t->aheadFrom += n;
+        if (t.aheadFrom == t.next && t.ahead.size() == n * t.width) {
+            text = std::move(t.ahead);
         } else {
-            t->ahead.clear();
-            t->aheadFrom = -1;
-            text.reserve(n * t->width);
-            t->AppendBlock(t->next, n, text);
+            text.reserve(n * t.width);
+            t.AppendBlock(t.next, n, text);
         }
-        Packet p = reply("02", "02", text);
-        p[RecordWidth] = QByteArray::number(t->width);
-        p[RecordCount] = QByteArray::number(n + shape.countAbove);
-        out.replies.append(p);
-        t->next += n;
-        t->sent += n;
+        t.ahead = QByteArray();
+        t.aheadFrom = -1;
+        Packet p = reply("02", text);
+        p[RecordWidth] = QByteArray::number(t.width);
+        p[RecordCount] = QByteArray::number(n + w.countAbove);
+        replies.append(p);
+        t.next += n;
+        t.sent += n;
+        if (t.next < w.end)
+            return;
     }
-    if (stopped)
+    const Window done = std::move(*window_);  // `w` is gone from here on
+    window_.reset();
+    if (done.stopped)
         return;  // the transfer hangs, on purpose
-    if (t->next < total) {
-        out.replies.append(reply("02", "05"));  // parked until the client goes on
+    if (t.next < t.Total()) {
+        // Parked until the client goes on; only this transfer may make a block ahead.
+        if (const auto before = parked_.lock(); before && before != done.transfer) {
+            before->ahead = QByteArray();
+            before->aheadFrom = -1;
+        }
+        parked_ = done.transfer;
+        replies.append(reply("05"));
         return;
     }
-    transfers_.erase(transfers_.find(key));
-    out.replies.append(reply("02", "03"));
+    transfers_.remove(done.key);
+    replies.append(reply("03"));
 }
 
 namespace {

@@ -9,6 +9,10 @@
 // wait 02/05 and parks the transfer until the client goes on (02/05) or stops (02/06).
 // A parked transfer has no time-out; other requests are served meanwhile. Transfers are
 // told apart by command and ParamC.
+//
+// A window is never made whole: the client names its size (up to about 1e9 lines) and
+// the record width (up to 8000), so its replies are made one block at a time
+// (NextReplies) as the daemon's link has room for them.
 
 #include "hostd/Content.h"
 #include "hostd/DataFolder.h"
@@ -20,6 +24,7 @@
 #include <QHash>
 #include <QList>
 #include <memory>
+#include <optional>
 
 namespace hostd {
 
@@ -27,6 +32,7 @@ struct Outcome {
     QList<Packet> replies;
     bool served = true;  // false: logged only (before the handshake, diagnostics)
     bool close = false;  // close the connection after the replies
+    bool window = false; // a transfer window follows the replies: see NextReplies
 };
 
 class Conversation {
@@ -37,15 +43,24 @@ public:
     Packet Ready(const FaultActs& acts) const;
     Outcome Handle(const Packet& request, const FaultActs& acts);
     bool Open() const { return state_ == State::Open; }
-    // Whether a parked transfer's next window could be made now, and making it: the
-    // client's next 02/05 then finds its blocks ready. Changes no reply.
+    // While a window is being sent no other request may be answered: its replies would
+    // overtake the window's.
+    bool Sending() const { return window_.has_value(); }
+    // The window's next replies: one data block, and after its last block the window's
+    // end (02/05 or 02/03; nothing when a fault stops it). Nothing once the window is sent.
+    void NextReplies(QList<Packet>& replies);
+    // Forgets the rest of the window being sent (its replies were replaced by a fault).
+    void DropWindow() { window_.reset(); }
+    // Whether the first block of the parked transfer's next window could be made now,
+    // and making it: the client's next 02/05 then finds it ready. Only the transfer
+    // parked last holds such a block. Changes no reply.
     bool CanPrepare() const;
     void Prepare();
     int Id() const { return id_; }
 
     static constexpr int kBlockRecords = 500;
     static constexpr int kPdfBlock = 8000;
-    static constexpr qint64 kAheadBytes = 8 * 1024 * 1024;  // made ahead per transfer, at most
+    static constexpr int kMaxWidth = 8000;  // the client's record buffer
 
 private:
     enum class State { Greeted, Identified, Refused, Open };
@@ -58,8 +73,8 @@ private:
         qint64 sent = 0;
         qint64 stopAfter = -1;
         qint64 window = 0;      // lines the client asked for last
-        qint64 aheadFrom = -1;  // first line of the blocks made ahead
-        QList<QByteArray> ahead;
+        qint64 aheadFrom = -1;  // first line of the block made ahead
+        QByteArray ahead;
         qint64 Total() const { return content->Count() + 2; }
         // Lines from..from+n-1 (header lines counted), fitted to the width.
         void AppendBlock(qint64 from, qint64 n, QByteArray& out) const;
@@ -68,6 +83,15 @@ private:
         int countAbove = 0, oddWidth = 0;
         bool tiny = false;
         qint64 stopAfter = -1;
+    };
+    // The window being sent: lines up to `end`, `per` records a block.
+    struct Window {
+        std::shared_ptr<Transfer> transfer;
+        QByteArray key, cmd, paramC;  // the reply's ParamC is the request's
+        qint64 end = 0;
+        int per = kBlockRecords;
+        int countAbove = 0;
+        bool stopped = false;  // a fault ends it without an end reply
     };
 
     void Handshake(const Packet& req, const FaultActs& acts, Outcome& out);
@@ -102,6 +126,8 @@ private:
     int id_;
     State state_ = State::Greeted;
     QHash<QByteArray, std::shared_ptr<Transfer>> transfers_;
+    std::optional<Window> window_;
+    std::weak_ptr<Transfer> parked_;  // the transfer parked last
     QList<QByteArray> pendingProfile_;
     bool savingProfile_ = false;
 };

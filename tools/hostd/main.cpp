@@ -1,5 +1,6 @@
 // hostd: the stand-in host command daemon.
 //   hostd --data DIR --port 0 --port-file FILE [--log F] [--faults F] [--once]
+//         [--link-bytes N] [--idle-ms N]
 //   hostd --make-demo DIR --kind MPE|NEBU --seed N [--end-date YYYYMMDD] [--reports N]
 //         [--jobs N] [--big-lines N] [--big-pdf BYTES]
 //   hostd --fill-seed-port SEED PORT
@@ -8,13 +9,18 @@
 #include "hostd/Generator.h"
 #include "hostd/SuitedSeed.h"
 
+#include <QByteArray>
 #include <QCoreApplication>
+#include <QDate>
 #include <QDir>
+#include <QObject>
 #include <QSocketNotifier>
+#include <QString>
 #include <QStringList>
 #include <csignal>
-#include <malloc.h>
 #include <cstdio>
+#include <malloc.h>
+#include <memory>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -98,6 +104,16 @@ int main(int argc, char* argv[]) {
     o.logPath = value("--log");
     o.faultsPath = value("--faults");
     o.once = args.contains("--once");
+    if (!value("--link-bytes").isEmpty()) {
+        o.linkBytes = value("--link-bytes").toLongLong(&ok);
+        if (!ok || o.linkBytes < 1024)
+            return Fail("--link-bytes needs a number of bytes, at least 1024");
+    }
+    if (!value("--idle-ms").isEmpty()) {
+        o.idleMs = value("--idle-ms").toInt(&ok);
+        if (!ok || o.idleMs < 1)
+            return Fail("--idle-ms needs a number of milliseconds, at least 1");
+    }
     hostd::Daemon daemon;
     QObject::connect(&daemon, &hostd::Daemon::Finished, &app, &QCoreApplication::quit);
     // SIGTERM and SIGINT end the event loop, so the daemon ends with status 0.

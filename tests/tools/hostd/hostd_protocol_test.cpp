@@ -4,11 +4,17 @@
 #include "hostd/DataFolder.h"
 #include "hostd/Records.h"
 
+#include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
+#include <QJsonObject>
+#include <QList>
+#include <QMap>
+#include <QString>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <vector>
 
 using namespace hostdtest;
 using hostd::Get;
@@ -301,8 +307,9 @@ TEST_F(HostdTest, ContentKeepsEveryByte) {
 }
 
 TEST_F(HostdTest, WindowsOfAnySizeGiveTheSameLines) {
-    // The daemon makes a parked transfer's next window ahead, as large as the last one;
-    // a window of another size, another width or a tiny-block fault must not get it.
+    // The daemon makes the first block of a parked transfer's next window ahead, as the
+    // last window would start it; a window of another size, another width or a
+    // tiny-block fault must not get it.
     const hostd::DataFolder d = Data();
     const Target t = ReportWithLines(d, 2400);
     ASSERT_FALSE(t.number.isEmpty());
