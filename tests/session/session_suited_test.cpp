@@ -25,6 +25,7 @@
 
 #include <QAction>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QMenu>
 #include <QProcess>
 

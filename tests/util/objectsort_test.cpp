@@ -6,6 +6,8 @@
 #include "util/Status.h"
 #include "util/UtilState.h"
 
+#include <QRegularExpression>
+
 #include <map>
 #include <random>
 

@@ -9,6 +9,9 @@
 #include "platform/controls/ZRVTextBox.h"
 
 #include <QAbstractItemView>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QFocusEvent>
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>

@@ -10,6 +10,8 @@
 #include "platform/runtime/Clock.h"
 #include "platform/runtime/Events.h"
 
+#include <QtEndian>
+
 #include <atomic>
 
 namespace {
