@@ -448,7 +448,17 @@ void Conversation::StartTransfer(const Packet& req, const Shape& shape, Outcome&
     }
     t->width = shape.oddWidth > 0 ? shape.oddWidth : asked > 0 ? asked : t->content->OwnWidth();
     t->stopAfter = shape.stopAfter;
-    transfers_.insert(TransferKey(cmd, req[ParamC]), t);
+    t->started = ++starts_;
+    const QByteArray key = TransferKey(cmd, req[ParamC]);
+    transfers_.remove(key);
+    while (transfers_.size() >= kMaxTransfers) {
+        auto oldest = transfers_.begin();
+        for (auto it = transfers_.begin(); it != transfers_.end(); ++it)
+            if (it.value()->started < oldest.value()->started)
+                oldest = it;
+        transfers_.erase(oldest);
+    }
+    transfers_.insert(key, t);
     Packet p = Packet::Reply(cmd, "01", "01", QByteArray::number(t->Total()));
     p[ParamC] = req[ParamC];
     out.replies.append(p);

@@ -61,6 +61,10 @@ public:
     static constexpr int kBlockRecords = 500;
     static constexpr int kPdfBlock = 8000;
     static constexpr int kMaxWidth = 8000;  // the client's record buffer
+    // Open transfers one connection may keep; starting another drops the oldest. The
+    // client runs one at a time, so only a peer that starts transfers and never ends
+    // them reaches this, and each open transfer may hold a whole stored file.
+    static constexpr int kMaxTransfers = 4;
 
 private:
     enum class State { Greeted, Identified, Refused, Open };
@@ -73,6 +77,7 @@ private:
         qint64 sent = 0;
         qint64 stopAfter = -1;
         qint64 window = 0;      // lines the client asked for last
+        quint64 started = 0;    // order of starting, to find the oldest
         qint64 aheadFrom = -1;  // first line of the block made ahead
         QByteArray ahead;
         qint64 Total() const { return content->Count() + 2; }
@@ -126,6 +131,7 @@ private:
     int id_;
     State state_ = State::Greeted;
     QHash<QByteArray, std::shared_ptr<Transfer>> transfers_;
+    quint64 starts_ = 0;
     std::optional<Window> window_;
     std::weak_ptr<Transfer> parked_;  // the transfer parked last
     QList<QByteArray> pendingProfile_;

@@ -1,6 +1,7 @@
 // The daemon over the wire: handshake, lists, contents, changes, commands, log lines.
 #include "HostdHarness.h"
 
+#include "hostd/Conversation.h"
 #include "hostd/DataFolder.h"
 #include "hostd/Records.h"
 
@@ -364,6 +365,27 @@ TEST_F(HostdTest, StopEndsWithStatus06AndWidthZeroIsTheFilesOwn) {
     r = c.Next();
     ASSERT_TRUE(r);
     EXPECT_EQ(r->Code(), "09/01/04");
+}
+
+TEST_F(HostdTest, StartingMoreTransfersThanALinkMayKeepDropsTheOldest) {
+    // Each open transfer may hold a whole stored file; a peer that starts transfers and
+    // never ends them keeps only the newest few.
+    const hostd::DataFolder d = Data();
+    const Target t = ReportWithLines(d, 1200);
+    ASSERT_FALSE(t.number.isEmpty());
+    Client c;
+    Open(c);
+    const int started = hostd::Conversation::kMaxTransfers + 3;
+    for (int i = 1; i <= started; ++i) {
+        c.Send(Fields("05", "01", "01", {{"ParamD", "0134"}, {"ParamC", QByteArray::number(i)}}), "&P0" + t.number + "&");
+        ASSERT_EQ(c.Next()->Code(), "05/01/01") << i;
+    }
+    for (int i = 1; i <= started; ++i) {
+        c.Send(Fields("05", "02", "01", {{"ParamC", QByteArray::number(i)}}), "000010");
+        const auto rs = c.Until({"05/02/05", "05/02/03", "05/01/04"});
+        const bool kept = i > started - hostd::Conversation::kMaxTransfers;
+        EXPECT_EQ(rs.back().Code(), kept ? "05/02/05" : "05/01/04") << i;
+    }
 }
 
 TEST_F(HostdTest, DesignatorsFramedOrNotInEitherCase) {
