@@ -1,4 +1,5 @@
 #include "HostdProcess.h"
+#include "TestSupport.h"
 
 #include "platform/runtime/App.h"
 #include "platform/runtime/Events.h"
@@ -99,7 +100,10 @@ HostdProcess::HostdProcess(const Options& options) {
     Stop(1000);
 }
 
-HostdProcess::~HostdProcess() { Stop(); }
+HostdProcess::~HostdProcess() {
+    Stop();
+    ExpectNoSanitizerFinding(Output(), "hostd");
+}
 
 std::vector<QJsonObject> HostdProcess::Log() const {
     std::vector<QJsonObject> lines;

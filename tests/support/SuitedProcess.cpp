@@ -1,4 +1,5 @@
 #include "SuitedProcess.h"
+#include "TestSupport.h"
 
 #include "platform/runtime/App.h"
 
@@ -87,7 +88,12 @@ SuitedProcess::SuitedProcess(const QByteArray& seedJson, int readyTimeoutMs, con
     Shutdown(1000);
 }
 
-SuitedProcess::~SuitedProcess() { Shutdown(); }
+SuitedProcess::~SuitedProcess()
+{
+    Shutdown();
+    output_ += process_.readAllStandardOutput() + process_.readAllStandardError();
+    ExpectNoSanitizerFinding(output_, "suited");
+}
 
 void SuitedProcess::Use() const { qputenv("ZRVRQM_SOCKET", QFile::encodeName(socket_)); }
 

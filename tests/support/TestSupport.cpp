@@ -71,6 +71,18 @@ QStringList DiagnosticLogMessages(const QString& logFolder)
     return messages;
 }
 
+void ExpectNoSanitizerFinding(const QByteArray& output, const char* program)
+{
+    for (const char* marker : {"runtime error:", "ERROR: AddressSanitizer", "ERROR: LeakSanitizer"}) {
+        const qsizetype at = output.indexOf(marker);
+        if (at >= 0) {
+            const qsizetype from = qMax<qsizetype>(0, output.lastIndexOf('\n', at) + 1);
+            ADD_FAILURE() << program << " reported: " << output.mid(from, 2000).toStdString();
+            return;
+        }
+    }
+}
+
 MsgBoxScript& MsgBoxes()
 {
     static MsgBoxScript script;

@@ -60,6 +60,11 @@ int32_t ErrorOf(const std::function<void()>& step);
 // order: each record's text after "<M>", without its closing "<" and line end.
 QStringList DiagnosticLogMessages(const QString& logFolder);
 
+// Fails the running test when a program it started printed a sanitizer finding in
+// `output`: an UndefinedBehaviorSanitizer finding stops that program and is printed on its
+// error output, which only the test that started it sees.
+void ExpectNoSanitizerFinding(const QByteArray& output, const char* program);
+
 // The data folder's parent that the test program set as APPDATA.
 QString TestAppData();
 

@@ -1,5 +1,6 @@
 #include "HostdHarness.h"
 
+#include "TestSupport.h"
 #include "hostd/DataFolder.h"
 
 #include <QCoreApplication>
@@ -27,7 +28,10 @@ bool MakeSmallDemo(const QString& dir, hostd::HostKind kind, int reports, uint64
     return hostd::MakeDemo(o, &error);
 }
 
-Hostd::~Hostd() { Stop(); }
+Hostd::~Hostd() {
+    Stop();
+    testsupport::ExpectNoSanitizerFinding(process_.readAllStandardError(), "hostd");
+}
 
 bool Hostd::Start(const QString& dataDir, const QStringList& extra) {
     QStringList args = {"--data", dataDir, "--port", "0", "--port-file", dir_.filePath("port"),
