@@ -1,12 +1,20 @@
-// A 1,000,000-line report received end to end over loopback, through SocketMgr to a
-// handler that keeps every record, beside a plain socket copy of the same bytes. Prints
-// both times (best of several runs) and their ratio; the goal is within 1.5 times.
-//  1. An in-process host streams the 05 data replies (1000 lines of 134 bytes each).
-//  2. When hostd is in the program folder: its demo's 1,000,000-line report fetched as
-//     the program does (05/01/01, then 05/02/01 and 05/02/05 for each 1000 lines); the
-//     plain copy streams the frames that hostd sent, captured in a first run. A third
-//     figure shows what the window-by-window exchange costs by itself: an in-process
-//     host answers each request at once with the frames hostd sent for it.
+// A 1,000,000-line report received over loopback through SocketMgr to a handler that
+// keeps every record, each figure beside a peer that moves the same bytes from the same
+// host in the same run, into the same sink. The records kept are held in one vector made
+// before the timed runs and reused by every client, so no figure pays for fresh pages that
+// another does not; runs alternate and the best of each counts.
+//  1. Streamed: an in-process host streams the 05 data replies (1000 lines of 134 bytes
+//     each) after one request. SocketMgr to a handler that only counts the records, beside
+//     socat copying the same stream from the same host to /dev/null (the host streams to it
+//     on connecting, as it sends no request); goal: within 1.5 times socat. SocketMgr to a
+//     handler keeping each record as its own byte string (the program's road), beside a
+//     plain Qt socket client with the wire's codec keeping the same records.
+//  2. Windowed, against hostd: its demo's 1,000,000-line report fetched as the program
+//     does (handshake, 05/01/01, then 05/02/01 and 05/02/05 for each 1000 lines). Peer: a
+//     plain Qt socket client holding the same conversation with the same hostd, keeping
+//     the same records.
+//  3. The same two clients against a host that answers each request at once with the
+//     frames hostd sent for it, which shows the clients' own share of the exchange.
 
 #include "platform/socket/Codec.h"
 #include "platform/socket/SocketMgr.h"
@@ -22,6 +30,9 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <algorithm>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
 #include <atomic>
 #include <cstdio>
 #include <ctime>
@@ -81,9 +92,10 @@ QByteArray ReportStream() {
 }
 
 // One connection per run: greet, wait for the request, write the stream in 1 MB pieces.
+// With `onConnect` it writes at once and closes when done, for a peer that sends nothing.
 class Host {
 public:
-    explicit Host(const QByteArray& stream) : stream_(stream) {
+    explicit Host(const QByteArray& stream, bool onConnect = false) : stream_(stream), onConnect_(onConnect) {
         thread_ = std::thread([this] { Run(); });
         while (port_.load() == 0) std::this_thread::yield();
     }
@@ -106,7 +118,7 @@ private:
             client->waitForBytesWritten(5000);
             hostwire::Decoder decoder;
             hostwire::Frame frame;
-            while (client->state() == QAbstractSocket::ConnectedState) {
+            while (!onConnect_ && client->state() == QAbstractSocket::ConnectedState) {
                 // The request may already be in while the greeting was being written.
                 if (client->bytesAvailable() == 0) client->waitForReadyRead(1000);
                 decoder.Feed(client->readAll());
@@ -119,12 +131,14 @@ private:
             }
             while (client->bytesToWrite() > 0 && client->waitForBytesWritten(5000)) {
             }
-            client->waitForDisconnected(10000);
+            if (onConnect_) client->disconnectFromHost();
+            if (client->state() != QAbstractSocket::UnconnectedState) client->waitForDisconnected(10000);
             delete client;
         }
     }
 
     QByteArray stream_;
+    bool onConnect_ = false;
     std::thread thread_;
     std::atomic<quint16> port_{0};
     std::atomic<bool> stop_{false};
@@ -190,10 +204,20 @@ QByteArray RequestBytes() {
     return Frame(hostwire::ToFrame(request));
 }
 
-// Through the component: the handler keeps each record as its own byte string.
-double ThroughSocketMgr(quint16 port, size_t& kept) {
+// The records the handlers keep, reused from run to run as the sinks are.
+struct Kept {
+    Kept() { records.reserve(kLines + 2); }
     std::vector<QByteArray> records;
-    records.reserve(kLines);
+    void Add(const QByteArray& info, int count, int width) {
+        for (int i = 0; i < count; ++i) records.push_back(info.mid(qsizetype(i) * width, width));
+    }
+};
+
+// Through the component: the handler keeps each record as its own byte string, as the
+// program does, or (`keep` false) only counts them, which is all socat does with them.
+double ThroughSocketMgr(quint16 port, Kept& kept, bool keep, size_t& records) {
+    kept.records.clear();
+    records = 0;
     bool done = false;
     QElapsedTimer timer;
     timer.start();
@@ -202,12 +226,10 @@ double ThroughSocketMgr(quint16 port, size_t& kept) {
         QObject::connect(&mgr, &sockets::SocketMgr::ProcessCmd,
                          [&](const sockets::udtMessageHeader& mh, const QByteArray& info) {
                              if (mh.status == "02") {
-                                 const int count = mh.RecordCount.toInt();
-                                 const int width = mh.RecordWidth.toInt();
-                                 for (int i = 0; i < count; ++i) records.push_back(info.mid(qsizetype(i) * width, width));
-                             } else {
+                                 records += size_t(mh.RecordCount.toInt());
+                                 if (keep) kept.Add(info, mh.RecordCount.toInt(), mh.RecordWidth.toInt());
+                             } else
                                  done = true;
-                             }
                              mgr.Let_Reply_Processed(true);
                          });
         QObject::connect(&mgr, &sockets::SocketMgr::ErrorInfo, [&](int32_t, const QString& text) {
@@ -222,29 +244,56 @@ double ThroughSocketMgr(quint16 port, size_t& kept) {
         mgr.Send_To_Server(handle);
         while (!done) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
-    const double ms = double(timer.nsecsElapsed()) / 1e6;
-    kept = records.size();
-    return ms;
+    return double(timer.nsecsElapsed()) / 1e6;
 }
 
-// The same bytes copied off a plain socket into one buffer.
-double PlainCopy(quint16 port, qsizetype expected, qsizetype& got) {
-    QByteArray all;
-    all.reserve(expected);
+// The same stream off a plain Qt socket with the wire's codec, keeping the same records:
+// what SocketMgr adds to the least a client must do.
+double PlainReceive(quint16 port, Kept& kept) {
+    kept.records.clear();
+    bool done = false;
     QElapsedTimer timer;
     timer.start();
     {
         QTcpSocket socket;
-        QObject::connect(&socket, &QTcpSocket::readyRead, [&] { all += socket.readAll(); });
+        hostwire::Decoder decoder;
+        QObject::connect(&socket, &QTcpSocket::readyRead, [&] {
+            decoder.Feed(socket.readAll());
+            hostwire::Frame frame;
+            hostwire::Reply reply;
+            while (!done && decoder.Next(frame) == hostwire::Decoder::Status::Frame) {
+                if (!hostwire::FromFrame(frame, reply)) continue;  // the greeting
+                if (reply.header[7] == "02")
+                    kept.Add(reply.info, reply.header[20].toInt(), reply.header[19].toInt());
+                else
+                    done = true;
+            }
+        });
         QObject::connect(&socket, &QTcpSocket::connected, [&] { socket.write(RequestBytes()); });
         socket.connectToHost(QHostAddress::LocalHost, port);
-        while (all.size() < expected && socket.state() != QAbstractSocket::UnconnectedState)
+        while (!done && socket.state() != QAbstractSocket::UnconnectedState)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
-    got = all.size();
     return double(timer.nsecsElapsed()) / 1e6;
 }
 
+// socat copying the stream off the socket to /dev/null, as a user would measure a
+// loopback transfer; from its start to its end. Negative when socat cannot be run.
+double Socat(quint16 port) {
+    const std::string target = "TCP:127.0.0.1:" + std::to_string(port);
+    // socat's largest sensible block: with its default of 8 KB it would be the slower peer.
+    std::vector<std::string> args = {"socat", "-u", "-b", "1048576", target, "OPEN:/dev/null"};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    QElapsedTimer timer;
+    timer.start();
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, "socat", nullptr, nullptr, argv.data(), environ) != 0) return -1;
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+    return double(timer.nsecsElapsed()) / 1e6;
+}
 
 // hostd with a demo district made for the run; ended by its process id.
 class Hostd {
@@ -313,12 +362,11 @@ private:
     QByteArray designator_;
 };
 
-// The program's road: handshake, then the report in windows of 1000 lines. With
-// `capture` the frames of the transfer are kept (re-encoded, which gives the same bytes).
-double FromHostd(quint16 port, const QByteArray& designator, size_t& kept, QByteArray* capture,
-                 std::vector<QByteArray>* groups = nullptr) {
-    std::vector<QByteArray> records;
-    records.reserve(kLines + 2);
+// The program's road, through the component: handshake, then the report in windows of
+// 1000 lines. With `groups` the frames of each reply group are kept (re-encoded, which
+// gives the same bytes), group k answering request k.
+double FromHostd(quint16 port, const QByteArray& designator, Kept& kept, std::vector<QByteArray>* groups = nullptr) {
+    kept.records.clear();
     bool done = false;
     QElapsedTimer timer;
     sockets::SocketMgr mgr;
@@ -359,23 +407,8 @@ double FromHostd(quint16 port, const QByteArray& designator, size_t& kept, QByte
                 send("05", "01", "01", designator);
             }
         } else if (mh.cmd == "05") {
-            if (capture && option == 2) {
-                hostwire::Reply reply;
-                const hostwire::Header header = {mh.Task_App, mh.Task_Area, mh.Task_Module, mh.Task_Sub, mh.Task_Task,
-                                                 mh.cmd, mh.OptionIn, mh.status, mh.Encrypt, mh.Flags, mh.ParamA,
-                                                 mh.ParamB, mh.ParamC, mh.ParamX, mh.ParamD, mh.ParamY, mh.ParamE,
-                                                 mh.ParamF, mh.ParamZ, mh.RecordWidth, mh.RecordCount, mh.ParamG,
-                                                 mh.ParamH};
-                reply.header = header;
-                reply.info = info;
-                hostwire::Encode(hostwire::ToFrame(reply), *capture);
-            }
             if (option == 1 && status == 1) send("05", "02", "01", "001000");
-            if (option == 2 && status == 2) {
-                const int count = mh.RecordCount.toInt();
-                const int width = mh.RecordWidth.toInt();
-                for (int i = 0; i < count; ++i) records.push_back(info.mid(qsizetype(i) * width, width));
-            }
+            if (option == 2 && status == 2) kept.Add(info, mh.RecordCount.toInt(), mh.RecordWidth.toInt());
             if (option == 2 && status == 5) send("05", "02", "05", "001000");
             if (status == 3 || status == 4) done = true;
         }
@@ -386,83 +419,157 @@ double FromHostd(quint16 port, const QByteArray& designator, size_t& kept, QByte
         done = true;
     });
     while (!done) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    kept = records.size();
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+// The same conversation held by a plain Qt socket with the wire's codec: the same
+// requests, each answered group read and its records kept, nothing else.
+double PlainConversation(quint16 port, const QByteArray& designator, Kept& kept) {
+    kept.records.clear();
+    bool done = false;
+    QElapsedTimer timer;
+    QTcpSocket socket;
+    socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    hostwire::Decoder decoder;
+    hostwire::Request request;
+    request.values[0] = "VOSK";
+    request.values[2] = "TOLQA";
+    request.values[4] = "GENERAL";
+    request.values[8] = "N";
+    request.values[12] = "01";
+    auto send = [&](const QByteArray& cmd, const QByteArray& option, const QByteArray& status, const QByteArray& message) {
+        request.values[5] = cmd;
+        request.values[6] = option;
+        request.values[7] = status;
+        request.values[hostwire::kMessageField] = message;
+        QByteArray bytes;
+        hostwire::Encode(hostwire::ToFrame(request), bytes);
+        socket.write(bytes);
+    };
+    auto handle = [&](const hostwire::Reply& r) {
+        const QByteArray& cmd = r.header[5];
+        const int option = r.header[6].toInt(), status = r.header[7].toInt();
+        if (cmd == "01") {
+            if (option == 1 && status == 0) send("01", "01", "00", QByteArray("BENCH").leftJustified(500, ' '));
+            if (option == 1 && status == 1) {
+                hostwire::Framing framing{"", "", "<", ">"};
+                QByteArray bytes;
+                hostwire::Encode(hostwire::ToFrame(framing), bytes);
+                socket.write(bytes);
+                send("01", "02", "00", " ");
+            }
+            if (option == 2) {
+                timer.start();
+                send("05", "01", "01", designator);
+            }
+        } else if (cmd == "05") {
+            if (option == 1 && status == 1) send("05", "02", "01", "001000");
+            if (option == 2 && status == 2) kept.Add(r.info, r.header[20].toInt(), r.header[19].toInt());
+            if (option == 2 && status == 5) send("05", "02", "05", "001000");
+            if (status == 3 || status == 4) done = true;
+        }
+    };
+    QObject::connect(&socket, &QTcpSocket::readyRead, [&] {
+        decoder.Feed(socket.readAll());
+        hostwire::Frame frame;
+        hostwire::Reply reply;
+        while (!done && decoder.Next(frame) == hostwire::Decoder::Status::Frame)
+            if (hostwire::FromFrame(frame, reply)) handle(reply);
+    });
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    while (!done && socket.state() != QAbstractSocket::UnconnectedState)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     return double(timer.nsecsElapsed()) / 1e6;
 }
 
 }  // namespace
 
-void Report(const char* what, qsizetype bytes, double through, double plain) {
-    std::printf("%s: 1,000,000 lines (%lld bytes) over loopback, best of %d\n", what, (long long)bytes, kRuns);
-    std::printf("  SocketMgr to a handler keeping records: %8.1f ms\n", through);
-    std::printf("  plain socket copy of the same bytes:    %8.1f ms\n", plain);
-    std::printf("  ratio: %.2f (goal: within 1.50)\n", through / plain);
+void Report(const char* what, const char* peer, double through, double other, const char* goal = nullptr) {
+    std::printf("  %-54s %8.1f ms", peer, other);
+    if (other > 0)
+        std::printf("   SocketMgr/%s: %.2f", what, through / other);
+    if (goal) std::printf(" (goal: within %s)", goal);
+    std::printf("\n");
 }
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    const qsizetype helloSize = Frame(hostwire::ToFrame(hostwire::Hello{"1", "NEBU"})).size();
+    Kept kept;
     {
         const QByteArray stream = ReportStream();
         Host host(stream);
-        double best = 1e300, bestPlain = 1e300;
+        Host streaming(stream, true);
+        double bestCount = 1e300, bestKeep = 1e300, bestPlain = 1e300, bestSocat = 1e300;
+        bool socat = true;
         for (int run = 0; run < kRuns; ++run) {
-            size_t kept = 0;
-            qsizetype got = 0;
-            best = std::min(best, ThroughSocketMgr(host.Port(), kept));
-            bestPlain = std::min(bestPlain, PlainCopy(host.Port(), stream.size() + helloSize, got));
-            if (kept != size_t(kLines) || got != stream.size() + helloSize) {
-                std::fprintf(stderr, "run %d: %zu records kept, %lld bytes copied\n", run, kept, (long long)got);
+            size_t counted = 0, keptCount = 0;
+            bestCount = std::min(bestCount, ThroughSocketMgr(host.Port(), kept, false, counted));
+            bestKeep = std::min(bestKeep, ThroughSocketMgr(host.Port(), kept, true, keptCount));
+            if (counted != size_t(kLines) || keptCount != size_t(kLines) || kept.records.size() != size_t(kLines)) {
+                std::fprintf(stderr, "run %d: %zu records counted, %zu kept\n", run, counted, kept.records.size());
                 return 1;
             }
+            bestPlain = std::min(bestPlain, PlainReceive(host.Port(), kept));
+            if (kept.records.size() != size_t(kLines)) {
+                std::fprintf(stderr, "run %d: %zu records kept by the plain client\n", run, kept.records.size());
+                return 1;
+            }
+            if (socat) {
+                const double ms = Socat(streaming.Port());
+                socat = ms >= 0;
+                if (socat) bestSocat = std::min(bestSocat, ms);
+                else std::fprintf(stderr, "socat could not copy the stream (is it installed?)\n");
+            }
         }
-        Report("in-process host", stream.size(), best, bestPlain);
+        std::printf("1. streamed: 1,000,000 lines (%lld bytes) over loopback, best of %d\n", (long long)stream.size(), kRuns);
+        std::printf("  %-54s %8.1f ms\n", "SocketMgr to a handler counting the records", bestCount);
+        if (socat) Report("socat", "socat from the same host to /dev/null", bestCount, bestSocat, "1.50");
+        std::printf("  %-54s %8.1f ms\n", "SocketMgr to a handler keeping each record", bestKeep);
+        Report("plain", "plain Qt socket client keeping the same records", bestKeep, bestPlain);
     }
 
     Hostd hostd;
     QString why;
     if (!hostd.Start(&why)) {
-        std::printf("hostd: skipped (%s)\n", qPrintable(why));
+        std::printf("2. hostd: skipped (%s)\n", qPrintable(why));
         return 0;
     }
-    QByteArray captured;
-    size_t kept = 0;
     std::vector<QByteArray> groups;
-    FromHostd(hostd.Port(), hostd.Designator(), kept, &captured, &groups);
-    if (kept != size_t(kLines) + 2) {
-        std::fprintf(stderr, "hostd: %zu records kept\n", kept);
+    FromHostd(hostd.Port(), hostd.Designator(), kept, &groups);
+    if (kept.records.size() != size_t(kLines) + 2) {
+        std::fprintf(stderr, "hostd: %zu records kept\n", kept.records.size());
         return 1;
     }
-    Host plainHost(captured);
     double best = 1e300, bestPlain = 1e300;
     const double cpuBefore = hostd.CpuMs();
-    double clientCpuMs = 0;
     for (int run = 0; run < kRuns; ++run) {
-        qsizetype got = 0;
-        const std::clock_t start = std::clock();
-        best = std::min(best, FromHostd(hostd.Port(), hostd.Designator(), kept, nullptr));
-        clientCpuMs += double(std::clock() - start) * 1000.0 / CLOCKS_PER_SEC;
-        bestPlain = std::min(bestPlain, PlainCopy(plainHost.Port(), captured.size() + helloSize, got));
-        if (kept != size_t(kLines) + 2 || got != captured.size() + helloSize) {
-            std::fprintf(stderr, "hostd run %d: %zu records kept, %lld bytes copied\n", run, kept, (long long)got);
+        best = std::min(best, FromHostd(hostd.Port(), hostd.Designator(), kept));
+        const size_t viaMgr = kept.records.size();
+        bestPlain = std::min(bestPlain, PlainConversation(hostd.Port(), hostd.Designator(), kept));
+        if (viaMgr != size_t(kLines) + 2 || kept.records.size() != size_t(kLines) + 2) {
+            std::fprintf(stderr, "hostd run %d: %zu and %zu records kept\n", run, viaMgr, kept.records.size());
             return 1;
         }
     }
-    Report("hostd", captured.size(), best, bestPlain);
-    // Nearly all of the difference is the daemon making the lines; the client's share is small.
-    std::printf("  CPU time per run: hostd %.1f ms, this client %.1f ms\n", (hostd.CpuMs() - cpuBefore) / kRuns,
-                clientCpuMs / kRuns);
+    std::printf("2. windowed against hostd: 1,000,000 lines in windows of 1000, best of %d\n", kRuns);
+    std::printf("  %-54s %8.1f ms\n", "SocketMgr to a handler keeping records", best);
+    Report("plain", "plain Qt socket client, same conversation and records", best, bestPlain);
+    std::printf("  hostd's CPU time per transfer: %.1f ms\n", (hostd.CpuMs() - cpuBefore) / (2 * kRuns));
 
     WindowHost windowHost(groups);
-    double bestWindows = 1e300;
+    best = 1e300;
+    bestPlain = 1e300;
     for (int run = 0; run < kRuns; ++run) {
-        bestWindows = std::min(bestWindows, FromHostd(windowHost.Port(), hostd.Designator(), kept, nullptr));
-        if (kept != size_t(kLines) + 2) {
-            std::fprintf(stderr, "window host run %d: %zu records kept\n", run, kept);
+        best = std::min(best, FromHostd(windowHost.Port(), hostd.Designator(), kept));
+        const size_t viaMgr = kept.records.size();
+        bestPlain = std::min(bestPlain, PlainConversation(windowHost.Port(), hostd.Designator(), kept));
+        if (viaMgr != size_t(kLines) + 2 || kept.records.size() != size_t(kLines) + 2) {
+            std::fprintf(stderr, "window host run %d: %zu and %zu records kept\n", run, viaMgr, kept.records.size());
             return 1;
         }
     }
-    std::printf("  the same exchange with a host that makes nothing: %8.1f ms (%.2f of the plain copy)\n",
-                bestWindows, bestWindows / bestPlain);
+    std::printf("3. the same exchange with a host that makes nothing, best of %d\n", kRuns);
+    std::printf("  %-54s %8.1f ms\n", "SocketMgr to a handler keeping records", best);
+    Report("plain", "plain Qt socket client, same conversation and records", best, bestPlain);
     return 0;
 }
