@@ -72,6 +72,22 @@ void SuitedTest::SetUp()
     ASSERT_TRUE(server_->Started()) << server_->Error().toStdString();
 }
 
+void SuitedSessionTest::SetUp()
+{
+    SuitedTest::SetUp();
+    if (HasFatalFailure())
+        return;
+    c_ = Session();
+    if (settingsInstance_ != 0)
+        c_->Must(2, names::kRequestInstanceID, {wire::Long(settingsInstance_)});
+}
+
+bool SuitedSessionTest::Pending()
+{
+    const auto v = c_->Must(2, names::kHaveSettingsToUpdate);
+    return !v.empty() && wire::AsBool(v[0]).value_or(false);
+}
+
 void SuitedTest::TearDown()
 {
     if (server_ && server_->Running()) {

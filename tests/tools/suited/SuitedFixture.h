@@ -36,6 +36,21 @@ protected:
     std::optional<testsupport::SuitedProcess> server_;
 };
 
+// A test with one link registered with session SID0001, as c_; with `settingsInstance` its
+// settings request object (2) first asks for that instance id.
+class SuitedSessionTest : public SuitedTest {
+protected:
+    explicit SuitedSessionTest(int32_t settingsInstance = 0) : settingsInstance_(settingsInstance) {}
+    void SetUp() override;
+    // Whether the settings request object holds updates not yet sent.
+    bool Pending();
+
+    std::unique_ptr<WireClient> c_;
+
+private:
+    int32_t settingsInstance_;
+};
+
 Value Coll(std::initializer_list<std::pair<QByteArray, QByteArray>> entries);
 std::shared_ptr<kernel::ZRVCollection> CollOf(const Value& value);
 rqm::typSettingsEntry Row(const QByteArray& user, const QByteArray& app, const QByteArray& module,

@@ -12,15 +12,8 @@ namespace {
 
 constexpr uint32_t kRequest = 2;
 
-class SuitedMasterFiles : public SuitedTest {
+class SuitedMasterFiles : public SuitedSessionTest {
 protected:
-    void SetUp() override
-    {
-        SuitedTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        c_ = Session();
-    }
     // Queues the names, sends them and counts the arrivals that follow.
     int Deliver(const std::vector<QByteArray>& names, bool refresh = false)
     {
@@ -37,7 +30,6 @@ protected:
         return arrivals;
     }
 
-    std::unique_ptr<WireClient> c_;
 };
 
 TEST_F(SuitedMasterFiles, EverySendBringsExactlyOneArrival)

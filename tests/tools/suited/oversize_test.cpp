@@ -43,16 +43,9 @@ qsizetype ValueAtTheCap(const rqm::typSettingsEntry& row)
     return wire::kMaxFrameBytes - base;
 }
 
-class SuitedOversize : public SuitedTest {
+class SuitedOversize : public SuitedSessionTest {
 protected:
-    void SetUp() override
-    {
-        SuitedTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        c_ = Session();
-        c_->Must(kRequest, names::kRequestInstanceID, {wire::Long(3)});
-    }
+    SuitedOversize() : SuitedSessionTest(3) {}
 
     void Put(const rqm::typSettingsEntry& row)
     {
@@ -83,13 +76,7 @@ protected:
         }
         return rows;
     }
-    bool Pending()
-    {
-        const auto v = c_->Must(kRequest, names::kHaveSettingsToUpdate);
-        return !v.empty() && wire::AsBool(v[0]).value_or(false);
-    }
 
-    std::unique_ptr<WireClient> c_;
 };
 
 TEST_F(SuitedOversize, ARowIsStoredOnlyWhenItsAnswerFitsInAFrame)

@@ -55,15 +55,8 @@ QByteArray Area(char tag)
     return a;
 }
 
-class SuitedPresets : public SuitedTest {
+class SuitedPresets : public SuitedSessionTest {
 protected:
-    void SetUp() override
-    {
-        SuitedTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        c_ = Session();
-    }
     QByteArray Exchange(const QByteArray& record, WireClient* link = nullptr)
     {
         link = link ? link : c_.get();
@@ -117,7 +110,6 @@ protected:
         return l;
     }
 
-    std::unique_ptr<WireClient> c_;
 };
 
 TEST_F(SuitedPresets, ASavedPresetLoadsBackWithEveryByte)

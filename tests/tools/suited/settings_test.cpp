@@ -12,16 +12,9 @@ namespace {
 
 constexpr uint32_t kRequest = 2;
 
-class SuitedSettings : public SuitedTest {
+class SuitedSettings : public SuitedSessionTest {
 protected:
-    void SetUp() override
-    {
-        SuitedTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        c_ = Session();
-        c_->Must(kRequest, names::kRequestInstanceID, {wire::Long(3)});
-    }
+    SuitedSettings() : SuitedSessionTest(3) {}
 
     void Ask(const rqm::typSettingsEntry& row, bool clear = false)
     {
@@ -58,13 +51,7 @@ protected:
             keys.push_back(row.Key + "=" + row.Value);
         return keys;
     }
-    bool Pending()
-    {
-        const auto v = c_->Must(kRequest, names::kHaveSettingsToUpdate);
-        return !v.empty() && wire::AsBool(v[0]).value_or(false);
-    }
 
-    std::unique_ptr<WireClient> c_;
 };
 
 TEST_F(SuitedSettings, EachSendEndsWithExactlyOneLastRow)
