@@ -7,6 +7,7 @@
 #include <QHostAddress>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QTcpSocket>
 #include <QTimer>
 #include <QtGlobal>
@@ -224,6 +225,14 @@ bool Daemon::Serve(Connection* c) {
 void Daemon::OnRequest(Connection* c, const hostwire::Request& request) {
     const Packet packet = FromRequest(request);
     const qint64 seq = ++seq_;
+    // Files replaced since the last request are taken before this one reads the lists: a
+    // few stat calls. Transfers keep the content they started with.
+    QStringList reloaded, failed;
+    data_->Refresh(&reloaded, &failed);
+    for (const QString& name : reloaded)
+        log_.Event(c->id, "reload", name.toLatin1());
+    for (const QString& why : failed)
+        log_.Event(c->id, "reload-failed", why.toLocal8Bit());
     const FaultActs acts = faults_->Match(packet, false);
     const bool open = c->conversation->Open();
     Outcome out = c->conversation->Handle(packet, acts);

@@ -2,9 +2,15 @@
 
 #include "hostd/Records.h"
 
+#include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QList>
 #include <QSaveFile>
+#include <QString>
+#include <QStringList>
+
+#include <sys/stat.h>
 
 #ifndef HOSTD_DEFAULT_VERSION
 #define HOSTD_DEFAULT_VERSION "0100"
@@ -44,7 +50,37 @@ QList<QByteArray> Lines(const QByteArray& bytes) {
     return out;
 }
 
+FileMark MarkFromStat(const struct stat& st) {
+    FileMark m;
+    m.present = true;
+    m.device = quint64(st.st_dev);
+    m.inode = quint64(st.st_ino);
+    m.size = qint64(st.st_size);
+    m.modifiedNs = qint64(st.st_mtim.tv_sec) * 1000000000 + qint64(st.st_mtim.tv_nsec);
+    return m;
+}
+
+FileMark MarkOfHandle(int fd) {
+    struct stat st;
+    return fd >= 0 && ::fstat(fd, &st) == 0 ? MarkFromStat(st) : FileMark();
+}
+
 }  // namespace
+
+QList<QByteArray> ParseUsers(const QByteArray& bytes) {
+    QList<QByteArray> users;
+    for (const QByteArray& u : Lines(bytes))
+        if (!u.trimmed().isEmpty())
+            users.append(Pad(u.trimmed(), 8));
+    return users;
+}
+
+QString DamagedRecords(const QByteArray& bytes, int width) {
+    if (bytes.size() % width == 0)
+        return {};
+    return QString::number(bytes.size()) + " bytes are not whole records of " + QString::number(width) +
+           " bytes";
+}
 
 QList<QByteArray> SplitRecords(const QByteArray& bytes, int width) {
     QList<QByteArray> out;
@@ -61,22 +97,40 @@ QByteArray JoinRecords(const QList<QByteArray>& records, int width) {
     return out;
 }
 
-QByteArray DataFolder::ReadFile(const QString& path, bool* ok) {
+QByteArray DataFolder::ReadFile(const QString& path, bool* ok, FileMark* mark) {
     QFile f(path);
     const bool opened = f.open(QIODevice::ReadOnly);
     if (ok)
         *ok = opened;
+    if (mark)
+        *mark = opened ? MarkOfHandle(f.handle()) : FileMark();
     return opened ? f.readAll() : QByteArray();
 }
 
-bool DataFolder::WriteFile(const QString& path, const QByteArray& bytes, QString* error) {
+bool DataFolder::WriteFile(const QString& path, const QByteArray& bytes, QString* error, FileMark* mark) {
     QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.flush()) {
         if (error)
             *error = path + ": " + f.errorString();
         return false;
     }
+    // The temporary file becomes the file by rename, which keeps its inode, size and
+    // modification time: its mark is the written file's, with no moment in which another
+    // writer's file could be taken for ours.
+    const FileMark written = MarkOfHandle(f.handle());
+    if (!f.commit()) {
+        if (error)
+            *error = path + ": " + f.errorString();
+        return false;
+    }
+    if (mark)
+        *mark = written;
     return true;
+}
+
+FileMark DataFolder::MarkOf(const QString& path) {
+    struct stat st;
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? MarkFromStat(st) : FileMark();
 }
 
 bool DataFolder::Load(QString* error) {
@@ -103,12 +157,9 @@ bool DataFolder::Load(QString* error) {
         else if (key == "info")
             info = Pad(value, 47);
     }
-    users.clear();
-    for (const QByteArray& u : Lines(ReadFile(dir.filePath("users.txt"))))
-        if (!u.trimmed().isEmpty())
-            users.append(Pad(u.trimmed(), 8));
-    reports = SplitRecords(ReadFile(dir.filePath("reports.idx")), report::kWidth);
-    joblists = SplitRecords(ReadFile(dir.filePath("joblists.idx")), job::kWidth);
+    users = ParseUsers(ReadFile(dir.filePath("users.txt"), nullptr, &usersMark_));
+    reports = SplitRecords(ReadFile(dir.filePath("reports.idx"), nullptr, &reportsMark_), report::kWidth);
+    joblists = SplitRecords(ReadFile(dir.filePath("joblists.idx"), nullptr, &joblistsMark_), job::kWidth);
     printers = SplitRecords(ReadFile(dir.filePath("printers.dat")), printer::kWidth);
     formats = SplitRecords(ReadFile(dir.filePath("formats.dat")), format::kWidth);
     profiles = SplitRecords(ReadFile(dir.filePath("profiles.dat")), profile::kWidth);
@@ -116,12 +167,56 @@ bool DataFolder::Load(QString* error) {
     return true;
 }
 
-bool DataFolder::SaveReports(QString* error) const {
-    return WriteFile(QDir(dir_).filePath("reports.idx"), JoinRecords(reports, report::kWidth), error);
+void DataFolder::Refresh(QStringList* reloaded, QStringList* failed) {
+    const QDir dir(dir_);
+    // Takes a file anew when the path names another file than the one last read; `take`
+    // says why its bytes cannot stand for the list (empty: taken).
+    auto check = [&](const char* name, FileMark& mark, const auto& take) {
+        const QString path = dir.filePath(name);
+        if (MarkOf(path) == mark)
+            return;
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly)) {
+            mark = MarkOf(path);  // reported once, until the file changes again
+            failed->append(QString::fromLatin1(name) + ": cannot be read (" + f.errorString() +
+                           "); the lists are kept");
+            return;
+        }
+        // The mark of the file opened, so a replacement after this read is seen next time.
+        mark = MarkOfHandle(f.handle());
+        const QString why = take(f.readAll());
+        if (why.isEmpty())
+            reloaded->append(QString::fromLatin1(name));
+        else
+            failed->append(QString::fromLatin1(name) + ": " + why + "; the lists are kept");
+    };
+    check("users.txt", usersMark_, [&](const QByteArray& bytes) {
+        users = ParseUsers(bytes);
+        return QString();
+    });
+    check("reports.idx", reportsMark_, [&](const QByteArray& bytes) {
+        QString why = DamagedRecords(bytes, report::kWidth);
+        if (why.isEmpty())
+            reports = SplitRecords(bytes, report::kWidth);
+        return why;
+    });
+    check("joblists.idx", joblistsMark_, [&](const QByteArray& bytes) {
+        QString why = DamagedRecords(bytes, job::kWidth);
+        if (why.isEmpty())
+            joblists = SplitRecords(bytes, job::kWidth);
+        return why;
+    });
 }
 
-bool DataFolder::SaveJoblists(QString* error) const {
-    return WriteFile(QDir(dir_).filePath("joblists.idx"), JoinRecords(joblists, job::kWidth), error);
+// The daemon's own writes keep the mark of what they wrote, so they are not read back.
+bool DataFolder::SaveReports(QString* error) {
+    return WriteFile(QDir(dir_).filePath("reports.idx"), JoinRecords(reports, report::kWidth), error,
+                     &reportsMark_);
+}
+
+bool DataFolder::SaveJoblists(QString* error) {
+    return WriteFile(QDir(dir_).filePath("joblists.idx"), JoinRecords(joblists, job::kWidth), error,
+                     &joblistsMark_);
 }
 
 bool DataFolder::SaveProfiles(QString* error) const {

@@ -3,6 +3,10 @@
 // change. The layout is in README.md. Paths are made only from the folder's own
 // records (a file number of six digits, a spool-file id of letters and digits, a list
 // position), never from request text.
+//
+// New files arrive while the daemon runs: another program replaces users.txt,
+// reports.idx or joblists.idx by rename, and Refresh reads a file again when it is no
+// longer the one last read.
 
 #include "hostd/Content.h"
 #include "hostd/Forms.h"
@@ -10,15 +14,32 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
+#include <QtGlobal>
 #include <memory>
+#include <utility>
 
 namespace hostd {
+
+// Which file a path named when it was read: device and inode (a replacement by rename is
+// a new inode, even at the same size and time), size and modification time.
+struct FileMark {
+    bool present = false;
+    quint64 device = 0, inode = 0;
+    qint64 size = 0, modifiedNs = 0;
+    bool operator==(const FileMark&) const = default;
+};
 
 class DataFolder {
 public:
     explicit DataFolder(QString dir) : dir_(std::move(dir)) {}
 
     bool Load(QString* error);
+    // Reads users.txt, reports.idx and joblists.idx again where they changed on disk
+    // since they were last read or written here. A file that cannot be read or is not
+    // whole records keeps the lists it had; each such change is reported once, in
+    // `failed`, and each file taken anew in `reloaded`.
+    void Refresh(QStringList* reloaded, QStringList* failed);
     const QString& Dir() const { return dir_; }
 
     HostKind kind = HostKind::Mpe;
@@ -33,8 +54,8 @@ public:
     QList<QByteArray> profiles;  // 150-byte records
     QList<QByteArray> commands;  // canned command texts; output k is commands/<k>.txt (k from 1)
 
-    bool SaveReports(QString* error) const;
-    bool SaveJoblists(QString* error) const;
+    bool SaveReports(QString* error);
+    bool SaveJoblists(QString* error);
     bool SaveProfiles(QString* error) const;
 
     // Content of a report file by its index record, of a job listing by its record.
@@ -53,12 +74,21 @@ public:
     QString ReportContentBase(const QByteArray& record) const;
     QString JobContentBase(const QByteArray& record) const;
 
-    static QByteArray ReadFile(const QString& path, bool* ok = nullptr);
-    static bool WriteFile(const QString& path, const QByteArray& bytes, QString* error);
+    // `mark` is that of the very file read or written.
+    static QByteArray ReadFile(const QString& path, bool* ok = nullptr, FileMark* mark = nullptr);
+    static bool WriteFile(const QString& path, const QByteArray& bytes, QString* error,
+                          FileMark* mark = nullptr);
+    static FileMark MarkOf(const QString& path);  // not present when it cannot be looked at
 
 private:
     QString dir_;
+    FileMark usersMark_, reportsMark_, joblistsMark_;
 };
+
+// The host users of users.txt, 8 characters each.
+QList<QByteArray> ParseUsers(const QByteArray& bytes);
+// Why a file's bytes are not whole records of `width` (empty when they are).
+QString DamagedRecords(const QByteArray& bytes, int width);
 
 QList<QByteArray> SplitRecords(const QByteArray& bytes, int width);
 QByteArray JoinRecords(const QList<QByteArray>& records, int width);

@@ -4,7 +4,21 @@
 #include "hostd/DataFolder.h"
 #include "hostd/Records.h"
 
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QDate>
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+#include <QTime>
+#include <QtGlobal>
+#include <cstdio>
+#include <unistd.h>
 
 #ifndef HOSTD_DEFAULT_VERSION
 #define HOSTD_DEFAULT_VERSION "0100"
@@ -77,6 +91,80 @@ QByteArray MinimalPdf(const QByteArray& text, int padTo) {
 
 bool Write(const QString& path, const QByteArray& bytes, QString* error) {
     return DataFolder::WriteFile(path, bytes, error);
+}
+
+// A job's listing: the job card, its priority, `n` lines of the job's output, the end.
+QList<QByteArray> ListingLines(HostKind kind, uint64_t seed, const QByteArray& jobName,
+                               const QByteArray& owner, int n) {
+    QList<QByteArray> lines;
+    lines.append(forms::Single(":JOB " + jobName + "," + owner, 32));
+    lines.append(forms::Single(" PRIORITY = DS; INPRI = 8; TIME = UNLIMITED SECONDS", 32));
+    const Recipe r{ReportType::JobListing, kind, 0, seed, jobName};
+    for (int k = 0; k < n; ++k)
+        lines.append(forms::Single(ReportLine(r, 3 + k).mid(1), 32));
+    lines.append(forms::Single(" END OF JOB", 32));
+    return lines;
+}
+
+// A listing's record; `time` is "HH:mm:ss".
+QByteArray ListingRecord(const QByteArray& id, const QByteArray& jobNumber, const QByteArray& desc,
+                         const char* state, const QByteArray& owner, const QByteArray& jobName,
+                         qsizetype lines, const QDate& date, const QByteArray& time) {
+    QByteArray rec = Blank(job::kWidth);
+    Put(rec, job::SpoolFileId, id);
+    Put(rec, job::JobNumber, "#" + jobNumber);
+    Put(rec, job::FileDesc, desc);
+    Put(rec, job::Priority, "8");
+    Put(rec, job::Copies, "1");
+    Put(rec, job::Device, "LP");
+    Put(rec, job::State, state);
+    Put(rec, job::Owner, owner);
+    Put(rec, job::Lines, QByteArray::number(lines).rightJustified(10));
+    Put(rec, job::SpoolDate, date.toString("yyyyMMdd").toLatin1());
+    Put(rec, job::SpoolTime, time);
+    Put(rec, job::JobName, jobName);
+    Put(rec, job::Records, QByteArray::number(lines).rightJustified(7));
+    Put(rec, job::Pages, QByteArray::number(1 + lines / 60).rightJustified(5));
+    Put(rec, job::ListDate, date.toString("MM/dd/yy").toLatin1());
+    Put(rec, job::ListTime, time.left(5));
+    return rec;
+}
+
+// Writes a report's content under `base`: a recipe from 2000 lines on (a big report costs
+// a few bytes), else `first` and the recipe's lines. The number of lines, -1 on failure.
+qint64 WriteReportContent(const QString& base, const Recipe& recipe, QList<QByteArray> first,
+                          QString* error) {
+    if (recipe.lines >= 2000)
+        return Write(base + ".recipe", EncodeRecipe(recipe), error) ? recipe.lines : -1;
+    for (qint64 k = 0; k < recipe.lines; ++k)
+        first.append(ReportLine(recipe, k));
+    return Write(base + ".lines", EncodeLines(first), error) ? first.size() : -1;
+}
+
+// A report's index record: not printed, not ready, no PDF, its content present.
+QByteArray ReportRecord(const QByteArray& fileNum, const QByteArray& user, const QByteArray& account,
+                        const TypeInfo& t, const QByteArray& jobNumber, const QByteArray& title,
+                        qint64 count, const QByteArray& date, const QByteArray& time) {
+    QByteArray rec = Blank(report::kWidth);
+    Put(rec, report::FileNum, fileNum);
+    Put(rec, report::User, user);
+    Put(rec, report::Account, account);
+    Put(rec, report::Group, t.group);
+    Put(rec, report::JobNum, jobNumber);
+    Put(rec, report::Program, t.program);
+    Put(rec, report::ProgramTitle, t.title);
+    Put(rec, report::ReportTitle, title);
+    PutBigEndian(rec, report::BeginNum, 1);
+    PutBigEndian(rec, report::EndNum, uint32_t(qMin<qint64>(65535, 1 + count / 60)));
+    PutBigEndian(rec, report::LineCount, uint32_t(count));
+    Put(rec, report::Printed, "N");
+    Put(rec, report::Ready, "N");
+    PutBigEndian(rec, report::HostValue, 0);
+    Put(rec, report::PdfFlag, "N");
+    Put(rec, report::PFileMissing, "N");
+    Put(rec, report::FileDate, date);
+    Put(rec, report::FileTime, time);
+    return rec;
 }
 
 }  // namespace
@@ -166,36 +254,16 @@ bool MakeDemo(const DemoOptions& o, QString* error) {
         const int files = j % 4 == 0 ? 2 : 1;
         for (int f = 0; f < files; ++f) {
             const QByteArray id = "O" + QByteArray::number(20000 + joblists.size());
-            QList<QByteArray> lines;
-            lines.append(forms::Single(":JOB " + job.name + "," + job.user + ".DIST01", 32));
-            lines.append(forms::Single(" PRIORITY = DS; INPRI = 8; TIME = UNLIMITED SECONDS", 32));
-            Recipe r{ReportType::JobListing, o.kind, 0, Mix(o.seed, 900000 + joblists.size()), job.name};
-            const int n = 3 + rng.Below(60);
-            for (int k = 0; k < n; ++k)
-                lines.append(forms::Single(ReportLine(r, 3 + k).mid(1), 32));
-            lines.append(forms::Single(" END OF JOB", 32));
+            const QByteArray owner = job.user + ".DIST01";
+            const QList<QByteArray> lines = ListingLines(o.kind, Mix(o.seed, 900000 + joblists.size()), job.name,
+                                                         owner, 3 + rng.Below(60));
             if (!Write(dir.filePath("content/S" + QString::fromLatin1(id) + ".lines"), EncodeLines(lines), error))
                 return false;
-            const QDate d = start.addDays(job.day);
-            QByteArray rec = Blank(job::kWidth);
-            Put(rec, job::SpoolFileId, id);
-            Put(rec, job::JobNumber, "#" + job.number);
-            Put(rec, job::FileDesc, f == 0 ? QByteArray("$STDLIST") : job.name.left(5) + "LST");
-            Put(rec, job::Priority, "8");
-            Put(rec, job::Copies, "1");
-            Put(rec, job::Device, "LP");
             const char* const states[] = {"READY", "PRINT", "READY", "CREATE", "DEFER"};
-            Put(rec, job::State, states[(j + f) % 5]);
-            Put(rec, job::Owner, job.user + ".DIST01");
-            Put(rec, job::Lines, QByteArray::number(lines.size()).rightJustified(10));
-            Put(rec, job::SpoolDate, d.toString("yyyyMMdd").toLatin1());
-            Put(rec, job::SpoolTime, Time(job.seconds + f));
-            Put(rec, job::JobName, job.name);
-            Put(rec, job::Records, QByteArray::number(lines.size()).rightJustified(7));
-            Put(rec, job::Pages, QByteArray::number(1 + lines.size() / 60).rightJustified(5));
-            Put(rec, job::ListDate, d.toString("MM/dd/yy").toLatin1());
-            Put(rec, job::ListTime, Time(job.seconds + f).left(5));
-            joblists.append(rec);
+            joblists.append(ListingRecord(id, job.number,
+                                          f == 0 ? QByteArray("$STDLIST") : job.name.left(5) + "LST",
+                                          states[(j + f) % 5], owner, job.name, lines.size(),
+                                          start.addDays(job.day), Time(job.seconds + f)));
         }
     }
     if (!Write(dir.filePath("joblists.idx"), JoinRecords(joblists, job::kWidth), error))
@@ -225,40 +293,22 @@ bool MakeDemo(const DemoOptions& o, QString* error) {
         qint64 count = lines;
         if (!missing) {
             const QString base = dir.filePath("content/P0" + QString::fromLatin1(fileNum));
-            if (lines >= 2000) {
-                if (!Write(base + ".recipe", EncodeRecipe(recipe), error))
-                    return false;
-            } else {
-                QList<QByteArray> content;
-                if (i % 5 == 1)
-                    content = FormSampler(o.kind, Mix(o.seed, 500000 + i));
-                for (qint64 k = 0; k < lines; ++k)
-                    content.append(ReportLine(recipe, k));
-                count = content.size();
-                if (!Write(base + ".lines", EncodeLines(content), error))
-                    return false;
-            }
+            QList<QByteArray> first;
+            if (i % 5 == 1)
+                first = FormSampler(o.kind, Mix(o.seed, 500000 + i));
+            count = WriteReportContent(base, recipe, first, error);
+            if (count < 0)
+                return false;
         }
-        QByteArray rec = Blank(report::kWidth);
-        Put(rec, report::FileNum, fileNum);
-        Put(rec, report::User, job.user);
-        Put(rec, report::Account, "DIST01");
-        Put(rec, report::Group, t.group);
-        Put(rec, report::JobNum, job.number);
-        Put(rec, report::Program, t.program);
-        Put(rec, report::ProgramTitle, t.title);
         const QDate d = start.addDays(job.day);
-        Put(rec, report::ReportTitle, QByteArray(t.title).left(18) + " " + d.toString("yyyy-MM").toLatin1());
-        PutBigEndian(rec, report::BeginNum, 1);
-        PutBigEndian(rec, report::EndNum, uint32_t(qMin<qint64>(65535, 1 + count / 60)));
-        PutBigEndian(rec, report::LineCount, uint32_t(count));
+        QByteArray rec = ReportRecord(fileNum, job.user, "DIST01", t, job.number,
+                                      QByteArray(t.title).left(18) + " " + d.toString("yyyy-MM").toLatin1(), count,
+                                      dateOf(job.day), Time(job.seconds + 60 + i % 50));
         Put(rec, report::Printed, i % 3 == 0 ? "Y" : "N");
         Put(rec, report::Ready, QByteArray(1, readyStates[(i / 2) % 4]));
         PutBigEndian(rec, report::HostValue, uint32_t(i % 7));
         Put(rec, report::PdfFlag, pdf ? "Y" : "N");
         Put(rec, report::PFileMissing, missing ? "Y" : "N");
-        Put(rec, report::FileDate, dateOf(job.day));
-        Put(rec, report::FileTime, Time(job.seconds + 60 + i % 50));
         reports.append(rec);
         if (pdf && pdfReports.size() < 6)
             pdfReports.append(i);
@@ -351,6 +401,217 @@ bool MakeDemo(const DemoOptions& o, QString* error) {
             return false;
     }
     return Write(dir.filePath("commands.txt"), commandsTxt, error);
+}
+
+namespace {
+
+bool AllDigits(const QByteArray& t) {
+    if (t.isEmpty())
+        return false;
+    for (char c : t)
+        if (c < '0' || c > '9')
+            return false;
+    return true;
+}
+
+// The number in a job number ("#J1234", "S1008"), -1 when none.
+qint64 JobDigits(QByteArray t) {
+    t = t.trimmed();
+    while (!t.isEmpty() && (t[0] < '0' || t[0] > '9'))
+        t.remove(0, 1);
+    return AllDigits(t) && t.size() <= 9 ? t.toLongLong() : -1;
+}
+
+bool AnyExists(const QDir& dir, const QStringList& names) {
+    for (const QString& name : names)
+        if (QFileInfo::exists(dir.filePath(name)))
+            return true;
+    return false;
+}
+
+// Appends one record to an index file that a running daemon may write as well: the file
+// is replaced by rename, and only over the very file that was read, so a change the
+// daemon writes in between is read again rather than lost. `key` must be new.
+bool AppendRecord(const QString& path, int width, const QByteArray& record, Slice key, QString* error) {
+    const QString temp = path + ".new-" + QString::number(QCoreApplication::applicationPid());
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        bool ok = false;
+        FileMark mark;
+        QByteArray bytes = DataFolder::ReadFile(path, &ok, &mark);
+        if (!ok && QFileInfo::exists(path)) {
+            *error = path + " cannot be read";
+            return false;
+        }
+        if (const QString why = DamagedRecords(bytes, width); !why.isEmpty()) {
+            *error = path + ": " + why;
+            return false;
+        }
+        for (const QByteArray& r : SplitRecords(bytes, width))
+            if (Get(r, key) == Get(record, key)) {
+                *error = path + ": " + QString::fromLatin1(Get(record, key).trimmed()) + " was taken meanwhile";
+                return false;
+            }
+        bytes += record;
+        QFile::remove(temp);  // left by an earlier run that was stopped
+        QFile f(temp);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly) || f.write(bytes) != bytes.size() || !f.flush() ||
+            ::fsync(f.handle()) != 0) {
+            *error = temp + ": " + f.errorString();
+            f.close();
+            QFile::remove(temp);
+            return false;
+        }
+        f.close();
+        if (mark.present)
+            f.setPermissions(QFile::permissions(path));
+        if (DataFolder::MarkOf(path) != mark) {
+            QFile::remove(temp);
+            continue;  // replaced since it was read
+        }
+        if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(path).constData()) != 0) {
+            *error = path + ": cannot be replaced";
+            QFile::remove(temp);
+            return false;
+        }
+        return true;
+    }
+    *error = path + " kept changing while the record was added";
+    return false;
+}
+
+}  // namespace
+
+bool AddReport(const AddReportOptions& o, QByteArray* fileNumber, QString* error) {
+    QString e;
+    auto fail = [&](const QString& why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    const QDir dir(o.dir);
+    if (!QFileInfo(dir.filePath("host.conf")).isFile() || !QFileInfo(dir.filePath("users.txt")).isFile())
+        return fail(o.dir + " is not a district: it has no host.conf or no users.txt");
+    DataFolder data(o.dir);
+    if (!data.Load(&e))
+        return fail(e);
+    if (data.users.isEmpty())
+        return fail(o.dir + " is not a district: its users.txt names no host user");
+    // The numbers come from the index files, so a damaged one is not built upon.
+    for (const auto& [name, width] : {QPair<const char*, int>{"reports.idx", report::kWidth},
+                                      QPair<const char*, int>{"joblists.idx", job::kWidth}}) {
+        bool ok = false;
+        const QString path = dir.filePath(name);
+        const QByteArray bytes = DataFolder::ReadFile(path, &ok);
+        if (!ok && QFileInfo::exists(path))
+            return fail(path + " cannot be read");
+        if (const QString why = DamagedRecords(bytes, width); !why.isEmpty())
+            return fail(path + ": " + why);
+    }
+
+    QByteArray user = data.users.first();
+    if (!o.user.isEmpty()) {
+        user.clear();
+        for (const QByteArray& u : data.users)
+            if (u.trimmed().toUpper() == o.user.trimmed().toUpper())
+                user = u;
+        if (user.isEmpty())
+            return fail("no host user " + QString::fromLatin1(o.user) + " in " + dir.filePath("users.txt"));
+    }
+    QByteArray account = "DIST01";
+    for (const QByteArray& r : data.reports)
+        if (Get(r, report::User) == user && !Get(r, report::Account).trimmed().isEmpty()) {
+            account = Get(r, report::Account).trimmed();
+            break;
+        }
+
+    // Next free numbers: past the highest in use, and past content that a deleted index
+    // entry left behind.
+    qint64 lastFile = 0, lastJob = 999, lastListing = 19999;
+    QByteArray newest;
+    for (const QByteArray& r : data.reports) {
+        if (const QByteArray n = Get(r, report::FileNum); AllDigits(n))
+            lastFile = qMax(lastFile, n.toLongLong());
+        lastJob = qMax(lastJob, JobDigits(Get(r, report::JobNum)));
+        newest = qMax(newest, Get(r, report::FileDate) + Get(r, report::FileTime));
+    }
+    for (const QByteArray& j : data.joblists) {
+        lastJob = qMax(lastJob, JobDigits(Get(j, job::JobNumber)));
+        const QByteArray id = Get(j, job::SpoolFileId).trimmed();
+        if (id.startsWith('O') && AllDigits(id.mid(1)) && id.size() <= 8)
+            lastListing = qMax(lastListing, id.mid(1).toLongLong());
+    }
+    QByteArray fileNum;
+    for (qint64 n = lastFile + 1; n <= 999999 && fileNum.isEmpty(); ++n) {
+        const QString stem = "P0" + QString::fromLatin1(Digits(n, 6));
+        if (!AnyExists(dir, {"content/" + stem + ".lines", "content/" + stem + ".recipe", "pdfs/" + stem + ".pdf"}))
+            fileNum = Digits(n, 6);
+    }
+    if (fileNum.isEmpty())
+        return fail("no free file number in " + o.dir);
+    const QByteArray jobNumber = "J" + QByteArray::number(lastJob + 1);
+    if (jobNumber.size() > report::JobNum.width)
+        return fail("no free job number in " + o.dir);
+    QByteArray listingId;
+    for (qint64 n = lastListing + 1; n <= 9999999 && listingId.isEmpty(); ++n) {
+        const QString stem = "SO" + QString::number(n);
+        if (!AnyExists(dir, {"content/" + stem + ".lines", "content/" + stem + ".recipe"}))
+            listingId = "O" + QByteArray::number(n);
+    }
+    if (listingId.isEmpty())
+        return fail("no free spool file id in " + o.dir);
+
+    // Dated now; in a district dated ahead of the clock (a demo whose end date is later)
+    // at its newest file's date and time, so the new-files mark still rises.
+    const QDateTime now = QDateTime::currentDateTime();
+    QByteArray date = now.date().toString("yyyyMMdd").toLatin1();
+    QByteArray time = now.time().toString("HH:mm:ss").toLatin1();
+    if (date + time < newest && QDate::fromString(QString::fromLatin1(newest.left(8)), "yyyyMMdd").isValid() &&
+        QTime::fromString(QString::fromLatin1(newest.mid(8)), "HH:mm:ss").isValid()) {
+        date = newest.left(8);
+        time = newest.mid(8);
+    }
+
+    const uint64_t seed = o.seed ? *o.seed : uint64_t(fileNum.toULongLong());
+    Rng rng(seed);
+    const TypeInfo& t = kTypes[rng.Below(6)];
+    const qint64 lines = o.lines > 0 ? o.lines : 4 + rng.Below(90);
+    const QByteArray title =
+        o.title.isEmpty() ? QByteArray(t.title).left(18) + " " + date.left(4) + "-" + date.mid(4, 2) : o.title;
+    const QByteArray jobName = QByteArray(t.program) + "J";
+    const QByteArray owner = user.trimmed() + "." + account;
+
+    if (!QDir().mkpath(dir.filePath("content")))
+        return fail("cannot create " + dir.filePath("content"));
+    const QString reportBase = dir.filePath("content/P0" + QString::fromLatin1(fileNum));
+    const Recipe recipe{t.type, data.kind, lines, Mix(seed, fileNum.toULongLong()),
+                        QByteArray("DISTRICT 01  ") + (o.title.isEmpty() ? QByteArray(t.title) : o.title)};
+    const qint64 count = WriteReportContent(reportBase, recipe, {}, &e);
+    if (count < 0)
+        return fail(e);
+    const QList<QByteArray> listing = ListingLines(data.kind, Mix(seed, 900000), jobName, owner, 3 + rng.Below(60));
+    if (!Write(dir.filePath("content/S" + QString::fromLatin1(listingId) + ".lines"), EncodeLines(listing), &e))
+        return fail(e);
+    const QDate day = QDate::fromString(QString::fromLatin1(date), "yyyyMMdd");
+    // Content nobody lists yet is taken back on failure.
+    auto removeReport = [&] {
+        QFile::remove(reportBase + ".lines");
+        QFile::remove(reportBase + ".recipe");
+    };
+    // The listing first: a client that sees the new file also finds its job's listing.
+    if (!AppendRecord(dir.filePath("joblists.idx"), job::kWidth,
+                      ListingRecord(listingId, jobNumber, "$STDLIST", "READY", owner, jobName, listing.size(), day, time),
+                      job::SpoolFileId, &e)) {
+        removeReport();
+        QFile::remove(dir.filePath("content/S" + QString::fromLatin1(listingId) + ".lines"));
+        return fail(e);
+    }
+    if (!AppendRecord(dir.filePath("reports.idx"), report::kWidth,
+                      ReportRecord(fileNum, user, account, t, jobNumber, title, count, date, time), report::FileNum, &e)) {
+        removeReport();
+        return fail(e);
+    }
+    *fileNumber = fileNum;
+    return true;
 }
 
 }  // namespace hostd

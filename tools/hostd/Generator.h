@@ -1,11 +1,16 @@
 #pragma once
 // The demo district: `hostd --make-demo DIR --kind K --seed N` writes a whole data
-// folder, the same bytes for the same seed, kind and end date.
+// folder, the same bytes for the same seed, kind and end date; `hostd --add-report DIR`
+// adds one report file to it later.
 
 #include "hostd/Forms.h"
 
+#include <QByteArray>
 #include <QDate>
+#include <QList>
 #include <QString>
+#include <cstdint>
+#include <optional>
 
 namespace hostd {
 
@@ -22,6 +27,21 @@ struct DemoOptions {
 };
 
 bool MakeDemo(const DemoOptions& options, QString* error);
+
+// One new report file for a district, as a host makes it while the daemon runs.
+struct AddReportOptions {
+    QString dir;
+    QByteArray user;               // empty: the first user of users.txt
+    qint64 lines = 0;              // 0: from the seed
+    QByteArray title;              // the report title; empty: the report type's own
+    std::optional<uint64_t> seed;  // none: the new file number
+};
+
+// Adds the report (its content, its index record) and its job's $STDLIST listing, dated
+// now, under the next free file number, which goes to `fileNumber` (six digits). Every
+// file is new or replaced whole by rename; the index files last, so a daemon serving the
+// folder sees the new file only once all of it is there.
+bool AddReport(const AddReportOptions& options, QByteArray* fileNumber, QString* error);
 
 // The demo's suite user of a host user ("demo." and the host user in lower case).
 QByteArray SuiteUserOf(const QByteArray& hostUser);

@@ -22,7 +22,8 @@ public:
     bool IsOpen() const { return file_.isOpen(); }
     void Request(qint64 seq, int conn, const Packet& request, bool served);
     void Reply(qint64 seq, int conn, const Packet& reply);
-    // Connection events: "connect", "hello", "framing", "closed", "bad-frame", "garbage".
+    // Connection events: "connect", "hello", "framing", "closed", "bad-frame", "garbage",
+    // "cut", "closing"; "reload" and "reload-failed" for a data file replaced while running.
     void Event(int conn, const QByteArray& event, const QByteArray& detail = {});
 
     // While one lives, lines are gathered and written at its end in one write: a

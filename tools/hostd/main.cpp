@@ -4,12 +4,15 @@
 //   hostd --make-demo DIR --kind MPE|NEBU --seed N [--end-date YYYYMMDD] [--reports N]
 //         [--jobs N] [--big-lines N] [--big-pdf BYTES]
 //   hostd --fill-seed-port SEED PORT
-// Prints "READY <port>" once it listens; --fill-seed-port prints the seed's session id.
+//   hostd --add-report DIR [--user USER] [--lines N] [--title TEXT] [--seed N]
+// Prints "READY <port>" once it listens; --fill-seed-port prints the seed's session id,
+// --add-report the new file's number.
 #include "hostd/Daemon.h"
 #include "hostd/Generator.h"
 #include "hostd/SuitedSeed.h"
 
 #include <QByteArray>
+#include <QChar>
 #include <QCoreApplication>
 #include <QDate>
 #include <QDir>
@@ -17,6 +20,7 @@
 #include <QSocketNotifier>
 #include <QString>
 #include <QStringList>
+#include <QtGlobal>
 #include <csignal>
 #include <cstdio>
 #include <malloc.h>
@@ -35,6 +39,21 @@ void OnTerminate(int) {
 int Fail(const QString& text) {
     std::fprintf(stderr, "hostd: %s\n", qPrintable(text));
     return 2;
+}
+
+// The line count field holds four bytes; a recipe makes any number of lines cheaply.
+constexpr qint64 kMaxAddedLines = 100000000;
+
+// A report title is one field of the index record, printable, one byte per character.
+bool TitleFits(const QString& title) {
+    if (title.trimmed().isEmpty() || title.size() > 30)
+        return false;
+    for (const QChar c : title) {
+        const char16_t u = c.unicode();
+        if (!((u >= 0x20 && u < 0x7F) || (u >= 0xA0 && u <= 0xFF)))
+            return false;
+    }
+    return true;
 }
 }  // namespace
 
@@ -56,6 +75,39 @@ int main(int argc, char* argv[]) {
         if (!ok || !hostd::FillSeedPort(args[i + 1], port, &sessionId, &error))
             return Fail(ok ? error : "--fill-seed-port needs a port number");
         std::printf("%s\n", sessionId.constData());
+        return 0;
+    }
+    if (args.contains("--add-report")) {
+        hostd::AddReportOptions o;
+        o.dir = value("--add-report");
+        if (o.dir.isEmpty())
+            return Fail("--add-report needs a district folder");
+        bool ok = true;
+        if (args.contains("--user")) {
+            o.user = value("--user").trimmed().toLatin1();
+            if (o.user.isEmpty())
+                return Fail("--user needs a host user");
+        }
+        if (args.contains("--lines")) {
+            o.lines = value("--lines").toLongLong(&ok);
+            if (!ok || o.lines < 1 || o.lines > kMaxAddedLines)
+                return Fail("--lines needs a number from 1 to " + QString::number(kMaxAddedLines));
+        }
+        if (args.contains("--title")) {
+            const QString title = value("--title");
+            if (!TitleFits(title))
+                return Fail("--title needs 1 to 30 printable Latin-1 characters");
+            o.title = title.toLatin1();
+        }
+        if (args.contains("--seed")) {
+            o.seed = value("--seed").toULongLong(&ok);
+            if (!ok)
+                return Fail("--seed needs a number");
+        }
+        QByteArray number;
+        if (!hostd::AddReport(o, &number, &error))
+            return Fail(error);
+        std::printf("%s\n", number.constData());
         return 0;
     }
     if (args.contains("--make-demo")) {
