@@ -1,15 +1,63 @@
 #pragma once
-// What the host link keeps for the rest of the program.
+// What the host link keeps for the rest of the program, and the program-wide settings,
+// rights and flags that its replies read. The start-up chain and the main window set the
+// latter; they live here because the link sits below those folders.
 
+#include "hostlink/RecordObjects.h"
+
+#include <QByteArray>
 #include <QString>
+#include <cstdint>
+#include <memory>
+#include <vector>
 
 namespace hostlink {
 
 struct HostLinkState {
+    // The handshake.
+    bool gbooServerReady = false;
     // The host daemon's version from its ready reply, as decimal text ("0105" gives "105").
     QString gstrServerVersion;
     // The 47 characters of the ready reply after the version; empty before the first one.
     QString gstrServerInfo;
+
+    // Lists of the start-up chain; element 0 is always empty.
+    std::vector<std::shared_ptr<RecordObject>> gRoutablePrinters{nullptr};
+    std::vector<QByteArray> gFormatFileDescs{QByteArray()};
+    std::vector<QByteArray> gFormatFileNames{QByteArray()};
+
+    // The one reply-arrived flag of the requests that wait for an answer.
+    bool gbooServerReplied = false;
+    // True once a user's job listings have been requested in full.
+    bool gbooStdlistsLoaded = false;
+
+    // New-files check: the next reply only records its mark while the baseline flag is set.
+    bool gbooNewFilesBaseline = true;
+    QByteArray gstrNewestFileMark;
+    // The main window has been shown once; a quiet timed check does not show it again.
+    bool gbooMainShown = false;
+    bool gbooQuietRefresh = false;
+    // When the main window's timer removes the new-files balloon (seconds since midnight).
+    int32_t glngBalloonEndTime = 0;
+
+    // Settings and rights, set by the start-up chain (section "GENERAL" and task options).
+    QString gstrLoadUsers = QStringLiteral("0");   // "1" load all users at start
+    QString gstrLoadFiles = QStringLiteral("0");   // "1" load the job listings at start
+    QString gstrSpoolListOption;                   // first character of "SPOOLSTDLIST"
+    QString gstrPrinterRequestOption;              // character 12 of "MAIN"
+    QByteArray gstrUserList;                       // loaded host users, 8 characters each
+    // "tvnknu" user-security entries, 78 characters each; element 0 is not used.
+    std::vector<QByteArray> gServerUserAccessEntries{QByteArray()};
+    int32_t glngMaxMonths = 0;                     // 0 all months
+    bool gbooSearchOneDayBack = false;
+    bool gbooLoadUsersNow = false;
+    int32_t glngDefaultSort = 0;                   // 0 date, 1 job, 2 program title, 3 report title
+    int32_t glngASCDSC = 0;                        // 0 descending, 1 ascending
+    int32_t gNewFilesShowTop = 1;
+    int32_t gNewFilesPopUp = 0;
+    int32_t glngCurrentTab = 0;
+    // The look-back date of the list requests: year 4, month 2, day 2 characters.
+    QByteArray gstrLookBackYear, gstrLookBackMonth, gstrLookBackDay;
 };
 
 HostLinkState& HostLink();

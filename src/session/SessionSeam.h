@@ -26,6 +26,14 @@ public:
     virtual QString strUserYear() = 0;        // two digits, "24"
     virtual QString strServerUserName() = 0;
     virtual int32_t lngConnectionWaitTime() = 0;  // seconds
+    // What the host handshake sends and hands to the socket component. Secrets: never
+    // logged or traced by their readers. Empty where a session cannot give them.
+    virtual QString strSessionID() { return {}; }
+    virtual QString strCID() { return {}; }
+    virtual QString strKeyString1() { return {}; }
+    virtual QString strKeyString2() { return {}; }
+    virtual QString strBeginSentinel() { return {}; }
+    virtual QString strEndSentinel() { return {}; }
 };
 
 // The program's one session object; null before the start routine creates it and after

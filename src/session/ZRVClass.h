@@ -40,7 +40,7 @@ public:
     QString GetServerIPFromModuleName(QString& strApp, QString& strModule, QString& strIPDefault);
     QString GetServerPortFromModuleName(QString& strApp, QString& strModule, QString& strPortDefault);
     bool SetNormalProgramInstanceID(QString& strSessID);
-    QString strSessionID();
+    QString strSessionID() override;
     void Let_strSessionID(const QString& value);
     int32_t lngTVNInstanceID();
     bool booLostTVN();
@@ -57,13 +57,13 @@ public:
     void Let_strPort(const QString& value);
     QString strRQMPort();
     void Let_strRQMPort(const QString& value);
-    QString strCID();
+    QString strCID() override;
     void Let_strCID(const QString& value);
     QString strServer() override;
     void Let_strServer(const QString& value);
-    QString strKeyString1();
+    QString strKeyString1() override;
     void Let_strKeyString1(const QString& value);
-    QString strKeyString2();
+    QString strKeyString2() override;
     void Let_strKeyString2(const QString& value);
     QString strCMDSessionID();
     int32_t lngserverRK07Status();
@@ -100,9 +100,9 @@ public:
     void Let_strUserYear(const QString& value);
     QString strUserSite() override;
     void Let_strUserSite(const QString& value);
-    QString strBeginSentinel();
+    QString strBeginSentinel() override;
     void Let_strBeginSentinel(const QString& value);
-    QString strEndSentinel();
+    QString strEndSentinel() override;
     void Let_strEndSentinel(const QString& value);
     QString strZRVMode();
     void Let_strZRVMode(const QString& value);

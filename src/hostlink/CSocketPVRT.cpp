@@ -1,0 +1,288 @@
+#include "hostlink/CSocketPVRT.h"
+
+#include "errortrap/TraceFrame.h"
+#include "platform/runtime/Clock.h"
+#include "platform/runtime/Cp1252.h"
+#include "platform/runtime/Events.h"
+#include "platform/runtime/RuntimeError.h"
+#include "platform/shell/MsgBox.h"
+#include "session/SessionSeam.h"
+#include "session/SessionState.h"
+#include "util/Status.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QTimer>
+#include <array>
+#include <exception>
+#include <limits>
+#include <map>
+#include <utility>
+
+namespace hostlink {
+
+using sockets::Field;
+using sockets::udtMessageHeader;
+
+namespace {
+
+const QString kSource = QStringLiteral("CSocketMgr");
+
+QString HeaderText(const udtMessageHeader& MH)
+{
+    // What a trace may show of a reply: its codes and counts, never a body.
+    return QStringLiteral("cmd=%1 OptionIn=%2 status=%3 ParamC=%4 RecordWidth=%5 RecordCount=%6")
+        .arg(QString::fromLatin1(MH.cmd), QString::fromLatin1(MH.OptionIn), QString::fromLatin1(MH.status),
+             QString::fromLatin1(MH.ParamC), QString::fromLatin1(MH.RecordWidth), QString::fromLatin1(MH.RecordCount));
+}
+
+}  // namespace
+
+void ReplyStep(const std::function<void()>& step)
+{
+    try {
+        step();
+    } catch (const rt::RuntimeError& e) {
+        util::Add_status(1, QStringLiteral("ERROR in ProcessCmd - ") + e.Description());
+    } catch (const std::exception& e) {
+        util::Add_status(1, QStringLiteral("ERROR in ProcessCmd - ") + QString::fromLocal8Bit(e.what()));
+    }
+}
+
+void PumpForRecord()
+{
+    static int64_t last = std::numeric_limits<int64_t>::min();
+    const int64_t now = rt::MonotonicMs();
+    if (last != std::numeric_limits<int64_t>::min() && now - last < 50 && now >= last)
+        return;
+    last = now;
+    rt::DoEvents();
+}
+
+QByteArray RecordSlice(const QByteArray& strInfo, qint64 width, qint64 i)
+{
+    // (i - 1) × width stays below the text's size, so nothing overflows.
+    if (width <= 0 || i < 1 || strInfo.isEmpty() || i - 1 > (strInfo.size() - 1) / width)
+        return {};
+    return strInfo.mid(width * (i - 1), width);
+}
+
+QByteArray OwnServerUser()
+{
+    session::SessionServices* z = session::gZRVClass;
+    return z ? rt::ToCp1252(z->strServerUserName()).left(8) : QByteArray();
+}
+
+CSocketPVRT::CSocketPVRT() : mSockets(std::make_unique<sockets::SocketMgr>())
+{
+    connect(mSockets.get(), &sockets::SocketMgr::ProcessCmd, this, &CSocketPVRT::mSockets_ProcessCmd);
+    connect(mSockets.get(), &sockets::SocketMgr::ErrorInfo, this, &CSocketPVRT::mSockets_ErrorInfo);
+}
+
+CSocketPVRT::~CSocketPVRT() = default;
+
+sockets::SocketMgr& CSocketPVRT::SocketMgr()
+{
+    errortrap::TraceFrame frame(kSource, QStringLiteral("Property (Get) SocketMgr"));
+    return *mSockets;
+}
+
+int32_t CSocketPVRT::Handle()
+{
+    errortrap::TraceFrame frame(kSource, QStringLiteral("Property (Get) Handle"));
+    return handle_;
+}
+
+QString CSocketPVRT::Server()
+{
+    errortrap::TraceFrame frame(kSource, QStringLiteral("Property (Get) Server"));
+    return server_;
+}
+
+void CSocketPVRT::Let_Server(const QString& value)
+{
+    errortrap::TraceFrame frame(kSource, QStringLiteral("Property (Let) Server"),
+                                [&] { return errortrap::TraceArgs().Value("strServer", value).Text(); });
+    server_ = value;
+}
+
+QString CSocketPVRT::Port()
+{
+    errortrap::TraceFrame frame(kSource, QStringLiteral("Property (Get) Port"));
+    return port_;
+}
+
+void CSocketPVRT::Let_Port(const QString& value)
+{
+    errortrap::TraceFrame frame(kSource, QStringLiteral("Property (Let) Port"),
+                                [&] { return errortrap::TraceArgs().Value("strPort", value).Text(); });
+    port_ = value;
+}
+
+void CSocketPVRT::MakeConnection()
+{
+    errortrap::TraceFrame frame(kSource, QStringLiteral("Function MakeConnection"));
+    const QString source = QStringLiteral("CSocketPVRT:MakeConnection");
+    if (!frame.Do(1, [&] {
+            if (server_.isEmpty())
+                throw rt::RuntimeError(rt::ClassError(3000), source, QStringLiteral("Server not specified."));
+            if (port_.isEmpty())
+                throw rt::RuntimeError(rt::ClassError(3001), source, QStringLiteral("Port not specified."));
+        }))
+        return;
+    // Whatever the handler answered, nothing is connected without both.
+    if (server_.isEmpty() || port_.isEmpty())
+        return;
+    frame.Do(3, [&] { handle_ = mSockets->Connect_To_Server(server_, port_); });
+    frame.Do(4, [&] { mSockets->Register_Handle(QString::number(handle_), server_, port_); });
+}
+
+void CSocketPVRT::Apply(const HostRequest& request)
+{
+    std::array<bool, size_t(Field::Param6_2) + 1> set{};
+    for (const auto& [field, value] : request.Fields()) {
+        mSockets->Let(field, value);
+        set[size_t(field)] = true;
+    }
+    for (size_t k = 0; k < set.size(); ++k)
+        if (!set[k] && !mSockets->Get(Field(k)).isEmpty())
+            mSockets->Let(Field(k), QByteArray());
+}
+
+void CSocketPVRT::Send(const HostRequest& request)
+{
+    Apply(request);
+    mSockets->Send_To_Server(QString::number(handle_));
+}
+
+void CSocketPVRT::RunAfterReply(std::function<void()> call)
+{
+    if (!booProcessingReply) {
+        call();
+        return;
+    }
+    afterReply_.push_back(std::move(call));
+}
+
+void CSocketPVRT::RunQueued()
+{
+    runScheduled_ = false;
+    while (!afterReply_.empty() && !booProcessingReply) {
+        std::function<void()> call = std::move(afterReply_.front());
+        afterReply_.pop_front();
+        call();
+    }
+}
+
+void CSocketPVRT::mSockets_ProcessCmd(const udtMessageHeader& MH, const QByteArray& strInfo)
+{
+    // The component raises the next reply only after this one was marked processed, so
+    // nothing is dropped here, and the mark is set whatever the branch did.
+    booProcessingReply = true;
+    try {
+        Process_Command(MH, strInfo);
+    } catch (...) {
+        booProcessingReply = false;
+        mSockets->Let_Reply_Processed(true);
+        throw;
+    }
+    booProcessingReply = false;
+    mSockets->Let_Reply_Processed(true);
+    if (!afterReply_.empty() && !runScheduled_) {
+        runScheduled_ = true;
+        // After the component's own handler has returned, so a queued wait can get its reply.
+        QTimer::singleShot(0, this, &CSocketPVRT::RunQueued);
+    }
+}
+
+void CSocketPVRT::mSockets_ErrorInfo(int32_t lngErrorNum, const QString& strErrorInformation)
+{
+    errortrap::TraceFrame frame(kSource, QStringLiteral("Sub mSockets_ErrorInfo"), [&] {
+        return errortrap::TraceArgs()
+            .Value("lngErrorNum", int(lngErrorNum))
+            .Value("strErrorInformation", strErrorInformation)
+            .Text();
+    });
+    frame.Do(1, [&] {
+        shell::MsgBox(strErrorInformation + QStringLiteral("' program will now close!"), shell::Critical | shell::OKOnly,
+                      QStringLiteral("TOlqa - Connection to Server Error"));
+    });
+    frame.Do(2, [] { session::CallCloseDown(); });
+}
+
+void CSocketPVRT::Process_Command(const udtMessageHeader& MH, const QByteArray& strInfo)
+{
+    errortrap::TraceFrame frame(QStringLiteral("CSocketMgr"), QStringLiteral("Sub Process_Command"), [&] {
+        return errortrap::TraceArgs().Value("MH", HeaderText(MH)).Value("strInfo", strInfo).Text();
+    });
+    using Branch = void (CSocketPVRT::*)(const udtMessageHeader&, const QByteArray&);
+    static const std::map<QByteArray, Branch> kBranches = {
+        {"01", &CSocketPVRT::Reply01}, {"03", &CSocketPVRT::Reply03}, {"11", &CSocketPVRT::Reply11},
+        {"12", &CSocketPVRT::Reply12}, {"13", &CSocketPVRT::Reply13},
+    };
+    if (MH.cmd.size() < 2)
+        return;
+    const auto branch = kBranches.find(MH.cmd.left(2));
+    if (branch == kBranches.end())
+        return;
+    ReplyStep([&] { (this->*(branch->second))(MH, strInfo); });
+}
+
+void InstallSocketPVRT(std::unique_ptr<CSocketPVRT> link)
+{
+    ReleaseSocketPVRT();
+    gSocketPVRT = link.release();
+}
+
+void ReleaseSocketPVRT()
+{
+    CSocketPVRT* link = gSocketPVRT;
+    gSocketPVRT = nullptr;
+    if (link)
+        link->deleteLater();
+}
+
+QByteArray BuildRequestHeader(const QByteArray& text, session::SessionServices* session, sockets::SocketMgr& mgr,
+                              const QByteArray& module, const QString& programName)
+{
+    errortrap::TraceFrame frame(QStringLiteral("modZRVEXERequired"), QStringLiteral("Function BuildRequestHeader"),
+                                [&] {
+                                    return errortrap::TraceArgs()
+                                        .Secret("strCommand")
+                                        .Typed("objSession", "ZRVClass")
+                                        .Typed("objSocket", "ZRVSocketManage.SocketMgr")
+                                        .Value("strModule", module)
+                                        .Text();
+                                    });
+    // A value the session cannot give is left out; the record is still built.
+    auto value = [&](QString (session::SessionServices::*getter)()) -> QByteArray {
+        if (!session)
+            return {};
+        try {
+            return rt::ToCp1252((session->*getter)());
+        } catch (const rt::RuntimeError&) {
+            return {};
+        }
+    };
+    auto left = [](const QByteArray& v, int n) { return v.left(n); };
+    auto right = [](const QByteArray& v, int n) { return v.right(n); };
+    using S = session::SessionServices;
+    QByteArray record = text.leftJustified(100, ' ', true);
+    record += right(value(&S::strCID), 2);
+    record += right(value(&S::strServerUserName), 30);
+    record += right(value(&S::strUserName), 30);
+    record += left(value(&S::strUserDiNo), 3);
+    record += left(value(&S::strUserYear), 4);
+    record += left(value(&S::strUserSite), 4);
+    record += right(rt::ToCp1252(programName), 30);
+    record += right(module, 30);
+    record += right(value(&S::strServer), 30);
+    record += right(value(&S::strPort), 8);
+    record += right(mgr.Server_Type(), 8);
+    record += right(mgr.Task_App(), 16);
+    record += right(mgr.Task_Module(), 16);
+    record += right(mgr.Task_Task(), 16);
+    return record.leftJustified(500, ' ', true);
+}
+
+}  // namespace hostlink

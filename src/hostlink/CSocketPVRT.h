@@ -1,0 +1,116 @@
+#pragma once
+// The program's one link to the host command daemon: owns the socket component, connects
+// it, and hands every reply to Process_Command, whose branches store what the replies carry
+// and send the next request of each conversation.
+//
+// Replies are never dropped: the component hands over one reply at a time and the next only
+// after the handler returned and Reply_Processed was set, even when a branch lets events
+// run. A command that waits for a reply must therefore not start its wait inside a handler:
+// ProcessingReply() tells, and RunAfterReply() runs it once the handler has returned.
+
+#include "hostlink/HostRequest.h"
+
+#include "platform/socket/SocketMgr.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+
+namespace session {
+class SessionServices;
+}
+
+namespace hostlink {
+
+class CSocketPVRT : public QObject {
+    Q_OBJECT
+public:
+    CSocketPVRT();
+    ~CSocketPVRT() override;
+    CSocketPVRT(const CSocketPVRT&) = delete;
+    CSocketPVRT& operator=(const CSocketPVRT&) = delete;
+
+    sockets::SocketMgr& SocketMgr();
+    int32_t Handle();
+    QString Server();
+    void Let_Server(const QString& value);
+    QString Port();
+    void Let_Port(const QString& value);
+    // Connects to Server and Port and registers the handle; an empty Server raises class
+    // error 3000, an empty Port 3001, before the component is called.
+    void MakeConnection();
+
+    // Lets exactly the request's fields in its order and blanks every other field that still
+    // holds a value; Send then sends it on Handle.
+    void Apply(const HostRequest& request);
+    void Send(const HostRequest& request);
+
+    bool ProcessingReply() const { return booProcessingReply; }
+    // Runs `call` at once when no reply is being handled, else right after the handler
+    // returned, in the order queued.
+    void RunAfterReply(std::function<void()> call);
+
+    // The reply dispatcher: picks the branch by the first two characters of MH.cmd.
+    void Process_Command(const sockets::udtMessageHeader& MH, const QByteArray& strInfo);
+
+    // The working state of the branches (one conversation of each at a time).
+    int64_t lngRecordNo = 0;
+    int64_t lngSpoolFileCount = 0;
+    bool booUsersStarted = false;
+    QByteArray strServerUsers;
+    int64_t lngServerUserCount = 0;
+
+private:
+    void mSockets_ProcessCmd(const sockets::udtMessageHeader& MH, const QByteArray& strInfo);
+    void mSockets_ErrorInfo(int32_t lngErrorNum, const QString& strErrorInformation);
+    void RunQueued();
+
+    void Reply01(const sockets::udtMessageHeader& MH, const QByteArray& strInfo);
+    void Reply03(const sockets::udtMessageHeader& MH, const QByteArray& strInfo);
+    void Reply03End();
+    void Reply11(const sockets::udtMessageHeader& MH, const QByteArray& strInfo);
+    void Reply12(const sockets::udtMessageHeader& MH, const QByteArray& strInfo);
+    void Reply13(const sockets::udtMessageHeader& MH, const QByteArray& strInfo);
+
+    std::unique_ptr<sockets::SocketMgr> mSockets;
+    QString server_;
+    QString port_;
+    int32_t handle_ = 0;
+    bool booProcessingReply = false;
+    std::deque<std::function<void()>> afterReply_;
+    bool runScheduled_ = false;
+};
+
+// The one link of the run; null before the start routine installs it and after CloseDown
+// releases it.
+inline CSocketPVRT* gSocketPVRT = nullptr;
+void InstallSocketPVRT(std::unique_ptr<CSocketPVRT> link);
+// Clears gSocketPVRT at once and destroys the object once the event loop runs again (it
+// is often released from inside one of its own handlers).
+void ReleaseSocketPVRT();
+
+// The 500-character identification record of the handshake: the command text, then the
+// session's and the component's values, each cut to its width as the host expects, joined
+// without padding and blank-filled to 500. A session value that cannot be read is left out.
+QByteArray BuildRequestHeader(const QByteArray& text, session::SessionServices* session, sockets::SocketMgr& mgr,
+                              const QByteArray& module, const QString& programName);
+
+// Runs one step of a reply branch: a run-time error in it goes to the status window at
+// level 1 as "ERROR in ProcessCmd - " and its description, and the caller goes on.
+void ReplyStep(const std::function<void()>& step);
+
+// The first 8 characters of the session's host user name: the own server user.
+QByteArray OwnServerUser();
+
+// Lets pending events run while a branch works through its records, at most every 50 ms.
+void PumpForRecord();
+
+// Record i (from 1) of a data reply: `width` characters from character width × (i − 1) + 1,
+// fewer or none where the text ends.
+QByteArray RecordSlice(const QByteArray& strInfo, qint64 width, qint64 i);
+
+}  // namespace hostlink

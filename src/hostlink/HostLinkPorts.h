@@ -1,0 +1,155 @@
+#pragma once
+// The windows and procedures that the host link's replies reach. The link owns no window
+// (the window folders build on it): each neighbour plugs itself in here. Until it does, its
+// port does nothing, or keeps in memory what the replies put into its lists.
+
+#include "platform/controls/ListControl.h"
+
+#include <QByteArray>
+#include <QString>
+#include <memory>
+#include <vector>
+
+namespace hostlink {
+
+// A list control as the replies use it: entries numbered from 1, texts with tags, a current
+// entry whose setting from code runs the list's item-selected handler at once, and a
+// selection mark per entry for the multi-select lists.
+class ListPort : public controls::ListControl {
+public:
+    virtual int AddItem(const QString& text) = 0;  // the new entry's number
+    virtual QString List(int item) const = 0;
+    virtual void SetListItemTag(int item, const QString& tag) = 0;
+    virtual int Find(const QString& text) const = 0;  // -1 when absent
+    virtual int ListIndex() const = 0;                // -1 for none
+    virtual void SetListIndex(int item) = 0;
+    virtual bool Selected(int item) const = 0;
+    virtual void SetSelected(int item, bool selected) = 0;
+};
+
+// The progress window, window enabling and the tray icon.
+class FeedbackPort {
+public:
+    virtual ~FeedbackPort() = default;
+    // The progress window with the title "Skarnel   Initializing...", no increment, no
+    // automatic hiding and no wait caption; a negative percent closes it.
+    virtual void SetSplash(const QString& /*caption*/, int /*percent*/) {}
+    virtual void BlockStatusMessages(bool /*block*/) {}
+    virtual void EnableAllForms(bool /*enable*/) {}
+    virtual void MakeMainWindowAlwaysTopThenNormal() {}
+    virtual void AddTrayIcon(const QString& /*tip*/) {}
+    virtual void ShowTrayBalloon(const QString& /*text*/, const QString& /*title*/) {}
+};
+
+// The six filter drop-lists of the job-listing tab.
+enum class FilterList { JobNumber, JobDate, JCLName, ProgramName, JobTitle, ReportComment };
+
+// What the replies touch of the main window.
+class MainWindowPort {
+public:
+    virtual ~MainWindowPort();
+    virtual void SetLabel1(const QString& /*caption*/) {}
+    virtual bool Visible() { return visible_; }
+    virtual bool Enabled() { return enabled_; }
+    virtual void SetEnabled(bool enabled) { enabled_ = enabled; }
+    virtual void Show() { visible_ = true; }
+    virtual bool Minimized() { return false; }
+    virtual void RestoreNormal() {}
+    virtual int Tab() { return tab_; }
+    virtual void SetTab(int tab) { tab_ = tab; }
+    // Whether tab `tab` of SSTabItems is both enabled and visible.
+    virtual bool TabEnabledAndVisible(int /*tab*/) { return true; }
+    virtual void SSTabItems_Click(int /*previousTab*/) {}
+    virtual void SetTimer1(bool /*running*/) {}
+    virtual void SetStatusMess(const QString& /*text*/, int /*panel*/, int /*seconds*/) {}
+    virtual void SetTreeVisible(bool /*visible*/) {}
+    // The grids qdegItems(0) (report files) and qdegItems(1) (job listings).
+    virtual void SetGridVisible(int /*grid*/, bool /*visible*/) {}
+    virtual void GridClear(int /*grid*/) {}
+    virtual void GridSize(int /*grid*/, int /*rows*/, int /*columns*/) {}
+    virtual void GridColumn(int /*grid*/, int /*column*/) {}
+    virtual void GridSetFocus(int /*grid*/) {}
+    // The user drop-list ZRVDLUsers; its item-selected handler is the browser's.
+    virtual ListPort& ZRVDLUsers();
+    virtual ListPort& Filter(FilterList which);
+
+private:
+    bool visible_ = false;
+    bool enabled_ = true;
+    int tab_ = 0;
+    std::unique_ptr<ListPort> users_;
+    std::vector<std::unique_ptr<ListPort>> filters_;
+};
+
+// The print-file browser.
+class BrowserPort {
+public:
+    virtual ~BrowserPort() = default;
+    virtual void SetupTree() {}
+    virtual void SetupFilterOutputFiles() {}
+    virtual void AddUserToList() {}
+    virtual void RefreshFiles(bool /*booDoExtraRefresh*/) {}
+    virtual void ZRVDLUsers_ItemSelected(int /*ItemIndex*/, bool /*UserGenerated*/) {}
+};
+
+// The start-up chain's procedures that the replies call.
+class StartupPort {
+public:
+    virtual ~StartupPort() = default;
+    virtual void SetUser() {}
+    virtual void SetLookBackDate() {}
+    virtual bool CanSeeServerUser(const QByteArray& /*name*/) { return false; }
+};
+
+// The user-selection window's three lists, the program-wide user store.
+class UserStorePort {
+public:
+    virtual ~UserStorePort();
+    virtual ListPort& lstServerUser();
+    virtual ListPort& lstTVNUser();
+    virtual ListPort& lstTVNUserDesc();
+    virtual void AddTVNUser(const QByteArray& /*serverUser*/) {}
+    virtual void ResetTVNListSelection() {}
+
+private:
+    std::unique_ptr<ListPort> server_, tvn_, tvnDesc_;
+};
+
+// The print dialog and its profile-name store.
+class PrintDialogPort {
+public:
+    virtual ~PrintDialogPort() = default;
+    virtual void SetProfileValue(const QByteArray& /*name*/, const QByteArray& /*value*/) {}
+    // gProfileNames: element 0 is the sort's exchange slot; profiles from element 1 on.
+    virtual std::vector<QByteArray>& gProfileNames() { return profileNames_; }
+
+private:
+    std::vector<QByteArray> profileNames_{QByteArray()};
+};
+
+// The main window's history box.
+class HistoryPort {
+public:
+    virtual ~HistoryPort() = default;
+    virtual void Add_History_Line(const QString& /*text*/) {}
+};
+
+FeedbackPort& Feedback();
+MainWindowPort& MainWindow();
+BrowserPort& Browser();
+StartupPort& Startup();
+UserStorePort& UserStore();
+PrintDialogPort& PrintDialog();
+HistoryPort& History();
+
+void InstallFeedback(std::unique_ptr<FeedbackPort> port);
+void InstallMainWindow(std::unique_ptr<MainWindowPort> port);
+void InstallBrowser(std::unique_ptr<BrowserPort> port);
+void InstallStartup(std::unique_ptr<StartupPort> port);
+void InstallUserStore(std::unique_ptr<UserStorePort> port);
+void InstallPrintDialog(std::unique_ptr<PrintDialogPort> port);
+void InstallHistory(std::unique_ptr<HistoryPort> port);
+// Every port back to its default (tests).
+void ResetPortsForTesting();
+
+}  // namespace hostlink

@@ -1,0 +1,76 @@
+// Reply 01: the session handshake. Ready → identification; accepted → framing secrets to
+// the socket component; open → the start-up chain begins with the routable printers.
+
+#include "hostlink/CSocketPVRT.h"
+#include "hostlink/HostLinkGlobals.h"
+#include "hostlink/HostLinkPorts.h"
+#include "hostlink/HostText.h"
+
+#include "platform/runtime/Cp1252.h"
+#include "session/SessionSeam.h"
+#include "session/SessionState.h"
+#include "util/Status.h"
+
+#include <QByteArray>
+#include <QString>
+
+namespace hostlink {
+
+using sockets::Field;
+
+void CSocketPVRT::Reply01(const sockets::udtMessageHeader& MH, const QByteArray& strInfo)
+{
+    // Compared as numbers here: "1" and "01" are the same.
+    const qint64 option = NumericValue(MH.OptionIn);
+    const qint64 status = NumericValue(MH.status);
+    HostLinkState& g = HostLink();
+    if (option == 1 && status == 0) {
+        ReplyStep([&] { Feedback().SetSplash(QStringLiteral("Skarnel - Receive ready from server..."), 25); });
+        ReplyStep([&] { util::Add_status(0, QStringLiteral("Ready Received from Server")); });
+        ReplyStep([&] { g.gstrServerVersion = QString::number(NumericValue(strInfo.left(4))); });
+        ReplyStep([&] { g.gstrServerInfo = rt::FromCp1252(strInfo.mid(4, 47)); });
+        ReplyStep([&] { g.gbooServerReady = true; });
+        ReplyStep([&] {
+            HostRequest request = HostRequest::Standard("01", "01", "00");
+            session::SessionServices* z = session::gZRVClass;
+            request.Message(z ? rt::ToCp1252(z->strSessionID()) : QByteArray());
+            // The record reads the system, module and task back from the component.
+            Apply(request);
+            request.Message(BuildRequestHeader(mSockets->Message(), z, *mSockets, "TOLQA", session::ExeName()));
+            Send(request);
+        });
+        return;
+    }
+    if (option == 1 && status == 1) {
+        ReplyStep([&] { Feedback().SetSplash(QStringLiteral("Skarnel - Send sentinels..."), 32); });
+        ReplyStep([&] { util::Add_status(0, rt::FromCp1252(strInfo)); });
+        ReplyStep([&] {
+            session::SessionServices* z = session::gZRVClass;
+            mSockets->Set_Key_Strings(z ? rt::ToCp1252(z->strKeyString1()) : QByteArray(),
+                                      z ? rt::ToCp1252(z->strKeyString2()) : QByteArray());
+        });
+        ReplyStep([&] {
+            session::SessionServices* z = session::gZRVClass;
+            mSockets->Set_Sentinels(QString::number(handle_), z ? rt::ToCp1252(z->strBeginSentinel()) : QByteArray(),
+                                    z ? rt::ToCp1252(z->strEndSentinel()) : QByteArray());
+        });
+        ReplyStep([&] { Send(HostRequest::Standard("01", "02", "00").Message(" ")); });
+        return;
+    }
+    if (option == 1 && (status == 2 || status == 3)) {
+        ReplyStep([&] { util::Add_status(0, rt::FromCp1252(strInfo)); });
+        ReplyStep([] { session::CallCloseDown(); });
+        return;
+    }
+    if (option == 2) {
+        ReplyStep([&] { Feedback().SetSplash(QStringLiteral("Skarnel - Get routable printers..."), 38); });
+        ReplyStep([&] {
+            session::SessionServices* z = session::gZRVClass;
+            const QByteArray user = z ? rt::ToCp1252(z->strUserName()) : QByteArray();
+            Send(HostRequest::Standard("11", "00", "00")
+                     .Message(user.leftJustified(30, ' ', true) + rt::ToCp1252(g.gstrPrinterRequestOption).left(1)));
+        });
+    }
+}
+
+}  // namespace hostlink
