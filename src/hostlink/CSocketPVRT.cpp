@@ -4,6 +4,7 @@
 #include "platform/runtime/Clock.h"
 #include "platform/runtime/Cp1252.h"
 #include "platform/runtime/Events.h"
+#include "platform/runtime/Numbers.h"
 #include "platform/runtime/RuntimeError.h"
 #include "platform/shell/MsgBox.h"
 #include "session/SessionSeam.h"
@@ -11,6 +12,7 @@
 #include "util/Status.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QString>
 #include <QTimer>
 #include <array>
@@ -49,6 +51,8 @@ void ReplyStep(const std::function<void()>& step)
     }
 }
 
+QString SignedNumber(qint64 n) { return QString::fromLatin1(rt::Str(n)); }
+
 void PumpForRecord()
 {
     static int64_t last = std::numeric_limits<int64_t>::min();
@@ -70,7 +74,8 @@ QByteArray RecordSlice(const QByteArray& strInfo, qint64 width, qint64 i)
 QByteArray OwnServerUser()
 {
     session::SessionServices* z = session::gZRVClass;
-    return z ? rt::ToCp1252(z->strServerUserName()).left(8) : QByteArray();
+    // Host user names are 8 characters wherever the host lists them.
+    return (z ? rt::ToCp1252(z->strServerUserName()) : QByteArray()).leftJustified(8, ' ', true);
 }
 
 CSocketPVRT::CSocketPVRT() : mSockets(std::make_unique<sockets::SocketMgr>())
@@ -155,6 +160,11 @@ void CSocketPVRT::Send(const HostRequest& request)
     mSockets->Send_To_Server(QString::number(handle_));
 }
 
+void CSocketPVRT::SendNewFilesCheck()
+{
+    Send(HostRequest::Standard("07", "01", "01").Message(OwnServerUser()));
+}
+
 void CSocketPVRT::RunAfterReply(std::function<void()> call)
 {
     if (!booProcessingReply) {
@@ -217,7 +227,8 @@ void CSocketPVRT::Process_Command(const udtMessageHeader& MH, const QByteArray& 
     });
     using Branch = void (CSocketPVRT::*)(const udtMessageHeader&, const QByteArray&);
     static const std::map<QByteArray, Branch> kBranches = {
-        {"01", &CSocketPVRT::Reply01}, {"03", &CSocketPVRT::Reply03}, {"11", &CSocketPVRT::Reply11},
+        {"01", &CSocketPVRT::Reply01}, {"03", &CSocketPVRT::Reply03}, {"04", &CSocketPVRT::Reply04},
+        {"06", &CSocketPVRT::Reply06}, {"07", &CSocketPVRT::Reply07}, {"11", &CSocketPVRT::Reply11},
         {"12", &CSocketPVRT::Reply12}, {"13", &CSocketPVRT::Reply13},
     };
     if (MH.cmd.size() < 2)
@@ -236,10 +247,15 @@ void InstallSocketPVRT(std::unique_ptr<CSocketPVRT> link)
 
 void ReleaseSocketPVRT()
 {
-    CSocketPVRT* link = gSocketPVRT;
+    std::shared_ptr<CSocketPVRT> link(gSocketPVRT);
     gSocketPVRT = nullptr;
-    if (link)
-        link->deleteLater();
+    if (!link)
+        return;
+    // Not deleteLater: a deferred delete waits for an event loop of the caller's level,
+    // which plain event pumps are not. Its component raises nothing once it is gone.
+    link->SocketMgr().disconnect(link.get());
+    if (QCoreApplication* app = QCoreApplication::instance())
+        QTimer::singleShot(0, app, [link]() mutable { link.reset(); });
 }
 
 QByteArray BuildRequestHeader(const QByteArray& text, session::SessionServices* session, sockets::SocketMgr& mgr,

@@ -49,6 +49,9 @@ public:
     void Apply(const HostRequest& request);
     void Send(const HostRequest& request);
 
+    // The new-files check 07/01/01 for the own server user.
+    void SendNewFilesCheck();
+
     bool ProcessingReply() const { return booProcessingReply; }
     // Runs `call` at once when no reply is being handled, else right after the handler
     // returned, in the order queued.
@@ -72,6 +75,13 @@ private:
     void Reply01(const sockets::udtMessageHeader& MH, const QByteArray& strInfo);
     void Reply03(const sockets::udtMessageHeader& MH, const QByteArray& strInfo);
     void Reply03End();
+    void Reply04(const sockets::udtMessageHeader& MH, const QByteArray& strInfo);
+    void Reply04End();
+    void Reply04Failed();
+    void Reply06(const sockets::udtMessageHeader& MH, const QByteArray& strInfo);
+    void Reply06End();
+    void Reply06EndWithoutGrid();
+    void Reply07(const sockets::udtMessageHeader& MH, const QByteArray& strInfo);
     void Reply11(const sockets::udtMessageHeader& MH, const QByteArray& strInfo);
     void Reply12(const sockets::udtMessageHeader& MH, const QByteArray& strInfo);
     void Reply13(const sockets::udtMessageHeader& MH, const QByteArray& strInfo);
@@ -103,8 +113,13 @@ QByteArray BuildRequestHeader(const QByteArray& text, session::SessionServices* 
 // level 1 as "ERROR in ProcessCmd - " and its description, and the caller goes on.
 void ReplyStep(const std::function<void()>& step);
 
-// The first 8 characters of the session's host user name: the own server user.
+// The first 8 characters of the session's host user name, blank-filled to 8: the own
+// server user.
 QByteArray OwnServerUser();
+
+// A number as progress and status texts write it: a blank for the sign of one that is not
+// negative (" 50").
+QString SignedNumber(qint64 n);
 
 // Lets pending events run while a branch works through its records, at most every 50 ms.
 void PumpForRecord();

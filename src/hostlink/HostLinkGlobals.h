@@ -4,6 +4,8 @@
 // latter; they live here because the link sits below those folders.
 
 #include "hostlink/RecordObjects.h"
+#include "hostlink/typPrintFileEntry.h"
+#include "hostlink/typSpoolFileEntry.h"
 
 #include <QByteArray>
 #include <QString>
@@ -26,6 +28,13 @@ struct HostLinkState {
     std::vector<QByteArray> gFormatFileDescs{QByteArray()};
     std::vector<QByteArray> gFormatFileNames{QByteArray()};
 
+    // The print-file data of the program: element 0 of each is never a file. The replies
+    // fill gPrintFiles and gSpoolFiles; the browser builds the shown lists from them.
+    std::vector<typPrintFileEntry> gPrintFiles{typPrintFileEntry()};
+    std::vector<typPrintFileEntry> gShownPrintFiles{typPrintFileEntry()};
+    std::vector<typSpoolFileEntry> gSpoolFiles{typSpoolFileEntry()};
+    std::vector<typSpoolFileEntry> gShownSpoolFiles{typSpoolFileEntry()};
+
     // The one reply-arrived flag of the requests that wait for an answer.
     bool gbooServerReplied = false;
     // True once a user's job listings have been requested in full.
@@ -37,7 +46,8 @@ struct HostLinkState {
     // The main window has been shown once; a quiet timed check does not show it again.
     bool gbooMainShown = false;
     bool gbooQuietRefresh = false;
-    // When the main window's timer removes the new-files balloon (seconds since midnight).
+    // When the main window's timer removes the new-files balloon: seconds of the monotonic
+    // clock (so midnight changes nothing); 0 none.
     int32_t glngBalloonEndTime = 0;
 
     // Settings and rights, set by the start-up chain (section "GENERAL" and task options).

@@ -220,6 +220,31 @@ TEST_F(RequestTest, AWaitStartedWhileAReplyIsHandledRunsAfterItAndGetsItsReply)
     EXPECT_TRUE(waited) << "the wait got its reply";
 }
 
+TEST_F(RequestTest, ABurstOfRepliesUnderAPumpingBranchIsHandledWholeAndInOrder)
+{
+    // The printer branch lets events run per record; the host sends the whole list at once.
+    QByteArray burst = sockettest::ReplyBytes(sockettest::MakeReply("11", "00", "01"));
+    for (int block = 0; block < 20; ++block) {
+        QByteArray text;
+        for (int k = 0; k < 10; ++k)
+            text += QByteArray("P" + QByteArray::number(block * 10 + k)).leftJustified(30, ' ') +
+                    QByteArray("LP" + QByteArray::number(block * 10 + k)).leftJustified(60, ' ');
+        hostwire::Reply reply = sockettest::MakeReply("11", "00", "02", text);
+        reply.header[19] = "90";
+        reply.header[20] = "10";
+        burst += sockettest::ReplyBytes(reply);
+    }
+    burst += sockettest::ReplyBytes(sockettest::MakeReply("11", "00", "03"));
+    host_.Send(burst);
+    ASSERT_TRUE(sockettest::PumpUntil([&] { return Requests().size() == 1; }, 10000));
+    const auto& printers = HostLink().gRoutablePrinters;
+    ASSERT_EQ(printers.size(), 201u);
+    for (size_t k = 1; k < printers.size(); ++k)
+        ASSERT_EQ(dynamic_cast<hostlink::D_PRINTER*>(printers[k].get())->HostPrinter.trimmed(),
+                  "LP" + QByteArray::number(qsizetype(k) - 1));
+    EXPECT_EQ(FieldOf(Requests()[0], "cmd"), "12");
+}
+
 class ListsTest : public LinkTest {};
 
 QByteArray Printer(const char* display, const char* host, const char* format)

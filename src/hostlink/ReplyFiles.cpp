@@ -1,0 +1,217 @@
+// Reply 04 (the report-file index: its records, its end that sorts them and brings up the
+// main window, its failure) and reply 07 (the new-files check, whose greater mark reloads
+// the lists).
+
+#include "hostlink/CSocketPVRT.h"
+#include "hostlink/HostLinkGlobals.h"
+#include "hostlink/HostLinkPorts.h"
+#include "hostlink/HostText.h"
+#include "hostlink/RecordSorts.h"
+
+#include "platform/runtime/App.h"
+#include "platform/runtime/Clock.h"
+#include "platform/runtime/Cp1252.h"
+#include "platform/runtime/Events.h"
+#include "platform/runtime/Numbers.h"
+#include "platform/runtime/Strings.h"
+#include "platform/shell/MsgBox.h"
+#include "util/Status.h"
+
+#include <QByteArray>
+#include <QString>
+#include <functional>
+
+namespace hostlink {
+
+namespace {
+
+// Runs a step of the new-files refresh: a failing step is skipped without a report.
+void SilentStep(const std::function<void()>& step)
+{
+    try {
+        step();
+    } catch (const std::exception&) {
+    }
+}
+
+}  // namespace
+
+void CSocketPVRT::Reply04(const sockets::udtMessageHeader& MH, const QByteArray& strInfo)
+{
+    HostLinkState& g = HostLink();
+    if (MH.status == "01") {
+        ReplyStep([&] { MainWindow().SetLabel1(QStringLiteral("Retrieving print files...")); });
+        ReplyStep([&] { g.gPrintFiles.resize(1); });
+        ReplyStep([&] { Feedback().SetSplash(QStringLiteral("Skarnel - Request user's print files..."), 85); });
+        ReplyStep([&] { lngSpoolFileCount = 0; });
+    } else if (MH.status == "02") {
+        const qint64 count = NumericValue(MH.RecordCount);
+        const qint64 width = NumericValue(MH.RecordWidth);
+        if (count > 0 && width <= 0) {
+            util::Add_status(1, QStringLiteral("Process_Command: report-file index of record width ") + QString::number(width) +
+                                    QStringLiteral(" skipped"));
+            return;
+        }
+        if (width > typPrintFileEntry::kSize)
+            util::Add_status(1, QStringLiteral("Process_Command: report-file index of record width ") + QString::number(width) +
+                                    QStringLiteral(": the first 160 characters of each record kept"));
+        for (lngRecordNo = 1; lngRecordNo <= count; ++lngRecordNo) {
+            PumpForRecord();
+            const QByteArray slice = RecordSlice(strInfo, width, lngRecordNo);
+            if (slice.isEmpty()) {
+                // The text ends before the count: the missing records are not made up.
+                util::Add_status(1, QStringLiteral("Process_Command: report-file index announced ") + QString::number(count) +
+                                        QStringLiteral(" records and held ") + QString::number(lngRecordNo - 1));
+                break;
+            }
+            ReplyStep([&] {
+                typPrintFileEntry record = typPrintFileEntry::FromSlice(slice, width);
+                record.RewriteJobNum();
+                g.gPrintFiles.push_back(std::move(record));
+            });
+            ++lngSpoolFileCount;
+            if (lngSpoolFileCount % 50 == 0)
+                ReplyStep([&] {
+                    Feedback().SetSplash(QStringLiteral("Skarnel - Received user's print file index:") +
+                                             SignedNumber(qint64(g.gPrintFiles.size()) - 1) + QStringLiteral("  Name:") +
+                                             rt::FromCp1252(g.gPrintFiles.back().FileNum()),
+                                         90);
+                });
+        }
+    } else if (MH.status == "03") {
+        Reply04End();
+    } else if (MH.status == "04") {
+        Reply04Failed();
+    }
+}
+
+void CSocketPVRT::Reply04End()
+{
+    HostLinkState& g = HostLink();
+    FeedbackPort& feedback = Feedback();
+    MainWindowPort& main = MainWindow();
+    ReplyStep([&] { feedback.SetSplash(QStringLiteral("Skarnel - Request users files..."), -1); });
+    ReplyStep([&] { feedback.EnableAllForms(true); });
+    ReplyStep([&] { feedback.SetSplash(QStringLiteral("Skarnel - Sorting files..."), 92); });
+    ReplyStep([&] {
+        SortPrintFiles(g.gPrintFiles, g.glngDefaultSort, g.glngASCDSC, [&](qint64 i, qint64 n) {
+            feedback.SetSplash(QStringLiteral("Skarnel - Sorting files - Line: ") + SignedNumber(i) + QStringLiteral(" of ") +
+                                   SignedNumber(n),
+                               92);
+            rt::DoEvents();
+        });
+    });
+    const bool none = g.gPrintFiles.size() <= 1;
+    if (none) {
+        ReplyStep([&] {
+            g.gShownSpoolFiles.resize(1);
+            g.gSpoolFiles.resize(1);
+            g.gShownPrintFiles.resize(1);
+        });
+        ReplyStep([&] { main.GridClear(0); });
+        ReplyStep([&] { main.GridSize(1, int(g.gShownSpoolFiles.size()) - 1, 18); });
+        ReplyStep([&] {
+            shell::MsgBox(g.gbooSearchOneDayBack
+                              ? QStringLiteral("The selected user(s) don't have files within your Maximum Search setting "
+                                               "of one day back.")
+                              : QStringLiteral("The selected user(s) don't have files within your Maximum Search Months "
+                                               "setting of: ") +
+                                    SignedNumber(g.glngMaxMonths),
+                          shell::OKOnly, rt::App().Title);
+        });
+    }
+    ReplyStep([&] { feedback.SetSplash(QStringLiteral("Skarnel - Done sorting files - loading grid"), 97); });
+    ReplyStep([&] { main.SetGridVisible(0, true); });
+    ReplyStep([&] { Browser().SetupTree(); });
+    if (none)
+        ReplyStep([&] { main.SetTab(g.glngCurrentTab); });
+    ReplyStep([&] { main.SetGridVisible(0, true); });
+    ReplyStep([&] { main.SetTreeVisible(true); });
+    const bool quiet = g.gbooQuietRefresh && g.gbooMainShown;
+    if (!quiet)
+        ReplyStep([&] { main.Show(); });
+    if (!g.gbooMainShown)
+        ReplyStep([&] { feedback.MakeMainWindowAlwaysTopThenNormal(); });
+    ReplyStep([] { rt::DoEvents(); });
+    ReplyStep([&] { main.SetTab(g.glngCurrentTab); });
+    ReplyStep([&] { main.SSTabItems_Click(g.glngCurrentTab); });
+    if (!quiet)
+        ReplyStep([&] {
+            if (main.Tab() == 0)
+                main.GridSetFocus(0);
+        });
+    ReplyStep([&] {
+        g.gbooQuietRefresh = false;
+        g.gbooMainShown = true;
+    });
+    ReplyStep([&] { feedback.SetSplash(QStringLiteral("Skarnel - Done receiving Print files..."), -1); });
+    if (g.gNewFilesShowTop == 0)
+        ReplyStep([&] { feedback.BlockStatusMessages(true); });
+    ReplyStep([&] { main.SetLabel1(QStringLiteral(" ")); });
+}
+
+void CSocketPVRT::Reply04Failed()
+{
+    HostLinkState& g = HostLink();
+    FeedbackPort& feedback = Feedback();
+    MainWindowPort& main = MainWindow();
+    ReplyStep([&] { SendNewFilesCheck(); });
+    ReplyStep([&] { feedback.EnableAllForms(true); });
+    ReplyStep([&] { main.SetGridVisible(0, false); });
+    ReplyStep([&] { main.SetLabel1(QStringLiteral("No print files or error retrieving print files")); });
+    ReplyStep([&] { main.SetTreeVisible(false); });
+    ReplyStep([&] { main.Show(); });
+    ReplyStep([] { rt::DoEvents(); });
+    ReplyStep([&] { main.SSTabItems_Click(0); });
+    ReplyStep([] { util::Add_status(1, QStringLiteral("ERROR retrieving user files!!!")); });
+    ReplyStep([&] { feedback.SetSplash(QStringLiteral("Skarnel - Done receiving Print files..."), -1); });
+    if (g.gNewFilesShowTop == 0)
+        ReplyStep([&] { feedback.BlockStatusMessages(true); });
+}
+
+void CSocketPVRT::Reply07(const sockets::udtMessageHeader& MH, const QByteArray& strInfo)
+{
+    if (MH.status != "03")
+        return;
+    HostLinkState& g = HostLink();
+    if (g.gbooNewFilesBaseline) {
+        ReplyStep([&] {
+            g.gstrNewestFileMark = strInfo;
+            g.gbooNewFilesBaseline = false;
+        });
+    } else if (rt::StrComp(strInfo, g.gstrNewestFileMark) > 0) {
+        MainWindowPort& main = MainWindow();
+        FeedbackPort& feedback = Feedback();
+        const QString found = QStringLiteral("New files found - Refreshing..");
+        ReplyStep([&] { g.gstrNewestFileMark = strInfo; });
+        SilentStep([&] { main.SetTimer1(false); });
+        SilentStep([] { rt::DoEvents(); });
+        SilentStep([&] { main.SetStatusMess(found, 2, 5); });
+        SilentStep([&] { History().Add_History_Line(found); });
+        SilentStep([] { Browser().AddUserToList(); });
+        SilentStep([] { Browser().RefreshFiles(false); });
+        SilentStep([&] { main.GridColumn(0, 8); });
+        SilentStep([&] { main.SetTimer1(true); });
+        if (g.gNewFilesShowTop == 1) {
+            SilentStep([&] {
+                if (main.Minimized())
+                    main.RestoreNormal();
+            });
+            SilentStep([&] { feedback.MakeMainWindowAlwaysTopThenNormal(); });
+            SilentStep([] { rt::DoEvents(); });
+        }
+        if (g.gNewFilesPopUp == 1) {
+            SilentStep([&] { feedback.AddTrayIcon(QStringLiteral("Skarnel")); });
+            SilentStep([&] {
+                feedback.ShowTrayBalloon(
+                    QStringLiteral("New print/report files found.\r\nThis setting is in File|Preferences"),
+                    QStringLiteral("Skarnel - New Files"));
+            });
+            SilentStep([&] { g.glngBalloonEndTime = int32_t(rt::MonotonicMs() / 1000 + 3); });
+        }
+        SilentStep([&] { main.SetTab(g.glngCurrentTab); });
+    }
+    ReplyStep([&] { g.gbooServerReplied = true; });
+}
+
+}  // namespace hostlink
