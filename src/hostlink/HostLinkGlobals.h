@@ -38,7 +38,7 @@ struct HostLinkState {
     // The one reply-arrived flag of the requests that wait for an answer.
     bool gbooServerReplied = false;
     // True once a user's job listings have been requested in full.
-    bool gbooStdlistsLoaded = false;
+    bool gbooJobListingsLoaded = false;
 
     // New-files check: the next reply only records its mark while the baseline flag is set.
     bool gbooNewFilesBaseline = true;

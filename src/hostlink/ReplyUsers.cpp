@@ -248,7 +248,7 @@ void CSocketPVRT::Reply03End()
         if (rt::RTrim(message).isEmpty() || !MainWindow().TabEnabledAndVisible(1))
             request.Set(Field::ParamA, "32");
         else
-            g.gbooStdlistsLoaded = true;
+            g.gbooJobListingsLoaded = true;
         Send(request);
     });
 }

@@ -90,7 +90,7 @@ public:
         if (!main.TabEnabledAndVisible(1) || rt::Trim(text).isEmpty())
             request.Set(Field::ParamA, "32");
         else
-            g.gbooStdlistsLoaded = true;
+            g.gbooJobListingsLoaded = true;
         hostlink::gSocketPVRT->Send(request);
     }
 };
@@ -253,7 +253,7 @@ TEST_P(ChainTest, JobListingsLoadedAtStartComeBeforeTheIndexAndTheFirstCheck)
     ASSERT_TRUE(sockettest::PumpUntil([&] { return Codes().size() >= 9; }, 10000)) << Dump();
     EXPECT_EQ(Codes().mid(5), (QStringList{"03/00/00", "06/00/00", "04/00/00", "07/01/01"}));
     EXPECT_GT(HostLink().gSpoolFiles.size(), 1u);
-    EXPECT_TRUE(HostLink().gbooStdlistsLoaded);
+    EXPECT_TRUE(HostLink().gbooJobListingsLoaded);
     // The first check only sets the baseline.
     ASSERT_TRUE(sockettest::PumpUntil([] { return !HostLink().gbooNewFilesBaseline; }, 10000));
     EXPECT_FALSE(HostLink().gstrNewestFileMark.isEmpty());

@@ -168,7 +168,7 @@ TEST_F(UsersTest, AnEarlierChoiceIsKeptAndWhenItIsGoneTheBranchAsksForTheOwnList
     EXPECT_EQ(FieldOf(r, "Message"), "JSMITH  ");
     EXPECT_EQ(FieldOf(r, "ParamD") + FieldOf(r, "ParamB") + FieldOf(r, "ParamC"), "20250601");
     EXPECT_EQ(FieldOf(r, "ParamA"), "");
-    EXPECT_TRUE(HostLink().gbooStdlistsLoaded);
+    EXPECT_TRUE(HostLink().gbooJobListingsLoaded);
 }
 
 TEST_F(UsersTest, TheRememberedUserListSelectsExactlyAndUserEntriesAddTheirUsers)
