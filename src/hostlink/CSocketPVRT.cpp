@@ -1,5 +1,7 @@
 #include "hostlink/CSocketPVRT.h"
 
+#include "hostlink/HostLinkGlobals.h"
+
 #include "errortrap/TraceFrame.h"
 #include "platform/runtime/Clock.h"
 #include "platform/runtime/Cp1252.h"
@@ -13,6 +15,7 @@
 
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QSaveFile>
 #include <QString>
 #include <QTimer>
 #include <array>
@@ -36,6 +39,17 @@ QString HeaderText(const udtMessageHeader& MH)
     return QStringLiteral("cmd=%1 OptionIn=%2 status=%3 ParamC=%4 RecordWidth=%5 RecordCount=%6")
         .arg(QString::fromLatin1(MH.cmd), QString::fromLatin1(MH.OptionIn), QString::fromLatin1(MH.status),
              QString::fromLatin1(MH.ParamC), QString::fromLatin1(MH.RecordWidth), QString::fromLatin1(MH.RecordCount));
+}
+
+// What a trace may show of a reply's body: its length and a short start, never the whole.
+QString BodyText(const QByteArray& body)
+{
+    QByteArray start = body.left(16);
+    for (char& c : start)
+        if (uchar(c) < 32 || uchar(c) > 126)
+            c = '.';
+    return QString::number(body.size()) + QStringLiteral(" bytes, starting \"") + QString::fromLatin1(start) +
+           QStringLiteral("\"");
 }
 
 }  // namespace
@@ -165,6 +179,19 @@ void CSocketPVRT::SendNewFilesCheck()
     Send(HostRequest::Standard("07", "01", "01").Message(OwnServerUser()));
 }
 
+void CSocketPVRT::StartTransfer(TransferContext context, HostRequest request, std::function<bool()> stillWanted)
+{
+    gate_.Submit(std::move(context), std::move(request), std::move(stillWanted));
+}
+
+void CSocketPVRT::ViewerClosed(int slot)
+{
+    if (gate_.Running() && gate_.Running()->kind == TransferContext::Kind::View && gate_.Running()->slot == slot) {
+        HostLink().gsbReceivedLines.Clear();
+        gate_.End();
+    }
+}
+
 void CSocketPVRT::RunAfterReply(std::function<void()> call)
 {
     if (!booProcessingReply) {
@@ -213,6 +240,8 @@ void CSocketPVRT::mSockets_ErrorInfo(int32_t lngErrorNum, const QString& strErro
             .Value("strErrorInformation", strErrorInformation)
             .Text();
     });
+    // Nothing runs or waits on a connection that is gone.
+    gate_.Reset();
     frame.Do(1, [&] {
         shell::MsgBox(strErrorInformation + QStringLiteral("' program will now close!"), shell::Critical | shell::OKOnly,
                       QStringLiteral("TOlqa - Connection to Server Error"));
@@ -223,13 +252,15 @@ void CSocketPVRT::mSockets_ErrorInfo(int32_t lngErrorNum, const QString& strErro
 void CSocketPVRT::Process_Command(const udtMessageHeader& MH, const QByteArray& strInfo)
 {
     errortrap::TraceFrame frame(QStringLiteral("CSocketMgr"), QStringLiteral("Sub Process_Command"), [&] {
-        return errortrap::TraceArgs().Value("MH", HeaderText(MH)).Value("strInfo", strInfo).Text();
+        return errortrap::TraceArgs().Value("MH", HeaderText(MH)).Value("strInfo", BodyText(strInfo)).Text();
     });
     using Branch = void (CSocketPVRT::*)(const udtMessageHeader&, const QByteArray&);
     static const std::map<QByteArray, Branch> kBranches = {
         {"01", &CSocketPVRT::Reply01}, {"03", &CSocketPVRT::Reply03}, {"04", &CSocketPVRT::Reply04},
-        {"06", &CSocketPVRT::Reply06}, {"07", &CSocketPVRT::Reply07}, {"11", &CSocketPVRT::Reply11},
-        {"12", &CSocketPVRT::Reply12}, {"13", &CSocketPVRT::Reply13},
+        {"05", &CSocketPVRT::Reply05}, {"06", &CSocketPVRT::Reply06}, {"07", &CSocketPVRT::Reply07},
+        {"09", &CSocketPVRT::Reply09}, {"10", &CSocketPVRT::Reply10}, {"11", &CSocketPVRT::Reply11},
+        {"12", &CSocketPVRT::Reply12}, {"13", &CSocketPVRT::Reply13}, {"14", &CSocketPVRT::Reply14},
+        {"15", &CSocketPVRT::Reply15},
     };
     if (MH.cmd.size() < 2)
         return;

@@ -9,6 +9,8 @@
 // ProcessingReply() tells, and RunAfterReply() runs it once the handler has returned.
 
 #include "hostlink/HostRequest.h"
+#include "hostlink/PrintLineConverter.h"
+#include "hostlink/TransferGate.h"
 
 #include "platform/socket/SocketMgr.h"
 
@@ -19,6 +21,8 @@
 #include <deque>
 #include <functional>
 #include <memory>
+
+class QSaveFile;
 
 namespace session {
 class SessionServices;
@@ -52,6 +56,14 @@ public:
     // The new-files check 07/01/01 for the own server user.
     void SendNewFilesCheck();
 
+    // A retrieval (05/01/01) or an output fetch (09/01/01): sent through the transfer gate,
+    // so it waits while another transfer runs; `stillWanted` drops it when its viewer closed.
+    void StartTransfer(TransferContext context, HostRequest request, std::function<bool()> stillWanted = {});
+    TransferGate& Gate() { return gate_; }
+    // The viewer of a slot closed: a retrieval of that slot that is still running stops
+    // holding the gate (the host may never answer it), and its late replies are let go.
+    void ViewerClosed(int slot);
+
     bool ProcessingReply() const { return booProcessingReply; }
     // Runs `call` at once when no reply is being handled, else right after the handler
     // returned, in the order queued.
@@ -66,6 +78,12 @@ public:
     bool booUsersStarted = false;
     QByteArray strServerUsers;
     int64_t lngServerUserCount = 0;
+    int viewSlot = 0;
+    int64_t lngReceivedLines = 0;      // records received since the last end of content
+    int64_t lngLinesSinceProgress = 0; // records of an output fetch since its last progress text
+    QByteArray strCommandOutput;       // the running server command's output, CR LF lines
+    int64_t lngCommandReplies = 0;
+    int64_t lngCommandLines = 0;
 
 private:
     void mSockets_ProcessCmd(const sockets::udtMessageHeader& MH, const QByteArray& strInfo);
@@ -82,6 +100,13 @@ private:
     void Reply06End();
     void Reply06EndWithoutGrid();
     void Reply07(const sockets::udtMessageHeader& MH, const QByteArray& strInfo);
+    void Reply05(const sockets::udtMessageHeader& MH, const QByteArray& strInfo);
+    // The end of a retrieval with a hand-off: the viewer goes, the copy goes on.
+    void HandOff(const TransferContext& t, const QString& path, const QByteArray& text);
+    void Reply09(const sockets::udtMessageHeader& MH, const QByteArray& strInfo);
+    void Reply10(const sockets::udtMessageHeader& MH, const QByteArray& strInfo);
+    void Reply14(const sockets::udtMessageHeader& MH, const QByteArray& strInfo);
+    void Reply15(const sockets::udtMessageHeader& MH, const QByteArray& strInfo);
     void Reply11(const sockets::udtMessageHeader& MH, const QByteArray& strInfo);
     void Reply12(const sockets::udtMessageHeader& MH, const QByteArray& strInfo);
     void Reply13(const sockets::udtMessageHeader& MH, const QByteArray& strInfo);
@@ -93,6 +118,11 @@ private:
     bool booProcessingReply = false;
     std::deque<std::function<void()>> afterReply_;
     bool runScheduled_ = false;
+    TransferGate gate_{[this](const HostRequest& request) { Send(request); }};
+    // The converters' memory from one line to the next, shared by 05 and 09.
+    ConverterState converter_;
+    // The PDF being downloaded: written beside its target and put in place when whole.
+    std::unique_ptr<QSaveFile> pdfFile_;
 };
 
 // The one link of the run; null before the start routine installs it and after CloseDown

@@ -6,6 +6,7 @@
 #include "hostlink/RecordObjects.h"
 #include "hostlink/typPrintFileEntry.h"
 #include "hostlink/typSpoolFileEntry.h"
+#include "util/StringBuilder.h"
 
 #include <QByteArray>
 #include <QString>
@@ -34,6 +35,29 @@ struct HostLinkState {
     std::vector<typPrintFileEntry> gShownPrintFiles{typPrintFileEntry()};
     std::vector<typSpoolFileEntry> gSpoolFiles{typSpoolFileEntry()};
     std::vector<typSpoolFileEntry> gShownSpoolFiles{typSpoolFileEntry()};
+
+    // The local print-file folder (ends with a separator): the local copies live here.
+    QString gPrintFileFolder;
+    // The received print lines of the transfer in progress and their converted output.
+    util::StringBuilder gsbReceivedLines;
+    util::StringBuilder gsbConvertedLines;
+    // A file command acts on the $STDLIST of the job of the report on the current row.
+    bool gbooJobListingOfRow = false;
+    // The hand-off the next retrieval carries: "", "Download", "Word", "Excel",
+    // "ExcelWizard" or "PDF" (taken into its transfer when its request goes).
+    QString gstrSendFileTo;
+    // The output run: its mode (0 print, 1 PDF, 2 download) and the key of the file fetched.
+    int32_t gOutputMode = 0;
+    QByteArray gstrShortName;
+    // The PDF download's target path.
+    QString gstrPDFDownloadName;
+    // The fetched format file: element 0 empty, then 70-character lines.
+    std::vector<QByteArray> gFormatFileLines{QByteArray()};
+    bool gbooFormatFileReceived = false;
+    // Preferences the conversion and the hand-offs read.
+    int32_t glngOffsetLines = 0;
+    int32_t gRemoveOneBlankLineonMacro = 0;
+    int32_t glngAutoCreatePDF = 0;
 
     // The one reply-arrived flag of the requests that wait for an answer.
     bool gbooServerReplied = false;

@@ -2,6 +2,11 @@
 
 #include "hostlink/MemoryList.h"
 
+#include "platform/runtime/DateTime.h"
+#include "platform/runtime/Format.h"
+
+#include <QFileInfo>
+#include <QString>
 #include <memory>
 #include <utility>
 
@@ -60,6 +65,11 @@ struct PortSet {
     std::unique_ptr<UserStorePort> userStore = std::make_unique<UserStorePort>();
     std::unique_ptr<PrintDialogPort> printDialog = std::make_unique<PrintDialogPort>();
     std::unique_ptr<HistoryPort> history = std::make_unique<HistoryPort>();
+    std::unique_ptr<ViewerPort> viewer = std::make_unique<ViewerPort>();
+    std::unique_ptr<DesignerPort> designer = std::make_unique<DesignerPort>();
+    std::unique_ptr<PdfPort> pdf = std::make_unique<PdfPort>();
+    std::unique_ptr<ConsolePort> console = std::make_unique<ConsolePort>();
+    std::unique_ptr<OutputPort> output = std::make_unique<OutputPort>();
 };
 
 PortSet& Set()
@@ -77,6 +87,11 @@ StartupPort& Startup() { return *Set().startup; }
 UserStorePort& UserStore() { return *Set().userStore; }
 PrintDialogPort& PrintDialog() { return *Set().printDialog; }
 HistoryPort& History() { return *Set().history; }
+ViewerPort& Viewer() { return *Set().viewer; }
+DesignerPort& Designer() { return *Set().designer; }
+PdfPort& Pdf() { return *Set().pdf; }
+ConsolePort& Console() { return *Set().console; }
+OutputPort& Output() { return *Set().output; }
 
 void InstallFeedback(std::unique_ptr<FeedbackPort> port) { Set().feedback = std::move(port); }
 void InstallMainWindow(std::unique_ptr<MainWindowPort> port) { Set().mainWindow = std::move(port); }
@@ -85,6 +100,22 @@ void InstallStartup(std::unique_ptr<StartupPort> port) { Set().startup = std::mo
 void InstallUserStore(std::unique_ptr<UserStorePort> port) { Set().userStore = std::move(port); }
 void InstallPrintDialog(std::unique_ptr<PrintDialogPort> port) { Set().printDialog = std::move(port); }
 void InstallHistory(std::unique_ptr<HistoryPort> port) { Set().history = std::move(port); }
+void InstallViewer(std::unique_ptr<ViewerPort> port) { Set().viewer = std::move(port); }
+void InstallDesigner(std::unique_ptr<DesignerPort> port) { Set().designer = std::move(port); }
+void InstallPdf(std::unique_ptr<PdfPort> port) { Set().pdf = std::move(port); }
+void InstallConsole(std::unique_ptr<ConsolePort> port) { Set().console = std::move(port); }
+void InstallOutput(std::unique_ptr<OutputPort> port) { Set().output = std::move(port); }
+
+QString OutputPort::BuildFileName(const QString& folder, const QString& name, const QString& extension)
+{
+    const QString stamp = rt::Format(rt::Now(), QStringLiteral("MMss"));
+    for (int counter = 0;; ++counter) {
+        const QString path = folder + name + stamp + rt::Format(int64_t(counter), QStringLiteral("00")) + extension;
+        // After 100 names taken in one second the last is reused rather than looping on.
+        if (!QFileInfo::exists(path) || counter >= 99)
+            return path;
+    }
+}
 
 void ResetPortsForTesting() { Set() = PortSet(); }
 

@@ -39,6 +39,8 @@ public:
     virtual void MakeMainWindowAlwaysTopThenNormal() {}
     virtual void AddTrayIcon(const QString& /*tip*/) {}
     virtual void ShowTrayBalloon(const QString& /*text*/, const QString& /*title*/) {}
+    // The screen's pointer: the hourglass while busy, else the default.
+    virtual void SetBusyPointer(bool /*busy*/) {}
 };
 
 // The six filter drop-lists of the job-listing tab.
@@ -115,11 +117,90 @@ private:
     std::unique_ptr<ListPort> server_, tvn_, tvnDesc_;
 };
 
+// The viewer windows of the nine view slots (1..9); a slot without a viewer answers false and
+// ignores the rest.
+class ViewerPort {
+public:
+    virtual ~ViewerPort() = default;
+    virtual bool Exists(int /*slot*/) { return false; }
+    virtual bool Visible(int /*slot*/) { return false; }
+    // Its "Cancel load" button is still shown (the user has not cancelled).
+    virtual bool CancelLoadVisible(int /*slot*/) { return false; }
+    // The main window's view-toolbar button of the slot is visible.
+    virtual bool ViewButtonVisible(int /*slot*/) { return false; }
+    virtual int MeterMax(int /*slot*/) { return 0; }
+    virtual void SetMeterMax(int /*slot*/, int /*max*/) {}
+    virtual void SetMeterValue(int /*slot*/, int /*value*/) {}
+    // Its status bar sbrView(0).
+    virtual void SetStatusText(int /*slot*/, const QString& /*text*/) {}
+    virtual void ClearStatusText(int /*slot*/) {}
+    // The end of a transfer: the text box hidden, "Cancel load" and the meter hidden, the
+    // toolbar set for a loaded file.
+    virtual void PrepareForText(int /*slot*/) {}
+    // The converted text, shown with the search and page boxes and given the focus.
+    virtual void ShowText(int /*slot*/, const QByteArray& /*text*/) {}
+    virtual void Unload(int /*slot*/) {}
+    // A transfer that failed, told to the user at the viewer.
+    virtual void ShowFailure(int /*slot*/, const QString& /*text*/) {}
+};
+
+// The report designer's shared window.
+class DesignerPort {
+public:
+    virtual ~DesignerPort() = default;
+    // Captions and loads the local copy (it unscrambles it itself); shown only when the load
+    // succeeded. False when it could not be loaded.
+    virtual bool ShowReport(const QString& /*path*/) { return false; }
+};
+
+// The text-to-PDF window and the PDF download window.
+class PdfPort {
+public:
+    virtual ~PdfPort() = default;
+    // Converts the (scrambled) local copy, unattended when `autoCreate`; returns when its
+    // window has closed.
+    virtual void ConvertToPdf(const QString& /*path*/, int32_t /*autoCreate*/) {}
+    // The download window is loaded and visible.
+    virtual bool DownloadWindowShown() { return false; }
+    virtual void ShowPDFStatus(qint64 /*fileSize*/, qint64 /*blocks*/, bool /*done*/) {}
+};
+
+// The server command console of the main window.
+class ConsolePort {
+public:
+    virtual ~ConsolePort() = default;
+    virtual void SetResultsVisible(bool /*visible*/) {}
+    virtual void SetResultsText(const QByteArray& /*text*/) {}
+    virtual void ClearParameters() {}
+    virtual void EnableExecute() {}
+    // The first panel of the main window's message bar, without timed clearing.
+    virtual void SetMessagePanel(const QString& /*text*/) {}
+};
+
+// The output pipeline: the run that fetched a file goes on, or ends on a failure, and the
+// copies handed to the word processor and the spreadsheet.
+class OutputPort {
+public:
+    virtual ~OutputPort() = default;
+    // The next step of the run of this mode (0 print, 2 download, any other PDF).
+    virtual void ContinueRun(int32_t /*outputMode*/) {}
+    // The run ends: windows enabled again, its batch state cleared, the user told.
+    virtual void FailRun(const QString& /*message*/) {}
+    // A file name in `folder` that does not exist yet: the name, the time as "MMss", a
+    // two-digit counter and the extension.
+    virtual QString BuildFileName(const QString& folder, const QString& name, const QString& extension);
+    // Opens a plain copy in the word processor (kind 2) or the spreadsheet (1 with its
+    // import wizard, else 0) through the suite's net utility.
+    virtual void ZRVNETUTL_Open_Excel_Word(int /*kind*/, const QString& /*pathPart*/, const QString& /*file*/) {}
+};
+
 // The print dialog and its profile-name store.
 class PrintDialogPort {
 public:
     virtual ~PrintDialogPort() = default;
     virtual void SetProfileValue(const QByteArray& /*name*/, const QByteArray& /*value*/) {}
+    // Its progress label lblPrintPage.
+    virtual void SetPrintPageLabel(const QString& /*caption*/) {}
     // gProfileNames: element 0 is the sort's exchange slot; profiles from element 1 on.
     virtual std::vector<QByteArray>& gProfileNames() { return profileNames_; }
 
@@ -141,6 +222,11 @@ StartupPort& Startup();
 UserStorePort& UserStore();
 PrintDialogPort& PrintDialog();
 HistoryPort& History();
+ViewerPort& Viewer();
+DesignerPort& Designer();
+PdfPort& Pdf();
+ConsolePort& Console();
+OutputPort& Output();
 
 void InstallFeedback(std::unique_ptr<FeedbackPort> port);
 void InstallMainWindow(std::unique_ptr<MainWindowPort> port);
@@ -149,6 +235,11 @@ void InstallStartup(std::unique_ptr<StartupPort> port);
 void InstallUserStore(std::unique_ptr<UserStorePort> port);
 void InstallPrintDialog(std::unique_ptr<PrintDialogPort> port);
 void InstallHistory(std::unique_ptr<HistoryPort> port);
+void InstallViewer(std::unique_ptr<ViewerPort> port);
+void InstallDesigner(std::unique_ptr<DesignerPort> port);
+void InstallPdf(std::unique_ptr<PdfPort> port);
+void InstallConsole(std::unique_ptr<ConsolePort> port);
+void InstallOutput(std::unique_ptr<OutputPort> port);
 // Every port back to its default (tests).
 void ResetPortsForTesting();
 

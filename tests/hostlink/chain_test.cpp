@@ -2,9 +2,8 @@
 // handshake and every list to the sorted index that brings up the main window, for both
 // host kinds; its failures; and new files arriving at a running host.
 
-#include "LinkFixture.h"
+#include "ChainFixture.h"
 
-#include "HostdProcess.h"
 #include "hostlink/CSocketPVRT.h"
 #include "hostlink/HostLinkGlobals.h"
 #include "hostlink/HostLinkPorts.h"
@@ -28,177 +27,6 @@ namespace {
 using hostlink::HostLink;
 using hostlink::HostRequest;
 using sockets::Field;
-
-// The start-up procedures as the start-up chain does them, enough to drive the link.
-class ChainStartup : public hostlink::StartupPort {
-public:
-    void SetUser() override
-    {
-        hostlink::Feedback().EnableAllForms(false);
-        hostlink::Feedback().SetSplash(QStringLiteral("Skarnel - Request users files..."), 38);
-        SetLookBackDate();
-        hostlink::ListPort& servers = hostlink::UserStore().lstServerUser();
-        QByteArray users;
-        for (int k = 1; k <= servers.ListCount(); ++k)
-            if (servers.Selected(k))
-                users += rt::ToCp1252(servers.List(k)).leftJustified(8, ' ', true);
-        hostlink::HostLinkState& g = HostLink();
-        hostlink::gSocketPVRT->Send(HostRequest::Standard("04", "00", "00")
-                                        .Set(Field::ParamD, g.gstrLookBackYear)
-                                        .Set(Field::ParamB, g.gstrLookBackMonth)
-                                        .Set(Field::ParamC, g.gstrLookBackDay)
-                                        .Message(users.isEmpty() ? hostlink::OwnServerUser() : users));
-    }
-    void SetLookBackDate() override
-    {
-        hostlink::HostLinkState& g = HostLink();
-        g.gstrLookBackYear = "    ";
-        g.gstrLookBackMonth = "  ";
-        g.gstrLookBackDay = "  ";
-    }
-    bool CanSeeServerUser(const QByteArray& name) override
-    {
-        return all || rt::Trim(name).toLower() == rt::Trim(hostlink::OwnServerUser()).toLower();
-    }
-    bool all = false;
-};
-
-// The user drop-list's handler as the browser has it.
-class ChainBrowser : public RecordingBrowser {
-public:
-    void ZRVDLUsers_ItemSelected(int item, bool user) override
-    {
-        RecordingBrowser::ZRVDLUsers_ItemSelected(item, user);
-        hostlink::MainWindowPort& main = hostlink::MainWindow();
-        const QByteArray text = rt::ToCp1252(main.ZRVDLUsers().List(item));
-        if (rt::Trim(text).isEmpty()) {
-            if (!main.Visible() || !main.Enabled()) {
-                main.SetEnabled(true);
-                hostlink::Startup().SetUser();
-                main.SetTreeVisible(true);
-            }
-            return;
-        }
-        hostlink::Feedback().EnableAllForms(false);
-        hostlink::Startup().SetLookBackDate();
-        hostlink::HostLinkState& g = HostLink();
-        HostRequest request = HostRequest::Standard("06", "00", "00");
-        request.Message(text)
-            .Set(Field::ParamD, g.gstrLookBackYear)
-            .Set(Field::ParamB, g.gstrLookBackMonth)
-            .Set(Field::ParamC, g.gstrLookBackDay);
-        if (!main.TabEnabledAndVisible(1) || rt::Trim(text).isEmpty())
-            request.Set(Field::ParamA, "32");
-        else
-            g.gbooJobListingsLoaded = true;
-        hostlink::gSocketPVRT->Send(request);
-    }
-};
-
-// As the program's orderly shutdown ends the link: the shut-down request, then the release.
-int g_closeDowns = 0;
-void CloseDownHere()
-{
-    if (++g_closeDowns > 1 || !hostlink::gSocketPVRT)
-        return;
-    hostlink::gSocketPVRT->Send(HostRequest()
-                                    .Set(Field::Task_App, "TVN")
-                                    .Set(Field::Task_Module, "TVN")
-                                    .Set(Field::cmd, "98")
-                                    .Set(Field::OptionIn, "01")
-                                    .Set(Field::status, "00")
-                                    .Message("Shut down server"));
-    hostlink::ReleaseSocketPVRT();
-}
-
-QString Code(const QJsonObject& request)
-{
-    const QJsonObject f = request.value("fields").toObject();
-    return f.value("cmd").toString() + "/" + f.value("OptionIn").toString() + "/" + f.value("status").toString();
-}
-
-QByteArray Field_(const QJsonObject& request, const char* name)
-{
-    return request.value("fields").toObject().value(QString::fromLatin1(name)).toString().toLatin1();
-}
-
-class ChainTest : public ::testing::TestWithParam<const char*> {
-protected:
-    void Start(testsupport::HostdProcess::Options options = {})
-    {
-        options.kind = GetParam();
-        host_.emplace(options);
-        ASSERT_TRUE(host_->Started()) << host_->Error().toStdString();
-        // The signed-on user is the host user with the most report files.
-        QFile index(host_->DataFolder() + "/reports.idx");
-        ASSERT_TRUE(index.open(QIODevice::ReadOnly));
-        const QByteArray records = index.readAll();
-        QMap<QByteArray, int> files;
-        for (qsizetype at = 0; at + 160 <= records.size(); at += 160)
-            ++files[records.mid(at + 6, 8).trimmed()];
-        for (auto it = files.cbegin(); it != files.cend(); ++it)
-            if (own_.isEmpty() || it.value() > files.value(own_))
-                own_ = it.key();
-        session_.values["strServerUserName"] = QString::fromLatin1(own_);
-
-        g_closeDowns = 0;
-        Events().lines.clear();
-        hostlink::ResetHostLinkForTesting();
-        hostlink::ResetPortsForTesting();
-        hostlink::InstallFeedback(std::make_unique<RecordingFeedback>());
-        auto startup = std::make_unique<ChainStartup>();
-        startup_ = startup.get();
-        hostlink::InstallStartup(std::move(startup));
-        hostlink::InstallBrowser(std::make_unique<ChainBrowser>());
-        session::gZRVClass = &session_;
-        session::SetCloseDown(&CloseDownHere);
-        hostlink::InstallSocketPVRT(std::make_unique<hostlink::CSocketPVRT>());
-        hostlink::gSocketPVRT->Let_Server(QStringLiteral("127.0.0.1"));
-        hostlink::gSocketPVRT->Let_Port(host_->PortText());
-    }
-    void TearDown() override
-    {
-        hostlink::ReleaseSocketPVRT();
-        sockettest::PumpUntil([] { return false; }, 50);
-        session::gZRVClass = nullptr;
-        session::SetCloseDown(nullptr);
-        hostlink::ResetPortsForTesting();
-        hostlink::ResetHostLinkForTesting();
-    }
-    std::vector<QJsonObject> Requests()
-    {
-        std::vector<QJsonObject> requests;
-        for (const QJsonObject& line : host_->Log())
-            if (line.value("type").toString() == "request")
-                requests.push_back(line);
-        return requests;
-    }
-    // The requests and replies the host logged, one a line, for failure messages.
-    std::string Dump()
-    {
-        QString text;
-        for (const QJsonObject& line : host_->Log()) {
-            const QJsonObject f = line.value(line.value("type").toString() == "reply" ? "header" : "fields").toObject();
-            text += line.value("type").toString() + " " + f.value("cmd").toString() + "/" +
-                    f.value("OptionIn").toString() + "/" + f.value("status").toString() + " [" +
-                    f.value("Message").toString().left(60) + "] A=" + f.value("ParamA").toString() + " G=" +
-                    f.value("ParamG").toString() + " count=" + f.value("RecordCount").toString() + "\n";
-        }
-        return text.toStdString();
-    }
-    QStringList Codes()
-    {
-        QStringList codes;
-        for (const QJsonObject& r : Requests())
-            codes << Code(r);
-        return codes;
-    }
-
-    std::optional<testsupport::HostdProcess> host_;
-    FakeSession session_;
-    QByteArray own_;
-    ChainStartup* startup_ = nullptr;
-};
 
 TEST_P(ChainTest, FromConnectionToTheSortedIndexThatBringsUpTheMainWindow)
 {
@@ -320,7 +148,7 @@ TEST_P(ChainTest, ARefusedIdentificationClosesDown)
     options.faults = R"([{"cmd": "01", "option": "01", "act": "refuse"}])";
     Start(options);
     hostlink::gSocketPVRT->MakeConnection();
-    ASSERT_TRUE(sockettest::PumpUntil([] { return g_closeDowns > 0; }, 20000));
+    ASSERT_TRUE(sockettest::PumpUntil([] { return CloseDowns() > 0; }, 20000));
     ASSERT_TRUE(host_->WaitForLog([](const std::vector<QJsonObject>& log) {
         for (const QJsonObject& line : log)
             if (line.value("type").toString() == "closed")
@@ -330,7 +158,7 @@ TEST_P(ChainTest, ARefusedIdentificationClosesDown)
     // The daemon closes after refusing: the program's shut-down request may not reach it.
     EXPECT_EQ(Codes().value(0), "01/01/00") << Dump();
     EXPECT_FALSE(Codes().contains("01/02/00"));
-    EXPECT_EQ(g_closeDowns, 1);
+    EXPECT_EQ(CloseDowns(), 1);
 }
 
 TEST_P(ChainTest, AFailedIndexSendsTheCheckFirstAndShowsTheEmptyWindow)
@@ -356,9 +184,9 @@ TEST_P(ChainTest, AHostThatClosesTheConnectionIsToldOnceAndClosesDown)
     Start(options);
     testsupport::MsgBoxes().Answer(shell::ResultOK);
     hostlink::gSocketPVRT->MakeConnection();
-    ASSERT_TRUE(sockettest::PumpUntil([] { return g_closeDowns > 0; }, 20000));
+    ASSERT_TRUE(sockettest::PumpUntil([] { return CloseDowns() > 0; }, 20000));
     sockettest::PumpUntil([] { return false; }, 200);
-    EXPECT_EQ(g_closeDowns, 1) << Dump();
+    EXPECT_EQ(CloseDowns(), 1) << Dump();
     const auto& shown = testsupport::MsgBoxes().Shown();
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_TRUE(shown[0].prompt.endsWith("' program will now close!"));

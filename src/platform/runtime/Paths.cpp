@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <utility>
 
 namespace rt {
 
@@ -86,6 +87,16 @@ QString FindOrCreateFolderAnyCase(const QString& parent, const QString& name)
     return EnsurePrivateFolder(made) ? made : QString();
 }
 
+namespace {
+AtomicWriteFailure& WriteFailure()
+{
+    static AtomicWriteFailure failure;
+    return failure;
+}
+}  // namespace
+
+void SetAtomicWriteFailureForTesting(AtomicWriteFailure failure) { WriteFailure() = std::move(failure); }
+
 bool AtomicWriteFile(const QString& path, const QByteArray& content, QString* error)
 {
     QSaveFile file(NativePath(path));
@@ -99,6 +110,15 @@ bool AtomicWriteFile(const QString& path, const QByteArray& content, QString* er
             *error = file.errorString();
         file.cancelWriting();
         return false;
+    }
+    if (WriteFailure()) {
+        if (const QString why = WriteFailure()(path); !why.isEmpty()) {
+            if (error)
+                *error = why;
+            file.cancelWriting();
+            file.commit();  // cancelled: removes the temporary file, replaces nothing
+            return false;
+        }
     }
     if (!file.commit()) {
         if (error)

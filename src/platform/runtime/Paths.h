@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
 
 namespace rt {
 
@@ -36,6 +37,10 @@ QString FindOrCreateFolderAnyCase(const QString& parent, const QString& name);
 // Replaces the file's content as a whole: written to a temporary file in the same folder,
 // then renamed over it. On failure the old content stays and `error` says why.
 bool AtomicWriteFile(const QString& path, const QByteArray& content, QString* error = nullptr);
+// Tests: a non-empty answer for a path makes its next atomic writes fail with that text,
+// after the temporary file was written and before it replaces anything.
+using AtomicWriteFailure = std::function<QString(const QString& path)>;
+void SetAtomicWriteFailureForTesting(AtomicWriteFailure failure);
 
 // Appends bytes to a file in one unbuffered write; a new file is created private to the
 // user (0600). On failure `error` says why.

@@ -1,0 +1,350 @@
+#include "hostlink/PrintLineConverter.h"
+
+#include "platform/kernel/NumberConverter.h"
+#include "platform/runtime/Numbers.h"
+#include "platform/runtime/RuntimeError.h"
+#include "util/Status.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+#include <algorithm>
+#include <exception>
+#include <utility>
+
+namespace hostlink {
+
+namespace {
+
+constexpr char kFormFeed = '\f';
+constexpr char kEscape = '\x1b';
+const QByteArray kCrLf = QByteArrayLiteral("\r\n");
+const QByteArray kBlankLine = QByteArrayLiteral(" \r\n");
+
+constexpr int kMpeRawMarker = 208;
+constexpr int kNebuRawMarker = 128;
+constexpr qsizetype kRawDataStart = 7;  // 0-based: the bytes after the two length bytes
+
+void Report(const ConverterContext& ctx, const QString& text)
+{
+    if (ctx.status)
+        ctx.status(1, text);
+    else
+        util::Add_status(1, text);
+}
+
+inline int Code(char c) { return static_cast<unsigned char>(c); }
+
+bool HasTable(const QByteArray& line) { return QByteArrayView(line).contains(QByteArrayView("TABLE")); }
+
+// "&f4x" in any letter case. Only ASCII letters fold onto 'f' and 'x' in the code page, so
+// this equals lower-casing the line first, without copying it.
+bool HasMacro(const QByteArray& line)
+{
+    const char* p = line.constData();
+    const qsizetype n = line.size();
+    for (qsizetype i = 0; i + 4 <= n; ++i) {
+        if (p[i] == '&' && (p[i + 1] | 0x20) == 'f' && p[i + 2] == '4' && (p[i + 3] | 0x20) == 'x')
+            return true;
+    }
+    return false;
+}
+
+bool IsRawMarker(const QByteArray& line, int markerCode)
+{
+    return line.size() >= 5 && Code(line.at(0)) == markerCode && Code(line.at(1)) == 255 &&
+           QByteArrayView(line).sliced(2, 3) == QByteArrayView("ZRV");
+}
+
+// A marker too short to carry its two length bytes gives 0, which is never a usable length.
+int32_t RawLength(const QByteArray& line)
+{
+    if (line.size() < kRawDataStart)
+        return 0;
+    return kernel::TextToNumber(line.mid(5, 2), 0);
+}
+
+bool UsableRawLength(int32_t length) { return length >= 1 && length <= 999; }
+
+void AppendRawData(QByteArray& out, const QByteArray& line, int32_t length)
+{
+    if (line.size() > kRawDataStart)
+        out.append(line.constData() + kRawDataStart, std::min<qsizetype>(length, line.size() - kRawDataStart));
+}
+
+void AppendPageBreak(QByteArray& out, int32_t offsetLines)
+{
+    out += kFormFeed;
+    out += GetTopMarginLines(offsetLines);
+}
+
+bool BlankOnly(const QByteArray& text)
+{
+    return std::all_of(text.cbegin(), text.cend(), [](char c) { return c == ' '; });
+}
+
+bool IsAdvance(int code) { return code >= 129 && code <= 191; }
+bool IsSingle(int code) { return code == 0 || code == 32 || code == 128 || code == 208; }
+constexpr int kPageEject = 49;
+
+void ReportBadCode(const ConverterContext& ctx, int code)
+{
+    Report(ctx, QStringLiteral("Found bad line char:") + QString::fromLatin1(rt::Str(code)));
+}
+
+// Everything of an MPE line after the file start and the empty-line case; returns early
+// for a raw sequence, which is copied as it is.
+void ConvertMpe(MpeConverterState& s, const QByteArray& line, const ConverterContext& ctx, QByteArray& out)
+{
+    if (line.size() >= 2) {
+        s.text = line.mid(1);
+        if (IsRawMarker(line, kMpeRawMarker)) {
+            s.unspaced = true;
+            s.macroRule = 0;
+            s.rawLength = RawLength(line);
+            if (UsableRawLength(s.rawLength)) {
+                AppendRawData(out, line, s.rawLength);
+                return;
+            }
+        }
+        s.text.replace('\0', ' ');
+    }
+    s.controlCode = Code(line.at(0));
+    const int code = s.controlCode;
+    if (IsAdvance(code)) {
+        s.advanceCount = code - 129;
+        if (s.pageBreak)
+            AppendPageBreak(out, ctx.offsetLines);
+        for (int32_t k = 0; k < s.advanceCount; ++k) {
+            out += kBlankLine;
+            s.unspaced = false;
+        }
+        if (s.extraBlank)
+            out += kBlankLine;
+        // A macro line already moved the paper when the rule asks for it.
+        if (s.unspaced && !(s.macroSeen && s.macroRule == 1))
+            out += kBlankLine;
+        out += s.text;
+        out += kCrLf;
+        s.unspaced = false;
+        s.extraBlank = false;
+    } else if (IsSingle(code)) {
+        if (s.pageBreak)
+            AppendPageBreak(out, ctx.offsetLines);
+        out += s.text;
+        // On the report-file tab the line stays open: the next advance finishes it.
+        if (ctx.tab == 1 || ctx.jobStdlist || code == 32)
+            out += kCrLf;
+        s.unspaced = true;
+        s.extraBlank = false;
+    } else if (code == kPageEject) {
+        AppendPageBreak(out, ctx.offsetLines);
+        if (!BlankOnly(s.text)) {
+            out += s.text;
+            out += kCrLf;
+            s.unspaced = false;
+        } else {
+            if (s.macroSeen)
+                s.extraBlank = true;
+            s.unspaced = true;
+        }
+    } else {
+        ReportBadCode(ctx, code);
+    }
+}
+
+void ConvertNebu(NebuConverterState& s, const QByteArray& line, const ConverterContext& ctx, QByteArray& out)
+{
+    if (line.size() >= 2) {
+        s.text = line.mid(1);
+        if (IsRawMarker(line, kNebuRawMarker)) {
+            s.unspaced = true;
+            s.afterRaw = true;
+            s.rawLength = RawLength(line);
+            if (UsableRawLength(s.rawLength)) {
+                AppendRawData(out, line, s.rawLength);
+                return;
+            }
+        }
+        s.text.replace('\0', ' ');
+    }
+    // A raw sequence leaves the printer mid-line; whatever follows starts on a line of its own.
+    if (s.afterRaw)
+        out += kCrLf;
+    s.afterRaw = false;
+    s.controlCode = Code(line.at(0));
+    const int code = s.controlCode;
+    if (IsAdvance(code)) {
+        s.advanceCount = code - 129;
+        if (s.pageBreak)
+            AppendPageBreak(out, ctx.offsetLines);
+        if (s.marginPending) {
+            out += GetTopMarginLines(ctx.offsetLines);
+            s.marginPending = false;
+        }
+        for (int32_t k = 0; k < s.advanceCount; ++k) {
+            out += kBlankLine;
+            s.unspaced = false;
+        }
+        if (s.unspaced)
+            out += kBlankLine;
+        out += s.text;
+        out += kCrLf;
+        s.unspaced = false;
+    } else if (IsSingle(code)) {
+        if (s.pageBreak) {
+            // An escape line sets up the printer; the margin waits for the first printed line.
+            if (QByteArrayView(s.text).contains(kEscape)) {
+                out += kFormFeed;
+                s.marginPending = true;
+            } else {
+                AppendPageBreak(out, ctx.offsetLines);
+                s.marginPending = false;
+            }
+        }
+        out += s.text;
+        if (ctx.tab == 1 || ctx.jobStdlist || code == 32)
+            out += kCrLf;
+        s.unspaced = true;
+    } else if (code == kPageEject) {
+        AppendPageBreak(out, ctx.offsetLines);
+        if (!BlankOnly(s.text)) {
+            out += s.text;
+            out += kCrLf;
+            s.unspaced = false;
+        } else {
+            s.unspaced = true;
+        }
+    } else {
+        ReportBadCode(ctx, code);
+    }
+}
+
+}  // namespace
+
+QByteArray ProcessWriteLineMPE(ConverterState& state, qint64 lineIndex, const QByteArray& line, const ConverterContext& ctx)
+{
+    MpeConverterState& s = state.mpe;
+    QByteArray out;
+    s.pageBreak = false;
+    if (lineIndex < 4) {
+        s.controlCode = 0;
+        s.advanceCount = 0;
+        s.rawLength = 0;
+        s.text.clear();
+        s.unspaced = true;
+        s.extraBlank = false;
+        s.macroSeen = false;
+        s.macroRule = ctx.removeOneBlankLineOnMacro;
+        s.pageBreak = !HasTable(line);
+    }
+    s.text.clear();
+    if (line.isEmpty()) {
+        out += kBlankLine;
+        s.unspaced = false;
+    } else {
+        ConvertMpe(s, line, ctx, out);
+    }
+    s.macroSeen = HasMacro(line);
+    return out;
+}
+
+QByteArray ProcessWriteLineNEBU(ConverterState& state, qint64 lineIndex, const QByteArray& line, const ConverterContext& ctx)
+{
+    NebuConverterState& s = state.nebu;
+    QByteArray out;
+    s.pageBreak = false;
+    if (lineIndex < 4) {
+        s.controlCode = 0;
+        s.advanceCount = 0;
+        s.rawLength = 0;
+        s.text.clear();
+        s.unspaced = true;
+        s.afterRaw = false;
+        s.marginPending = false;
+        s.pageBreak = !HasTable(line);
+    }
+    s.text.clear();
+    if (line.isEmpty()) {
+        out += kBlankLine;
+        s.unspaced = false;
+    } else {
+        ConvertNebu(s, line, ctx, out);
+    }
+    return out;
+}
+
+QByteArray GetTopMarginLines(int32_t offsetLines)
+{
+    if (offsetLines < 1 || offsetLines > 20)
+        return {};
+    return kBlankLine.repeated(offsetLines);
+}
+
+void RemoveLeadingFormFeedInBuffer(util::StringBuilder& items)
+{
+    for (int32_t i = 1; i <= items.lCount(); ++i) {
+        QByteArray item = items.Item(i);
+        bool changed = false;
+        bool printable = false;
+        for (qsizetype k = 0; k < item.size(); ++k) {
+            const int c = Code(item.at(k));
+            if (c >= 32 && c <= 126) {
+                printable = true;
+                break;
+            }
+            if (c == kFormFeed) {
+                item.data()[k] = '\r';
+                changed = true;
+            }
+        }
+        if (changed)
+            items.SetItem(i, std::move(item));
+        if (printable)
+            return;
+    }
+}
+
+QByteArray& StripBadChars(QByteArray& strIn)
+{
+    for (qsizetype k = 0; k < strIn.size(); ++k) {
+        const int c = Code(strIn.at(k));
+        if (c < 32 || c > 126)
+            strIn.data()[k] = ' ';
+    }
+    return strIn;
+}
+
+void RunConversionPass(util::StringBuilder& received, util::StringBuilder& converted, ConverterState& state,
+                       const ConverterContext& ctx, bool emptyReceived,
+                       const std::function<void(qint64 i, qint64 count)>& perLine)
+{
+    converted.Clear();
+    // The first two lines of a report file or job listing are the host's header, not print.
+    const qint64 first = (ctx.tab == 0 || ctx.tab == 1) ? 3 : 1;
+    const qint64 count = received.lCount();
+    for (qint64 i = first; i <= count; ++i) {
+        // Events run between lines; a list emptied meanwhile has nothing left to convert.
+        if (i > received.lCount())
+            break;
+        const auto index = static_cast<int32_t>(i);
+        QByteArray out;
+        try {
+            const QByteArray line = received.Item(index);
+            out = ctx.nebu ? ProcessWriteLineNEBU(state, i, line, ctx) : ProcessWriteLineMPE(state, i, line, ctx);
+        } catch (const rt::RuntimeError& e) {
+            Report(ctx, QStringLiteral("ERROR in ProcessCmd - ") + e.Description());
+        } catch (const std::exception& e) {
+            Report(ctx, QStringLiteral("ERROR in ProcessCmd - ") + QString::fromLocal8Bit(e.what()));
+        }
+        converted.Add(std::move(out));
+        if (emptyReceived)
+            received.SetItem(index, QByteArray());
+        if (perLine)
+            perLine(i, count);
+    }
+    received.Clear();
+    RemoveLeadingFormFeedInBuffer(converted);
+}
+
+}  // namespace hostlink

@@ -1,0 +1,212 @@
+// Replies 10 (server command output), 14 (format file) and 15 (PDF download).
+
+#include "hostlink/CSocketPVRT.h"
+#include "hostlink/HostLinkGlobals.h"
+#include "hostlink/HostLinkPorts.h"
+#include "hostlink/HostText.h"
+#include "hostlink/PrintLineConverter.h"
+
+#include "platform/runtime/Cp1252.h"
+#include "platform/runtime/Events.h"
+#include "platform/runtime/Strings.h"
+#include "platform/shell/MsgBox.h"
+#include "util/Status.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QIODevice>
+#include <QSaveFile>
+#include <QString>
+#include <QtGlobal>
+#include <cstdint>
+#include <limits>
+#include <memory>
+
+namespace hostlink {
+
+namespace {
+
+const QString kPdfTitle = QStringLiteral("PDF Download");
+
+// The records a data reply carries: its count, but never past the end of its text, so a
+// wrong count cannot make work out of nothing.
+qint64 RecordsInText(const sockets::udtMessageHeader& MH, const QByteArray& strInfo, qint64 width)
+{
+    const qint64 count = NumericValue(MH.RecordCount);
+    if (width <= 0 || strInfo.isEmpty())
+        return 0;
+    return qMin(count, (strInfo.size() - 1) / width + 1);
+}
+
+void TellPdfNotSaved(const QString& path, const QString& reason)
+{
+    shell::MsgBox(QStringLiteral("The PDF could not be saved to ") + QDir::toNativeSeparators(path) +
+                      QStringLiteral(": ") + reason,
+                  shell::Critical | shell::OKOnly, kPdfTitle);
+}
+
+}  // namespace
+
+void CSocketPVRT::Reply10(const sockets::udtMessageHeader& MH, const QByteArray& strInfo)
+{
+    ConsolePort& console = Console();
+    if (MH.status == "01") {
+        ReplyStep([&] { console.SetMessagePanel(QStringLiteral("Processing command.")); });
+        ReplyStep([] { rt::DoEvents(); });
+        ReplyStep([&] { console.SetResultsVisible(false); });
+        ReplyStep([&] { console.SetResultsText(QByteArray()); });
+        strCommandOutput.clear();
+        ReplyStep([] { Feedback().SetBusyPointer(true); });
+        lngCommandLines = 0;
+        lngCommandReplies = 0;
+    } else if (MH.status == "02") {
+        const qint64 width = NumericValue(MH.RecordWidth);
+        const qint64 count = RecordsInText(MH, strInfo, width);
+        QByteArray buffer;
+        buffer.reserve(qMin<qint64>(strInfo.size(), count * width) + count * 2);
+        for (lngRecordNo = 1; lngRecordNo <= count; ++lngRecordNo) {
+            QByteArray line = RecordSlice(strInfo, width, lngRecordNo);
+            buffer += StripBadChars(line);
+            buffer += "\r\n";
+        }
+        // QByteArray grows geometrically: a long output costs linear time, not quadratic.
+        strCommandOutput += buffer;
+        ++lngCommandReplies;
+        const qint64 lines = NumericValue(MH.RecordCount);
+        lngCommandLines = lines > std::numeric_limits<int64_t>::max() - lngCommandLines
+                              ? std::numeric_limits<int64_t>::max()
+                              : lngCommandLines + lines;
+        if (lngCommandReplies % 10 == 0) {
+            ReplyStep([&] {
+                console.SetMessagePanel(QStringLiteral("Processing command - Received: ") +
+                                        QString::number(lngCommandReplies) + QStringLiteral("  Total lines: ") +
+                                        QString::number(lngCommandLines));
+            });
+            ReplyStep([] { rt::DoEvents(); });
+        }
+    } else if (MH.status == "03") {
+        ReplyStep([&] { console.ClearParameters(); });
+        ReplyStep([&] { console.SetResultsText(strCommandOutput); });
+        ReplyStep([&] { console.SetResultsVisible(true); });
+        ReplyStep([&] { console.EnableExecute(); });
+        ReplyStep([&] { console.SetMessagePanel(QStringLiteral("Command complete.")); });
+        ReplyStep([] { Feedback().SetBusyPointer(false); });
+    } else if (MH.status == "04") {
+        ReplyStep([&] { console.SetResultsVisible(true); });
+        ReplyStep([&] { console.EnableExecute(); });
+        ReplyStep([&] { console.SetMessagePanel(QStringLiteral("Command failed")); });
+        ReplyStep([] { Feedback().SetBusyPointer(false); });
+    }
+}
+
+void CSocketPVRT::Reply14(const sockets::udtMessageHeader& MH, const QByteArray& strInfo)
+{
+    if (MH.OptionIn != "01")
+        return;
+    HostLinkState& g = HostLink();
+    if (MH.status == "01") {
+        g.gbooFormatFileReceived = false;
+        g.gFormatFileLines.assign(1, QByteArray());
+    } else if (MH.status == "02") {
+        const qint64 width = NumericValue(MH.RecordWidth);
+        const qint64 count = RecordsInText(MH, strInfo, width);
+        for (lngRecordNo = 1; lngRecordNo <= count; ++lngRecordNo) {
+            PumpForRecord();
+            // Only a slice past the text's end is empty; a record of blanks is a line.
+            if (RecordSlice(strInfo, width, lngRecordNo).isEmpty())
+                continue;
+            // A format-file line is 70 characters whatever the width says.
+            g.gFormatFileLines.push_back(strInfo.mid(width * (lngRecordNo - 1), 70));
+        }
+    } else if (MH.status == "03") {
+        g.gbooFormatFileReceived = true;
+        g.gbooServerReplied = true;
+    } else if (MH.status == "04") {
+        // The host has no such file: the print dialog goes on at once, without one.
+        g.gbooFormatFileReceived = false;
+        g.gFormatFileLines.assign(1, QByteArray());
+        g.gbooServerReplied = true;
+    }
+}
+
+// pdfFile_ tells where a download stands: none (no 15/01 since the last end), open (being
+// written), or present but closed (it failed and the user was told: the rest is dropped).
+void CSocketPVRT::Reply15(const sockets::udtMessageHeader& MH, const QByteArray& strInfo)
+{
+    HostLinkState& g = HostLink();
+    PdfPort& pdf = Pdf();
+    auto failed = [this](const QString& reason) {
+        const QString path = pdfFile_ ? pdfFile_->fileName() : HostLink().gstrPDFDownloadName;
+        // Destroyed uncommitted, the writer removes its temporary file; an old PDF stays.
+        if (pdfFile_)
+            pdfFile_->cancelWriting();
+        pdfFile_ = std::make_unique<QSaveFile>(path);
+        HostLink().gbooServerReplied = true;
+        ReplyStep([&] { TellPdfNotSaved(path, reason); });
+    };
+
+    if (MH.status == "01") {
+        // A download left unfinished ends here; its temporary file goes.
+        pdfFile_.reset();
+        pdfFile_ = std::make_unique<QSaveFile>(g.gstrPDFDownloadName);
+        if (!pdfFile_->open(QIODevice::WriteOnly))
+            failed(g.gstrPDFDownloadName.isEmpty() ? QStringLiteral("no file name was given")
+                                                   : pdfFile_->errorString());
+    } else if (MH.status == "02") {
+        if (!pdfFile_) {
+            util::Add_status(1, QStringLiteral("Process_Command: a PDF block of ") + QString::number(strInfo.size()) +
+                                    QStringLiteral(" bytes came with no download open; dropped"));
+            return;
+        }
+        if (!pdfFile_->isOpen())
+            return;
+        const QByteArray block = strInfo.left(qMin<qint64>(NumericValue(MH.RecordWidth), strInfo.size()));
+        // Flushed block by block, so a full disk shows at the block that met it.
+        if (pdfFile_->write(block) != block.size() || !pdfFile_->flush()) {
+            failed(pdfFile_->errorString());
+            return;
+        }
+        ReplyStep([&] {
+            if (pdf.DownloadWindowShown())
+                pdf.ShowPDFStatus(NumericValue(MH.ParamH), NumericValue(MH.ParamF), false);
+        });
+    } else if (MH.status == "03") {
+        if (!pdfFile_) {
+            util::Add_status(1, QStringLiteral("Process_Command: a PDF download ended that never started"));
+            failed(QStringLiteral("the host sent no PDF"));
+            pdfFile_.reset();
+            return;
+        }
+        if (!pdfFile_->isOpen()) {
+            pdfFile_.reset();
+            return;
+        }
+        if (!pdfFile_->commit()) {
+            failed(pdfFile_->errorString());
+            pdfFile_.reset();
+            return;
+        }
+        pdfFile_.reset();
+        ReplyStep([&] {
+            if (pdf.DownloadWindowShown())
+                pdf.ShowPDFStatus(NumericValue(MH.ParamH), NumericValue(MH.ParamF), true);
+        });
+        g.gbooServerReplied = true;
+    } else if (MH.status == "04") {
+        const bool told = pdfFile_ && !pdfFile_->isOpen();
+        pdfFile_.reset();
+        if (told)
+            return;
+        g.gbooServerReplied = true;
+        // The host's reason, when it gave one, is shown as it is: a short text, not data.
+        QByteArray reason = rt::Trim(strInfo.left(200));
+        StripBadChars(reason);
+        ReplyStep([&] {
+            shell::MsgBox(QStringLiteral("The PDF could not be downloaded") +
+                              (reason.isEmpty() ? QStringLiteral(".") : QStringLiteral(": ") + rt::FromCp1252(reason)),
+                          shell::Exclamation | shell::OKOnly, kPdfTitle);
+        });
+    }
+}
+
+}  // namespace hostlink

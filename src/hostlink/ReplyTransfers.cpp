@@ -1,0 +1,392 @@
+// Reply 05: a print file retrieved for a viewer (count, blocks, end with conversion, local
+// copy and show or hand-off) and the outcomes of the other file commands. Reply 09: a file
+// fetched for an output run, which goes on once the file is local.
+
+#include "hostlink/CSocketPVRT.h"
+#include "hostlink/HostLinkGlobals.h"
+#include "hostlink/HostLinkPorts.h"
+#include "hostlink/HostText.h"
+#include "hostlink/LocalCopy.h"
+#include "hostlink/PrintLineConverter.h"
+
+#include "platform/kernel/Kernel.h"
+#include "platform/runtime/App.h"
+#include "platform/runtime/Events.h"
+#include "platform/runtime/Paths.h"
+#include "platform/runtime/Strings.h"
+#include "platform/shell/MsgBox.h"
+#include "util/SmallUtils.h"
+#include "util/Status.h"
+
+#include <QByteArray>
+#include <QString>
+
+namespace hostlink {
+
+using sockets::Field;
+
+namespace {
+
+// The message of a delete outcome, shared by 05/03 and 09/03.
+QString DeleteOutcome(const QByteArray& status)
+{
+    if (status == "04")
+        return QStringLiteral("File Deleted - No DB Entry");
+    if (status == "05")
+        return QStringLiteral("DB Entry Delete - No File Found");
+    if (status == "06")
+        return QStringLiteral("No DB Entry or File Found to delete");
+    return QStringLiteral("File Deleted");
+}
+
+void ReportDeleteOutcome(const QByteArray& status)
+{
+    const QString message = DeleteOutcome(status);
+    ReplyStep([&] { MainWindow().SetStatusMess(message, 2, 5); });
+    ReplyStep([&] { History().Add_History_Line(message); });
+}
+
+// Records of a content block into the received lines: right-trimmed when the width is above
+// 134. Calls `each` after every record with the running count.
+template <class Each>
+void CollectRecords(const sockets::udtMessageHeader& MH, const QByteArray& strInfo, Each&& each)
+{
+    const qint64 width = NumericValue(MH.RecordWidth);
+    const qint64 count = NumericValue(MH.RecordCount);
+    util::StringBuilder& received = HostLink().gsbReceivedLines;
+    for (qint64 i = 1; i <= count; ++i) {
+        QByteArray record = RecordSlice(strInfo, width, i);
+        if (record.isEmpty())
+            break;  // past the text a reply carries: a count cannot make up lines
+        if (width > 134)
+            record = rt::RTrim(record);
+        received.Add(std::move(record));
+        each();
+    }
+}
+
+ConverterContext ContextFor(const TransferContext& t, const QByteArray& serverType)
+{
+    const HostLinkState& g = HostLink();
+    ConverterContext c;
+    c.nebu = serverType == "NEBU";
+    c.tab = t.tab;
+    c.jobStdlist = t.jobListingOfRow;
+    c.offsetLines = g.glngOffsetLines;
+    c.removeOneBlankLineOnMacro = g.gRemoveOneBlankLineonMacro;
+    c.status = [](int16_t level, const QString& text) { util::Add_status(level, text); };
+    return c;
+}
+
+HostRequest Continue(const QByteArray& cmd, const QByteArray& status, const QByteArray& message,
+                     const QByteArray& paramC)
+{
+    return HostRequest::Standard(cmd, "02", status).Message(message).Set(Field::ParamC, paramC);
+}
+
+}  // namespace
+
+void CSocketPVRT::Reply05(const sockets::udtMessageHeader& header, const QByteArray& strInfo)
+{
+    HostLinkState& g = HostLink();
+    sockets::udtMessageHeader MH = header;
+    // 1-2: the view slot, echoed by the host.
+    ReplyStep([&] {
+        if (util::IsBlank(MH.ParamC)) {
+            viewSlot = 1;
+            MH.ParamC = "01";
+        } else {
+            viewSlot = int(qMin<qint64>(NumericValue(MH.ParamC), 1000));
+        }
+    });
+    ReplyStep([&] {
+        kernel::Asserter().Assert(viewSlot > 0, QString(), QStringLiteral("Skarnel.CSocketPVRT.Process_Command"));
+    });
+    ViewerPort& viewer = Viewer();
+    const int slot = viewSlot;
+    // A slot outside 1..9 addresses no viewer.
+    const bool hasViewer = slot >= 1 && slot <= 9 && viewer.Exists(slot);
+    // The transfer as it was asked for; a reply nobody asked for is read as the windows stand.
+    TransferContext t;
+    if (gate_.Running() && gate_.Running()->kind == TransferContext::Kind::View)
+        t = *gate_.Running();
+    else {
+        t.slot = slot;
+        t.tab = MainWindow().Tab();
+        t.jobListingOfRow = g.gbooJobListingOfRow;
+    }
+    const QByteArray option = MH.OptionIn;
+    const QByteArray status = MH.status;
+    // Replies of a transfer that is no longer the running one (its viewer closed while the
+    // host had not answered, and another transfer started) must not touch the shared lines:
+    // the host is told to stop it and the rest is let go.
+    const bool current = !gate_.Running() ||
+                         (gate_.Running()->kind == TransferContext::Kind::View && gate_.Running()->slot == slot);
+    if (!current && (option == "01" || option == "02")) {
+        if (option == "02" && status == "05")
+            ReplyStep([&] { Send(Continue("05", "06", "010000", MH.ParamC)); });
+        return;
+    }
+
+    if (option == "01" && status == "01") {
+        ReplyStep([&] { g.gsbReceivedLines.Clear(); });
+        lngReceivedLines = 0;  // the counters of a transfer start at its count
+        ReplyStep([&] {
+            const qint64 n = NumericValue(strInfo);
+            const qint64 max = n >= 3 ? (t.tab == 0 ? n - 2 : n) : 2;
+            if (hasViewer)
+                viewer.SetMeterMax(slot, int(qMin<qint64>(max, INT32_MAX)));
+        });
+        ReplyStep([&] { Send(Continue("05", "01", "001000", MH.ParamC)); });
+        return;
+    }
+    if (option == "01" && status == "04") {
+        const QString text =
+            QStringLiteral("ERROR: on retrieve of print file list for frmViewHold(") + QString::number(slot) + QStringLiteral(").");
+        ReplyStep([&] { util::Add_status(1, text); });
+        // The transfer is over: the user is told at the viewer and the next one may go.
+        ReplyStep([&] {
+            if (hasViewer)
+                viewer.ShowFailure(slot, QStringLiteral("The host could not send this file."));
+        });
+        g.gbooJobListingOfRow = false;
+        gate_.End();
+        return;
+    }
+    if (option == "02" && status == "02") {
+        ReplyStep([&] {
+            CollectRecords(MH, strInfo, [&] {
+                ++lngReceivedLines;
+                if (lngReceivedLines % 1000 == 0) {
+                    const QString text = QStringLiteral("Receive line: ") + SignedNumber(lngReceivedLines);
+                    MainWindow().SetStatusMess(text, 1, 5);
+                    if (viewer.Exists(slot))
+                        viewer.SetStatusText(slot, text);
+                    rt::DoEvents();
+                }
+            });
+        });
+        ReplyStep([&] {
+            if (slot >= 1 && slot <= 9 && viewer.Exists(slot) && viewer.Visible(slot)) {
+                const qint64 c = g.gsbReceivedLines.lCount() - (t.tab == 0 ? 2 : 0);
+                viewer.SetMeterValue(slot, int(qMin<qint64>(c, viewer.MeterMax(slot))));
+            }
+        });
+        return;
+    }
+    if (option == "02" && status == "05") {
+        ReplyStep([&] {
+            const bool goOn = slot >= 1 && slot <= 9 && viewer.Exists(slot) && viewer.Visible(slot) &&
+                              viewer.CancelLoadVisible(slot);
+            Send(Continue("05", goOn ? "05" : "06", "010000", MH.ParamC));
+        });
+        return;
+    }
+    if (option == "02" && (status == "03" || status == "06")) {
+        lngReceivedLines = 0;
+        ReplyStep([] { rt::DoEvents(); });
+        const bool stillThere = slot >= 1 && slot <= 9 && viewer.Exists(slot) && viewer.ViewButtonVisible(slot);
+        if (stillThere) {
+            ReplyStep([&] { viewer.PrepareForText(slot); });
+            ReplyStep([] { rt::DoEvents(); });
+            ReplyStep([&] { Feedback().SetBusyPointer(true); });
+            ReplyStep([&] { MainWindow().SetStatusMess(QStringLiteral("Accessing server... Please wait."), 1, 5); });
+            ReplyStep([&] {
+                RunConversionPass(g.gsbReceivedLines, g.gsbConvertedLines, converter_,
+                                  ContextFor(t, mSockets->Server_Type()), true, [&](qint64 i, qint64) {
+                                      if (i % 1000 != 0)
+                                          return;
+                                      const QString text = QStringLiteral("Writing line: ") + SignedNumber(i);
+                                      MainWindow().SetStatusMess(text, 1, 5);
+                                      if (viewer.Exists(slot))
+                                          viewer.SetStatusText(slot, text);
+                                      rt::DoEvents();
+                                  });
+            });
+            // One buffer, written once, scrambled; the plain bytes stay for the viewer.
+            QByteArray text;
+            ReplyStep([&] {
+                text = g.gsbConvertedLines.ToString();
+                g.gsbConvertedLines.Clear();
+            });
+            QString path, error;
+            bool written = false;
+            ReplyStep([&] { written = WriteLocalCopy(g.gPrintFileFolder, t.localName, text, &path, &error); });
+            ReplyStep([&] { Feedback().SetBusyPointer(false); });
+            if (!written) {
+                ReplyStep([&] {
+                    util::Add_status(1, QStringLiteral("ERROR: the local copy ") + path + QStringLiteral(" could not be written: ") + error);
+                });
+                ReplyStep([&] {
+                    if (viewer.Exists(slot))
+                        viewer.ShowFailure(slot, QStringLiteral("The file could not be saved on this computer: ") + error);
+                });
+            } else {
+                ReplyStep([&] {
+                    if (viewer.Exists(slot))
+                        viewer.SetStatusText(slot, QStringLiteral("Rendering file - please wait..."));
+                });
+                if (!t.sendFileTo.isEmpty())
+                    HandOff(t, path, text);
+                else
+                    ReplyStep([&] {
+                        // A hidden viewer keeps its copy on disk but gets nothing shown.
+                        if (viewer.Exists(slot) && viewer.Visible(slot)) {
+                            Feedback().EnableAllForms(false);
+                            viewer.ShowText(slot, text);
+                            Feedback().EnableAllForms(true);
+                        }
+                    });
+            }
+            ReplyStep([&] {
+                if (viewer.Exists(slot))
+                    viewer.ClearStatusText(slot);
+            });
+        } else {
+            // The viewer is gone: nothing is written, and the lines are let go now.
+            ReplyStep([&] { g.gsbReceivedLines.Clear(); });
+        }
+        g.gbooJobListingOfRow = false;
+        gate_.End();
+        return;
+    }
+    if (option == "03") {
+        ReportDeleteOutcome(status);
+    } else if (option == "05") {
+        if (status == "01")
+            g.gbooServerReplied = true;
+    } else if (option == "06") {
+        if (status == "03")
+            ReplyStep([] { MainWindow().SetStatusMess(QStringLiteral("Report Title Updated.."), 2, 5); });
+        else if (status == "04")
+            ReplyStep([] { MainWindow().SetStatusMess(QStringLiteral("Report Title Update - Failed.."), 2, 5); });
+    } else if (option == "07") {
+        g.gbooServerReplied = true;
+        if (status == "03")
+            ReplyStep([] { MainWindow().SetStatusMess(QStringLiteral("Change Owner Complete.."), 2, 5); });
+        else if (status == "04")
+            ReplyStep([] { MainWindow().SetStatusMess(QStringLiteral("Change Owner Complete - Failed.."), 2, 5); });
+    }
+}
+
+void CSocketPVRT::HandOff(const TransferContext& t, const QString& path, const QByteArray& text)
+{
+    HostLinkState& g = HostLink();
+    // The viewer goes first: its slot is free again.
+    ReplyStep([&] { Viewer().Unload(t.slot); });
+    ReplyStep([] { rt::DoEvents(); });
+    const QString target = t.sendFileTo;
+    if (target == QStringLiteral("Download")) {
+        ReplyStep([&] {
+            if (!Designer().ShowReport(path))
+                util::Add_status(1, QStringLiteral("The report designer could not load ") + path);
+        });
+    } else if (target == QStringLiteral("Word") || target == QStringLiteral("Excel") ||
+               target == QStringLiteral("ExcelWizard")) {
+        // The word processor and spreadsheet get a plain copy of their own, written from
+        // memory; the local copy stays scrambled. Only the net utility's road exists here.
+        const bool word = target == QStringLiteral("Word");
+        const bool wizard = target == QStringLiteral("ExcelWizard");
+        ReplyStep([&] {
+            const QString copy = Output().BuildFileName(g.gPrintFileFolder,
+                                                        word ? QStringLiteral("Word") : wizard ? QStringLiteral("ExcelW") : QStringLiteral("Excel"),
+                                                        word ? QStringLiteral(".txt") : QStringLiteral(".xls"));
+            QString error;
+            if (!rt::AtomicWriteFile(copy, text, &error)) {
+                util::Add_status(1, QStringLiteral("ERROR: the copy ") + copy + QStringLiteral(" could not be written: ") + error);
+                shell::MsgBox(QStringLiteral("The file could not be copied for ") + target + QStringLiteral(": ") + error,
+                              shell::Critical | shell::OKOnly, rt::App().Title);
+                return;
+            }
+            Output().ZRVNETUTL_Open_Excel_Word(word ? 2 : wizard ? 1 : 0, QString(), copy);
+        });
+    } else if (target == QStringLiteral("PDF")) {
+        ReplyStep([&] { Pdf().ConvertToPdf(path, g.glngAutoCreatePDF); });
+    }
+}
+
+void CSocketPVRT::Reply09(const sockets::udtMessageHeader& MH, const QByteArray& strInfo)
+{
+    HostLinkState& g = HostLink();
+    TransferContext t;
+    if (gate_.Running() && gate_.Running()->kind == TransferContext::Kind::Output) {
+        t = *gate_.Running();
+    } else {
+        t.kind = TransferContext::Kind::Output;
+        t.key = g.gstrShortName;
+        t.tab = MainWindow().Tab();
+        t.outputMode = g.gOutputMode;
+    }
+    const QString key = QString::fromLatin1(t.key);
+    const QByteArray option = MH.OptionIn;
+    const QByteArray status = MH.status;
+    const bool current = !gate_.Running() || gate_.Running()->kind == TransferContext::Kind::Output;
+    if (!current && (option == "01" || option == "02")) {
+        if (option == "02" && status == "05")
+            ReplyStep([&] { Send(Continue("09", "06", "001000", MH.ParamC)); });
+        return;
+    }
+    if (option == "01" && status == "01") {
+        ReplyStep([&] { g.gsbReceivedLines.Clear(); });
+        ReplyStep([&] {
+            const qint64 n = NumericValue(strInfo);
+            const QString text = QStringLiteral("File: ") + key + QStringLiteral(" has ") +
+                                 SignedNumber(t.tab == 0 ? n - 2 : n) + QStringLiteral(" lines.");
+            PrintDialog().SetPrintPageLabel(text);
+            History().Add_History_Line(text);
+        });
+        lngLinesSinceProgress = 0;
+        ReplyStep([&] { Send(Continue("09", "01", "001000", MH.ParamC)); });
+    } else if (option == "01" && status == "04") {
+        ReplyStep([&] {
+            util::Add_status(1, QStringLiteral("ERROR: on retrieve of print file ") + key + QStringLiteral(")."));
+        });
+        gate_.End();
+        // The run cannot go on without this file: it ends and the user is told which.
+        ReplyStep([&] { Output().FailRun(QStringLiteral("The host could not send the file ") + key + QStringLiteral(".")); });
+    } else if (option == "02" && status == "02") {
+        ReplyStep([&] { CollectRecords(MH, strInfo, [&] { ++lngLinesSinceProgress; }); });
+        ReplyStep([&] {
+            if (lngLinesSinceProgress <= 1000)
+                return;
+            lngLinesSinceProgress = 0;
+            const qint64 k = g.gsbReceivedLines.lCount() - (t.tab == 0 ? 2 : 0);
+            const QString text = QStringLiteral("File: ") + t.localName + QStringLiteral(" retrieved ") + SignedNumber(k) +
+                                 QStringLiteral(" lines.");
+            MainWindow().SetStatusMess(text, 5, 5);
+            PrintDialog().SetPrintPageLabel(text);
+        });
+    } else if (option == "02" && status == "05") {
+        ReplyStep([&] { Send(Continue("09", "05", "001000", MH.ParamC)); });
+    } else if (option == "02" && (status == "03" || status == "06")) {
+        ReplyStep([] { rt::DoEvents(); });
+        ReplyStep([&] {
+            RunConversionPass(g.gsbReceivedLines, g.gsbConvertedLines, converter_, ContextFor(t, mSockets->Server_Type()),
+                              false);
+        });
+        QByteArray text;
+        ReplyStep([&] {
+            text = g.gsbConvertedLines.ToString();
+            g.gsbConvertedLines.Clear();
+        });
+        QString path, error;
+        bool written = false;
+        ReplyStep([&] { written = WriteLocalCopy(g.gPrintFileFolder, t.localName, text, &path, &error); });
+        gate_.End();
+        if (!written) {
+            ReplyStep([&] {
+                util::Add_status(1, QStringLiteral("ERROR: the local copy ") + path + QStringLiteral(" could not be written: ") + error);
+            });
+            ReplyStep([&] {
+                Output().FailRun(QStringLiteral("The file ") + key + QStringLiteral(" could not be saved on this computer: ") +
+                                 error);
+            });
+        } else {
+            ReplyStep([&] { Output().ContinueRun(t.outputMode); });
+        }
+    } else if (option == "03") {
+        ReportDeleteOutcome(status);
+    }
+}
+
+}  // namespace hostlink

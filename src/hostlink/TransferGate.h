@@ -1,0 +1,61 @@
+#pragma once
+// One file transfer at a time on the host link. A retrieval for viewing (05/01/01) and a
+// fetch for output (09/01/01) fill the same line lists, so a second one waits until the
+// first ends, fails, is cancelled or loses its connection. What a transfer needs at its end
+// (the slot, the file's key and local name, the tab and the hand-off) is taken when its
+// request is sent, not read from whatever the windows show when the reply arrives.
+
+#include "hostlink/HostRequest.h"
+
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <optional>
+
+namespace hostlink {
+
+struct TransferContext {
+    enum class Kind { View, Output };
+    Kind kind = Kind::View;
+    int slot = 1;                  // view slot 1..9 (viewing)
+    QByteArray key;                // the file's key: the viewer's Tag, or the output key
+    QString localName;             // the local copy's name without ".txt"
+    int tab = 0;                   // the main window's tab when the request went
+    bool jobListingOfRow = false;  // a report's job $STDLIST
+    // The pending hand-off of a retrieval: "", "Download", "Word", "Excel", "ExcelWizard" or
+    // "PDF". It belongs to its slot and dies with its viewer.
+    QString sendFileTo;
+    int32_t outputMode = 0;        // 0 print, 1 PDF, 2 download (output)
+};
+
+class TransferGate {
+public:
+    using Sender = std::function<void(const HostRequest&)>;
+    explicit TransferGate(Sender send) : send_(std::move(send)) {}
+
+    // Sends at once when no transfer runs, else when the running one ends. `stillWanted` is
+    // asked before a waiting request goes (a closed viewer drops its request).
+    void Submit(TransferContext context, HostRequest request, std::function<bool()> stillWanted = {});
+    const std::optional<TransferContext>& Running() const { return running_; }
+    size_t Waiting() const { return waiting_.size(); }
+    // The running transfer ended one way or another: the next waiting request goes.
+    void End();
+    // The connection is gone: nothing runs and nothing waits any more.
+    void Reset();
+
+private:
+    struct Pending {
+        TransferContext context;
+        HostRequest request;
+        std::function<bool()> stillWanted;
+    };
+    void StartNext();
+
+    Sender send_;
+    std::optional<TransferContext> running_;
+    std::deque<Pending> waiting_;
+};
+
+}  // namespace hostlink

@@ -1,0 +1,568 @@
+// Replies 10 (server command output), 14 (format file) and 15 (PDF download): against the
+// scripted host of LinkTest, then against the host daemon stand-in.
+
+#include "LinkFixture.h"
+
+#include "HostdProcess.h"
+#include "hostlink/CSocketPVRT.h"
+#include "hostlink/HostLinkGlobals.h"
+#include "hostlink/HostLinkPorts.h"
+#include "hostlink/HostRequest.h"
+#include "platform/shell/MsgBox.h"
+#include "session/SessionState.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <csignal>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <sys/resource.h>
+#include <vector>
+
+namespace linktest {
+namespace {
+
+using hostlink::HostLink;
+using hostlink::HostLinkState;
+
+// The console as the replies see it: the panel texts in order, the results box, and how
+// often Execute was enabled and the Parameters box cleared.
+struct ConsoleLog : hostlink::ConsolePort {
+    QStringList panel;
+    std::optional<bool> resultsVisible;
+    QByteArray results = "(untouched)";
+    int enables = 0;
+    int parameterClears = 0;
+    void SetResultsVisible(bool visible) override { resultsVisible = visible; }
+    void SetResultsText(const QByteArray& text) override { results = text; }
+    void ClearParameters() override { ++parameterClears; }
+    void EnableExecute() override { ++enables; }
+    void SetMessagePanel(const QString& text) override { panel << text; }
+};
+
+struct PointerFeedback : RecordingFeedback {
+    std::vector<bool> busy;
+    void SetBusyPointer(bool b) override { busy.push_back(b); }
+};
+
+struct PdfWindow : hostlink::PdfPort {
+    struct Status {
+        qint64 size, blocks;
+        bool done;
+        bool operator==(const Status&) const = default;
+    };
+    bool shown = true;
+    std::vector<Status> statuses;
+    bool DownloadWindowShown() override { return shown; }
+    void ShowPDFStatus(qint64 size, qint64 blocks, bool done) override { statuses.push_back({size, blocks, done}); }
+};
+
+void PrintTo(const PdfWindow::Status& s, std::ostream* os)
+{
+    *os << "(" << s.size << ", " << s.blocks << ", " << (s.done ? "done" : "running") << ")";
+}
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(unreadable)");
+}
+
+bool WriteAll(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+QStringList Entries(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+
+// Ordinary output lines of `width` characters: "L<n>" and blanks.
+QByteArray Lines(int from, int count, int width)
+{
+    QByteArray text;
+    for (int n = from; n < from + count; ++n)
+        text += ("L" + QByteArray::number(n)).leftJustified(width, ' ');
+    return text;
+}
+
+class CommandsTest : public LinkTest {
+protected:
+    void SetUp() override
+    {
+        LinkTest::SetUp();
+        auto feedback = std::make_unique<PointerFeedback>();
+        feedback_ = feedback.get();
+        hostlink::InstallFeedback(std::move(feedback));
+        auto console = std::make_unique<ConsoleLog>();
+        console_ = console.get();
+        hostlink::InstallConsole(std::move(console));
+        auto pdf = std::make_unique<PdfWindow>();
+        pdf_ = pdf.get();
+        hostlink::InstallPdf(std::move(pdf));
+        ASSERT_TRUE(dir_.isValid());
+        target_ = dir_.filePath("report.pdf");
+        HostLink().gstrPDFDownloadName = target_;
+        HostLink().gbooServerReplied = false;
+    }
+
+    sockets::udtMessageHeader Pdf(const QByteArray& status, int width = 0, qint64 size = 0, qint64 blocks = 0)
+    {
+        sockets::udtMessageHeader MH = Header("15", "00", status, width, width > 0 ? 1 : 0);
+        MH.ParamH = QByteArray::number(size);
+        MH.ParamF = QByteArray::number(blocks);
+        return MH;
+    }
+
+    PointerFeedback* feedback_ = nullptr;
+    ConsoleLog* console_ = nullptr;
+    PdfWindow* pdf_ = nullptr;
+    QTemporaryDir dir_;
+    QString target_;
+};
+
+// ---- 10: server command output
+
+TEST_F(CommandsTest, OutputIsCollectedAndEveryTenthReplyShowsTheCounts)
+{
+    Reply(Header("10", "01", "01"));
+    EXPECT_EQ(console_->panel, QStringList{"Processing command."});
+    EXPECT_EQ(console_->resultsVisible, false);
+    EXPECT_EQ(console_->results, "");
+    EXPECT_EQ(feedback_->busy, std::vector<bool>{true});
+
+    QByteArray expected;
+    for (int r = 1; r <= 25; ++r) {
+        // Three lines a reply, the last one of blanks: the lines are kept as they came.
+        const QByteArray text = Lines(r * 10, 2, 12) + QByteArray(12, ' ');
+        Reply(Header("10", "01", "02", 12, 3), text);
+        for (int k = 0; k < 3; ++k)
+            expected += text.mid(k * 12, 12) + "\r\n";
+        if (r == 9) {
+            EXPECT_EQ(console_->panel.size(), 1) << "the ninth reply changes nothing";
+        }
+        if (r == 10) {
+            EXPECT_EQ(console_->panel.last(), "Processing command - Received: 10  Total lines: 30");
+        }
+    }
+    EXPECT_EQ(console_->panel.size(), 3);
+    EXPECT_EQ(console_->panel.last(), "Processing command - Received: 20  Total lines: 60");
+    EXPECT_EQ(console_->results, "") << "nothing shown before the end";
+
+    Reply(Header("10", "01", "03"));
+    EXPECT_EQ(console_->results, expected);
+    EXPECT_EQ(console_->resultsVisible, true);
+    EXPECT_EQ(console_->panel.last(), "Command complete.");
+    EXPECT_EQ(console_->enables, 1);
+    EXPECT_EQ(console_->parameterClears, 1);
+    EXPECT_EQ(feedback_->busy, (std::vector<bool>{true, false}));
+}
+
+TEST_F(CommandsTest, ControlCharactersAndHighBytesBecomeBlanksAndNothingIsTrimmed)
+{
+    Reply(Header("10", "01", "01"));
+    // A tab, DEL, 0x80, 0xFF, a NUL and a form feed; the last record is cut short by the text.
+    const QByteArray text = QByteArray("A\tB\x7f" "C\x80\xff ", 8) + QByteArray("\0x\x0c     ", 8) + "zz";
+    Reply(Header("10", "01", "02", 8, 3), text);
+    Reply(Header("10", "01", "03"));
+    EXPECT_EQ(console_->results, QByteArray("A B C   \r\n x      \r\nzz\r\n"));
+}
+
+TEST_F(CommandsTest, ANewCommandStartsEmptyAndAnEndWithoutOutputShowsAnEmptyBox)
+{
+    Reply(Header("10", "01", "01"));
+    for (int r = 0; r < 7; ++r)
+        Reply(Header("10", "01", "02", 4, 1), "OLD ");
+    Reply(Header("10", "01", "03"));
+    ASSERT_FALSE(console_->results.isEmpty());
+
+    // The counters start again too: seven more replies reach no tenth.
+    Reply(Header("10", "01", "01"));
+    for (int r = 0; r < 7; ++r)
+        Reply(Header("10", "01", "02", 4, 1), "NEW ");
+    Reply(Header("10", "01", "01"));
+    Reply(Header("10", "01", "03"));
+    EXPECT_EQ(console_->results, "");
+    EXPECT_EQ(console_->resultsVisible, true);
+    EXPECT_EQ(console_->panel.last(), "Command complete.");
+    EXPECT_FALSE(console_->panel.join("|").contains("Received")) << console_->panel.join("|").toStdString();
+}
+
+TEST_F(CommandsTest, AFailedCommandShowsTheEmptyBoxAndGivesExecuteAndThePointerBack)
+{
+    Reply(Header("10", "01", "01"));
+    Reply(Header("10", "01", "02", 4, 2), "ONE TWO ");
+    Reply(Header("10", "01", "04"), "Command not available.");
+    EXPECT_EQ(console_->results, "") << "the partial output is not shown";
+    EXPECT_EQ(console_->resultsVisible, true);
+    EXPECT_EQ(console_->panel.last(), "Command failed");
+    EXPECT_EQ(console_->enables, 1);
+    EXPECT_EQ(console_->parameterClears, 0);
+    EXPECT_EQ(feedback_->busy, (std::vector<bool>{true, false}));
+}
+
+// ---- 14: format file
+
+TEST_F(CommandsTest, FormatFileKeepsBlankLinesAndSkipsOnlySlicesPastTheText)
+{
+    HostLinkState& g = HostLink();
+    g.gFormatFileLines = {QByteArray(), "stale"};
+    g.gbooFormatFileReceived = true;
+    Reply(Header("14", "01", "01"));
+    EXPECT_FALSE(g.gbooFormatFileReceived);
+    EXPECT_EQ(g.gFormatFileLines, std::vector<QByteArray>{QByteArray()});
+
+    const QByteArray first = QByteArray("* FORMAT FILE").leftJustified(70, ' ');
+    const QByteArray blank(70, ' ');
+    const QByteArray escapes = QByteArray("+\x1b" "E\x1b&l1O\x80\xff").leftJustified(70, ' ');
+    Reply(Header("14", "01", "02", 70, 3), first + blank + escapes);
+    // Five announced, two there.
+    Reply(Header("14", "01", "02", 70, 5), escapes + first);
+    EXPECT_FALSE(g.gbooServerReplied);
+    Reply(Header("14", "02", "03"));
+    EXPECT_FALSE(g.gbooFormatFileReceived) << "only option 01 is a format file";
+    Reply(Header("14", "01", "03"));
+    EXPECT_EQ(g.gFormatFileLines, (std::vector<QByteArray>{QByteArray(), first, blank, escapes, escapes, first}));
+    EXPECT_TRUE(g.gbooFormatFileReceived);
+    EXPECT_TRUE(g.gbooServerReplied);
+}
+
+TEST_F(CommandsTest, AFormatFileTheHostCannotSendReleasesTheWaitWithoutAFile)
+{
+    HostLinkState& g = HostLink();
+    Reply(Header("14", "01", "01"));
+    Reply(Header("14", "01", "02", 70, 1), QByteArray(70, '+'));
+    Reply(Header("14", "01", "04"), "Format file not found.");
+    EXPECT_TRUE(g.gbooServerReplied);
+    EXPECT_FALSE(g.gbooFormatFileReceived);
+    EXPECT_EQ(g.gFormatFileLines, std::vector<QByteArray>{QByteArray()});
+}
+
+// ---- 15: PDF download
+
+// Every byte value, so nothing is decoded, translated or cut at a NUL, EOF or form feed.
+QByteArray PdfBytes(int size)
+{
+    QByteArray bytes("%PDF-1.4\n");
+    for (int i = 0; bytes.size() < size; ++i)
+        bytes += char((i * 7 + 0x1A) & 0xFF);
+    return bytes.left(size);
+}
+
+TEST_F(CommandsTest, APdfIsWrittenByteExactAndReplacesTheOldOneOnlyWhenWhole)
+{
+    ASSERT_TRUE(WriteAll(target_, "OLD PDF"));
+    const QByteArray pdf = PdfBytes(8000 * 2 + 1234);
+    Reply(Pdf("01", 0, pdf.size(), 0));
+    pdf_->shown = true;
+    Reply(Pdf("02", 8000, pdf.size(), 1), pdf.mid(0, 8000));
+    pdf_->shown = false;
+    // Only the first RecordWidth bytes of the text count.
+    Reply(Pdf("02", 8000, pdf.size(), 2), pdf.mid(8000, 8000) + "TRAILING");
+    pdf_->shown = true;
+    Reply(Pdf("02", 1234, pdf.size(), 3), pdf.mid(16000));
+    EXPECT_EQ(ReadAll(target_), "OLD PDF") << "the old PDF stays until the new one is whole";
+    EXPECT_FALSE(HostLink().gbooServerReplied);
+    Reply(Pdf("03", 0, pdf.size(), 3));
+
+    EXPECT_EQ(ReadAll(target_), pdf);
+    EXPECT_EQ(Entries(dir_.path()), QStringList{"report.pdf"}) << "no temporary file left";
+    EXPECT_TRUE(HostLink().gbooServerReplied);
+    const qint64 size = pdf.size();
+    EXPECT_EQ(pdf_->statuses, (std::vector<PdfWindow::Status>{{size, 1, false}, {size, 3, false}, {size, 3, true}}));
+}
+
+TEST_F(CommandsTest, APdfIsWrittenWhileTheWindowIsClosed)
+{
+    pdf_->shown = false;
+    Reply(Pdf("01"));
+    Reply(Pdf("02", 5, 5, 1), "%PDF-");
+    Reply(Pdf("03", 0, 5, 1));
+    EXPECT_EQ(ReadAll(target_), "%PDF-");
+    EXPECT_TRUE(pdf_->statuses.empty());
+    EXPECT_TRUE(HostLink().gbooServerReplied);
+}
+
+// The file-size limit of this process, lowered for a while: writes beyond it fail, for
+// root as well.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &old_);
+        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit lowered = old_;
+        lowered.rlim_cur = bytes;
+        ok_ = setrlimit(RLIMIT_FSIZE, &lowered) == 0;
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &old_);
+        std::signal(SIGXFSZ, oldHandler_);
+    }
+    bool Ok() const { return ok_; }
+
+private:
+    rlimit old_{};
+    void (*oldHandler_)(int) = SIG_DFL;
+    bool ok_ = false;
+};
+
+TEST_F(CommandsTest, AFailedDownloadKeepsTheOldPdfReleasesTheWaitAndTellsTheUserOnce)
+{
+    enum class Fault { HostEnds, WriteFails, CommitFails };
+    struct Case {
+        const char* what;
+        Fault fault;
+    };
+    for (const Case& c : {Case{"the host ends it", Fault::HostEnds}, Case{"a write fails", Fault::WriteFails},
+                          Case{"the file cannot be put in place", Fault::CommitFails}}) {
+        SCOPED_TRACE(c.what);
+        testsupport::MsgBoxes().Reset();
+        pdf_->statuses.clear();
+        HostLink().gbooServerReplied = false;
+        QDir(dir_.path()).removeRecursively();
+        QDir().mkpath(dir_.path());
+        ASSERT_TRUE(WriteAll(target_, "OLD PDF"));
+        testsupport::MsgBoxes().Answer(shell::ResultOK);
+
+        Reply(Pdf("01", 0, 20000, 0));
+        Reply(Pdf("02", 100, 20000, 1), PdfBytes(100));
+        if (c.fault == Fault::HostEnds) {
+            Reply(Pdf("04"), "PDF not found.");
+        } else if (c.fault == Fault::WriteFails) {
+            {
+                FileSizeLimit limit(1024);
+                ASSERT_TRUE(limit.Ok());
+                Reply(Pdf("02", 8000, 20000, 2), PdfBytes(8000));
+            }
+            EXPECT_TRUE(HostLink().gbooServerReplied) << "released at the failure";
+            EXPECT_EQ(Entries(dir_.path()), QStringList{"report.pdf"}) << "the temporary file is gone at once";
+            // What follows is dropped without a second message.
+            HostLink().gbooServerReplied = false;
+            Reply(Pdf("02", 100, 20000, 3), PdfBytes(100));
+            Reply(Pdf("03", 0, 20000, 3));
+            EXPECT_FALSE(HostLink().gbooServerReplied) << "a later request's wait is not released";
+            HostLink().gbooServerReplied = true;
+        } else {
+            // The target's place is taken by a folder that is not empty: the rename fails.
+            ASSERT_TRUE(QFile::remove(target_));
+            ASSERT_TRUE(QDir().mkpath(target_ + "/inside"));
+            Reply(Pdf("03", 0, 20000, 1));
+        }
+
+        EXPECT_TRUE(HostLink().gbooServerReplied);
+        const auto& shown = testsupport::MsgBoxes().Shown();
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0].title, "PDF Download");
+        if (c.fault == Fault::HostEnds) {
+            EXPECT_EQ(shown[0].prompt, "The PDF could not be downloaded: PDF not found.");
+        } else {
+            EXPECT_TRUE(shown[0].prompt.startsWith("The PDF could not be saved to " + target_ + ": "))
+                << shown[0].prompt.toStdString();
+        }
+        for (const PdfWindow::Status& s : pdf_->statuses)
+            EXPECT_FALSE(s.done) << "no completion shown";
+        if (c.fault == Fault::CommitFails) {
+            EXPECT_EQ(Entries(dir_.path()), QStringList{"report.pdf"});
+            EXPECT_TRUE(QFileInfo(target_).isDir());
+        } else {
+            EXPECT_EQ(ReadAll(target_), "OLD PDF");
+            EXPECT_EQ(Entries(dir_.path()), QStringList{"report.pdf"});
+        }
+    }
+}
+
+TEST_F(CommandsTest, APdfThatCannotBeOpenedIsToldAndItsBlocksAreDropped)
+{
+    const QString missing = dir_.filePath("no such folder/report.pdf");
+    HostLink().gstrPDFDownloadName = missing;
+    testsupport::MsgBoxes().Answer(shell::ResultOK);
+    Reply(Pdf("01", 0, 10, 0));
+    EXPECT_TRUE(HostLink().gbooServerReplied);
+    ASSERT_EQ(testsupport::MsgBoxes().Shown().size(), 1u);
+    EXPECT_TRUE(testsupport::MsgBoxes().Shown()[0].prompt.startsWith("The PDF could not be saved to " + missing + ": "));
+    EXPECT_EQ(testsupport::MsgBoxes().Shown()[0].title, "PDF Download");
+
+    const size_t statusLines = status_.size();
+    Reply(Pdf("02", 10, 10, 1), "0123456789");
+    Reply(Pdf("03", 0, 10, 1));
+    EXPECT_TRUE(pdf_->statuses.empty());
+    EXPECT_EQ(status_.size(), statusLines) << "blocks of a download already told are dropped quietly";
+    EXPECT_EQ(Entries(dir_.path()), QStringList{});
+}
+
+TEST_F(CommandsTest, ABlockBeforeAnyStartIsLoggedAndDropped)
+{
+    Reply(Pdf("02", 10, 10, 1), "0123456789");
+    EXPECT_FALSE(QFile::exists(target_));
+    EXPECT_TRUE(pdf_->statuses.empty());
+    EXPECT_FALSE(HostLink().gbooServerReplied);
+    ASSERT_FALSE(status_.empty());
+    EXPECT_TRUE(status_.back().contains("no download open")) << status_.back().toStdString();
+    EXPECT_FALSE(status_.back().contains("0123456789")) << "the data itself is not logged";
+
+    // A finished download closes the writer: a late block is dropped as well.
+    Reply(Pdf("01"));
+    Reply(Pdf("02", 4, 4, 1), "%PDF");
+    Reply(Pdf("03", 0, 4, 1));
+    Reply(Pdf("02", 4, 4, 2), "MORE");
+    EXPECT_EQ(ReadAll(target_), "%PDF");
+    EXPECT_TRUE(status_.back().contains("no download open"));
+}
+
+// ---- Against the host daemon stand-in
+
+QString Code(const QJsonObject& line, const char* part)
+{
+    const QJsonObject f = line.value(part).toObject();
+    return f.value("cmd").toString() + "/" + f.value("OptionIn").toString() + "/" + f.value("status").toString();
+}
+
+class CommandsWithHostd : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!testsupport::HostdProcess::Available())
+            GTEST_SKIP() << "no hostd in the program folder";
+        host_.emplace(testsupport::HostdProcess::Options{});
+        ASSERT_TRUE(host_->Started()) << host_->Error().toStdString();
+        Events().lines.clear();
+        hostlink::ResetHostLinkForTesting();
+        hostlink::ResetPortsForTesting();
+        hostlink::InstallFeedback(std::make_unique<RecordingFeedback>());
+        auto console = std::make_unique<ConsoleLog>();
+        console_ = console.get();
+        hostlink::InstallConsole(std::move(console));
+        auto pdf = std::make_unique<PdfWindow>();
+        pdf_ = pdf.get();
+        hostlink::InstallPdf(std::move(pdf));
+        session::gZRVClass = &session_;
+        hostlink::InstallSocketPVRT(std::make_unique<hostlink::CSocketPVRT>());
+        hostlink::gSocketPVRT->Let_Server(QStringLiteral("127.0.0.1"));
+        hostlink::gSocketPVRT->Let_Port(host_->PortText());
+        hostlink::gSocketPVRT->MakeConnection();
+        // Open once the user list, the last list the chain asks for by itself, is in.
+        ASSERT_TRUE(sockettest::PumpUntil([] { return Events().Has("splash 40 Skarnel - Done receiving users..."); },
+                                          60000))
+            << Events().lines.join("\n").toStdString();
+    }
+    void TearDown() override
+    {
+        hostlink::ReleaseSocketPVRT();
+        sockettest::PumpUntil([] { return false; }, 50);
+        session::gZRVClass = nullptr;
+        hostlink::ResetPortsForTesting();
+        hostlink::ResetHostLinkForTesting();
+    }
+    QByteArray DataFile(const QString& name) { return ReadAll(host_->DataFolder() + "/" + name); }
+    // The lines of a data file, line ends taken off.
+    QList<QByteArray> DataLines(const QString& name)
+    {
+        QList<QByteArray> lines;
+        for (QByteArray l : DataFile(name).split('\n')) {
+            if (l.endsWith('\r'))
+                l.chop(1);
+            lines.append(l);
+        }
+        if (!lines.isEmpty() && lines.last().isEmpty())
+            lines.removeLast();
+        return lines;
+    }
+    void Send(const QByteArray& cmd, const QByteArray& option, const QByteArray& status, const QByteArray& message)
+    {
+        hostlink::gSocketPVRT->Send(hostlink::HostRequest::Standard(cmd, option, status).Message(message));
+    }
+
+    std::optional<testsupport::HostdProcess> host_;
+    FakeSession session_;
+    ConsoleLog* console_ = nullptr;
+    PdfWindow* pdf_ = nullptr;
+};
+
+TEST_F(CommandsWithHostd, CannedOutputAFailingCommandAFormatFileAndAPdf)
+{
+    // A listed command: its canned output, each line as wide as the widest.
+    const QList<QByteArray> commands = DataLines("commands.txt");
+    ASSERT_FALSE(commands.isEmpty());
+    const QList<QByteArray> output = DataLines("commands/1.txt");
+    ASSERT_FALSE(output.isEmpty());
+    qsizetype width = 1;
+    for (const QByteArray& l : output)
+        width = qMax(width, l.size());
+    QByteArray expected;
+    for (const QByteArray& l : output)
+        expected += l.leftJustified(width, ' ') + "\r\n";
+    Send("10", "01", "01", commands[0] + " ");
+    ASSERT_TRUE(sockettest::PumpUntil([&] { return console_->panel.contains("Command complete."); }, 30000));
+    EXPECT_EQ(console_->results, expected);
+    EXPECT_EQ(hostlink::gSocketPVRT->lngCommandLines, output.size());
+
+    // Anything else fails; the host never runs it.
+    console_->panel.clear();
+    console_->results = "(untouched)";
+    Send("10", "01", "01", "rm -rf /tmp/nothing ");
+    ASSERT_TRUE(sockettest::PumpUntil([&] { return console_->panel.contains("Command failed"); }, 30000));
+    EXPECT_EQ(console_->resultsVisible, true);
+    EXPECT_EQ(console_->results, "(untouched)");
+
+    // The first format file of the list: 70-character lines, escapes and all.
+    const QByteArray formats = DataFile("formats.dat");
+    ASSERT_GE(formats.size(), 60);
+    std::vector<QByteArray> lines{QByteArray()};
+    for (const QByteArray& l : DataLines("formats/1.fmt"))
+        lines.push_back(l.left(70).leftJustified(70, ' '));
+    ASSERT_GT(lines.size(), 1u);
+    HostLink().gbooServerReplied = false;
+    Send("14", "01", "00", formats.mid(30, 30));
+    ASSERT_TRUE(sockettest::PumpUntil([] { return HostLink().gbooServerReplied; }, 30000));
+    EXPECT_TRUE(HostLink().gbooFormatFileReceived);
+    EXPECT_EQ(HostLink().gFormatFileLines, lines);
+
+    // An unknown one releases the wait without a file.
+    HostLink().gbooServerReplied = false;
+    Send("14", "01", "00", QByteArray("NO SUCH FORMAT").leftJustified(30, ' '));
+    ASSERT_TRUE(sockettest::PumpUntil([] { return HostLink().gbooServerReplied; }, 30000));
+    EXPECT_FALSE(HostLink().gbooFormatFileReceived);
+
+    // The largest host PDF (more than one block), byte for byte.
+    QString largest;
+    for (const QFileInfo& f : QDir(host_->DataFolder() + "/pdfs").entryInfoList({"P0*.pdf"}, QDir::Files, QDir::Size))
+        if (largest.isEmpty())
+            largest = f.filePath();
+    ASSERT_FALSE(largest.isEmpty());
+    const QByteArray original = ReadAll(largest);
+    ASSERT_GT(original.size(), 8000);
+    QTemporaryDir out;
+    ASSERT_TRUE(out.isValid());
+    HostLink().gstrPDFDownloadName = out.filePath("download.pdf");
+    HostLink().gbooServerReplied = false;
+    Send("15", "00", "00", QFileInfo(largest).baseName().mid(2).toLatin1());
+    ASSERT_TRUE(sockettest::PumpUntil([] { return HostLink().gbooServerReplied; }, 30000));
+    EXPECT_EQ(ReadAll(HostLink().gstrPDFDownloadName), original);
+    ASSERT_FALSE(pdf_->statuses.empty());
+    const qint64 blocks = (original.size() + 7999) / 8000;
+    EXPECT_EQ(pdf_->statuses.back(), (PdfWindow::Status{original.size(), blocks, true}));
+    EXPECT_EQ(pdf_->statuses.size(), size_t(blocks) + 1);
+
+    // What the host was asked, in order, after the chain's own requests.
+    QStringList asked;
+    for (const QJsonObject& line : host_->Log())
+        if (line.value("type").toString() == "request")
+            asked << Code(line, "fields");
+    EXPECT_EQ(asked.mid(asked.indexOf("10/01/01")),
+              (QStringList{"10/01/01", "10/01/01", "14/01/00", "14/01/00", "15/00/00"}));
+}
+
+}  // namespace
+}  // namespace linktest

@@ -1,0 +1,266 @@
+// Transfers against the host daemon stand-in, for both host kinds: a report retrieved in
+// several windows to its local copy, cancelled, refused, fetched for output, and every act of
+// the daemon's faults file ending cleanly.
+
+#include "ChainFixture.h"
+
+#include "hostd/Content.h"
+#include "hostd/DataFolder.h"
+#include "hostd/Records.h"
+#include "hostlink/CSocketPVRT.h"
+#include "hostlink/HostLinkGlobals.h"
+#include "hostlink/HostLinkPorts.h"
+#include "hostlink/PrintLineConverter.h"
+#include "util/Cipher.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QString>
+#include <QTemporaryDir>
+#include <map>
+
+namespace linktest {
+namespace {
+
+using hostlink::HostLink;
+using hostlink::HostRequest;
+using hostlink::TransferContext;
+using sockets::Field;
+
+// One viewer per slot, with what the branch did to it.
+class Viewers : public hostlink::ViewerPort {
+public:
+    struct Slot {
+        bool exists = true, visible = true, cancel = true;
+        QByteArray shown;
+        bool shownCalled = false;
+        QString failure;
+    };
+    std::map<int, Slot> slots_;
+    std::function<void(int slot)> onBlock;  // runs after each meter update (a content block)
+    bool Exists(int slot) override { return slots_.count(slot) && slots_[slot].exists; }
+    bool Visible(int slot) override { return Exists(slot) && slots_[slot].visible; }
+    bool CancelLoadVisible(int slot) override { return Exists(slot) && slots_[slot].cancel; }
+    bool ViewButtonVisible(int slot) override { return Exists(slot); }
+    int MeterMax(int) override { return 1 << 30; }
+    void SetMeterValue(int slot, int) override
+    {
+        if (onBlock)
+            onBlock(slot);
+    }
+    void ShowText(int slot, const QByteArray& text) override
+    {
+        slots_[slot].shown = text;
+        slots_[slot].shownCalled = true;
+    }
+    void ShowFailure(int slot, const QString& text) override { slots_[slot].failure = text; }
+};
+
+struct Runs : hostlink::OutputPort {
+    std::vector<int32_t> continued;
+    QStringList failures;
+    void ContinueRun(int32_t mode) override { continued.push_back(mode); }
+    void FailRun(const QString& message) override { failures.append(message); }
+};
+
+class TransferChainTest : public ChainTest {
+protected:
+    void Open(testsupport::HostdProcess::Options options = {})
+    {
+        Start(options);
+        ASSERT_TRUE(folder_.isValid());
+        HostLink().gPrintFileFolder = folder_.path() + "/";
+        auto viewers = std::make_unique<Viewers>();
+        viewers_ = viewers.get();
+        hostlink::InstallViewer(std::move(viewers));
+        auto runs = std::make_unique<Runs>();
+        runs_ = runs.get();
+        hostlink::InstallOutput(std::move(runs));
+        hostlink::gSocketPVRT->MakeConnection();
+        ASSERT_TRUE(sockettest::PumpUntil([] { return HostLink().gbooMainShown || hostlink::MainWindow().Visible(); }, 60000))
+            << Dump();
+        data_.emplace(host_->DataFolder());
+        QString error;
+        ASSERT_TRUE(data_->Load(&error)) << error.toStdString();
+    }
+    // The index record of a report of at least `lines` content lines.
+    QByteArray ReportOf(qint64 lines)
+    {
+        for (const QByteArray& r : data_->reports) {
+            const auto content = data_->ReportContent(r);
+            if (content && content->Count() >= lines && hostd::Get(r, hostd::report::PFileMissing) != "Y")
+                return r;
+        }
+        return {};
+    }
+    QByteArray Designator(const QByteArray& record)
+    {
+        return "&P0" + hostd::Get(record, hostd::report::FileNum) + "." +
+               hostd::Get(record, hostd::report::Group).trimmed() + "&";
+    }
+    void Retrieve(int slot, const QByteArray& record)
+    {
+        viewers_->slots_[slot];
+        TransferContext t;
+        t.slot = slot;
+        t.key = "P0" + hostd::Get(record, hostd::report::FileNum);
+        t.localName = QString::fromLatin1(t.key);
+        t.tab = 0;
+        hostlink::gSocketPVRT->StartTransfer(t,
+                                             HostRequest::Standard("05", "01", "01")
+                                                 .Message(Designator(record))
+                                                 .Set(Field::ParamD, "0134")
+                                                 .Set(Field::ParamC, QByteArray::number(slot).rightJustified(2, '0')),
+                                             [this, slot] { return viewers_->Exists(slot); });
+    }
+    // What the copy must hold: the host's two header lines and the content at width 134,
+    // converted as the link converts them.
+    QByteArray Expected(const QByteArray& record, qint64 lines = -1)
+    {
+        const auto content = data_->ReportContent(record);
+        util::StringBuilder received, converted;
+        received.Add(" P0" + hostd::Get(record, hostd::report::FileNum) + "." +
+                     hostd::Get(record, hostd::report::Group).trimmed());
+        received.Add(" " + hostd::Get(record, hostd::report::Program) + " " +
+                     hostd::Get(record, hostd::report::ReportTitle));
+        const qint64 n = lines < 0 ? content->Count() : lines;
+        for (qint64 i = 0; i < n; ++i)
+            received.Add(content->Line(i).leftJustified(134, ' ', true));
+        hostlink::ConverterState state;
+        hostlink::ConverterContext ctx;
+        ctx.nebu = QByteArray(GetParam()) == "NEBU";
+        hostlink::RunConversionPass(received, converted, state, ctx, true);
+        return converted.ToString();
+    }
+    QByteArray Plain(const QByteArray& record)
+    {
+        QFile f(folder_.path() + "/P0" + hostd::Get(record, hostd::report::FileNum) + ".txt");
+        if (!f.open(QIODevice::ReadOnly))
+            return "<missing>";
+        QByteArray bytes = f.readAll();
+        util::StringEncryptORDecryptSameVar(bytes, 2);
+        return bytes;
+    }
+    bool Idle() { return !hostlink::gSocketPVRT->Gate().Running(); }
+
+    QTemporaryDir folder_;
+    Viewers* viewers_ = nullptr;
+    Runs* runs_ = nullptr;
+    std::optional<hostd::DataFolder> data_;
+};
+
+TEST_P(TransferChainTest, AReportInManyWindowsArrivesWholeAsAScrambledCopy)
+{
+    if (!testsupport::HostdProcess::Available())
+        GTEST_SKIP() << "no hostd in the program folder";
+    Open();
+    const QByteArray record = ReportOf(2500);
+    ASSERT_FALSE(record.isEmpty());
+    Retrieve(1, record);
+    ASSERT_TRUE(sockettest::PumpUntil([&] { return viewers_->slots_[1].shownCalled; }, 60000)) << Dump();
+    EXPECT_EQ(viewers_->slots_[1].shown, Expected(record));
+    EXPECT_EQ(Plain(record), viewers_->slots_[1].shown);
+    EXPECT_TRUE(Idle());
+    // The windows: 1000 lines first, then 10,000 at a time.
+    QStringList windows;
+    for (const QJsonObject& r : Requests())
+        if (Code(r).startsWith("05/02"))
+            windows << Code(r) + " " + QString::fromLatin1(Field_(r, "Message"));
+    EXPECT_EQ(windows.value(0), "05/02/01 001000");
+    EXPECT_EQ(windows.value(1), "05/02/05 010000");
+}
+
+TEST_P(TransferChainTest, ACancelledRetrievalKeepsWhatArrivedAndARefusedOneIsTold)
+{
+    if (!testsupport::HostdProcess::Available())
+        GTEST_SKIP() << "no hostd in the program folder";
+    Open();
+    const QByteArray record = ReportOf(2500);
+    ASSERT_FALSE(record.isEmpty());
+    // The user cancels during the first window.
+    viewers_->onBlock = [this](int slot) { viewers_->slots_[slot].cancel = false; };
+    Retrieve(2, record);
+    ASSERT_TRUE(sockettest::PumpUntil([&] { return viewers_->slots_[2].shownCalled; }, 60000)) << Dump();
+    EXPECT_EQ(viewers_->slots_[2].shown, Expected(record, 998)) << "the first window: two header lines and 998";
+    EXPECT_TRUE(Idle());
+
+    viewers_->onBlock = {};
+    TransferContext t;
+    t.slot = 3;
+    t.key = "P0999999";
+    t.localName = QStringLiteral("P0999999");
+    viewers_->slots_[3];
+    hostlink::gSocketPVRT->StartTransfer(t, HostRequest::Standard("05", "01", "01")
+                                                .Message("&P0999999.NOPE&")
+                                                .Set(Field::ParamD, "0134")
+                                                .Set(Field::ParamC, "03"));
+    ASSERT_TRUE(sockettest::PumpUntil([&] { return !viewers_->slots_[3].failure.isEmpty(); }, 20000)) << Dump();
+    EXPECT_TRUE(Idle());
+    EXPECT_FALSE(QFile::exists(folder_.path() + "/P0999999.txt"));
+}
+
+TEST_P(TransferChainTest, AnOutputFetchWritesTheCopyAndContinuesTheRun)
+{
+    if (!testsupport::HostdProcess::Available())
+        GTEST_SKIP() << "no hostd in the program folder";
+    Open();
+    const QByteArray record = ReportOf(100);
+    TransferContext t;
+    t.kind = TransferContext::Kind::Output;
+    t.key = "P0" + hostd::Get(record, hostd::report::FileNum);
+    t.localName = QString::fromLatin1(t.key);
+    t.outputMode = 2;
+    t.tab = 0;
+    hostlink::gSocketPVRT->StartTransfer(t, HostRequest::Standard("09", "01", "01")
+                                                .Message(Designator(record))
+                                                .Set(Field::ParamD, "0134")
+                                                .Set(Field::ParamC, " "));
+    ASSERT_TRUE(sockettest::PumpUntil([&] { return !runs_->continued.empty(); }, 60000)) << Dump();
+    EXPECT_EQ(runs_->continued, std::vector<int32_t>{2});
+    EXPECT_EQ(Plain(record), Expected(record));
+}
+
+TEST_P(TransferChainTest, EveryFaultOfTheHostEndsTheTransferCleanly)
+{
+    if (!testsupport::HostdProcess::Available())
+        GTEST_SKIP() << "no hostd in the program folder";
+    struct Case {
+        const char* act;
+        const char* value;
+        bool connectionLost;  // the program closes down
+        bool userCloses;      // the host stops answering: the user closes the viewer
+    };
+    for (const Case& c : {Case{"status", "04", false, false}, Case{"delay", "300", false, false},
+                          Case{"count_above", "5", false, false}, Case{"odd_width", "150", false, false},
+                          Case{"tiny_blocks", "", false, false}, Case{"stop_after", "5", false, true},
+                          Case{"no_reply", "", false, true}, Case{"close", "", true, false},
+                          Case{"garbage", "", true, false}}) {
+        SCOPED_TRACE(c.act);
+        testsupport::HostdProcess::Options options;
+        options.faults = QByteArray(R"([{"cmd": "05", "act": ")") + c.act + R"(", "value": ")" + c.value + R"("}])";
+        if (QByteArray(c.act) == "garbage" || QByteArray(c.act) == "close")
+            testsupport::MsgBoxes().Answer(shell::ResultOK);
+        Open(options);
+        const QByteArray record = ReportOf(50);
+        Retrieve(1, record);
+        if (c.connectionLost) {
+            ASSERT_TRUE(sockettest::PumpUntil([] { return CloseDowns() > 0; }, 20000));
+        } else if (c.userCloses) {
+            sockettest::PumpUntil([] { return false; }, 500);
+            viewers_->slots_[1].exists = false;
+            hostlink::gSocketPVRT->ViewerClosed(1);
+            EXPECT_TRUE(Idle());
+        } else {
+            ASSERT_TRUE(sockettest::PumpUntil([&] { return Idle(); }, 20000)) << Dump();
+            EXPECT_TRUE(viewers_->slots_[1].shownCalled || !viewers_->slots_[1].failure.isEmpty());
+        }
+        TearDown();
+        host_.reset();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(BothHostKinds, TransferChainTest, ::testing::Values("MPE", "NEBU"));
+
+}  // namespace
+}  // namespace linktest

@@ -1,0 +1,472 @@
+// Replies 05 and 09: a print file retrieved for a viewer or fetched for output, through the
+// transfer gate, converted and written as a scrambled local copy, then shown or handed on;
+// and the outcomes of the other file commands.
+
+#include "LinkFixture.h"
+
+#include "hostlink/HostLinkGlobals.h"
+#include "hostlink/HostLinkPorts.h"
+#include "hostlink/LocalCopy.h"
+#include "platform/runtime/Paths.h"
+#include "util/Cipher.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <map>
+
+namespace linktest {
+namespace {
+
+using hostlink::HostLink;
+using hostlink::HostRequest;
+using hostlink::TransferContext;
+using sockets::Field;
+
+struct SlotState {
+    bool exists = true, visible = true, cancelVisible = true, buttonVisible = true;
+    int meterMax = 0, meterValue = 0;
+    QStringList statusTexts;
+    QByteArray shown;
+    bool shownCalled = false, unloaded = false;
+    QString failure;
+};
+
+class RecordingViewer : public hostlink::ViewerPort {
+public:
+    std::map<int, SlotState> slots_;
+    bool Exists(int slot) override { return slots_.count(slot) && slots_[slot].exists; }
+    bool Visible(int slot) override { return Exists(slot) && slots_[slot].visible; }
+    bool CancelLoadVisible(int slot) override { return Exists(slot) && slots_[slot].cancelVisible; }
+    bool ViewButtonVisible(int slot) override { return Exists(slot) && slots_[slot].buttonVisible; }
+    int MeterMax(int slot) override { return slots_[slot].meterMax; }
+    void SetMeterMax(int slot, int max) override { slots_[slot].meterMax = max; }
+    void SetMeterValue(int slot, int value) override { slots_[slot].meterValue = value; }
+    void SetStatusText(int slot, const QString& text) override { slots_[slot].statusTexts.append(text); }
+    void ShowText(int slot, const QByteArray& text) override
+    {
+        slots_[slot].shown = text;
+        slots_[slot].shownCalled = true;
+    }
+    void Unload(int slot) override
+    {
+        slots_[slot].unloaded = true;
+        slots_[slot].exists = false;
+    }
+    void ShowFailure(int slot, const QString& text) override { slots_[slot].failure = text; }
+};
+
+class RecordingOutput : public hostlink::OutputPort {
+public:
+    std::vector<int32_t> continued;
+    QStringList failures;
+    std::vector<std::pair<int, QString>> opened;
+    void ContinueRun(int32_t mode) override { continued.push_back(mode); }
+    void FailRun(const QString& message) override { failures.append(message); }
+    void ZRVNETUTL_Open_Excel_Word(int kind, const QString&, const QString& file) override { opened.emplace_back(kind, file); }
+};
+
+struct RecordingDesigner : hostlink::DesignerPort {
+    QStringList shown;
+    bool ShowReport(const QString& path) override
+    {
+        shown.append(path);
+        return true;
+    }
+};
+
+struct RecordingPdf : hostlink::PdfPort {
+    std::vector<std::pair<QString, int32_t>> converted;
+    void ConvertToPdf(const QString& path, int32_t autoCreate) override { converted.emplace_back(path, autoCreate); }
+};
+
+// Print lines as the host sends them: a carriage-control byte, then the text.
+QByteArray Lines(const QList<QByteArray>& lines, int width)
+{
+    QByteArray text;
+    for (const QByteArray& l : lines)
+        text += l.leftJustified(width, ' ', true);
+    return text;
+}
+
+QByteArray ReadFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+class TransferTest : public LinkTest {
+protected:
+    void SetUp() override
+    {
+        LinkTest::SetUp();
+        ASSERT_TRUE(folder_.isValid());
+        HostLink().gPrintFileFolder = folder_.path() + "/";
+        auto viewer = std::make_unique<RecordingViewer>();
+        viewer_ = viewer.get();
+        hostlink::InstallViewer(std::move(viewer));
+        auto output = std::make_unique<RecordingOutput>();
+        output_ = output.get();
+        hostlink::InstallOutput(std::move(output));
+        auto designer = std::make_unique<RecordingDesigner>();
+        designer_ = designer.get();
+        hostlink::InstallDesigner(std::move(designer));
+        auto pdf = std::make_unique<RecordingPdf>();
+        pdf_ = pdf.get();
+        hostlink::InstallPdf(std::move(pdf));
+    }
+    void TearDown() override
+    {
+        rt::SetAtomicWriteFailureForTesting({});
+        LinkTest::TearDown();
+    }
+
+    // Starts a retrieval of slot `slot` through the gate, as the retrieve command does.
+    void Retrieve(int slot, const QString& localName, int tab = 0, const QString& sendTo = {})
+    {
+        viewer_->slots_[slot];
+        TransferContext t;
+        t.slot = slot;
+        t.key = "P0" + localName.toLatin1();
+        t.localName = localName;
+        t.tab = tab;
+        t.sendFileTo = sendTo;
+        link_->StartTransfer(t,
+                             HostRequest::Standard("05", "01", "01")
+                                 .Message("&P0" + localName.toLatin1() + "&")
+                                 .Set(Field::ParamD, "0134")
+                                 .Set(Field::ParamC, QByteArray::number(slot).rightJustified(2, '0')),
+                             [this, slot] { return viewer_->Exists(slot); });
+    }
+    // A whole retrieval's replies for slot `slot`: count, one block, end.
+    void Deliver(int slot, const QList<QByteArray>& lines, const QByteArray& end = "03")
+    {
+        sockets::udtMessageHeader MH = Header("05", "01", "01");
+        MH.ParamC = QByteArray::number(slot).rightJustified(2, '0');
+        Reply(MH, QByteArray::number(lines.size()));
+        MH = Header("05", "02", "02", 134, int(lines.size()));
+        MH.ParamC = QByteArray::number(slot).rightJustified(2, '0');
+        Reply(MH, Lines(lines, 134));
+        MH = Header("05", "02", end);
+        MH.ParamC = QByteArray::number(slot).rightJustified(2, '0');
+        Reply(MH);
+    }
+    QString CopyPath(const QString& localName) { return folder_.path() + "/" + localName + ".txt"; }
+    QByteArray Plain(const QString& path)
+    {
+        QByteArray bytes = ReadFile(path);
+        util::StringEncryptORDecryptSameVar(bytes, 2);
+        return bytes;
+    }
+
+    QTemporaryDir folder_;
+    RecordingViewer* viewer_ = nullptr;
+    RecordingOutput* output_ = nullptr;
+    RecordingDesigner* designer_ = nullptr;
+    RecordingPdf* pdf_ = nullptr;
+};
+
+// The two header lines the host sends first, then a page of report lines.
+const QList<QByteArray> kReport = {" P0004711.PAYROLL", " PAY100 PAYROLL REGISTER", "1PAYROLL REGISTER    PAGE 1",
+                                   " EMPLOYEE   AMOUNT", " 000123     1,234.56", " 000124       987.65"};
+
+TEST_F(TransferTest, ARetrievalBecomesAScrambledCopyWhosePlainBytesAreShown)
+{
+    Retrieve(3, "P0004711");
+    const hostwire::Request r = Request(1);
+    EXPECT_EQ(FieldOf(r, "ParamC"), "03");
+    Deliver(3, kReport);
+    // The count asked for the lines with the echoed slot.
+    const hostwire::Request lines = Request(2);
+    EXPECT_EQ(FieldOf(lines, "cmd") + FieldOf(lines, "OptionIn") + FieldOf(lines, "status"), "050201");
+    EXPECT_EQ(FieldOf(lines, "Message"), "001000");
+    EXPECT_EQ(FieldOf(lines, "ParamC"), "03");
+    EXPECT_EQ(FieldOf(lines, "ParamD"), "") << "nothing of the retrieve request leaks";
+    const SlotState& s = viewer_->slots_[3];
+    EXPECT_EQ(s.meterMax, 4) << "the report tab counts without the two header lines";
+    ASSERT_TRUE(s.shownCalled);
+    const QByteArray onDisk = ReadFile(CopyPath("P0004711"));
+    EXPECT_TRUE(onDisk.startsWith(util::kCipherMarker)) << "never plain on disk";
+    EXPECT_EQ(Plain(CopyPath("P0004711")), s.shown);
+    EXPECT_TRUE(s.shown.startsWith("\r")) << "the first page break became a carriage return";
+    EXPECT_TRUE(s.shown.contains("PAYROLL REGISTER    PAGE 1")) << s.shown.toStdString();
+    EXPECT_FALSE(s.shown.contains("P0004711.PAYROLL")) << "the header lines are not converted";
+    EXPECT_FALSE(link_->Gate().Running());
+    EXPECT_EQ(QDir(folder_.path()).entryList(QDir::Files), QStringList{"P0004711.txt"});
+}
+
+TEST_F(TransferTest, ABlankSlotIsSlotOneAndTheCountSetsTheMeterByTab)
+{
+    struct Case {
+        QByteArray count;
+        int tab;
+        int max;
+    };
+    for (const Case& c : {Case{"120", 0, 118}, Case{"120", 1, 120}, Case{"2", 0, 2}, Case{"0", 1, 2}, Case{"X", 0, 2}}) {
+        viewer_->slots_[1];
+        hostlink::MainWindow().SetTab(c.tab);
+        sockets::udtMessageHeader MH = Header("05", "01", "01");
+        MH.ParamC = "  ";
+        Reply(MH, c.count);
+        EXPECT_EQ(viewer_->slots_[1].meterMax, c.max) << c.count.constData() << " tab " << c.tab;
+    }
+    EXPECT_EQ(FieldOf(Request(5), "ParamC"), "01");
+}
+
+TEST_F(TransferTest, ProgressCountsEveryThousandthRecordOnceAndTheMeterStopsAtItsMaximum)
+{
+    Retrieve(2, "P0000001");
+    Request(1);
+    sockets::udtMessageHeader MH = Header("05", "01", "01");
+    MH.ParamC = "02";
+    Reply(MH, "2002");
+    MH = Header("05", "02", "02", 10, 999);
+    MH.ParamC = "02";
+    Reply(MH, QByteArray(9990, 'x'));
+    MH.RecordCount = "2";
+    Reply(MH, QByteArray(20, 'y'));
+    MH.RecordCount = "1501";
+    Reply(MH, QByteArray(15010, 'z'));
+    const SlotState& s = viewer_->slots_[2];
+    EXPECT_EQ(s.statusTexts, (QStringList{"Receive line:  1000", "Receive line:  2000"}));
+    EXPECT_EQ(s.meterMax, 2000);
+    EXPECT_EQ(s.meterValue, 2000);
+}
+
+TEST_F(TransferTest, WideRecordsAreRightTrimmedAndCancelStopsTheTransfer)
+{
+    Retrieve(1, "P0000002");
+    Request(1);
+    sockets::udtMessageHeader MH = Header("05", "02", "02", 135, 1);
+    MH.ParamC = "01";
+    Reply(MH, QByteArray(" TEXT").leftJustified(135, ' '));
+    MH.RecordWidth = "134";
+    Reply(MH, QByteArray(" MORE").leftJustified(134, ' '));
+    ASSERT_EQ(HostLink().gsbReceivedLines.lCount(), 2);
+    EXPECT_EQ(HostLink().gsbReceivedLines.Item(1), " TEXT");
+    EXPECT_EQ(HostLink().gsbReceivedLines.Item(2).size(), 134);
+
+    MH = Header("05", "02", "05");
+    MH.ParamC = "01";
+    Reply(MH);
+    EXPECT_EQ(FieldOf(Request(2), "status"), "05");
+    EXPECT_EQ(FieldOf(Request(2), "Message"), "010000");
+    viewer_->slots_[1].cancelVisible = false;
+    Reply(MH);
+    EXPECT_EQ(FieldOf(Request(3), "status"), "06");
+}
+
+TEST_F(TransferTest, AClosedOrHiddenViewerGetsNothingShownAndAClosedOneNothingWritten)
+{
+    Retrieve(4, "P0000004");
+    viewer_->slots_[4].visible = false;
+    Deliver(4, kReport);
+    EXPECT_FALSE(viewer_->slots_[4].shownCalled) << "hidden: the copy is written, not loaded";
+    EXPECT_TRUE(QFile::exists(CopyPath("P0000004")));
+
+    Retrieve(5, "P0000005");
+    viewer_->slots_[5].exists = false;  // closed while the host was sending
+    Deliver(5, kReport);
+    EXPECT_FALSE(QFile::exists(CopyPath("P0000005")));
+    EXPECT_EQ(HostLink().gsbReceivedLines.lCount(), 0) << "the lines are let go";
+    EXPECT_FALSE(link_->Gate().Running());
+}
+
+TEST_F(TransferTest, ASecondRetrievalWaitsAndOneWhoseViewerClosedIsDropped)
+{
+    Retrieve(1, "P0000011");
+    Retrieve(2, "P0000012");
+    Retrieve(3, "P0000013");
+    EXPECT_EQ(link_->Gate().Waiting(), 2u);
+    Request(1);
+    sockets::udtMessageHeader MH = Header("05", "01", "01");
+    MH.ParamC = "01";
+    Reply(MH, "10");
+    EXPECT_EQ(FieldOf(Request(2), "OptionIn"), "02") << "only the first transfer's line request";
+    viewer_->slots_[2].exists = false;
+    MH = Header("05", "02", "03");
+    MH.ParamC = "01";
+    Reply(MH);
+    const hostwire::Request third = Request(3);
+    EXPECT_EQ(FieldOf(third, "cmd") + FieldOf(third, "OptionIn"), "0501");
+    EXPECT_EQ(FieldOf(third, "ParamC"), "03") << "slot 2's request was dropped";
+}
+
+TEST_F(TransferTest, TheTabAndHandOffAreThoseOfTheRequestNotOfTheWindowAtTheEnd)
+{
+    // Asked from the history tab (every line converted), the user then shows the report tab.
+    Retrieve(1, "P0000021", 3);
+    hostlink::MainWindow().SetTab(0);
+    Deliver(1, {" X1", " X2", " X3"});
+    EXPECT_TRUE(viewer_->slots_[1].shown.contains("X1")) << "converted from the first line";
+
+    // A hand-off dies with its viewer: the next retrieval shows its file.
+    Retrieve(2, "P0000022", 0, QStringLiteral("Word"));
+    viewer_->slots_[2].exists = false;
+    link_->ViewerClosed(2);
+    Retrieve(3, "P0000023");
+    Deliver(3, kReport);
+    EXPECT_TRUE(viewer_->slots_[3].shownCalled);
+    EXPECT_TRUE(output_->opened.empty());
+}
+
+TEST_F(TransferTest, EachHandOffGetsWhatItNeedsAndTheLocalCopyStaysScrambled)
+{
+    struct Case {
+        const char* to;
+        int kind;  // net-utility kind, -1 none
+        const char* prefix;
+        const char* extension;
+    };
+    int slot = 0;
+    for (const Case& c : {Case{"Word", 2, "Word", ".txt"}, Case{"Excel", 0, "Excel", ".xls"},
+                          Case{"ExcelWizard", 1, "ExcelW", ".xls"}, Case{"Download", -1, "", ""}, Case{"PDF", -1, "", ""}}) {
+        SCOPED_TRACE(c.to);
+        ++slot;
+        const QString name = QStringLiteral("P000010%1").arg(slot);
+        output_->opened.clear();
+        Retrieve(slot, name, 0, QString::fromLatin1(c.to));
+        Deliver(slot, kReport);
+        EXPECT_TRUE(viewer_->slots_[slot].unloaded);
+        EXPECT_FALSE(viewer_->slots_[slot].shownCalled);
+        const QByteArray copy = ReadFile(CopyPath(name));
+        EXPECT_TRUE(copy.startsWith(util::kCipherMarker));
+        if (c.kind >= 0) {
+            ASSERT_EQ(output_->opened.size(), 1u);
+            EXPECT_EQ(output_->opened[0].first, c.kind);
+            const QString plain = output_->opened[0].second;
+            EXPECT_TRUE(QFileInfo(plain).fileName().startsWith(c.prefix));
+            EXPECT_TRUE(plain.endsWith(c.extension));
+            EXPECT_EQ(ReadFile(plain), Plain(CopyPath(name))) << "a plain copy of its own";
+        }
+    }
+    EXPECT_EQ(designer_->shown, QStringList{CopyPath("P0000104")});
+    ASSERT_EQ(pdf_->converted.size(), 1u);
+    EXPECT_EQ(pdf_->converted[0].first, CopyPath("P0000105"));
+}
+
+TEST_F(TransferTest, ACopyThatCannotBeWrittenKeepsTheOldOneAndTellsTheUser)
+{
+    Retrieve(1, "P0000031");
+    Deliver(1, kReport);
+    const QByteArray before = ReadFile(CopyPath("P0000031"));
+    rt::SetAtomicWriteFailureForTesting([](const QString&) { return QStringLiteral("disk full"); });
+    Retrieve(1, "P0000031");
+    Deliver(1, {" A", " B", " NEW TEXT"});
+    EXPECT_EQ(ReadFile(CopyPath("P0000031")), before);
+    EXPECT_EQ(QDir(folder_.path()).entryList(QDir::Files), QStringList{"P0000031.txt"}) << "no temporary left";
+    EXPECT_TRUE(viewer_->slots_[1].failure.contains("disk full"));
+    EXPECT_FALSE(link_->Gate().Running());
+}
+
+TEST_F(TransferTest, ARefusedRetrievalEndsAtTheViewerAndFreesTheGate)
+{
+    Retrieve(6, "P0000041");
+    Retrieve(7, "P0000042");
+    Request(1);
+    sockets::udtMessageHeader MH = Header("05", "01", "04");
+    MH.ParamC = "06";
+    Reply(MH, "File not found.");
+    EXPECT_FALSE(viewer_->slots_[6].failure.isEmpty());
+    ASSERT_FALSE(status_.empty());
+    EXPECT_TRUE(status_.back().contains("ERROR: on retrieve of print file list for frmViewHold(6)."));
+    EXPECT_EQ(FieldOf(Request(2), "ParamC"), "07") << "the next transfer goes";
+}
+
+TEST_F(TransferTest, AnOutputFetchContinuesItsRunByModeOrEndsItWhenRefused)
+{
+    for (int32_t mode : {0, 1, 2, 7}) {
+        TransferContext t;
+        t.kind = TransferContext::Kind::Output;
+        t.key = "P0004711";
+        t.localName = QStringLiteral("P0004711");
+        t.outputMode = mode;
+        t.tab = 1;
+        link_->StartTransfer(t, HostRequest::Standard("09", "01", "01").Message("&P0004711&"));
+        Reply(Header("09", "01", "01"), "0120");
+        Reply(Header("09", "02", "02", 134, 3), Lines({" L1", " L2", " L3"}, 134));
+        Reply(Header("09", "02", "03"));
+    }
+    EXPECT_EQ(output_->continued, (std::vector<int32_t>{0, 1, 2, 7}));
+    // The job tab's transfers carry the host's two header lines as well: they are skipped.
+    EXPECT_TRUE(Plain(CopyPath("P0004711")).startsWith("\rL3"));
+
+    TransferContext t;
+    t.kind = TransferContext::Kind::Output;
+    t.key = "P0009999";
+    t.localName = QStringLiteral("P0009999");
+    link_->StartTransfer(t, HostRequest::Standard("09", "01", "01").Message("&P0009999&"));
+    Reply(Header("09", "01", "04"));
+    ASSERT_EQ(output_->failures.size(), 1);
+    EXPECT_TRUE(output_->failures[0].contains("P0009999"));
+    EXPECT_TRUE(status_.back().contains("ERROR: on retrieve of print file P0009999)."));
+    EXPECT_FALSE(link_->Gate().Running());
+}
+
+TEST_F(TransferTest, FileCommandOutcomesAreToldAndReleaseTheWaits)
+{
+    struct Recording : hostlink::MainWindowPort {
+        QStringList messages;
+        void SetStatusMess(const QString& text, int, int) override { messages.append(text); }
+    };
+    auto main = std::make_unique<Recording>();
+    Recording* window = main.get();
+    hostlink::InstallMainWindow(std::move(main));
+    for (const char* s : {"01", "04", "05", "06"})
+        Reply(Header("05", "03", s));
+    Reply(Header("09", "03", "04"));
+    EXPECT_EQ(window->messages,
+              (QStringList{"File Deleted", "File Deleted - No DB Entry", "DB Entry Delete - No File Found",
+                           "No DB Entry or File Found to delete", "File Deleted - No DB Entry"}));
+    window->messages.clear();
+    Reply(Header("05", "06", "03"));
+    Reply(Header("05", "06", "04"));
+    Reply(Header("05", "06", "05"));
+    EXPECT_EQ(window->messages, (QStringList{"Report Title Updated..", "Report Title Update - Failed.."}));
+
+    HostLink().gbooServerReplied = false;
+    Reply(Header("05", "05", "02"));
+    EXPECT_FALSE(HostLink().gbooServerReplied);
+    Reply(Header("05", "05", "01"));
+    EXPECT_TRUE(HostLink().gbooServerReplied);
+    HostLink().gbooServerReplied = false;
+    window->messages.clear();
+    Reply(Header("05", "07", "05"));
+    EXPECT_TRUE(HostLink().gbooServerReplied);
+    EXPECT_TRUE(window->messages.isEmpty());
+    Reply(Header("05", "04", "03"));  // make ready: nothing
+    EXPECT_TRUE(window->messages.isEmpty());
+}
+
+TEST(LocalCopy, ReceivedTextRoundTripsThroughTheScrambledCopyWhateverItHolds)
+{
+    QTemporaryDir dir;
+    QByteArray binary;
+    for (int i = 0; i < 256; ++i)
+        binary.append(char(i));
+    for (const QByteArray& text : {QByteArray(), QByteArray(29, 'a'), QByteArray(30, 'b'),
+                                   QByteArray(util::kCipherMarker) + QByteArray(40, 'c'), binary.repeated(3)}) {
+        QByteArray kept = text;
+        QString path, error;
+        ASSERT_TRUE(hostlink::WriteLocalCopy(dir.path() + "/", "P0001", kept, &path, &error)) << error.toStdString();
+        EXPECT_EQ(kept, text) << "the caller keeps the plain bytes";
+        QByteArray disk = ReadFile(path);
+        if (text.size() >= 30) {
+            EXPECT_TRUE(disk.startsWith(util::kCipherMarker));
+        }
+        util::StringEncryptORDecryptSameVar(disk, 2);
+        EXPECT_EQ(disk, text);
+    }
+    for (const char* bad : {"", ".", "..", "a/b", "..\\x"}) {
+        QByteArray text("x");
+        QString path, error;
+        EXPECT_FALSE(hostlink::WriteLocalCopy(dir.path() + "/", QString::fromLatin1(bad), text, &path, &error)) << bad;
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"P0001.txt"});
+}
+
+}  // namespace
+}  // namespace linktest
