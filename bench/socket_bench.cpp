@@ -16,6 +16,8 @@
 //  3. The same two clients against a host that answers each request at once with the
 //     frames hostd sent for it, which shows the clients' own share of the exchange.
 
+#include "BenchSupport.h"
+
 #include "platform/socket/Codec.h"
 #include "platform/socket/SocketMgr.h"
 
@@ -47,11 +49,7 @@ constexpr int kPerReply = 1000;
 constexpr int kWidth = 134;
 constexpr int kRuns = 5;
 
-QByteArray Frame(const hostwire::Frame& frame) {
-    QByteArray out;
-    hostwire::Encode(frame, out);
-    return out;
-}
+using bench::Frame;
 
 hostwire::Reply Reply05(const QByteArray& status, int count, const QByteArray& info) {
     hostwire::Reply reply;
@@ -91,58 +89,7 @@ QByteArray ReportStream() {
     return stream;
 }
 
-// One connection per run: greet, wait for the request, write the stream in 1 MB pieces.
-// With `onConnect` it writes at once and closes when done, for a peer that sends nothing.
-class Host {
-public:
-    explicit Host(const QByteArray& stream, bool onConnect = false) : stream_(stream), onConnect_(onConnect) {
-        thread_ = std::thread([this] { Run(); });
-        while (port_.load() == 0) std::this_thread::yield();
-    }
-    ~Host() {
-        stop_ = true;
-        thread_.join();
-    }
-    quint16 Port() const { return port_.load(); }
-
-private:
-    void Run() {
-        QTcpServer server;
-        server.listen(QHostAddress::LocalHost, 0);
-        port_ = server.serverPort();
-        const QByteArray hello = Frame(hostwire::ToFrame(hostwire::Hello{"1", "NEBU"}));
-        while (!stop_) {
-            if (!server.hasPendingConnections() && !server.waitForNewConnection(20)) continue;
-            QTcpSocket* client = server.nextPendingConnection();
-            client->write(hello);
-            client->waitForBytesWritten(5000);
-            hostwire::Decoder decoder;
-            hostwire::Frame frame;
-            while (!onConnect_ && client->state() == QAbstractSocket::ConnectedState) {
-                // The request may already be in while the greeting was being written.
-                if (client->bytesAvailable() == 0) client->waitForReadyRead(1000);
-                decoder.Feed(client->readAll());
-                if (decoder.Next(frame) == hostwire::Decoder::Status::Frame) break;
-            }
-            for (qsizetype at = 0; at < stream_.size() && client->state() == QAbstractSocket::ConnectedState;
-                 at += 1 << 20) {
-                client->write(stream_.constData() + at, std::min<qsizetype>(1 << 20, stream_.size() - at));
-                while (client->bytesToWrite() > (4 << 20)) client->waitForBytesWritten(5000);
-            }
-            while (client->bytesToWrite() > 0 && client->waitForBytesWritten(5000)) {
-            }
-            if (onConnect_) client->disconnectFromHost();
-            if (client->state() != QAbstractSocket::UnconnectedState) client->waitForDisconnected(10000);
-            delete client;
-        }
-    }
-
-    QByteArray stream_;
-    bool onConnect_ = false;
-    std::thread thread_;
-    std::atomic<quint16> port_{0};
-    std::atomic<bool> stop_{false};
-};
+using Host = bench::StreamHost;
 
 // Answers request k of a connection with the k-th captured group of frames (group 0
 // follows the greeting), without making anything.
@@ -295,73 +242,6 @@ double Socat(quint16 port) {
     return double(timer.nsecsElapsed()) / 1e6;
 }
 
-// hostd with a demo district made for the run; ended by its process id.
-class Hostd {
-public:
-    bool Start(QString* why) {
-        const QString program = QCoreApplication::applicationDirPath() + "/hostd";
-        if (!QFileInfo(program).isExecutable()) {
-            *why = "no hostd in " + QCoreApplication::applicationDirPath();
-            return false;
-        }
-        const QString data = dir_.path() + "/data";
-        QProcess make;
-        make.start(program, {"--make-demo", data, "--kind", "NEBU", "--seed", "1", "--reports", "50", "--jobs", "10",
-                             "--big-lines", QString::number(kLines), "--big-pdf", "20000"});
-        if (!make.waitForFinished(120000) || make.exitCode() != 0) {
-            *why = "hostd --make-demo failed: " + QString::fromLocal8Bit(make.readAllStandardError());
-            return false;
-        }
-        // The report whose recipe makes kLines lines.
-        for (const QString& name : QDir(data + "/content").entryList({"*.recipe"}, QDir::Files)) {
-            QFile recipe(data + "/content/" + name);
-            if (recipe.open(QIODevice::ReadOnly) && recipe.readAll().contains("\nlines " + QByteArray::number(kLines) + "\n"))
-                designator_ = "&" + QFileInfo(name).completeBaseName().toLatin1() + "&";
-        }
-        if (designator_.isEmpty()) {
-            *why = "the demo has no large report";
-            return false;
-        }
-        const QString portFile = dir_.path() + "/port";
-        process_.start(program, {"--data", data, "--port", "0", "--port-file", portFile});
-        QDeadlineTimer deadline(10000);
-        while (!deadline.hasExpired()) {
-            QFile file(portFile);
-            if (file.open(QIODevice::ReadOnly)) {
-                port_ = quint16(file.readAll().trimmed().toUInt());
-                if (port_ != 0) return true;
-            }
-            if (process_.waitForFinished(20)) break;
-        }
-        *why = "hostd did not listen";
-        return false;
-    }
-    ~Hostd() {
-        if (process_.state() != QProcess::NotRunning) {
-            process_.terminate();
-            if (!process_.waitForFinished(5000)) process_.kill();
-            process_.waitForFinished(5000);
-        }
-    }
-    quint16 Port() const { return port_; }
-    const QByteArray& Designator() const { return designator_; }
-    // CPU time the daemon has used so far (user and system), from /proc.
-    double CpuMs() const {
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(process_.processId()));
-        if (!stat.open(QIODevice::ReadOnly)) return 0;
-        const QByteArray text = stat.readAll();
-        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-        if (fields.size() < 13) return 0;
-        return double(fields[11].toLongLong() + fields[12].toLongLong()) * 1000.0 / double(sysconf(_SC_CLK_TCK));
-    }
-
-private:
-    QTemporaryDir dir_;
-    QProcess process_;
-    quint16 port_ = 0;
-    QByteArray designator_;
-};
-
 // The program's road, through the component: handshake, then the report in windows of
 // 1000 lines. With `groups` the frames of each reply group are kept (re-encoded, which
 // gives the same bytes), group k answering request k.
@@ -431,20 +311,8 @@ double PlainConversation(quint16 port, const QByteArray& designator, Kept& kept)
     QTcpSocket socket;
     socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
     hostwire::Decoder decoder;
-    hostwire::Request request;
-    request.values[0] = "VOSK";
-    request.values[2] = "TOLQA";
-    request.values[4] = "GENERAL";
-    request.values[8] = "N";
-    request.values[12] = "01";
     auto send = [&](const QByteArray& cmd, const QByteArray& option, const QByteArray& status, const QByteArray& message) {
-        request.values[5] = cmd;
-        request.values[6] = option;
-        request.values[7] = status;
-        request.values[hostwire::kMessageField] = message;
-        QByteArray bytes;
-        hostwire::Encode(hostwire::ToFrame(request), bytes);
-        socket.write(bytes);
+        socket.write(bench::RequestFrame(cmd, option, status, message, "01"));
     };
     auto handle = [&](const hostwire::Reply& r) {
         const QByteArray& cmd = r.header[5];
@@ -528,14 +396,14 @@ int main(int argc, char** argv) {
         Report("plain", "plain Qt socket client keeping the same records", bestKeep, bestPlain);
     }
 
-    Hostd hostd;
+    bench::Hostd hostd;
     QString why;
-    if (!hostd.Start(&why)) {
+    if (!hostd.Start(kLines, {}, &why)) {
         std::printf("2. hostd: skipped (%s)\n", qPrintable(why));
         return 0;
     }
     std::vector<QByteArray> groups;
-    FromHostd(hostd.Port(), hostd.Designator(), kept, &groups);
+    FromHostd(hostd.Port(), hostd.Designator(kLines), kept, &groups);
     if (kept.records.size() != size_t(kLines) + 2) {
         std::fprintf(stderr, "hostd: %zu records kept\n", kept.records.size());
         return 1;
@@ -543,9 +411,9 @@ int main(int argc, char** argv) {
     double best = 1e300, bestPlain = 1e300;
     const double cpuBefore = hostd.CpuMs();
     for (int run = 0; run < kRuns; ++run) {
-        best = std::min(best, FromHostd(hostd.Port(), hostd.Designator(), kept));
+        best = std::min(best, FromHostd(hostd.Port(), hostd.Designator(kLines), kept));
         const size_t viaMgr = kept.records.size();
-        bestPlain = std::min(bestPlain, PlainConversation(hostd.Port(), hostd.Designator(), kept));
+        bestPlain = std::min(bestPlain, PlainConversation(hostd.Port(), hostd.Designator(kLines), kept));
         if (viaMgr != size_t(kLines) + 2 || kept.records.size() != size_t(kLines) + 2) {
             std::fprintf(stderr, "hostd run %d: %zu and %zu records kept\n", run, viaMgr, kept.records.size());
             return 1;
@@ -560,9 +428,9 @@ int main(int argc, char** argv) {
     best = 1e300;
     bestPlain = 1e300;
     for (int run = 0; run < kRuns; ++run) {
-        best = std::min(best, FromHostd(windowHost.Port(), hostd.Designator(), kept));
+        best = std::min(best, FromHostd(windowHost.Port(), hostd.Designator(kLines), kept));
         const size_t viaMgr = kept.records.size();
-        bestPlain = std::min(bestPlain, PlainConversation(windowHost.Port(), hostd.Designator(), kept));
+        bestPlain = std::min(bestPlain, PlainConversation(windowHost.Port(), hostd.Designator(kLines), kept));
         if (viaMgr != size_t(kLines) + 2 || kept.records.size() != size_t(kLines) + 2) {
             std::fprintf(stderr, "window host run %d: %zu and %zu records kept\n", run, viaMgr, kept.records.size());
             return 1;

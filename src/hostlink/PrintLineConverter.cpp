@@ -9,6 +9,7 @@
 #include <QByteArrayView>
 #include <QString>
 #include <algorithm>
+#include <cstring>
 #include <exception>
 #include <utility>
 
@@ -42,10 +43,15 @@ bool HasTable(const QByteArray& line) { return QByteArrayView(line).contains(QBy
 bool HasMacro(const QByteArray& line)
 {
     const char* p = line.constData();
-    const qsizetype n = line.size();
-    for (qsizetype i = 0; i + 4 <= n; ++i) {
-        if (p[i] == '&' && (p[i + 1] | 0x20) == 'f' && p[i + 2] == '4' && (p[i + 3] | 0x20) == 'x')
+    const char* end = p + line.size();
+    // Most lines hold no "&" at all: let memchr find the candidates.
+    while (end - p >= 4) {
+        p = static_cast<const char*>(std::memchr(p, '&', size_t(end - p - 3)));
+        if (!p)
+            return false;
+        if ((p[1] | 0x20) == 'f' && p[2] == '4' && (p[3] | 0x20) == 'x')
             return true;
+        ++p;
     }
     return false;
 }
@@ -83,6 +89,20 @@ bool BlankOnly(const QByteArray& text)
     return std::all_of(text.cbegin(), text.cend(), [](char c) { return c == ' '; });
 }
 
+// The line from its second byte on, in the state's own buffer: its room is kept from line
+// to line, so a million lines do not cost a million allocations.
+void SetText(QByteArray& text, const QByteArray& line)
+{
+    text.resize(line.size() - 1);
+    std::memcpy(text.data(), line.constData() + 1, size_t(line.size() - 1));
+}
+
+void BlankNuls(QByteArray& text)
+{
+    if (std::memchr(text.constData(), 0, size_t(text.size())))
+        std::replace(text.begin(), text.end(), '\0', ' ');
+}
+
 bool IsAdvance(int code) { return code >= 129 && code <= 191; }
 bool IsSingle(int code) { return code == 0 || code == 32 || code == 128 || code == 208; }
 constexpr int kPageEject = 49;
@@ -97,7 +117,7 @@ void ReportBadCode(const ConverterContext& ctx, int code)
 void ConvertMpe(MpeConverterState& s, const QByteArray& line, const ConverterContext& ctx, QByteArray& out)
 {
     if (line.size() >= 2) {
-        s.text = line.mid(1);
+        SetText(s.text, line);
         if (IsRawMarker(line, kMpeRawMarker)) {
             s.unspaced = true;
             s.macroRule = 0;
@@ -107,7 +127,7 @@ void ConvertMpe(MpeConverterState& s, const QByteArray& line, const ConverterCon
                 return;
             }
         }
-        s.text.replace('\0', ' ');
+        BlankNuls(s.text);
     }
     s.controlCode = Code(line.at(0));
     const int code = s.controlCode;
@@ -156,7 +176,7 @@ void ConvertMpe(MpeConverterState& s, const QByteArray& line, const ConverterCon
 void ConvertNebu(NebuConverterState& s, const QByteArray& line, const ConverterContext& ctx, QByteArray& out)
 {
     if (line.size() >= 2) {
-        s.text = line.mid(1);
+        SetText(s.text, line);
         if (IsRawMarker(line, kNebuRawMarker)) {
             s.unspaced = true;
             s.afterRaw = true;
@@ -166,7 +186,7 @@ void ConvertNebu(NebuConverterState& s, const QByteArray& line, const ConverterC
                 return;
             }
         }
-        s.text.replace('\0', ' ');
+        BlankNuls(s.text);
     }
     // A raw sequence leaves the printer mid-line; whatever follows starts on a line of its own.
     if (s.afterRaw)
@@ -224,8 +244,22 @@ void ConvertNebu(NebuConverterState& s, const QByteArray& line, const ConverterC
 
 QByteArray ProcessWriteLineMPE(ConverterState& state, qint64 lineIndex, const QByteArray& line, const ConverterContext& ctx)
 {
-    MpeConverterState& s = state.mpe;
     QByteArray out;
+    ProcessWriteLineMPEInto(state, lineIndex, line, ctx, out);
+    return out;
+}
+
+QByteArray ProcessWriteLineNEBU(ConverterState& state, qint64 lineIndex, const QByteArray& line, const ConverterContext& ctx)
+{
+    QByteArray out;
+    ProcessWriteLineNEBUInto(state, lineIndex, line, ctx, out);
+    return out;
+}
+
+void ProcessWriteLineMPEInto(ConverterState& state, qint64 lineIndex, const QByteArray& line, const ConverterContext& ctx,
+                             QByteArray& out)
+{
+    MpeConverterState& s = state.mpe;
     s.pageBreak = false;
     if (lineIndex < 4) {
         s.controlCode = 0;
@@ -238,7 +272,7 @@ QByteArray ProcessWriteLineMPE(ConverterState& state, qint64 lineIndex, const QB
         s.macroRule = ctx.removeOneBlankLineOnMacro;
         s.pageBreak = !HasTable(line);
     }
-    s.text.clear();
+    s.text.resize(0);
     if (line.isEmpty()) {
         out += kBlankLine;
         s.unspaced = false;
@@ -246,13 +280,12 @@ QByteArray ProcessWriteLineMPE(ConverterState& state, qint64 lineIndex, const QB
         ConvertMpe(s, line, ctx, out);
     }
     s.macroSeen = HasMacro(line);
-    return out;
 }
 
-QByteArray ProcessWriteLineNEBU(ConverterState& state, qint64 lineIndex, const QByteArray& line, const ConverterContext& ctx)
+void ProcessWriteLineNEBUInto(ConverterState& state, qint64 lineIndex, const QByteArray& line, const ConverterContext& ctx,
+                              QByteArray& out)
 {
     NebuConverterState& s = state.nebu;
-    QByteArray out;
     s.pageBreak = false;
     if (lineIndex < 4) {
         s.controlCode = 0;
@@ -264,14 +297,13 @@ QByteArray ProcessWriteLineNEBU(ConverterState& state, qint64 lineIndex, const Q
         s.marginPending = false;
         s.pageBreak = !HasTable(line);
     }
-    s.text.clear();
+    s.text.resize(0);
     if (line.isEmpty()) {
         out += kBlankLine;
         s.unspaced = false;
     } else {
         ConvertNebu(s, line, ctx, out);
     }
-    return out;
 }
 
 QByteArray GetTopMarginLines(int32_t offsetLines)
@@ -345,6 +377,49 @@ void RunConversionPass(util::StringBuilder& received, util::StringBuilder& conve
     }
     received.Clear();
     RemoveLeadingFormFeedInBuffer(converted);
+}
+
+void RunConversionPassInto(util::StringBuilder& received, QByteArray& out, ConverterState& state,
+                           const ConverterContext& ctx, bool emptyReceived,
+                           const std::function<void(qint64 i, qint64 count)>& perLine)
+{
+    out.clear();
+    const qint64 first = (ctx.tab == 0 || ctx.tab == 1) ? 3 : 1;
+    const qint64 count = received.lCount();
+    // Room for the lines and their line ends, so the buffer grows once.
+    out.reserve(qsizetype(received.TotalStringLength()) + 2 * qsizetype(count) + 64);
+    for (qint64 i = first; i <= count; ++i) {
+        if (i > received.lCount())
+            break;
+        const auto index = static_cast<int32_t>(i);
+        const qsizetype before = out.size();
+        try {
+            const QByteArray line = received.Item(index);
+            if (ctx.nebu)
+                ProcessWriteLineNEBUInto(state, i, line, ctx, out);
+            else
+                ProcessWriteLineMPEInto(state, i, line, ctx, out);
+        } catch (const rt::RuntimeError& e) {
+            out.truncate(before);
+            Report(ctx, QStringLiteral("ERROR in ProcessCmd - ") + e.Description());
+        } catch (const std::exception& e) {
+            out.truncate(before);
+            Report(ctx, QStringLiteral("ERROR in ProcessCmd - ") + QString::fromLocal8Bit(e.what()));
+        }
+        if (emptyReceived)
+            received.SetItem(index, QByteArray());
+        if (perLine)
+            perLine(i, count);
+    }
+    received.Clear();
+    // Form feeds before the first printable character become carriage returns.
+    for (qsizetype k = 0; k < out.size(); ++k) {
+        const int c = Code(out.at(k));
+        if (c >= 32 && c <= 126)
+            break;
+        if (c == kFormFeed)
+            out.data()[k] = '\r';
+    }
 }
 
 }  // namespace hostlink

@@ -64,6 +64,12 @@ struct ConverterState {
 QByteArray ProcessWriteLineMPE(ConverterState& state, qint64 lineIndex, const QByteArray& line, const ConverterContext& ctx);
 QByteArray ProcessWriteLineNEBU(ConverterState& state, qint64 lineIndex, const QByteArray& line, const ConverterContext& ctx);
 
+// The same, appending the line's output to `out` (the one-buffer pass uses these).
+void ProcessWriteLineMPEInto(ConverterState& state, qint64 lineIndex, const QByteArray& line, const ConverterContext& ctx,
+                             QByteArray& out);
+void ProcessWriteLineNEBUInto(ConverterState& state, qint64 lineIndex, const QByteArray& line, const ConverterContext& ctx,
+                              QByteArray& out);
+
 // offsetLines × (blank, CR LF) for 1 to 20, else empty.
 QByteArray GetTopMarginLines(int32_t offsetLines);
 
@@ -82,5 +88,12 @@ QByteArray& StripBadChars(QByteArray& strIn);
 void RunConversionPass(util::StringBuilder& received, util::StringBuilder& converted, ConverterState& state,
                        const ConverterContext& ctx, bool emptyReceived,
                        const std::function<void(qint64 i, qint64 count)>& perLine = {});
+
+// The same pass into one buffer, without the item list: `out` holds the converted text
+// whole, reserved once; a failing line leaves nothing in it; the form feeds before its first
+// printable character become carriage returns. What the local-copy writer takes.
+void RunConversionPassInto(util::StringBuilder& received, QByteArray& out, ConverterState& state,
+                           const ConverterContext& ctx, bool emptyReceived,
+                           const std::function<void(qint64 i, qint64 count)>& perLine = {});
 
 }  // namespace hostlink

@@ -191,23 +191,19 @@ void CSocketPVRT::Reply05(const sockets::udtMessageHeader& header, const QByteAr
             ReplyStep([] { rt::DoEvents(); });
             ReplyStep([&] { Feedback().SetBusyPointer(true); });
             ReplyStep([&] { MainWindow().SetStatusMess(QStringLiteral("Accessing server... Please wait."), 1, 5); });
-            ReplyStep([&] {
-                RunConversionPass(g.gsbReceivedLines, g.gsbConvertedLines, converter_,
-                                  ContextFor(t, mSockets->Server_Type()), true, [&](qint64 i, qint64) {
-                                      if (i % 1000 != 0)
-                                          return;
-                                      const QString text = QStringLiteral("Writing line: ") + SignedNumber(i);
-                                      MainWindow().SetStatusMess(text, 1, 5);
-                                      if (viewer.Exists(slot))
-                                          viewer.SetStatusText(slot, text);
-                                      rt::DoEvents();
-                                  });
-            });
             // One buffer, written once, scrambled; the plain bytes stay for the viewer.
             QByteArray text;
             ReplyStep([&] {
-                text = g.gsbConvertedLines.ToString();
-                g.gsbConvertedLines.Clear();
+                RunConversionPassInto(g.gsbReceivedLines, text, converter_, ContextFor(t, mSockets->Server_Type()), true,
+                                      [&](qint64 i, qint64) {
+                                          if (i % 1000 != 0)
+                                              return;
+                                          const QString line = QStringLiteral("Writing line: ") + SignedNumber(i);
+                                          MainWindow().SetStatusMess(line, 1, 5);
+                                          if (viewer.Exists(slot))
+                                              viewer.SetStatusText(slot, line);
+                                          rt::DoEvents();
+                                      });
             });
             QString path, error;
             bool written = false;
@@ -360,14 +356,9 @@ void CSocketPVRT::Reply09(const sockets::udtMessageHeader& MH, const QByteArray&
         ReplyStep([&] { Send(Continue("09", "05", "001000", MH.ParamC)); });
     } else if (option == "02" && (status == "03" || status == "06")) {
         ReplyStep([] { rt::DoEvents(); });
-        ReplyStep([&] {
-            RunConversionPass(g.gsbReceivedLines, g.gsbConvertedLines, converter_, ContextFor(t, mSockets->Server_Type()),
-                              false);
-        });
         QByteArray text;
         ReplyStep([&] {
-            text = g.gsbConvertedLines.ToString();
-            g.gsbConvertedLines.Clear();
+            RunConversionPassInto(g.gsbReceivedLines, text, converter_, ContextFor(t, mSockets->Server_Type()), false);
         });
         QString path, error;
         bool written = false;

@@ -433,3 +433,36 @@ TEST(PrintLineConverter, LeadingFormFeedsBecomeCarriageReturns)
             EXPECT_EQ(Show(items.Item(i)), Show(expected[i - 1])) << "item " << i;
     }
 }
+
+namespace {
+
+TEST(PrintLineConverterPass, TheOneBufferPassGivesTheItemPassJoined)
+{
+    // Every control-code class, raw sequences, NUL, escape, empty lines and a bad code, on
+    // both host kinds and from both first lines.
+    QList<QByteArray> lines = {" HEADER 1", " HEADER 2", "1PAGE 1", QByteArray(" A\0B", 4), "\x81" "ADV", "\x83" "TWO",
+                               QByteArray("\xD0\xFFZRV\x00\x03XYZ", 10), QByteArray("\x80\xFFZRV\x00\x02QR", 9),
+                               "", "0ZERO", "AQUIT", " \x1b(s12H", "1", " &f4X", "\x81" "AFTER"};
+    for (bool nebu : {false, true}) {
+        for (int tab : {0, 2}) {
+            hostlink::ConverterContext ctx;
+            ctx.nebu = nebu;
+            ctx.tab = tab;
+            ctx.offsetLines = 2;
+            ctx.status = [](int16_t, const QString&) {};
+            util::StringBuilder a, b, items;
+            for (const QByteArray& l : lines) {
+                a.Add(l);
+                b.Add(l);
+            }
+            hostlink::ConverterState sa, sb;
+            hostlink::RunConversionPass(a, items, sa, ctx, true);
+            QByteArray one;
+            hostlink::RunConversionPassInto(b, one, sb, ctx, true);
+            EXPECT_EQ(one, items.ToString()) << "nebu " << nebu << " tab " << tab;
+            EXPECT_EQ(b.lCount(), 0);
+        }
+    }
+}
+
+}  // namespace
