@@ -1,0 +1,13 @@
+#include "app/AppState.h"
+
+namespace app {
+
+AppState& State()
+{
+    static AppState state;
+    return state;
+}
+
+void ResetStateForTesting() { State() = AppState(); }
+
+}  // namespace app
