@@ -1,16 +1,32 @@
 #pragma once
-// The program's orderly shutdown.
+// The program's one orderly shutdown, taken on every road out.
+
+#include <cstdint>
 
 namespace modMain {
 
-// Every call takes the tray icon away. The first call marks the program as closing
-// (util::Util().gbooClosing) and unloads every loaded window; later calls do no more.
-// Failing steps are passed over. Then the session's registration ends (ZRVCloseTVN)
-// and the session object is released.
+// Safe to call more than once and from inside event handlers; every failing step is passed
+// over. Every call takes the tray icon away. The first call marks the program as closing
+// (util::Util().gbooClosing), sends the queued settings, lets events run for two seconds,
+// stops the main window's timers and closes the windows. Then every call that still finds
+// them sends the host daemon its shutdown request (98), sends what the closing windows
+// queued, ends the registration with the settings server, releases the host link, the
+// session and the settings proxy, and closes the windows that remain. A second call during
+// the first one's wait does that part; the first then goes on with what is left. After a
+// lost link to the settings server no settings go out.
 void CloseDown();
 
-// Makes CloseDown the shutdown that the session object calls (done at start-up by this
-// file; callable again after a test replaced it).
+// Removes the local copies of print files (every file under the user's files folder whose
+// path holds "PrintFiles") when `saveLocal` is 0 or 2; once a run. The main window's
+// closing calls it with its preference; the shutdown calls it when that did not happen.
+void RemoveLocalCopies(int32_t saveLocal);
+
+// What runs once the shutdown has closed the last window (the program's entry ends its
+// event loop there); nothing when none is installed.
+using EndOfRun = void (*)();
+void SetEndOfRun(EndOfRun function);
+
+// Makes CloseDown the shutdown that the session object and the windows call.
 void InstallSessionCloseDown();
 
 }  // namespace modMain

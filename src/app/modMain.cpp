@@ -1,34 +1,91 @@
 #include "app/modMain.h"
 
+#include "app/AppState.h"
+#include "app/CloseDown.h"
+
+#include "about/SaveUserInfo.h"
 #include "errortrap/DavuZedi.h"
 #include "errortrap/TraceFrame.h"
-#include "platform/kernel/Kernel.h"
-#include "about/SaveUserInfo.h"
+#include "hostlink/CSocketPVRT.h"
+#include "hostlink/HostLinkGlobals.h"
+#include "hostlink/HostLinkPorts.h"
 #include "platform/controls/Form.h"
-#include "ui/frmSplash.h"
+#include "platform/kernel/Kernel.h"
+#include "platform/kernel/KeyedContainer.h"
+#include "platform/registry/Registry.h"
+#include "platform/runtime/App.h"
+#include "platform/runtime/Cp1252.h"
+#include "platform/runtime/Events.h"
+#include "platform/runtime/Paths.h"
+#include "platform/runtime/RuntimeError.h"
+#include "platform/runtime/Strings.h"
+#include "platform/shell/MsgBox.h"
+#include "session/SessionSeam.h"
+#include "session/ZRVClass.h"
+#include "session/modTVNLogging.h"
+#include "session/modZRVEXERequired.h"
+#include "settings/MFProxy.h"
+#include "settings/SettingsState.h"
 #include "ui/frmStatus.h"
 #include "util/Environment.h"
-#include "util/Status.h"
 #include "util/FileUtils.h"
-#include "platform/runtime/Events.h"
-#include "platform/shell/MsgBox.h"
+#include "util/ProcessLookup.h"
+#include "util/Status.h"
+#include "util/UtilState.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFileInfo>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <cstdint>
+#include <memory>
 
 namespace modMain {
 
 namespace {
 
-// True when the command line gives a session id that is not blank.
-bool ZRVTVNSession()
+const QString kFile = QStringLiteral("modMain");
+
+bool Closing() { return util::Util().gbooClosing; }
+
+// The session id is looked at before the session object exists: creating it joins the
+// settings server, and a start without a session must not reach the server at all.
+bool SessionIdGiven()
 {
     const auto& parms = kernel::CommandLineParms();
-    return parms.ValuePresent(QStringLiteral("SID")) && !parms.Value(QStringLiteral("SID")).trimmed().isEmpty();
+    return parms.ValuePresent(QStringLiteral("SID")) && !rt::Trim(parms.Value(QStringLiteral("SID"))).isEmpty();
 }
 
-// The splash window's report of a start-up step.
-void Splash(int16_t percent, const QString& text)
+// Creates the folder and the parents it lacks, each private to the user.
+void MakePrivateFolders(const QString& path)
 {
-    QString caption = text;
-    ui::frmSplash::SetSplash(QStringLiteral("Skarnel   Initializing..."), caption, percent, 0, false, 0, QString(), false);
+    const QString clean = QDir::cleanPath(path);
+    QStringList missing;
+    QString at = clean;
+    while (!at.isEmpty() && !QFileInfo::exists(at)) {
+        missing.prepend(at);
+        const QString parent = QFileInfo(at).path();
+        if (parent == at)
+            break;
+        at = parent;
+    }
+    for (const QString& folder : missing)
+        if (!rt::EnsurePrivateFolder(folder))
+            return;
+}
+
+// The starting values of the lists the replies fill: one empty element each.
+void ResetLists()
+{
+    hostlink::HostLinkState& g = hostlink::HostLink();
+    g.gShownPrintFiles.assign(1, hostlink::typPrintFileEntry());
+    g.gRoutablePrinters.assign(1, nullptr);
+    g.gFormatFileDescs.assign(1, QByteArray());
+    g.gFormatFileNames.assign(1, QByteArray());
+    hostlink::PrintDialog().gProfileNames().assign(1, QByteArray());
+    g.gFormatFileLines.assign(1, QByteArray());
 }
 
 }  // namespace
@@ -37,15 +94,40 @@ void Main(const QStringList& arguments)
 {
     if (!errortrap::RunningCompiled())
         errortrap::DavuZedi().fsDisabled = -1;
-    errortrap::TraceFrame frame(QStringLiteral("modMain"), QStringLiteral("Sub Main"), QStringLiteral("()"));
+    errortrap::TraceFrame frame(kFile, QStringLiteral("Sub Main"), QStringLiteral("()"));
 
     // The screen-recording hand-off has the about box's writer fill its information file.
     util::SetUserInfoWriter(&about::SaveUserInfoToFile);
     // The environment: data folder, levels, install root, and the command line for the kernel.
     if (!frame.Do(110, [&] { util::InitializeEXERequired(0, -1, QVariant(-1), arguments); }))
         return;
+    InstallHooks();
 
-    // The splash window, and the status window loaded hidden; both follow the status levels.
+    hostlink::HostLinkState& g = hostlink::HostLink();
+    try {
+        ResetLists();
+        g.gstrLoadUsers = QStringLiteral("0");
+        g.gstrLoadFiles = QStringLiteral("0");
+        g.gsbConvertedLines.Clear();
+        g.gsbReceivedLines.Clear();
+    } catch (const rt::RuntimeError&) {
+    }
+
+    // A second instance of this user's program is refused, before it shows anything.
+    int32_t running = 0;
+    try {
+        running = util::TotalProcessRunning(rt::App().Title, static_cast<int32_t>(rt::App().Title.size()));
+    } catch (const rt::RuntimeError&) {
+    }
+    errortrap::DavuZedi().fsPrevInstance = running > 1;
+    if (running > 1) {
+        shell::MsgBox(QString::fromLatin1(kSecondInstanceText) + QString::number(running), shell::OKOnly);
+        rt::EndProcess(0);
+    }
+
+    g.gbooNewFilesBaseline = true;
+    g.gstrNewestFileMark.clear();
+
     frame.Do(170, [&] { Splash(1, QStringLiteral("Skarnel - Starting...")); });
     frame.Do(180, [&] {
         ui::ConnectStatusWindow();
@@ -53,11 +135,99 @@ void Main(const QStringList& arguments)
         util::Add_status(1, QStringLiteral("Start up"));
     });
 
-    frame.Do(200, [&] {
-        if (!ZRVTVNSession()) {
-            shell::MsgBox(QString::fromLatin1(kNoAccessText), shell::OKOnly);
-            rt::EndProcess(0);
-        }
+    frame.Do(190, [] { hostlink::InstallSocketPVRT(std::make_unique<hostlink::CSocketPVRT>()); });
+    if (!SessionIdGiven()) {
+        shell::MsgBox(QString::fromLatin1(kNoAccessText), shell::OKOnly);
+        rt::EndProcess(0);
+    }
+    if (!frame.Do(200, [] {
+            session::InstallZRVClass(std::make_unique<session::ZRVClass>());
+            session::ZRVClass* z = session::Zrv();
+            if (!z || !z->ZRVTVNSession()) {
+                shell::MsgBox(QString::fromLatin1(kNoAccessText), shell::OKOnly);
+                rt::EndProcess(0);
+            }
+        }))
+        return;
+    frame.Do(210, [] {
+        if (session::ZRVClass* z = session::Zrv())
+            z->ZRVOpenTVN();
+    });
+    // A failing call to the settings server takes the closing road; nothing more to start.
+    if (Closing() || !session::gZRVClass)
+        return;
+
+    frame.Do(220, [] {
+        util::SetUserFilesFolder();
+        QString year = QStringLiteral("  ");
+        session::SecurityRequestForModule(QStringLiteral("BRANTEL"), QStringLiteral("SKARNEL"), year);
+    });
+    frame.Do(230, [] {
+        Splash(10, QStringLiteral("Skarnel - Connecting to ZRVControlCenter..."));
+        // The session id is a secret: the line shows that one was used, never which.
+        util::Add_status(1, QStringLiteral("Talking to ZRVControlCenter sessionid:***"));
+    });
+    if (Closing())
+        return;
+
+    frame.Do(240, [] {
+        settings::Settings().gMFProxy = std::make_unique<settings::MFProxy>(session::GetTVNInstanceIDfromCaller());
+    });
+    frame.Do(250, [] { session::SendStartupRecords(); });
+    if (Closing() || !session::gZRVClass)
+        return;
+
+    frame.Do(270, [&] {
+        g.gPrintFileFolder = util::Util().strUserFilesFolder + QStringLiteral("/PrintFiles/");
+        util::Add_status(1, QStringLiteral("Print file path:") + g.gPrintFileFolder);
+    });
+    try {
+        MakePrivateFolders(g.gPrintFileFolder);
+    } catch (const rt::RuntimeError&) {
+    }
+
+    frame.Do(280, [&] {
+        g.gPrintFiles.assign(1, hostlink::typPrintFileEntry());
+        g.gsbReceivedLines.Clear();
+        g.gShownSpoolFiles.assign(1, hostlink::typSpoolFileEntry());
+        g.gSpoolFiles.assign(1, hostlink::typSpoolFileEntry());
+    });
+
+    frame.Do(290, [&] {
+        session::SessionServices* z = session::gZRVClass;
+        if (!z)
+            return;
+        const QString stored =
+            registry::GetSetting(QStringLiteral("ZRVTolqa"), QStringLiteral("Default"), UserListRegistryKey(z->strUserName()));
+        g.gstrUserList = LoadedUsersAtStart(rt::ToCp1252(stored), rt::ToCp1252(z->strServerUserName()));
+    });
+
+    frame.Do(300, [] {
+        hostlink::CSocketPVRT* link = hostlink::gSocketPVRT;
+        session::ZRVClass* z = session::Zrv();
+        if (!link || !z)
+            return;
+        kernel::ParameterSet& parms = kernel::CommandLineParms();
+        if (parms.ValuePresent(QStringLiteral("PoRt")))
+            link->Let_Port(parms.Value(QStringLiteral("PoRt")));
+        QString app = QStringLiteral("BRANTEL");
+        QString module = QStringLiteral("SKARNEL");
+        QString server = z->strServer();
+        link->Let_Server(z->GetServerIPFromModuleName(app, module, server));
+        QString port = link->Port();
+        link->Let_Port(z->GetServerPortFromModuleName(app, module, port));
+        app::State().gstrServerAddress = link->Server();
+        app::State().gstrServerPort = link->Port();
+    });
+
+    frame.Do(310, [] { Splash(15, QStringLiteral("Skarnel - Send request for MasterFiles...")); });
+    app::State().gMasterLists = std::make_shared<kernel::KeyedContainer>();
+    frame.Do(320, [] {
+        settings::MFProxy* proxy = settings::Settings().gMFProxy.get();
+        if (!proxy || Closing())
+            return;
+        proxy->ADDMF("SYSCTL.D_USER", " ", {});
+        proxy->GetRequestedMF();
     });
 }
 

@@ -131,6 +131,8 @@ struct State {
     QString fsUserText;
 
     SessionTexts session;
+    // Another instance of the program ran when this one started (the start routine asks).
+    bool fsPrevInstance = false;
 
     State();
     ~State();

@@ -25,7 +25,7 @@ void pfSystemInfo(QString& text)
     in.exeName = QFileInfo(app.EXEName).completeBaseName();
     in.programPath = QCoreApplication::instance() ? QCoreApplication::applicationFilePath()
                                                   : app.Path + QLatin1Char('/') + app.EXEName;
-    in.previousInstance = false;
+    in.previousInstance = DavuZedi().fsPrevInstance;
     text = BuildSystemInfo(LinuxProbe(), in);
     pfSetSystemInfoText(text);
     QApplication::restoreOverrideCursor();

@@ -12,9 +12,12 @@
 #include "session/SessionSeam.h"
 #include "session/SessionState.h"
 #include "util/Status.h"
+#include "util/UtilState.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QObject>
+#include <QPointer>
 #include <QSaveFile>
 #include <QString>
 #include <QTimer>
@@ -23,6 +26,7 @@
 #include <limits>
 #include <map>
 #include <utility>
+#include <vector>
 
 namespace hostlink {
 
@@ -217,7 +221,10 @@ void CSocketPVRT::mSockets_ProcessCmd(const udtMessageHeader& MH, const QByteArr
     // nothing is dropped here, and the mark is set whatever the branch did.
     booProcessingReply = true;
     try {
-        Process_Command(MH, strInfo);
+        // Once the shutdown has begun the link is on its way out: a reply that arrives in its
+        // wait carries the start-up chain no further (no requests, windows or messages).
+        if (!util::Util().gbooClosing)
+            Process_Command(MH, strInfo);
     } catch (...) {
         booProcessingReply = false;
         mSockets->Let_Reply_Processed(true);
@@ -276,6 +283,56 @@ void InstallSocketPVRT(std::unique_ptr<CSocketPVRT> link)
     gSocketPVRT = link.release();
 }
 
+namespace {
+
+// Released links wait here, not in a queued call: a queued call still pending when the
+// application object goes would be destroyed under Qt's own lock of the posted events,
+// and the link's socket objects take that lock again as they go.
+std::vector<std::shared_ptr<CSocketPVRT>>& ReleasedLinks()
+{
+    static std::vector<std::shared_ptr<CSocketPVRT>> links;
+    return links;
+}
+
+// Destroys the released links whose reply handler no longer runs; the others wait for a
+// later turn. `all` at the end of the event loop, when no handler can be running.
+void DestroyReleased(bool all)
+{
+    std::vector<std::shared_ptr<CSocketPVRT>> drop;
+    std::vector<std::shared_ptr<CSocketPVRT>> keep;
+    for (std::shared_ptr<CSocketPVRT>& link : ReleasedLinks())
+        (all || !link->ProcessingReply() ? drop : keep).push_back(std::move(link));
+    ReleasedLinks() = std::move(keep);
+    drop.clear();
+}
+
+void ScheduleDestroyReleased()
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app)
+        return;
+    static QPointer<QCoreApplication> watched;
+    if (watched != app) {
+        watched = app;
+        QObject::connect(app, &QCoreApplication::aboutToQuit, app, [] { DestroyReleased(true); });
+    }
+    QTimer::singleShot(0, app, [] {
+        DestroyReleased(false);
+        if (!ReleasedLinks().empty())
+            ScheduleDestroyReleased();
+    });
+}
+
+// The shutdown that released a link may have been reached from inside one of its reply
+// handlers, whose own event pumps would otherwise destroy it under the handler.
+void DestroyWhenIdle(std::shared_ptr<CSocketPVRT> link)
+{
+    ReleasedLinks().push_back(std::move(link));
+    ScheduleDestroyReleased();
+}
+
+}  // namespace
+
 void ReleaseSocketPVRT()
 {
     std::shared_ptr<CSocketPVRT> link(gSocketPVRT);
@@ -285,8 +342,7 @@ void ReleaseSocketPVRT()
     // Not deleteLater: a deferred delete waits for an event loop of the caller's level,
     // which plain event pumps are not. Its component raises nothing once it is gone.
     link->SocketMgr().disconnect(link.get());
-    if (QCoreApplication* app = QCoreApplication::instance())
-        QTimer::singleShot(0, app, [link]() mutable { link.reset(); });
+    DestroyWhenIdle(std::move(link));
 }
 
 QByteArray BuildRequestHeader(const QByteArray& text, session::SessionServices* session, sockets::SocketMgr& mgr,

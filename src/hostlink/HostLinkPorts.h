@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -92,6 +93,8 @@ public:
     virtual void AddUserToList() {}
     virtual void RefreshFiles(bool /*booDoExtraRefresh*/) {}
     virtual void ZRVDLUsers_ItemSelected(int /*ItemIndex*/, bool /*UserGenerated*/) {}
+    // The report-file list's end or failure reply has been handled: a reload is over.
+    virtual void ReportListEnded() {}
 };
 
 // The start-up chain's procedures that the replies call.
@@ -156,6 +159,9 @@ public:
 // The text-to-PDF window and the PDF download window.
 class PdfPort {
 public:
+    // Why a download ended without a PDF.
+    enum class DownloadFailure { HostCouldNotSend, FileNotWritten };
+
     virtual ~PdfPort() = default;
     // Converts the (scrambled) local copy, unattended when `autoCreate`; returns when its
     // window has closed.
@@ -163,6 +169,14 @@ public:
     // The download window is loaded and visible.
     virtual bool DownloadWindowShown() { return false; }
     virtual void ShowPDFStatus(qint64 /*fileSize*/, qint64 /*blocks*/, bool /*done*/) {}
+    // A download ended without a PDF: the old file stays, the partial one is gone and the
+    // wait is released. Said once per download; the window tells the user.
+    virtual void DownloadFailed(DownloadFailure /*why*/) {}
+    // False once the window has given up waiting: the replies of that download are dropped.
+    virtual bool DownloadWanted() { return true; }
+    // Set by the link while it writes a download: drops it at once, its partial file removed
+    // and its later replies let go. Empty while none is being written.
+    std::function<void()> DropDownload;
 };
 
 // The server command console of the main window.

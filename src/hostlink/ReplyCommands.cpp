@@ -9,12 +9,11 @@
 #include "platform/runtime/Cp1252.h"
 #include "platform/runtime/Events.h"
 #include "platform/runtime/Strings.h"
-#include "platform/shell/MsgBox.h"
 #include "util/Status.h"
 
 #include <QByteArray>
-#include <QDir>
 #include <QIODevice>
+#include <QPointer>
 #include <QSaveFile>
 #include <QString>
 #include <QtGlobal>
@@ -26,8 +25,6 @@ namespace hostlink {
 
 namespace {
 
-const QString kPdfTitle = QStringLiteral("PDF Download");
-
 // The records a data reply carries: its count, but never past the end of its text, so a
 // wrong count cannot make work out of nothing.
 qint64 RecordsInText(const sockets::udtMessageHeader& MH, const QByteArray& strInfo, qint64 width)
@@ -36,13 +33,6 @@ qint64 RecordsInText(const sockets::udtMessageHeader& MH, const QByteArray& strI
     if (width <= 0 || strInfo.isEmpty())
         return 0;
     return qMin(count, (strInfo.size() - 1) / width + 1);
-}
-
-void TellPdfNotSaved(const QString& path, const QString& reason)
-{
-    shell::MsgBox(QStringLiteral("The PDF could not be saved to ") + QDir::toNativeSeparators(path) +
-                      QStringLiteral(": ") + reason,
-                  shell::Critical | shell::OKOnly, kPdfTitle);
 }
 
 }  // namespace
@@ -130,28 +120,50 @@ void CSocketPVRT::Reply14(const sockets::udtMessageHeader& MH, const QByteArray&
 }
 
 // pdfFile_ tells where a download stands: none (no 15/01 since the last end), open (being
-// written), or present but closed (it failed and the user was told: the rest is dropped).
+// written), or present but closed (it failed and the window was told, or nobody waits for
+// it any more: the rest is dropped).
 void CSocketPVRT::Reply15(const sockets::udtMessageHeader& MH, const QByteArray& strInfo)
 {
     HostLinkState& g = HostLink();
     PdfPort& pdf = Pdf();
-    auto failed = [this](const QString& reason) {
+    // Ends the download without a PDF: destroyed uncommitted, the writer removes its
+    // temporary file, so an old PDF stays; what follows of it is dropped.
+    auto drop = [this, &pdf] {
         const QString path = pdfFile_ ? pdfFile_->fileName() : HostLink().gstrPDFDownloadName;
-        // Destroyed uncommitted, the writer removes its temporary file; an old PDF stays.
         if (pdfFile_)
             pdfFile_->cancelWriting();
         pdfFile_ = std::make_unique<QSaveFile>(path);
-        HostLink().gbooServerReplied = true;
-        ReplyStep([&] { TellPdfNotSaved(path, reason); });
+        pdf.DropDownload = nullptr;
+    };
+    auto failed = [&](PdfPort::DownloadFailure why, const QString& detail) {
+        drop();
+        util::Add_status(1, QStringLiteral("Process_Command: the PDF download failed: ") + detail);
+        g.gbooServerReplied = true;
+        ReplyStep([&] { pdf.DownloadFailed(why); });
     };
 
     if (MH.status == "01") {
         // A download left unfinished ends here; its temporary file goes.
         pdfFile_.reset();
+        pdf.DropDownload = nullptr;
+        if (!pdf.DownloadWanted()) {
+            drop();
+            return;
+        }
         pdfFile_ = std::make_unique<QSaveFile>(g.gstrPDFDownloadName);
-        if (!pdfFile_->open(QIODevice::WriteOnly))
-            failed(g.gstrPDFDownloadName.isEmpty() ? QStringLiteral("no file name was given")
-                                                   : pdfFile_->errorString());
+        if (!pdfFile_->open(QIODevice::WriteOnly)) {
+            failed(PdfPort::DownloadFailure::FileNotWritten,
+                   g.gstrPDFDownloadName.isEmpty() ? QStringLiteral("no file name was given") : pdfFile_->errorString());
+            return;
+        }
+        // The window may give up while the host still sends.
+        pdf.DropDownload = [link = QPointer<CSocketPVRT>(this)] {
+            if (link && link->pdfFile_ && link->pdfFile_->isOpen()) {
+                const QString path = link->pdfFile_->fileName();
+                link->pdfFile_->cancelWriting();
+                link->pdfFile_ = std::make_unique<QSaveFile>(path);
+            }
+        };
     } else if (MH.status == "02") {
         if (!pdfFile_) {
             util::Add_status(1, QStringLiteral("Process_Command: a PDF block of ") + QString::number(strInfo.size()) +
@@ -160,10 +172,14 @@ void CSocketPVRT::Reply15(const sockets::udtMessageHeader& MH, const QByteArray&
         }
         if (!pdfFile_->isOpen())
             return;
+        if (!pdf.DownloadWanted()) {
+            drop();
+            return;
+        }
         const QByteArray block = strInfo.left(qMin<qint64>(NumericValue(MH.RecordWidth), strInfo.size()));
         // Flushed block by block, so a full disk shows at the block that met it.
         if (pdfFile_->write(block) != block.size() || !pdfFile_->flush()) {
-            failed(pdfFile_->errorString());
+            failed(PdfPort::DownloadFailure::FileNotWritten, pdfFile_->errorString());
             return;
         }
         ReplyStep([&] {
@@ -173,39 +189,40 @@ void CSocketPVRT::Reply15(const sockets::udtMessageHeader& MH, const QByteArray&
     } else if (MH.status == "03") {
         if (!pdfFile_) {
             util::Add_status(1, QStringLiteral("Process_Command: a PDF download ended that never started"));
-            failed(QStringLiteral("the host sent no PDF"));
+            if (pdf.DownloadWanted())
+                failed(PdfPort::DownloadFailure::HostCouldNotSend, QStringLiteral("the host sent no PDF"));
             pdfFile_.reset();
             return;
         }
-        if (!pdfFile_->isOpen()) {
+        if (!pdfFile_->isOpen() || !pdf.DownloadWanted()) {
+            drop();
             pdfFile_.reset();
             return;
         }
         if (!pdfFile_->commit()) {
-            failed(pdfFile_->errorString());
+            failed(PdfPort::DownloadFailure::FileNotWritten, pdfFile_->errorString());
             pdfFile_.reset();
             return;
         }
         pdfFile_.reset();
+        pdf.DropDownload = nullptr;
         ReplyStep([&] {
             if (pdf.DownloadWindowShown())
                 pdf.ShowPDFStatus(NumericValue(MH.ParamH), NumericValue(MH.ParamF), true);
         });
         g.gbooServerReplied = true;
     } else if (MH.status == "04") {
-        const bool told = pdfFile_ && !pdfFile_->isOpen();
+        const bool dropped = pdfFile_ && !pdfFile_->isOpen();
         pdfFile_.reset();
-        if (told)
+        pdf.DropDownload = nullptr;
+        if (dropped || !pdf.DownloadWanted())
             return;
-        g.gbooServerReplied = true;
-        // The host's reason, when it gave one, is shown as it is: a short text, not data.
+        // The host's reason, when it gave one, goes to the status window: a short text, not data.
         QByteArray reason = rt::Trim(strInfo.left(200));
         StripBadChars(reason);
-        ReplyStep([&] {
-            shell::MsgBox(QStringLiteral("The PDF could not be downloaded") +
-                              (reason.isEmpty() ? QStringLiteral(".") : QStringLiteral(": ") + rt::FromCp1252(reason)),
-                          shell::Exclamation | shell::OKOnly, kPdfTitle);
-        });
+        failed(PdfPort::DownloadFailure::HostCouldNotSend,
+               reason.isEmpty() ? QStringLiteral("the host could not send it") : rt::FromCp1252(reason));
+        pdfFile_.reset();
     }
 }
 

@@ -80,8 +80,10 @@ void CSocketPVRT::Reply04(const sockets::udtMessageHeader& MH, const QByteArray&
         }
     } else if (MH.status == "03") {
         Reply04End();
+        ReplyStep([] { Browser().ReportListEnded(); });
     } else if (MH.status == "04") {
         Reply04Failed();
+        ReplyStep([] { Browser().ReportListEnded(); });
     }
 }
 

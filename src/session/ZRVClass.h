@@ -44,6 +44,9 @@ public:
     void Let_strSessionID(const QString& value);
     int32_t lngTVNInstanceID();
     bool booLostTVN();
+    // The lost-link flag itself: booLostTVN answers False once the program is closing, but
+    // a link lost before or during the closing still holds back the settings updates.
+    bool LinkLostForGood() const { return lostLink_; }
 
     QString strCallingProgram();
     void Let_strCallingProgram(const QString& value);

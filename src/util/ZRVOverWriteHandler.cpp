@@ -1,6 +1,7 @@
 #include "util/ZRVOverWriteHandler.h"
 
 #include "errortrap/TraceFrame.h"
+#include "platform/controls/KeyCodes.h"
 #include "platform/runtime/RuntimeError.h"
 
 #include <QApplication>
@@ -18,9 +19,6 @@ namespace util {
 namespace {
 
 const QString kSource = QStringLiteral("ZRVOverWriteHandler");
-
-constexpr int kKeyInsert = 45;
-constexpr int kShiftMask = 1, kCtrlMask = 2, kAltMask = 4;
 
 // The application's style with a wide caret; line edits have no caret width of their own.
 class BlockCaretStyle : public QProxyStyle {
@@ -89,43 +87,6 @@ void SelectOneAfterCaret(Edit* edit)
         return;
     cursor.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor);
     edit->setTextCursor(cursor);
-}
-
-// The key codes that the traces show for the keys people press in a text box.
-int VbKeyCode(int key)
-{
-    if ((key >= Qt::Key_0 && key <= Qt::Key_9) || (key >= Qt::Key_A && key <= Qt::Key_Z))
-        return key;
-    if (key >= Qt::Key_F1 && key <= Qt::Key_F24)
-        return 112 + (key - Qt::Key_F1);
-    switch (key) {
-    case Qt::Key_Backspace: return 8;
-    case Qt::Key_Tab: return 9;
-    case Qt::Key_Return:
-    case Qt::Key_Enter: return 13;
-    case Qt::Key_Shift: return 16;
-    case Qt::Key_Control: return 17;
-    case Qt::Key_Alt: return 18;
-    case Qt::Key_Escape: return 27;
-    case Qt::Key_Space: return 32;
-    case Qt::Key_PageUp: return 33;
-    case Qt::Key_PageDown: return 34;
-    case Qt::Key_End: return 35;
-    case Qt::Key_Home: return 36;
-    case Qt::Key_Left: return 37;
-    case Qt::Key_Up: return 38;
-    case Qt::Key_Right: return 39;
-    case Qt::Key_Down: return 40;
-    case Qt::Key_Insert: return kKeyInsert;
-    case Qt::Key_Delete: return 46;
-    default: return 0;
-    }
-}
-
-int VbShift(Qt::KeyboardModifiers modifiers)
-{
-    return (modifiers & Qt::ShiftModifier ? kShiftMask : 0) | (modifiers & Qt::ControlModifier ? kCtrlMask : 0)
-        | (modifiers & Qt::AltModifier ? kAltMask : 0);
 }
 
 }  // namespace
@@ -255,7 +216,7 @@ void ZRVOverWriteHandler::HookedForm_KeyDown(int KeyCode, int Shift)
         return errortrap::TraceArgs().Value("KeyCode", KeyCode).Value("Shift", Shift).Text();
     });
     const bool textBox = CheckActiveControl();
-    if (textBox && KeyCode == kKeyInsert && Shift == 0)
+    if (textBox && KeyCode == controls::kVbKeyInsert && Shift == 0)
         SetOverwriteMode(!mOverwriteMode);
 }
 
@@ -285,7 +246,7 @@ bool ZRVOverWriteHandler::eventFilter(QObject* watched, QEvent* event)
             if (watched != target)
                 break;
             const auto* key = static_cast<QKeyEvent*>(event);
-            HookedForm_KeyDown(VbKeyCode(key->key()), VbShift(key->modifiers()));
+            HookedForm_KeyDown(controls::VbKeyCode(key->key()), controls::VbShift(key->modifiers()));
             // Ctrl with a letter is an editing command, never typed text.
             const bool command = (key->modifiers() & Qt::ControlModifier) && !(key->modifiers() & Qt::AltModifier);
             if (!key->text().isEmpty() && !command)

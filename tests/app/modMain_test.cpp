@@ -1,33 +1,323 @@
-#include "TestSupport.h"
+// The start routine and the chain after it, in this process, against the stand-ins of the
+// demo district: no session, the start-up records, the settings that a lost link holds back
+// and the ones the closing windows queue, and the whole chain to the shown main window with
+// the signed-on user's report files.
 
+#include "AppTestSupport.h"
+#include "DemoDistrict.h"
+
+#include "app/CloseDown.h"
 #include "app/modMain.h"
+#include "hostlink/CSocketPVRT.h"
 #include "platform/kernel/Kernel.h"
+#include "platform/runtime/Clock.h"
+#include "session/ZRVClass.h"
+#include "settings/MFProxy.h"
 
+#include <QCoreApplication>
+#include <QDate>
+#include <QDeadlineTimer>
+#include <QEvent>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QSet>
+#include <functional>
+
+using apptest::DemoDistrict;
 using testsupport::MsgBoxes;
 using testsupport::ProcessEnded;
 
-TEST(Main, WithoutSessionIdShowsNoAccessAndEnds)
+namespace {
+
+constexpr int kChainMs = 90000;
+
+bool PumpUntil(const std::function<bool()>& done, int ms)
 {
-    const QStringList cases[] = {{}, {QStringLiteral("PoRt=3001")}, {QStringLiteral("SID=")},
-                                 {QStringLiteral("SID=,PoRt=1")}};
+    QDeadlineTimer deadline(ms);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+    }
+    return true;
+}
+
+// The collections the program carried to the settings server, each as its keys and values.
+std::vector<std::vector<std::pair<QString, QString>>> Carried(testsupport::SuitedProcess& suited)
+{
+    std::vector<std::vector<std::pair<QString, QString>>> out;
+    for (const QJsonObject& call : suited.Messages(QStringLiteral("call"))) {
+        if (call.value("member").toString() != QLatin1String("Message.MessageToRQM"))
+            continue;
+        std::vector<std::pair<QString, QString>> entries;
+        for (const QJsonValue& entry : call.value("args").toArray().at(0).toObject().value("C").toArray())
+            entries.push_back({entry.toArray().at(0).toString(), entry.toArray().at(1).toString()});
+        out.push_back(entries);
+    }
+    return out;
+}
+
+int Calls(testsupport::SuitedProcess& suited, const char* member)
+{
+    int n = 0;
+    for (const QJsonObject& call : suited.Messages(QStringLiteral("call")))
+        n += call.value("member").toString() == QLatin1String(member);
+    return n;
+}
+
+int g_endsOfRun = 0;
+void CountEndOfRun() { ++g_endsOfRun; }
+
+class StartRoutine : public apptest::AppTest {
+protected:
+    void SetUp() override
+    {
+        AppTest::SetUp();
+        session::gZRVClass = nullptr;
+        g_endsOfRun = 0;
+        modMain::SetEndOfRun(&CountEndOfRun);
+    }
+    void TearDown() override
+    {
+        if (!util::Util().gbooClosing) {
+            rt::ScopedTestClock clock;
+            modMain::CloseDown();
+        }
+        modMain::SetEndOfRun(nullptr);
+        // The released objects go, and with them the link to this test's settings server.
+        for (int i = 0; i < 5; ++i) {
+            PumpUntil([] { return false; }, 20);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        AppTest::TearDown();
+    }
+    bool StartDistrict(testsupport::HostdProcess::Options options = {})
+    {
+        options.reports = 600;
+        district_.emplace(options);
+        if (!district_->Started())
+            return false;
+        district_->Suited().Use();
+        return true;
+    }
+    QStringList Arguments()
+    {
+        return {QStringLiteral("SID=") + QString::fromLatin1(DemoDistrict::SessionId()),
+                QStringLiteral("PoRt=") + district_->Host().PortText()};
+    }
+    std::optional<DemoDistrict> district_;
+};
+
+TEST_F(StartRoutine, WithoutASessionIdTheMessageAndNothingReachesTheServer)
+{
+    ASSERT_TRUE(StartDistrict()) << district_->Error().toStdString();
+    const QStringList cases[] = {{}, {QStringLiteral("PoRt=3001")}, {QStringLiteral("SID=")}, {QStringLiteral("SID=,PoRt=1")}};
     for (const QStringList& args : cases) {
         MsgBoxes().Reset();
         MsgBoxes().Answer(shell::ResultOK);
-        try {
-            modMain::Main(args);
-            ADD_FAILURE() << "Main went on without a session id: " << args.join(' ').toStdString();
-        } catch (const ProcessEnded&) {
-        }
+        EXPECT_THROW(modMain::Main(args), ProcessEnded) << args.join(' ').toStdString();
         ASSERT_EQ(MsgBoxes().Shown().size(), 1u);
         EXPECT_EQ(MsgBoxes().Shown()[0].prompt, QStringLiteral("1 - You Do Not Have Access To This Module"));
         EXPECT_EQ(MsgBoxes().Shown()[0].buttons, shell::OKOnly);
         EXPECT_EQ(MsgBoxes().Shown()[0].title, QStringLiteral("Skarnel"));
     }
+    EXPECT_TRUE(district_->Suited().Messages().empty()) << "not even a connection";
 }
 
-TEST(Main, WithSessionIdGoesOn)
+TEST_F(StartRoutine, TheSessionsLogAndMessageRecordsGoInOrderThenTheMasterFile)
 {
-    EXPECT_NO_THROW(modMain::Main({QStringLiteral("SID=ABC123"), QStringLiteral("PoRt=3001")}));
-    EXPECT_TRUE(MsgBoxes().Shown().empty());
-    EXPECT_EQ(kernel::CommandLineParms().Value(QStringLiteral("port")), QStringLiteral("3001"));
+    ASSERT_TRUE(StartDistrict()) << district_->Error().toStdString();
+    modMain::Main(Arguments());
+    ASSERT_FALSE(util::Util().gbooClosing);
+    const auto carried = Carried(district_->Suited());
+    std::vector<std::vector<std::pair<QString, QString>>> records;
+    for (const auto& entries : carried)
+        if (!entries.empty() && entries.front().first == QLatin1String("Request"))
+            records.push_back(entries);
+    ASSERT_EQ(records.size(), 2u);
+    using Entries = std::vector<std::pair<QString, QString>>;
+    EXPECT_EQ(records[0], (Entries{{"Request", "Log"}, {"Type", "45"}, {"Program", "ZRVTolqa"}, {"Extra9", "**9**"},
+                                   {"Extra10", "**10**"}}));
+    const QString user = session::gZRVClass->strUserName();
+    EXPECT_EQ(records[1], (Entries{{"Request", "Message"},
+                                   {"Rec_Type", "03"},
+                                   {"To", user},
+                                   {"Start_Date", "20031031"},
+                                   {"Start_Time", "00000000"},
+                                   {"End_Date", "20031031"},
+                                   {"End_Time", "99999999"},
+                                   {"Sender", user},
+                                   {"Message", "This is the message text..."}}));
+    EXPECT_EQ(Calls(district_->Suited(), "Request.GetRequestedMF"), 1);
+
+    // What the start routine worked out.
+    const hostlink::HostLinkState& g = hostlink::HostLink();
+    EXPECT_TRUE(g.gPrintFileFolder.endsWith(QStringLiteral("/PrintFiles/")));
+    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                                            QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    for (QString folder = g.gPrintFileFolder; folder.size() > util::Util().strDataFolder.size();
+         folder = QFileInfo(QDir::cleanPath(folder)).path()) {
+        EXPECT_TRUE(QFileInfo(folder).isDir()) << folder.toStdString();
+        EXPECT_EQ(QFile::permissions(folder) & others, QFileDevice::Permissions()) << folder.toStdString();
+    }
+    EXPECT_EQ(g.gstrUserList, district_->OwnUser().leftJustified(8, ' '));
+    ASSERT_NE(hostlink::gSocketPVRT, nullptr);
+    EXPECT_EQ(hostlink::gSocketPVRT->Port(), district_->Host().PortText());
+    EXPECT_EQ(hostlink::gSocketPVRT->Server(), QStringLiteral("127.0.0.1"));
 }
+
+TEST_F(StartRoutine, APushedCloseDownHoldsBackTheQueuedSettings)
+{
+    ASSERT_TRUE(StartDistrict()) << district_->Error().toStdString();
+    modMain::Main(Arguments());
+    settings::MFProxy* proxy = settings::Settings().gMFProxy.get();
+    ASSERT_NE(proxy, nullptr);
+    proxy->Let_strSettingsUserID("DEMO");
+    proxy->Let_strSettingsAppID("VOSK");
+    proxy->Let_strSettingsModID("TQPL");
+    proxy->AddSettingsUpdate("GENERAL", "ASCDSC", " 1", "ASCDSC?", false);
+    ASSERT_TRUE(proxy->booIfHaveSettingsToUpdate());
+
+    rt::ScopedTestClock clock;
+    ASSERT_TRUE(district_->Push("CLOSEDOWN"));
+    ASSERT_TRUE(PumpUntil([] { return g_endsOfRun > 0; }, kChainMs));
+    EXPECT_EQ(Calls(district_->Suited(), "Request.UpdateSettings"), 0);
+}
+
+TEST_F(StartRoutine, AFailedRightsFetchLeavesOnlyTheOwnUserVisible)
+{
+    ASSERT_TRUE(StartDistrict()) << district_->Error().toStdString();
+    modMain::Main(Arguments());
+    // The demo's entries let the user see everyone.
+    EXPECT_TRUE(modMain::CanSeeServerUser("SOMEONE"));
+
+    app::State().booServerUserAccessRead = false;
+    ASSERT_TRUE(district_->Suited()
+                    .Admin({{"cmd", "fail"}, {"kind", "error"}, {"count", 1}, {"carry", "AccvelRequestAll"}, {"number", 440}})
+                    .value_or(QJsonObject())
+                    .value("ok")
+                    .toBool());
+    EXPECT_FALSE(modMain::CanSeeServerUser("SOMEONE"));
+    EXPECT_TRUE(modMain::CanSeeServerUser(district_->OwnUser()));
+    EXPECT_FALSE(util::Util().gbooClosing) << "a refused request is no lost link";
+}
+
+// A window that queues a setting when it closes, as the windows do.
+class SavingForm : public controls::Form {
+public:
+    SavingForm() : controls::Form(QStringLiteral("frmSaving")) {}
+
+protected:
+    void Form_Unload(int& Cancel) override
+    {
+        (void)Cancel;
+        if (settings::MFProxy* proxy = settings::Settings().gMFProxy.get())
+            proxy->AddSettingsUpdate("GENERAL", "FRMSAVING.TOP", " 10", "saving form - top", false);
+    }
+};
+
+TEST_F(StartRoutine, WhatTheClosingWindowsQueueGoesOutOnceMore)
+{
+    ASSERT_TRUE(StartDistrict()) << district_->Error().toStdString();
+    modMain::Main(Arguments());
+    settings::MFProxy* proxy = settings::Settings().gMFProxy.get();
+    ASSERT_NE(proxy, nullptr);
+    proxy->Let_strSettingsUserID("DEMO");
+    proxy->Let_strSettingsAppID("VOSK");
+    proxy->Let_strSettingsModID("TQPL");
+    proxy->AddSettingsUpdate("GENERAL", "ASCDSC", " 1", "ASCDSC?", false);
+    (new SavingForm)->Load();
+
+    rt::ScopedTestClock clock;
+    modMain::CloseDown();
+    EXPECT_EQ(Calls(district_->Suited(), "Request.UpdateSettings"), 2);
+    QStringList order;
+    for (const QJsonObject& call : district_->Suited().Messages(QStringLiteral("call"))) {
+        const QString member = call.value("member").toString();
+        if (member == QLatin1String("Request.AddSettingsUpdate") || member == QLatin1String("Request.UpdateSettings"))
+            order << member.mid(8);
+    }
+    EXPECT_EQ(order, (QStringList{"AddSettingsUpdate", "UpdateSettings", "AddSettingsUpdate", "UpdateSettings"}));
+}
+
+// The first date the report-file request asks for, as the host reads it.
+QByteArray LookBackStart()
+{
+    const hostlink::HostLinkState& g = hostlink::HostLink();
+    const int year = g.gstrLookBackYear.toInt();
+    const int month = g.gstrLookBackMonth.toInt();
+    const int day = qMin(g.gstrLookBackDay.toInt(), QDate(year, month, 1).daysInMonth());
+    return QDate(year, month, day).toString(QStringLiteral("yyyyMMdd")).toLatin1();
+}
+
+TEST_F(StartRoutine, TheDemoDistrictToTheShownMainWindowWithTheUsersFiles)
+{
+    ASSERT_TRUE(StartDistrict()) << district_->Error().toStdString();
+    modMain::Main(Arguments());
+    ASSERT_TRUE(PumpUntil(
+        [] {
+            controls::Form* main = app::mainwindow::Loaded();
+            return main && main->isVisible();
+        },
+        kChainMs))
+        << district_->Codes().join(' ').toStdString();
+    EXPECT_TRUE(MsgBoxes().Shown().empty());
+    EXPECT_EQ(app::State().glngMaxMonthsAllowed, 24);
+    EXPECT_EQ(hostlink::HostLink().glngMaxMonths, 6);
+    EXPECT_TRUE(app::State().booSettingsDone);
+
+    // Every report file of the signed-on user since the look-back date, and no other.
+    QSet<QByteArray> expected;
+    QFile index(district_->Host().DataFolder() + QStringLiteral("/reports.idx"));
+    ASSERT_TRUE(index.open(QIODevice::ReadOnly));
+    const QByteArray records = index.readAll();
+    const QByteArray since = LookBackStart();
+    for (qsizetype at = 0; at + 160 <= records.size(); at += 160)
+        if (records.mid(at + 6, 8).trimmed() == district_->OwnUser() && records.mid(at + 144, 8) >= since)
+            expected.insert(records.mid(at, 6));
+    QSet<QByteArray> loaded;
+    const hostlink::HostLinkState& g = hostlink::HostLink();
+    for (size_t i = 1; i < g.gPrintFiles.size(); ++i)
+        loaded.insert(g.gPrintFiles[i].FileNum());
+    EXPECT_FALSE(expected.isEmpty());
+    EXPECT_EQ(loaded, expected);
+
+    // A later settings answer only shows the note again: no second connection.
+    auto connections = [&] {
+        int n = 0;
+        for (const QJsonObject& line : district_->Host().Log())
+            n += line.value("type").toString() == QLatin1String("connect");
+        return n;
+    };
+    const int connected = connections();
+    modMain::DoneGettingSettings();
+    EXPECT_EQ(connections(), connected);
+
+    ASSERT_TRUE(district_->Push("TERMINATE"));
+    ASSERT_TRUE(PumpUntil([] { return g_endsOfRun > 0; }, kChainMs));
+    EXPECT_TRUE(controls::LoadedForms().empty());
+    ASSERT_TRUE(district_->WaitForLinkClosed(kChainMs));
+    EXPECT_EQ(district_->ShutdownRequests(), 1);
+}
+
+TEST_F(StartRoutine, AWrongHostVersionEndsTheSettingsArrivalEarly)
+{
+    testsupport::HostdProcess::Options options;
+    options.faults = R"([{"cmd": "hello", "act": "version", "value": "9999"}])";
+    ASSERT_TRUE(StartDistrict(options)) << district_->Error().toStdString();
+    MsgBoxes().Answer(shell::ResultOK);
+    MsgBoxes().Answer(shell::ResultOK);
+    modMain::Main(Arguments());
+    ASSERT_TRUE(PumpUntil([] { return g_endsOfRun > 0; }, kChainMs));
+    ASSERT_EQ(MsgBoxes().Shown().size(), 2u);
+    EXPECT_EQ(MsgBoxes().Shown()[1].prompt, QString::fromLatin1(modMain::kBadVersionText));
+    EXPECT_FALSE(app::State().booSettingsDone);
+    EXPECT_EQ(app::mainwindow::Loaded(), nullptr) << "no main window was made";
+    ASSERT_TRUE(district_->WaitForLinkClosed(kChainMs));
+    EXPECT_EQ(district_->ShutdownRequests(), 1);
+}
+
+}  // namespace

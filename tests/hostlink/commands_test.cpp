@@ -20,6 +20,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <csignal>
 #include <memory>
 #include <optional>
@@ -60,10 +61,16 @@ struct PdfWindow : hostlink::PdfPort {
         bool operator==(const Status&) const = default;
     };
     bool shown = true;
+    bool wanted = true;
     std::vector<Status> statuses;
+    std::vector<DownloadFailure> failures;
     bool DownloadWindowShown() override { return shown; }
     void ShowPDFStatus(qint64 size, qint64 blocks, bool done) override { statuses.push_back({size, blocks, done}); }
+    void DownloadFailed(DownloadFailure why) override { failures.push_back(why); }
+    bool DownloadWanted() override { return wanted; }
 };
+
+using Failure = hostlink::PdfPort::DownloadFailure;
 
 void PrintTo(const PdfWindow::Status& s, std::ostream* os)
 {
@@ -318,25 +325,28 @@ private:
     bool ok_ = false;
 };
 
-TEST_F(CommandsTest, AFailedDownloadKeepsTheOldPdfReleasesTheWaitAndTellsTheUserOnce)
+TEST_F(CommandsTest, AFailedDownloadKeepsTheOldPdfReleasesTheWaitAndTellsTheWindowOnce)
 {
     enum class Fault { HostEnds, WriteFails, CommitFails };
     struct Case {
         const char* what;
         Fault fault;
+        Failure told;
     };
-    for (const Case& c : {Case{"the host ends it", Fault::HostEnds}, Case{"a write fails", Fault::WriteFails},
-                          Case{"the file cannot be put in place", Fault::CommitFails}}) {
+    for (const Case& c : {Case{"the host ends it", Fault::HostEnds, Failure::HostCouldNotSend},
+                          Case{"a write fails", Fault::WriteFails, Failure::FileNotWritten},
+                          Case{"the file cannot be put in place", Fault::CommitFails, Failure::FileNotWritten}}) {
         SCOPED_TRACE(c.what);
-        testsupport::MsgBoxes().Reset();
         pdf_->statuses.clear();
+        pdf_->failures.clear();
+        status_.clear();
         HostLink().gbooServerReplied = false;
         QDir(dir_.path()).removeRecursively();
         QDir().mkpath(dir_.path());
         ASSERT_TRUE(WriteAll(target_, "OLD PDF"));
-        testsupport::MsgBoxes().Answer(shell::ResultOK);
 
         Reply(Pdf("01", 0, 20000, 0));
+        EXPECT_TRUE(bool(pdf_->DropDownload)) << "the window can give up while it is written";
         Reply(Pdf("02", 100, 20000, 1), PdfBytes(100));
         if (c.fault == Fault::HostEnds) {
             Reply(Pdf("04"), "PDF not found.");
@@ -348,7 +358,7 @@ TEST_F(CommandsTest, AFailedDownloadKeepsTheOldPdfReleasesTheWaitAndTellsTheUser
             }
             EXPECT_TRUE(HostLink().gbooServerReplied) << "released at the failure";
             EXPECT_EQ(Entries(dir_.path()), QStringList{"report.pdf"}) << "the temporary file is gone at once";
-            // What follows is dropped without a second message.
+            // What follows is dropped without a second word.
             HostLink().gbooServerReplied = false;
             Reply(Pdf("02", 100, 20000, 3), PdfBytes(100));
             Reply(Pdf("03", 0, 20000, 3));
@@ -362,14 +372,12 @@ TEST_F(CommandsTest, AFailedDownloadKeepsTheOldPdfReleasesTheWaitAndTellsTheUser
         }
 
         EXPECT_TRUE(HostLink().gbooServerReplied);
-        const auto& shown = testsupport::MsgBoxes().Shown();
-        ASSERT_EQ(shown.size(), 1u);
-        EXPECT_EQ(shown[0].title, "PDF Download");
+        EXPECT_TRUE(testsupport::MsgBoxes().Shown().empty()) << "the window tells the user, not the link";
+        EXPECT_EQ(pdf_->failures, std::vector<Failure>{c.told});
+        EXPECT_FALSE(bool(pdf_->DropDownload));
+        ASSERT_FALSE(status_.empty());
         if (c.fault == Fault::HostEnds) {
-            EXPECT_EQ(shown[0].prompt, "The PDF could not be downloaded: PDF not found.");
-        } else {
-            EXPECT_TRUE(shown[0].prompt.startsWith("The PDF could not be saved to " + target_ + ": "))
-                << shown[0].prompt.toStdString();
+            EXPECT_TRUE(status_.back().contains("PDF not found.")) << status_.back().toStdString();
         }
         for (const PdfWindow::Status& s : pdf_->statuses)
             EXPECT_FALSE(s.done) << "no completion shown";
@@ -387,19 +395,66 @@ TEST_F(CommandsTest, APdfThatCannotBeOpenedIsToldAndItsBlocksAreDropped)
 {
     const QString missing = dir_.filePath("no such folder/report.pdf");
     HostLink().gstrPDFDownloadName = missing;
-    testsupport::MsgBoxes().Answer(shell::ResultOK);
     Reply(Pdf("01", 0, 10, 0));
     EXPECT_TRUE(HostLink().gbooServerReplied);
-    ASSERT_EQ(testsupport::MsgBoxes().Shown().size(), 1u);
-    EXPECT_TRUE(testsupport::MsgBoxes().Shown()[0].prompt.startsWith("The PDF could not be saved to " + missing + ": "));
-    EXPECT_EQ(testsupport::MsgBoxes().Shown()[0].title, "PDF Download");
+    EXPECT_EQ(pdf_->failures, std::vector<Failure>{Failure::FileNotWritten});
+    EXPECT_FALSE(bool(pdf_->DropDownload));
 
     const size_t statusLines = status_.size();
     Reply(Pdf("02", 10, 10, 1), "0123456789");
     Reply(Pdf("03", 0, 10, 1));
     EXPECT_TRUE(pdf_->statuses.empty());
+    EXPECT_EQ(pdf_->failures.size(), 1u);
     EXPECT_EQ(status_.size(), statusLines) << "blocks of a download already told are dropped quietly";
     EXPECT_EQ(Entries(dir_.path()), QStringList{});
+}
+
+// The window gave up (its wait timed out): nothing more is written or told, the partial
+// file goes at once, and a later request's wait is not released by the late replies.
+TEST_F(CommandsTest, ADownloadNobodyWaitsForIsDroppedWithItsPartialFile)
+{
+    struct Case {
+        const char* what;
+        int givesUpAfterBlocks;  // -1: before the start
+        bool byHook;             // the window drops it at once, else the next reply finds out
+    };
+    for (const Case& c : {Case{"before the start", -1, false}, Case{"after a block, at once", 1, true},
+                          Case{"after a block, at the next reply", 1, false}}) {
+        SCOPED_TRACE(c.what);
+        pdf_->statuses.clear();
+        pdf_->failures.clear();
+        pdf_->wanted = true;
+        QDir(dir_.path()).removeRecursively();
+        QDir().mkpath(dir_.path());
+        ASSERT_TRUE(WriteAll(target_, "OLD PDF"));
+        HostLink().gbooServerReplied = false;
+
+        if (c.givesUpAfterBlocks < 0)
+            pdf_->wanted = false;
+        Reply(Pdf("01", 0, 300, 0));
+        if (c.givesUpAfterBlocks >= 0) {
+            Reply(Pdf("02", 100, 300, 1), PdfBytes(100));
+            pdf_->wanted = false;
+            if (c.byHook) {
+                auto hook = std::move(pdf_->DropDownload);
+                pdf_->DropDownload = nullptr;
+                ASSERT_TRUE(bool(hook));
+                hook();
+                EXPECT_EQ(Entries(dir_.path()), QStringList{"report.pdf"}) << "gone at once";
+            }
+        }
+        Reply(Pdf("02", 100, 300, 2), PdfBytes(100));
+        Reply(Pdf("02", 100, 300, 3), PdfBytes(100));
+        Reply(Pdf("03", 0, 300, 3));
+        Reply(Pdf("04"));
+
+        EXPECT_EQ(ReadAll(target_), "OLD PDF");
+        EXPECT_EQ(Entries(dir_.path()), QStringList{"report.pdf"});
+        EXPECT_FALSE(HostLink().gbooServerReplied);
+        EXPECT_TRUE(pdf_->failures.empty());
+        EXPECT_EQ(pdf_->statuses.size(), size_t(std::max(c.givesUpAfterBlocks, 0)));
+    }
+    pdf_->wanted = true;
 }
 
 TEST_F(CommandsTest, ABlockBeforeAnyStartIsLoggedAndDropped)

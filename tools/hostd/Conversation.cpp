@@ -204,7 +204,7 @@ void Conversation::Dispatch(const Packet& req, const Shape& shape, Outcome& out)
         FormatFile(req, shape, out);
         break;
     case 15:
-        Pdf(req, out);
+        Pdf(req, shape, out);
         break;
     default:
         out.served = false;
@@ -892,7 +892,7 @@ void Conversation::FormatFile(const Packet& req, const Shape& shape, Outcome& ou
     out.replies.append(Packet::Reply("14", "01", "04", "Format file not found."));
 }
 
-void Conversation::Pdf(const Packet& req, Outcome& out) {
+void Conversation::Pdf(const Packet& req, const Shape& shape, Outcome& out) {
     const QByteArray option = req[OptionIn].isEmpty() ? QByteArray("00") : req[OptionIn];
     const int i = FindReportByNumber(req.message.trimmed().right(6));
     QByteArray bytes;
@@ -916,6 +916,9 @@ void Conversation::Pdf(const Packet& req, Outcome& out) {
     out.replies.append(start);
     qint64 blocks = 0;
     for (qsizetype at = 0; at < bytes.size(); at += kPdfBlock) {
+        // A transfer cut short sends its first blocks and then nothing more.
+        if (shape.stopAfter >= 0 && blocks >= shape.stopAfter)
+            return;
         const QByteArray piece = bytes.mid(at, kPdfBlock);
         Packet p = Packet::Reply("15", option, "02", piece);
         p[RecordWidth] = QByteArray::number(piece.size());

@@ -121,7 +121,7 @@ private:
     void ServerCommand(const Packet& req, const Shape& shape, Outcome& out);
     void Profiles(const Packet& req, const Shape& shape, Outcome& out);
     void FormatFile(const Packet& req, const Shape& shape, Outcome& out);
-    void Pdf(const Packet& req, Outcome& out);
+    void Pdf(const Packet& req, const Shape& shape, Outcome& out);
 
     int FindReport(const QByteArray& designator) const;   // index in reports, -1
     int FindJob(const QByteArray& designator) const;      // index in joblists, -1

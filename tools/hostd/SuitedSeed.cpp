@@ -4,6 +4,7 @@
 #include "hostd/RequestLog.h"
 
 #include <QDir>
+#include <QHash>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -22,8 +23,21 @@ bool WriteSuitedSeed(const DemoOptions& o, const QString& path, QString* error) 
             *error = "no host users for the settings server's seed";
         return false;
     }
-    const QByteArray year = o.endDate.isValid() ? QByteArray::number(o.endDate.year()) : "2026";
-    const QByteArray own = users.first();
+    // The session's year and the rights' years are two digits: rights for the session's year
+    // and the next, which the program also asks for.
+    const int fullYear = o.endDate.isValid() ? o.endDate.year() : 2026;
+    const QByteArray year = QByteArray::number(fullYear % 100).rightJustified(2, '0');
+    const QByteArray nextYear = QByteArray::number((fullYear + 1) % 100).rightJustified(2, '0');
+    // The signed-on user is the host user with the most report files (the first listed on a
+    // tie), so that the first start has files to show whatever the district's size.
+    QHash<QByteArray, int> files;
+    const QByteArray index = DataFolder::ReadFile(QDir(o.dir).filePath("reports.idx"));
+    for (qsizetype at = 0; at + 160 <= index.size(); at += 160)
+        ++files[index.mid(at + 6, 8).trimmed()];
+    QByteArray own = users.first();
+    for (const QByteArray& u : users)
+        if (files.value(u) > files.value(own))
+            own = u;
     const QByteArray suiteUser = SuiteUserOf(own);
     auto s = [](const QByteArray& t) { return JsonString(t); };
     QByteArray j = "{\n  \"suited_seed\": 1,\n";
@@ -34,13 +48,34 @@ bool WriteSuitedSeed(const DemoOptions& o, const QString& path, QString* error) 
          ", \"strKeyString1\": \"DEMOKEY1\", \"strKeyString2\": \"DEMOKEY2\"" +
          ", \"strBeginSentinel\": \"<<\", \"strEndSentinel\": \">>\", \"lngConnectionWaitTime\": 180}}],\n";
     const QByteArray rightsUser = s(suiteUser);
-    const QByteArray yy = s(year.right(2));
+    // MAIN, one switch per position: Select User(s) and the five tabs (1-6), the local
+    // copies removed on closing (13), shared printer profiles (23), six months looked back
+    // by default (24-25) under a security maximum (26-28) and a cap (33-34) of 24 that raise
+    // no message, the job listings loaded at start (30), the local copy left to the user
+    // (31), Change Report Owner (36); blanks elsewhere leave every command allowed.
+    QByteArray main(40, ' ');
+    auto put = [&](int position, const QByteArray& value) { main.replace(position - 1, value.size(), value); };
+    put(1, "YYYYYY");
+    put(13, "Y");
+    put(23, "Y");
+    put(24, "06");
+    put(26, "Y");
+    put(27, "24");
+    put(30, "A");
+    put(31, "U");
+    put(33, "24");
+    put(36, "Y");
     j += "  \"rights\": [\n";
-    j += "    {\"user\": " + rightsUser + ", \"year\": " + yy + ", \"app\": \"BRANTEL\", \"module\": \"SKARNEL\", \"access\": \"W\", \"options\": \"\"},\n";
-    j += "    {\"user\": " + rightsUser + ", \"year\": " + yy + ", \"app\": \"BRANTEL\", \"module\": \"SKARNEL\", \"task\": \"MAIN\", \"access\": \"W\", \"options\": " + s(QByteArray(40, 'Y')) + "},\n";
-    j += "    {\"user\": " + rightsUser + ", \"year\": " + yy + ", \"app\": \"BRANTEL\", \"module\": \"SKARNEL\", \"task\": \"SPOOLSTDLIST\", \"access\": \"W\", \"options\": \"A\"},\n";
-    j += "    {\"user\": " + rightsUser + ", \"year\": " + yy + ", \"app\": \"BRANTEL\", \"module\": \"SKARNEL\", \"task\": \"SERVERCOMMANDS\", \"access\": \"W\", \"options\": " +
-         s("PYYYYYYPPYYYYYYYYYYYYYYYYYYYYYYY") + "}\n  ],\n";
+    for (const QByteArray& yy : {year, nextYear}) {
+        const QByteArray head = "    {\"user\": " + rightsUser + ", \"year\": " + s(yy) +
+                                ", \"app\": \"BRANTEL\", \"module\": \"SKARNEL\", ";
+        j += head + "\"access\": \"W\", \"options\": \"\"},\n";
+        j += head + "\"task\": \"MAIN\", \"access\": \"W\", \"options\": " + s(main) + "},\n";
+        j += head + "\"task\": \"SPOOLSTDLIST\", \"access\": \"W\", \"options\": \"A\"},\n";
+        j += head + "\"task\": \"SERVERCOMMANDS\", \"access\": \"W\", \"options\": " +
+             s("PYYYYYYPPYYYYYYYYYYYYYYYYYYYYYYY") + "}" + (yy == year ? ",\n" : "\n");
+    }
+    j += "  ],\n";
     j += "  \"user_security\": [{\"user\": " + rightsUser + ", \"program\": \"tvnknu\", \"parms\": \"@\"}],\n";
     j += "  \"module_hosts\": [{\"app\": \"BRANTEL\", \"module\": \"SKARNEL\", \"address\": \"127.0.0.1\", \"port\": \"0\"}],\n";
     j += "  \"master_files\": [{\"name\": \"SYSCTL.D_USER\", \"fields\": [\"UserID\", \"ServerUserName\", \"Description\"], \"records\": [\n";

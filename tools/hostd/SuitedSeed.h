@@ -1,8 +1,8 @@
 #pragma once
 // The settings server's seed for the demo district (the format that server's seed
-// reader defines): one session for the first host user, that user's rights, the host
-// address by module (the port is filled in by the demo start), and the suite user
-// table with one suite user per host user.
+// reader defines): one session for the host user with the most report files, that user's
+// rights, the host address by module (the port is filled in by the demo start), and the
+// suite user table with one suite user per host user.
 
 #include "hostd/Generator.h"
 

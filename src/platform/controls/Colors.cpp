@@ -1,9 +1,14 @@
 #include "platform/controls/Colors.h"
 
+#include <QPalette>
+#include <QToolTip>
+
 namespace controls {
 
 QColor ColorFromNumber(uint32_t number)
 {
+    if (number == kSysColorInfoBackground)
+        return QToolTip::palette().color(QPalette::Inactive, QPalette::ToolTipBase);
     if (number > 0xFFFFFFu)
         return {};
     return QColor(static_cast<int>(number & 0xFFu), static_cast<int>((number >> 8) & 0xFFu),

@@ -7,8 +7,12 @@
 
 namespace controls {
 
-// The colour of an old-style number; an invalid QColor for a number above 0xFFFFFF,
-// which is no plain colour (the top byte marks system colours and the like).
+// The system colour of the tool-tip background, which the grids stripe their rows with.
+inline constexpr uint32_t kSysColorInfoBackground = 0x80000018u;
+
+// The colour of an old-style number. Above 0xFFFFFF the top byte marks system colours and
+// the like: kSysColorInfoBackground is the tool-tip background of the running style, any
+// other such number an invalid QColor.
 QColor ColorFromNumber(uint32_t number);
 
 // The old-style number of a colour (alpha is dropped); 0 for an invalid colour.

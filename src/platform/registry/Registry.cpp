@@ -4,6 +4,8 @@
 #include "platform/runtime/RuntimeError.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <functional>
 #include <vector>
@@ -114,7 +116,16 @@ void SaveSetting(const QString& app, const QString& section, const QString& key,
     const QString folder = rt::DataFolder();
     if (!QDir(folder).exists() && !rt::EnsurePrivateFolder(folder))
         RaiseWriteFailure(folder);
-    QSettings settings(RegistryFile(), QSettings::IniFormat);
+    // A file that is there but cannot be read is left alone: a write now would not know the
+    // values it holds, and the undo of a failed write would reach the disk as their removal.
+    const QString file = RegistryFile();
+    const QFileInfo info(file);
+    if (info.exists()) {
+        QFile probe(file);
+        if (info.isDir() || !probe.open(QIODevice::ReadOnly))
+            RaiseWriteFailure(file);
+    }
+    QSettings settings(file, QSettings::IniFormat);
     // Always a QString: QSettings then quotes commas, doubles a leading "@" and escapes
     // line ends, so the text comes back as written.
     const QString path = KeyPath(app, section, key);

@@ -149,7 +149,12 @@ bool SocketMgr::Send_To_Server(const QString& handle) {
     setOrder_.clear();
     setSinceSend_.fill(false);
     // After the shut-down request the daemon closing the connection is the expected end.
-    if (values_[Index(Field::cmd)].startsWith("98")) closeExpected_ = true;
+    if (values_[Index(Field::cmd)].startsWith("98")) {
+        closeExpected_ = true;
+        // The program releases the component right after it: the request must leave now,
+        // not when the event loop would next write, which may be after the release.
+        if (socket_ && socket_->state() == QAbstractSocket::ConnectedState) socket_->flush();
+    }
     return true;
 }
 

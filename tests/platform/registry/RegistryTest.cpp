@@ -206,4 +206,28 @@ TEST_F(Registry, WriteThatCannotReachTheDiskIsError75)
     EXPECT_EQ(GetSetting("TVN", "PDF", "Title", "d"), "d");
 }
 
+// A write refused while the file cannot be read changes nothing, then or at the next write.
+TEST_F(Registry, AFailedWriteWhileTheFileCannotBeReadKeepsTheStoredValues)
+{
+    SaveSetting("ZRVTolqa", "Default", "Keep", "v1");
+    const QString file = RegistryFile();
+    const QString aside = file + ".aside";
+    ASSERT_TRUE(QFile::rename(file, aside));
+    ASSERT_TRUE(QDir().mkpath(file));  // the file cannot be read now
+    try {
+        SaveSetting("ZRVTolqa", "Default", "Keep", "v2");
+        ADD_FAILURE() << "no error";
+    } catch (const rt::RuntimeError& e) {
+        EXPECT_EQ(e.Number(), 75);
+    }
+    ASSERT_TRUE(QDir().rmdir(file));
+    ASSERT_TRUE(QFile::rename(aside, file));
+
+    SaveSetting("ZRVTolqa", "Default", "Other", "x");
+    EXPECT_EQ(GetSetting("ZRVTolqa", "Default", "Keep"), "v1");
+    EXPECT_EQ(GetSetting("ZRVTolqa", "Default", "Other"), "x");
+    QSettings onDisk(file, QSettings::IniFormat);
+    EXPECT_EQ(onDisk.allKeys().size(), 2);
+}
+
 }  // namespace

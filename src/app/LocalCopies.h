@@ -1,0 +1,19 @@
+#pragma once
+// The local copies of print files and "SaveLocal": 0 or 2 remove them when the program
+// closes, 3 (the preferences' "No") and any other value keep them. One routine removes
+// them on every road out: the main window's own close, the orderly shutdown reached by
+// any other road, and an end that bypasses the shutdown (an error nobody handled, through
+// the exit hook that the main window's load registers once it has read "SaveLocal").
+
+#include <cstdint>
+
+namespace app {
+
+// Removes the regular files under the print-file folder (hostlink's gPrintFileFolder) and
+// its subfolders when `saveLocal` is 0 or 2. Links are never followed nor removed, nothing
+// outside that folder is touched, and nothing is done while the folder is unknown. Once a
+// run: the first call decides (StartupGlobals::booLocalCopiesRemoved), later calls do
+// nothing. No error reaches the caller; each removal and failure is a diagnostic log line.
+void RemoveLocalCopies(int32_t saveLocal);
+
+}  // namespace app

@@ -1,0 +1,252 @@
+// The server command console of the last tab: the choice of a command, Execute with its
+// password check, and the ports through which the host link's command replies and its
+// history lines reach this window.
+
+#include "app/frmMain.h"
+
+#include "admin/AdminState.h"
+#include "admin/frmPassword.h"
+#include "app/AppState.h"
+#include "app/ConsoleTables.h"
+#include "app/Rights.h"
+#include "errortrap/TraceFrame.h"
+#include "hostlink/CSocketPVRT.h"
+#include "hostlink/HostLinkPorts.h"
+#include "hostlink/HostRequest.h"
+#include "platform/controls/StatusBar.h"
+#include "platform/controls/ZRVButtons.h"
+#include "platform/controls/ZRVListControls.h"
+#include "platform/controls/ZRVTextBox.h"
+#include "platform/runtime/Cp1252.h"
+#include "platform/runtime/DateTime.h"
+#include "platform/runtime/Format.h"
+#include "platform/runtime/Strings.h"
+#include "platform/shell/MsgBox.h"
+#include "platform/socket/SocketMgr.h"
+#include "ui/SmallProcs.h"
+#include "util/Status.h"
+#include "util/UtilState.h"
+
+#include <QByteArray>
+#include <QLabel>
+#include <QLatin1String>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QString>
+#include <QTextCursor>
+#include <QTextEdit>
+#include <memory>
+
+namespace app {
+
+namespace {
+
+const QString kForm = QStringLiteral("frmMain");
+
+bool Closing() { return util::Util().gbooClosing; }
+
+// The command replies' view of the console. Like the window's other ports it outlives its
+// window: once the window is gone it does nothing.
+class MainConsole : public hostlink::ConsolePort {
+public:
+    explicit MainConsole(frmMain* window) : window_(window) {}
+    void Attach(frmMain* window) { window_ = window; }
+
+    void SetResultsVisible(bool visible) override
+    {
+        if (window_)
+            window_->rtbResults()->setVisible(visible);
+    }
+    void SetResultsText(const QByteArray& text) override
+    {
+        if (window_)
+            window_->rtbResults()->setPlainText(rt::FromCp1252(text));
+    }
+    void ClearParameters() override
+    {
+        if (window_)
+            window_->txtParms()->SetText(QString());
+    }
+    void EnableExecute() override
+    {
+        if (window_)
+            window_->cmdSpecial()->SetEnabled(true);
+    }
+    void SetMessagePanel(const QString& text) override
+    {
+        if (window_)
+            ui::SetStatusBarMessage(window_->sbrMain(0), text);
+    }
+
+private:
+    QPointer<frmMain> window_;
+};
+
+// The history box: each line the time of day, a blank and the text.
+class MainHistory : public hostlink::HistoryPort {
+public:
+    explicit MainHistory(frmMain* window) : window_(window) {}
+    void Attach(frmMain* window) { window_ = window; }
+
+    void Add_History_Line(const QString& text) override
+    {
+        if (!window_)
+            return;
+        QPlainTextEdit* box = window_->txtHistory();
+        box->moveCursor(QTextCursor::End);
+        box->insertPlainText(rt::Format(rt::Time(), QStringLiteral("Long Time")) + QLatin1Char(' ') + text +
+                             QLatin1Char('\n'));
+    }
+
+private:
+    QPointer<frmMain> window_;
+};
+
+bool ProtectedTag(const controls::ZRVListBase& list, int item)
+{
+    return list.ListItemHasTag(item) && list.ListItemTag(item) == QLatin1String("P");
+}
+
+}  // namespace
+
+void frmMain::InstallConsolePorts()
+{
+    // A port already in place keeps serving (a reply may hold it) and turns to this window.
+    if (auto* console = dynamic_cast<MainConsole*>(&hostlink::Console()))
+        console->Attach(this);
+    else
+        hostlink::InstallConsole(std::make_unique<MainConsole>(this));
+    if (auto* history = dynamic_cast<MainHistory*>(&hostlink::History()))
+        history->Attach(this);
+    else
+        hostlink::InstallHistory(std::make_unique<MainHistory>(this));
+}
+
+void frmMain::cmdSpecial_Click()
+{
+    // No arguments to trace: what is typed into the prompt never reaches a trace or a log.
+    errortrap::TraceFrame frame(kForm, QStringLiteral("Sub cmdSpecial_Click"), QStringLiteral("()"));
+    MainWindowGlobals& g = State();
+    // Execute acts only while it is enabled, whatever started it.
+    if (!cmdSpecial_->Enabled())
+        return;
+    // A second click while the first waits in the password prompt is dropped.
+    if (g.booExecuteBusy)
+        return;
+    g.booExecuteBusy = true;
+    struct Release {
+        bool& busy;
+        ~Release() { busy = false; }
+    } release{g.booExecuteBusy};
+    QPointer<frmMain> self(this);
+
+    QString text;
+    bool protectedEntry = false;
+    if (!frame.Do(20, [&] {
+            const int index = qctcCommand_->ListIndex();
+            if (index < 1)
+                return;
+            text = qctcCommand_->List(index);
+            protectedEntry = ProtectedTag(*qctcCommand_, index);
+        }))
+        return;
+    if (rt::RTrim(text).isEmpty())
+        return;
+
+    if (protectedEntry) {
+        // After the lock-out a protected entry is refused without asking again.
+        if (!g.booProtectedCommandsAllowed)
+            return;
+        QString stored;
+        if (!frame.Do(30, [&] {
+                stored = modMain::TaskOption(QStringLiteral("SERVERCOMMANDS"), console::kPasswordStart,
+                                             console::kPasswordLength);
+            }))
+            return;
+        const bool noPassword = rt::RTrim(stored).isEmpty();
+        if (!noPassword && !console::SamePassword(stored, admin::Admin().gstrEnteredPassword)) {
+            if (!frame.Do(31, [&] { (new admin::frmPassword(this))->Show(true); }))
+                return;
+            if (!self || Closing())
+                return;
+            if (console::SamePassword(stored, admin::Admin().gstrEnteredPassword)) {
+                g.lngWrongPasswords = 0;
+            } else {
+                shell::MsgBox(QStringLiteral("You entered an invalid password, try again."), shell::OKOnly,
+                              QStringLiteral("Invalid Password"));
+                ++g.lngWrongPasswords;
+                if (g.lngWrongPasswords > 2) {
+                    shell::MsgBox(QStringLiteral("Invalid system password entry limit exceeded.\r\n"
+                                                 "Please contact your system administrator."),
+                                  shell::OKOnly, QStringLiteral("Invalid System Password Entry Limit Exceeded"));
+                    g.booProtectedCommandsAllowed = false;
+                    if (self)
+                        cmdSpecial_->SetEnabled(false);
+                }
+                return;
+            }
+        }
+    }
+
+    hostlink::CSocketPVRT* link = hostlink::gSocketPVRT;
+    const bool nebu = link && console::IsNebu(link->SocketMgr().Server_Type());
+    console::Outgoing out;
+    if (!frame.Do(40, [&] {
+            QString parameters = txtParms_->Text();
+            out = console::BuildOutgoing(nebu, text, parameters);
+            if (nebu)
+                txtParms_->SetText(parameters);
+        }))
+        return;
+    if (!frame.Do(50, [&] {
+            cmdSpecial_->SetEnabled(true);
+            rtbResults_->clear();
+        }))
+        return;
+    if (!link)
+        return;
+    if (!frame.Do(60, [&] {
+            link->Apply(hostlink::HostRequest::Standard("10", "01", "01").Message(rt::ToCp1252(out.message)));
+        }))
+        return;
+    if (!frame.Do(70, [&] {
+            hostlink::History().Add_History_Line(QStringLiteral("Command Sent: ") +
+                                                 rt::FromCp1252(link->SocketMgr().Message()));
+        }))
+        return;
+    frame.Do(80, [&] { link->SocketMgr().Send_To_Server(QString::number(link->Handle())); });
+}
+
+void frmMain::qctcCommand_ItemSelected(int ItemIndex, bool UserGenerated)
+{
+    errortrap::TraceFrame frame(kForm, QStringLiteral("Sub qctcCommand_ItemSelected"), [&] {
+        return errortrap::TraceArgs().Value("ItemIndex", ItemIndex).Value("UserGenerated", UserGenerated).Text();
+    });
+    // A choice made from code changes nothing here.
+    if (!UserGenerated)
+        return;
+    bool protectedEntry = false;
+    if (!frame.Do(10, [&] {
+            protectedEntry = ProtectedTag(*qctcCommand_, ItemIndex);
+            txtParms_->SetEnabled(protectedEntry);
+        }))
+        return;
+    if (!frame.Do(20, [&] { cmdSpecial_->SetEnabled(protectedEntry ? State().booProtectedCommandsAllowed : true); }))
+        return;
+    if (!frame.Do(30, [&] { lblCmd_->clear(); }))
+        return;
+    frame.Do(40, [&] { lblCmd_->setText(console::LabelFor(qctcCommand_->List(ItemIndex))); });
+}
+
+void frmMain::rtbResults_KeyUp(int KeyCode, int /*Shift*/)
+{
+    // Enter runs Execute whatever modifier is held, asking the same question as the button.
+    if (KeyCode == 13 && CommandAllowed(MainCommand::Execute))
+        cmdSpecial_Click();
+}
+
+void frmMain::rtbResults_Change() {}
+
+void frmMain::rtbResults_DblClick() { util::Add_status(6, QStringLiteral("rtbResults_DblClick not built yet")); }
+
+}  // namespace app

@@ -1,0 +1,36 @@
+#pragma once
+// Keeping the lists in step after a host command without asking the host: a removal takes
+// a file out of its master list, the matching refresh rebuilds what the grid shows.
+//
+// RemoveDeleted blanks the record's file number and marks it; the record leaves
+// gPrintFiles when the next refresh (or any procedure here that reads the list) compacts
+// the list, so several removals before one refresh cost one pass over the list.
+
+#include <QByteArray>
+
+namespace browser {
+
+class TreeWindow;
+
+// Takes out the first report file whose 6-character file number is strFile exactly. A number
+// no record holds changes nothing and is told in the status window.
+void RemoveDeleted(const QByteArray& strFile);
+// Takes out of gSpoolFiles the first job listing whose spool file id, trailing blanks
+// removed, is strFile; gShownSpoolFiles waits for ShowNewSpoolFileList. An id no listing
+// holds changes nothing and is told in the status window.
+void RemoveDeletedSpoolFile(const QByteArray& strFile);
+// Closes the gaps the removals left in gPrintFiles, in one pass, keeping the order.
+void CompactRemovedFiles();
+// Forgets the marks of removals not yet compacted (tests start from fresh lists).
+void ResetRemovalsForTesting();
+
+// Shows the current node's files again after removals, keeping the tree's open branches
+// and selection; a node left without files goes from the tree; an empty list clears the
+// tree and leaves the label "No print files or error retrieving print files". Without an
+// installed window only the list is compacted.
+void ShowNewList();
+void ShowNewList(TreeWindow& window);
+// Rebuilds the shown job listings and their grid through the job-listing filters.
+void ShowNewSpoolFileList();
+
+}  // namespace browser

@@ -1,0 +1,169 @@
+#include "browser/LocalCopies.h"
+
+#include "browser/BrowserState.h"
+#include "browser/GridColumns.h"
+#include "errortrap/TraceFrame.h"
+#include "hostlink/HostLinkGlobals.h"
+#include "platform/controls/ZRVDataGrid.h"
+#include "platform/runtime/DateTime.h"
+#include "platform/runtime/Format.h"
+#include "platform/runtime/Paths.h"
+#include "platform/runtime/Strings.h"
+#include "util/FileUtils.h"
+
+#include <QDir>
+#include <QStringList>
+#include <QStringView>
+
+namespace browser {
+
+namespace {
+
+const QString kForm = QStringLiteral("frmMain");
+
+// The positions of the name's "-", from its start.
+std::vector<qsizetype> Separators(const QString& name)
+{
+    std::vector<qsizetype> at;
+    for (qsizetype i = name.indexOf(QLatin1Char('-')); i >= 0; i = name.indexOf(QLatin1Char('-'), i + 1))
+        at.push_back(i);
+    return at;
+}
+
+// The text between the n-th and the next "-" (n from 1); empty when the name has fewer.
+QString Between(const QString& name, const std::vector<qsizetype>& at, size_t n)
+{
+    if (n < 1 || at.size() < n + 1)
+        return {};
+    return name.mid(at[n - 1] + 1, at[n] - at[n - 1] - 1);
+}
+
+// YYYYMMDD as MM/DD/YYYY: characters 5-6, the last two, characters 1-4.
+QString DateText(const QString& d)
+{
+    if (d.isEmpty())
+        return {};
+    return rt::Mid(QStringView(d), 5, 2) + QLatin1Char('/') + rt::Right(QStringView(d), 2) + QLatin1Char('/') +
+           rt::Left(QStringView(d), 4);
+}
+
+QString LocalDateTime(const QString& name)
+{
+    const QString path = rt::JoinPath(rt::NativePath(hostlink::HostLink().gPrintFileFolder), name);
+    return rt::Format(util::GetFileDateLastModified(path), QStringLiteral("mm/dd/yyyy hh:mm"));
+}
+
+}  // namespace
+
+QString Get_File_Name_Part(const QString& strFileName, int32_t lngPart)
+{
+    const std::vector<qsizetype> at = Separators(strFileName);
+    switch (lngPart) {
+    case fnpTQPLJob: return Between(strFileName, at, 2);
+    case fnpTQPLFileName: return Between(strFileName, at, 3);
+    case fnpTQPLProgram: return Between(strFileName, at, 4);
+    case fnpOUTJob: return Between(strFileName, at, 3);
+    case fnpOUTSpoolFileID: return Between(strFileName, at, 4);
+    case fnpOUTFileDesc: return Between(strFileName, at, 2);
+    case fnpTQPLDate:
+    case fnpOUTDate: return DateText(Between(strFileName, at, 1));
+    case fnpTQPLTitles: {
+        if (at.size() < 5)
+            return {};
+        const QString rest = strFileName.mid(at[4] + 1);
+        const qsizetype last = rest.lastIndexOf(QLatin1Char('-'));
+        return last < 0 ? QString() : rt::Trim(QStringView(rest).left(last));
+    }
+    case fnpTQPLLines: {
+        if (at.size() < 6)
+            return {};
+        const QString rest = strFileName.mid(at[5] + 1);
+        const qsizetype last = rest.lastIndexOf(QLatin1Char('-'));
+        const qsizetype dot = last < 0 ? -1 : rest.indexOf(QLatin1Char('.'), last + 1);
+        return dot < 0 ? QString() : rest.mid(last + 1, dot - last - 1);
+    }
+    case fnpOUTLines: {
+        if (at.size() < 5)
+            return {};
+        const qsizetype from = at[4] + 1;
+        const qsizetype dot = strFileName.indexOf(QLatin1Char('.'), from);
+        return dot < 0 ? QString() : strFileName.mid(from, dot - from);
+    }
+    case fnpTQPLLocalName:
+    case fnpOUTLocalName: return strFileName;
+    case fnpTQPLLocalDateTime:
+    case fnpOUTLocalDateTime: return LocalDateTime(strFileName);
+    default: return {};
+    }
+}
+
+std::vector<QString> ListLocalCopies(const QString& folder, LocalKind kind)
+{
+    std::vector<QString> names;
+    if (folder.isEmpty())
+        return names;
+    const QDir dir(rt::NativePath(folder));
+    // Name filters ignore case, as the pattern "*.txt" always did; the prefix does not.
+    const QStringList pattern =
+        kind == LocalKind::Report ? QStringList{QStringLiteral("*.txt")} : QStringList();
+    const QStringList found = dir.entryList(pattern, QDir::Files | QDir::NoSymLinks, QDir::Unsorted);
+    const QString prefix = kind == LocalKind::Report ? QStringLiteral("TQPL") : QStringLiteral("OUT");
+    names.reserve(static_cast<size_t>(found.size()));
+    for (const QString& name : found)
+        if (name.startsWith(prefix, Qt::CaseSensitive))
+            names.push_back(name);
+    return names;
+}
+
+namespace {
+
+// The common road of both lists: emptied, both grids hidden, filled, the kind's grid
+// sized and shown when it holds a name.
+void LoadLocal(errortrap::TraceFrame& frame, std::vector<QString>& list, controls::ZRVDataGrid& grid2,
+               controls::ZRVDataGrid& grid3, controls::ZRVDataGrid& shown, int columns,
+               const std::function<std::vector<QString>()>& listing)
+{
+    if (!frame.Do(10, [&] { list.assign(1, QString()); }))
+        return;
+    if (!frame.Do(20, [&] {
+            grid3.setVisible(false);
+            grid2.setVisible(false);
+        }))
+        return;
+    if (!frame.Do(30, [&] {
+            std::vector<QString> names = listing();
+            list.reserve(names.size() + 1);
+            for (QString& name : names)
+                list.push_back(std::move(name));
+        }))
+        return;
+    frame.Do(40, [&] {
+        if (list.size() < 2)
+            return;
+        shown.SetupGrid(columns, static_cast<int>(list.size()) - 1);
+        shown.SetWidthMode(controls::ZRVDataGrid::kWidthModeKept);
+        shown.setVisible(true);
+    });
+}
+
+}  // namespace
+
+void Load_Local_TQPL_Files(controls::ZRVDataGrid& grid2, controls::ZRVDataGrid& grid3)
+{
+    errortrap::TraceFrame frame(kForm, QStringLiteral("Public Sub Load_Local_TQPL_Files"), QStringLiteral("()"));
+    LoadLocal(frame, Browser().gLocalTQPLFiles, grid2, grid3, grid2, kGridColumnCount[kLocalReportGrid],
+              [] { return ListLocalCopies(hostlink::HostLink().gPrintFileFolder, LocalKind::Report); });
+}
+
+void Load_Local_OUT_Files(controls::ZRVDataGrid& grid2, controls::ZRVDataGrid& grid3, int32_t fileTypeOption)
+{
+    errortrap::TraceFrame frame(kForm, QStringLiteral("Public Sub Load_Local_OUT_Files"), QStringLiteral("()"));
+    LoadLocal(frame, Browser().gLocalOUTFiles, grid2, grid3, grid3, kGridColumnCount[kLocalJobGrid], [&] {
+        // Only while the tab shows job-listing copies.
+        if (fileTypeOption != 2)
+            return std::vector<QString>();
+        return ListLocalCopies(hostlink::HostLink().gPrintFileFolder, LocalKind::JobListing);
+    });
+}
+
+}  // namespace browser

@@ -1,0 +1,645 @@
+#include "pdf/Text2PdfRun.h"
+
+#include "platform/runtime/Clock.h"
+#include "platform/runtime/Numbers.h"
+#include "platform/runtime/RuntimeError.h"
+#include "platform/shell/MsgBox.h"
+#include "util/Cipher.h"
+
+#include <QByteArray>
+#include <QDate>
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QIODevice>
+#include <QString>
+#include <QTime>
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <new>
+#include <system_error>
+
+namespace pdf {
+
+namespace {
+
+constexpr int32_t kOverflow = 6;
+constexpr int32_t kOutOfMemory = 7;
+constexpr int32_t kDivisionByZero = 11;
+constexpr int32_t kFileNotFound = 53;
+constexpr int32_t kDeviceIO = 57;
+constexpr int32_t kPathFileAccess = 75;
+constexpr int32_t kInvalidArgument = 5;
+
+// Fixed-pitch glyphs are 600 thousandths of the font size wide.
+constexpr int64_t kGlyphWidthThousandths = 600;
+
+[[noreturn]] void RaiseWith(int32_t number, const QString& detail)
+{
+    QString text = rt::ErrorText(number);
+    if (!detail.isEmpty())
+        text += QStringLiteral(" (") + detail + QLatin1Char(')');
+    throw rt::RuntimeError(number, QStringLiteral("Text2PDF"), text);
+}
+
+// The characters a long line may be broken after.
+constexpr std::array<bool, 256> kBreakCharacters = [] {
+    std::array<bool, 256> table{};
+    for (const char* c = "*&^%$#,. ;<=>[])}!\""; *c; ++c)
+        table[static_cast<unsigned char>(*c)] = true;
+    return table;
+}();
+
+bool IsBlankLine(QByteArrayView line)
+{
+    for (char c : line)
+        if (c != ' ')
+            return false;
+    return true;
+}
+
+QByteArrayView WithoutTrailingSpaces(QByteArrayView line)
+{
+    qsizetype n = line.size();
+    while (n > 0 && line[n - 1] == ' ')
+        --n;
+    return line.first(n);
+}
+
+bool NeedsEscape(QByteArrayView text)
+{
+    for (char c : text)
+        if (c == '\\' || c == '(' || c == ')')
+            return true;
+    return false;
+}
+
+// True when the first n characters end with the backslash of an escape pair, whose
+// partner would then start the next segment.
+bool EndsInsideEscapePair(QByteArrayView text, qsizetype n)
+{
+    qsizetype i = 0;
+    while (i < n)
+        i += text[i] == '\\' ? 2 : 1;
+    return i > n;
+}
+
+QByteArray DateText(const QDateTime& now)
+{
+    const QDate d = now.date();
+    const QTime t = now.time();
+    char buffer[32];
+    const int n = std::snprintf(buffer, sizeof buffer, "D:%04d%02d%02d%02d%02d%02d", d.year(), d.month(), d.day(),
+                                t.hour(), t.minute(), t.second());
+    return QByteArray(buffer, n);
+}
+
+}  // namespace
+
+Fixed4 ToFixed4(double value)
+{
+    const double scaled = value * 10000.0;
+    if (!std::isfinite(scaled) || std::fabs(scaled) > 9.2e17)
+        rt::Raise(kOverflow);
+    // The default rounding mode sends halves to the even neighbour.
+    return static_cast<Fixed4>(std::nearbyint(scaled));
+}
+
+QByteArray WholeNumber(int64_t value)
+{
+    char buffer[24];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return QByteArray(buffer, result.ptr - buffer);
+}
+
+QByteArray ShortestNumber(Fixed4 value)
+{
+    QByteArray text;
+    uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+    if (value < 0)
+        text += '-';
+    text += WholeNumber(static_cast<int64_t>(magnitude / 10000));
+    int fraction = static_cast<int>(magnitude % 10000);
+    if (fraction != 0) {
+        char digits[5] = {char('0' + fraction / 1000), char('0' + fraction / 100 % 10), char('0' + fraction / 10 % 10),
+                          char('0' + fraction % 10), 0};
+        int length = 4;
+        while (digits[length - 1] == '0')
+            --length;
+        text += '.';
+        text.append(digits, length);
+    }
+    return text;
+}
+
+QByteArray ShortestNumber(double value)
+{
+    char buffer[400];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
+    if (result.ec != std::errc())
+        rt::Raise(kOverflow);
+    return QByteArray(buffer, result.ptr - buffer);
+}
+
+Text2PdfRun::Text2PdfRun() = default;
+
+Text2PdfRun::~Text2PdfRun() = default;
+
+// ---- the run and its layout
+
+int32_t Text2PdfRun::BuildPDF(const QString& filename, const QString& outputfile, const QByteArray& TextAuthor,
+                              const QByteArray& TextCreator, const QByteArray& TextKeywords,
+                              const QByteArray& TextSubject, const QByteArray& TextTitle, const QByteArray& FontName,
+                              const QByteArray& FontSize, int32_t Rotation, float pwidth, float pheight,
+                              double dblVerticalSpacing, double dblLeftMargin, double dblTopMargin)
+{
+    auto fail = [this](int32_t number, const QString& description) {
+        DiscardOutput();
+        strOutBuffer = QByteArray();
+        shell::MsgBox(QStringLiteral("An error occured during creatation of PDF file.  Number: ") +
+                      QString::number(number) + QStringLiteral(" Desc:") + description +
+                      QStringLiteral("  Is this PDF file already open in a viewer?"));
+        return 1;
+    };
+    try {
+        if (!FileExists(filename)) {
+            shell::MsgBox(QStringLiteral("File '") + filename + QStringLiteral("' does not exist."));
+            return 1;
+        }
+        // The old output is not deleted: the new one replaces it only when it is whole.
+        CalculatePageVariables(FontName, FontSize, Rotation, pwidth, pheight, dblVerticalSpacing, dblLeftMargin,
+                               dblTopMargin);
+        strAuthor = TextAuthor;
+        strCreator = TextCreator;
+        strKeywords = TextKeywords;
+        strSubject = TextSubject;
+        strTitle = TextTitle;
+        strInputFile = filename;
+        strOutputFile = outputfile;
+        // A file left by a run that failed is never written into.
+        DiscardOutput();
+        WriteStart();
+        WriteHead();
+        WritePages();
+        EndPDF();
+        CloseOutput();
+        if (progress_)
+            progress_->SetInfo(QString());
+        return 0;
+    } catch (const rt::RuntimeError& e) {
+        return fail(e.Number(), e.Description());
+    } catch (const std::bad_alloc&) {
+        return fail(kOutOfMemory, rt::ErrorText(kOutOfMemory));
+    }
+}
+
+void Text2PdfRun::CalculatePageVariables(const QByteArray& FontName, const QByteArray& FontSize, int32_t Rotation,
+                                         float pwidth, float pheight, double dblVerticalSpacing,
+                                         double dblLeftMargin, double dblTopMargin)
+{
+    lngPageHeight = rt::CLng(static_cast<double>(pheight) * 72.0);
+    lngPageWidth = rt::CLng(static_cast<double>(pwidth) * 72.0);
+    lngLeftMargin = rt::CLng(dblLeftMargin * 72.0);
+    lngTopMargin = rt::CLng(dblTopMargin * 72.0);
+    strBaseFont = FontName == "Courier New" ? QByteArray("CourierNew") : FontName;
+    const double size = rt::Val(FontSize);
+    curFontSize = ToFixed4(size);
+    curLeading = ToFixed4(size * dblVerticalSpacing);
+    lngRotation = Rotation;
+    if (curLeading == 0 || curFontSize == 0)
+        rt::Raise(kDivisionByZero);
+    if (curLeading < 0 || curFontSize < 0)
+        rt::Raise(kInvalidArgument);
+
+    // Both divisions work on whole ten-thousandths, so an exact half stays exact.
+    lngLinesPerPage = rt::CLng(static_cast<double>(lngPageHeight - 72) * 10000.0 / static_cast<double>(curLeading));
+    const QByteArray font = FontName.toLower();
+    if (font == "arial") {
+        lngCharsPerLine = rt::CLng(static_cast<double>(int64_t{lngPageWidth} * 2) * 10000.0 /
+                                   static_cast<double>(curFontSize));
+    } else {
+        const double factor = font == "courier new" || font == "couriernew" ? 1.5 : 2.2;
+        lngCharsPerLine = rt::CLng(lngPageWidth * factor * 10000.0 / static_cast<double>(curFontSize));
+    }
+
+    dblPageNumberX = lngPageWidth / 2.0;
+    lngPageNumberY = 25;
+
+    // No baseline below the page number's, no character past the page's right edge.
+    const int64_t height = int64_t{lngPageHeight} - lngTopMargin - lngPageNumberY;
+    const int64_t linesThatFit = height > 0 ? height * 10000 / curLeading : 0;
+    lngFlowLinesPerPage = static_cast<int32_t>(std::max<int64_t>(1, std::min<int64_t>(lngLinesPerPage, linesThatFit)));
+    const int64_t width = int64_t{lngPageWidth} - lngLeftMargin;
+    const int64_t charsThatFit = width > 0 ? width * 10000 * 1000 / (kGlyphWidthThousandths * curFontSize) : 0;
+    lngFlowCharsPerLine = static_cast<int32_t>(std::max<int64_t>(2, std::min<int64_t>(lngCharsPerLine, charsThatFit)));
+
+    lngObjectCount = 0;
+    lngPageCount = 0;
+    lngBytesWritten = 0;
+    strOutBuffer.truncate(0);
+    lngObjectOffsets.assign(1, 0);
+    lngPageObjects.assign(1, 0);
+}
+
+int32_t Text2PdfRun::PageRotation(int32_t degrees)
+{
+    int32_t r = degrees % 360;
+    if (r < 0)
+        r += 360;
+    int32_t quarter = r / 90;
+    if (r % 90 > 45)
+        ++quarter;
+    return quarter * 90 % 360;
+}
+
+bool Text2PdfRun::FileExists(const QString& filename)
+{
+    return !filename.isEmpty() && QFileInfo(filename).isFile();
+}
+
+// ---- the writer
+
+void Text2PdfRun::WritePDF(QByteArrayView stre, bool flush)
+{
+    lngBytesWritten += stre.size() + 1;
+    strOutBuffer.append(stre).append('\r');
+    if (flush || strOutBuffer.size() > flushBytes)
+        Flush();
+}
+
+void Text2PdfRun::WriteTextLine(QByteArrayView text)
+{
+    lngBytesWritten += text.size() + 11;
+    strOutBuffer.append("T* (", 4).append(text).append("\r\n) Tj\r", 7);
+    if (strOutBuffer.size() > flushBytes)
+        Flush();
+}
+
+void Text2PdfRun::Flush()
+{
+    if (!outFile_) {
+        outFile_ = std::make_unique<QSaveFile>(strOutputFile);
+        if (strOutputFile.isEmpty() || !outFile_->open(QIODevice::WriteOnly)) {
+            const QString why = strOutputFile.isEmpty() ? QStringLiteral("no file name") : outFile_->errorString();
+            outFile_.reset();
+            RaiseWith(kPathFileAccess, why);
+        }
+    }
+    if (outFile_->write(strOutBuffer) != strOutBuffer.size())
+        RaiseWith(kDeviceIO, outFile_->errorString());
+    strOutBuffer.truncate(0);
+}
+
+void Text2PdfRun::CloseOutput()
+{
+    if (!outFile_)
+        return;
+    const bool ok = outFile_->commit();
+    const QString why = outFile_->errorString();
+    outFile_.reset();
+    if (!ok)
+        RaiseWith(kPathFileAccess, why);
+}
+
+void Text2PdfRun::DiscardOutput()
+{
+    if (outFile_)
+        outFile_->cancelWriting();
+    outFile_.reset();
+}
+
+void Text2PdfRun::SetObjectOffset(int64_t object, int64_t offset)
+{
+    if (object >= static_cast<int64_t>(lngObjectOffsets.size()))
+        lngObjectOffsets.resize(static_cast<size_t>(object) + 1, 0);
+    lngObjectOffsets[static_cast<size_t>(object)] = offset;
+}
+
+void Text2PdfRun::WriteStart()
+{
+    WritePDF("%PDF-1.3");
+    WritePDF("%\xE2\xE3\xCF\xD3");
+}
+
+void Text2PdfRun::WriteHead()
+{
+    const QByteArray date = DateText(rt::WallNow());
+    lngObjectCount = 1;
+    SetObjectOffset(1, lngBytesWritten);
+    lngInfoObject = 1;
+    WritePDF(WholeNumber(lngInfoObject) + " 0 obj");
+    WritePDF("<<");
+    WritePDF("/Author (" + Escape(strAuthor) + ")");
+    WritePDF("/CreationDate (" + date + ")");
+    WritePDF("/Creator (" + Escape(strCreator) + ")");
+    WritePDF("/Producer (" + Escape(strProducer) + ")");
+    WritePDF("/Title (" + Escape(strTitle) + ")");
+    WritePDF("/Subject (" + Escape(strSubject) + ")");
+    WritePDF("/Keywords (" + Escape(strKeywords) + ")");
+    WritePDF(">>");
+    WritePDF("endobj");
+
+    lngCatalogObject = 2;
+    lngPagesObject = 3;
+    lngEncodingObject = 5;
+    lngResourcesObject = 6;
+    lngObjectCount = 4;
+
+    SetObjectOffset(lngObjectCount, lngBytesWritten);
+    WritePDF(WholeNumber(lngObjectCount) + " 0 obj");
+    WritePDF("<<");
+    WritePDF("/Type /Font");
+    WritePDF("/Subtype /Type1");
+    WritePDF("/Name /F1");
+    WritePDF("/Encoding " + WholeNumber(lngEncodingObject) + " 0 R");
+    WritePDF("/BaseFont /" + strBaseFont);
+    WritePDF(">>");
+    WritePDF("endobj");
+
+    lngObjectCount = 5;
+    SetObjectOffset(lngObjectCount, lngBytesWritten);
+    WritePDF(WholeNumber(lngObjectCount) + " 0 obj");
+    WritePDF("<<");
+    WritePDF("/Type /Encoding");
+    WritePDF("/BaseEncoding /WinAnsiEncoding");
+    WritePDF(">>");
+    WritePDF("endobj");
+
+    lngObjectCount = 6;
+    SetObjectOffset(lngObjectCount, lngBytesWritten);
+    WritePDF(WholeNumber(lngObjectCount) + " 0 obj");
+    WritePDF("<<");
+    WritePDF("  /Font << /F1 4 0 R >>");
+    WritePDF("  /ProcSet [ /PDF /Text ]");
+    WritePDF(">>");
+    WritePDF("endobj");
+}
+
+int64_t Text2PdfRun::StartPage()
+{
+    const int64_t n = ++lngObjectCount;
+    SetObjectOffset(n, lngBytesWritten);
+    ++lngPageCount;
+    if (lngPageCount >= static_cast<int64_t>(lngPageObjects.size()))
+        lngPageObjects.resize(static_cast<size_t>(lngPageCount) + 1, 0);
+    lngPageObjects[static_cast<size_t>(lngPageCount)] = n;
+
+    WritePDF(WholeNumber(n) + " 0 obj");
+    WritePDF("<<");
+    WritePDF("/Type /Page");
+    WritePDF("/Parent " + WholeNumber(lngPagesObject) + " 0 R");
+    WritePDF("/Resources " + WholeNumber(lngResourcesObject) + " 0 R");
+    ++lngObjectCount;
+    WritePDF("/Contents " + WholeNumber(n + 1) + " 0 R");
+    WritePDF("/Rotate " + WholeNumber(PageRotation(lngRotation)));
+    WritePDF(">>");
+    WritePDF("endobj");
+
+    SetObjectOffset(n + 1, lngBytesWritten);
+    WritePDF(WholeNumber(n + 1) + " 0 obj");
+    WritePDF("<<");
+    WritePDF("/Length " + WholeNumber(n + 2) + " 0 R");
+    WritePDF(">>");
+    WritePDF("stream");
+    const int64_t streamStart = lngBytesWritten;
+
+    WritePDF("BT");
+    WritePDF("/F1 " + ShortestNumber(curFontSize) + " Tf");
+    WritePDF("1 0 0 1 " + WholeNumber(lngLeftMargin) + " " + WholeNumber(int64_t{lngPageHeight} - lngTopMargin) +
+             " Tm");
+    WritePDF(ShortestNumber(curLeading) + " TL");
+    return streamStart;
+}
+
+void Text2PdfRun::WritePageFoot()
+{
+    WritePDF("1 0 0 1 " + ShortestNumber(dblPageNumberX) + " " + WholeNumber(lngPageNumberY) + " Tm");
+    WritePDF("(" + WholeNumber(lngPageCount) + ") Tj");
+    WritePDF("/F1 " + ShortestNumber(curFontSize) + " Tf");
+}
+
+void Text2PdfRun::endpage(int64_t streamstart)
+{
+    WritePDF("ET");
+    const int64_t streamEnd = lngBytesWritten;
+    WritePDF("endstream");
+    WritePDF("endobj");
+    const int64_t m = ++lngObjectCount;
+    SetObjectOffset(m, lngBytesWritten);
+    WritePDF(WholeNumber(m) + " 0 obj");
+    WritePDF(WholeNumber(streamEnd - streamstart));
+    WritePDF("endobj");
+    lngLineOnPage = 0;
+}
+
+void Text2PdfRun::EndPDF()
+{
+    SetObjectOffset(lngCatalogObject, lngBytesWritten);
+    WritePDF(WholeNumber(lngCatalogObject) + " 0 obj");
+    WritePDF("<<");
+    WritePDF("/Type /Catalog");
+    WritePDF("/Pages " + WholeNumber(lngPagesObject) + " 0 R");
+    WritePDF(">>");
+    WritePDF("endobj");
+
+    SetObjectOffset(lngPagesObject, lngBytesWritten);
+    WritePDF(WholeNumber(lngPagesObject) + " 0 obj");
+    WritePDF("<<");
+    WritePDF("/Type /Pages");
+    WritePDF("/Count " + WholeNumber(lngPageCount));
+    WritePDF("/MediaBox [ 0 0 " + WholeNumber(lngPageWidth) + " " + WholeNumber(lngPageHeight) + " ]");
+    QByteArray kids("/Kids [ ");
+    kids.reserve(8 + lngPageCount * 12 + 1);
+    for (int64_t p = 1; p <= lngPageCount; ++p)
+        kids.append(WholeNumber(lngPageObjects[static_cast<size_t>(p)])).append(" 0 R ");
+    kids += ']';
+    WritePDF(kids);
+    WritePDF(">>");
+    WritePDF("endobj");
+    WritePDF("");
+
+    const int64_t xref = lngBytesWritten;
+    WritePDF("xref");
+    WritePDF("0 " + WholeNumber(lngObjectCount + 1));
+    WritePDF("0000000000 65535 f ");
+    for (int64_t object = 1; object <= lngObjectCount; ++object) {
+        const int64_t offset =
+            object < static_cast<int64_t>(lngObjectOffsets.size()) ? lngObjectOffsets[static_cast<size_t>(object)] : 0;
+        // Ten digits are all an entry has room for.
+        if (offset < 0 || offset > 9999999999LL)
+            rt::Raise(kOverflow);
+        char entry[24];
+        const int n = std::snprintf(entry, sizeof entry, "%010lld 00000 n ", static_cast<long long>(offset));
+        WritePDF(QByteArrayView(entry, n));
+    }
+    WritePDF("trailer");
+    WritePDF("<<");
+    WritePDF("/Size " + WholeNumber(lngObjectCount + 1));
+    WritePDF("/Root " + WholeNumber(lngCatalogObject) + " 0 R");
+    WritePDF("/Info " + WholeNumber(lngInfoObject) + " 0 R");
+    WritePDF(">>");
+    WritePDF("startxref");
+    WritePDF(WholeNumber(xref));
+    WritePDF("%%EOF", true);
+}
+
+QByteArray Text2PdfRun::ReplaceAll(QByteArray text, QByteArrayView find, QByteArrayView replacement)
+{
+    if (find.isEmpty())
+        return text;
+    QByteArray out;
+    qsizetype from = 0;
+    for (qsizetype at = text.indexOf(find, from); at >= 0; at = text.indexOf(find, from)) {
+        out.append(QByteArrayView(text).sliced(from, at - from)).append(replacement);
+        from = at + find.size();
+    }
+    if (from == 0)
+        return text;
+    out.append(QByteArrayView(text).sliced(from));
+    return out;
+}
+
+QByteArray Text2PdfRun::Escape(QByteArray text)
+{
+    if (!NeedsEscape(text))
+        return text;
+    text = ReplaceAll(std::move(text), "\\", "\\\\");
+    text = ReplaceAll(std::move(text), "(", "\\(");
+    return ReplaceAll(std::move(text), ")", "\\)");
+}
+
+// ---- the text flow
+
+QByteArray Text2PdfRun::ReadInput(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        RaiseWith(file.exists() ? kPathFileAccess : kFileNotFound, file.errorString());
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        RaiseWith(kDeviceIO, file.errorString());
+    return bytes;
+}
+
+void Text2PdfRun::Progress()
+{
+    if (!progress_)
+        return;
+    progress_->SetInfo(QStringLiteral("Lines written: ") + QString::number(lngLinesRead));
+    progress_->LetEventsRun();
+}
+
+void Text2PdfRun::NewPage(int64_t& streamStart)
+{
+    WritePageFoot();
+    endpage(streamStart);
+    streamStart = StartPage();
+}
+
+void Text2PdfRun::WritePages()
+{
+    lngLinesRead = 0;
+    booSkipBlankLines = true;
+    // Unscrambled in memory: no plain copy of a local copy ever reaches the disk.
+    QByteArray text = ReadInput(strInputFile);
+    util::StringEncryptORDecryptSameVar(text, util::eDecrypt);
+
+    int64_t streamStart = StartPage();
+    lngLineOnPage = -1;
+
+    const char* p = text.constData();
+    const char* const end = p + text.size();
+    while (p < end) {
+        const char* e = p;
+        while (e < end && *e != '\r' && *e != '\n')
+            ++e;
+        const QByteArrayView line(p, e - p);
+        // A form feed starts a new page and the text after it stays (page headings).
+        qsizetype ff = line.indexOf('\f');
+        if (ff < 0) {
+            TakeLine(line, streamStart);
+        } else {
+            const QByteArrayView before = line.first(ff);
+            if (!IsBlankLine(before))
+                TakeLine(before, streamStart);
+            while (ff >= 0) {
+                TakeLine("\f", streamStart);
+                const qsizetype next = line.indexOf('\f', ff + 1);
+                const QByteArrayView after = line.sliced(ff + 1, (next < 0 ? line.size() : next) - ff - 1);
+                if (!IsBlankLine(after))
+                    TakeLine(after, streamStart);
+                ff = next;
+            }
+        }
+        if (e < end)
+            e += (*e == '\r' && e + 1 < end && e[1] == '\n') ? 2 : 1;
+        p = e;
+    }
+    text = QByteArray();
+
+    WritePageFoot();
+    endpage(streamStart);
+}
+
+void Text2PdfRun::TakeLine(QByteArrayView line, int64_t& streamStart)
+{
+    const bool formFeed = line.size() == 1 && line[0] == '\f';
+    const bool blank = !formFeed && IsBlankLine(line);
+    if ((formFeed && lngLineOnPage == -1) || (blank && booSkipBlankLines))
+        return;
+    ++lngLineOnPage;
+    ++lngLinesRead;
+    if (lngLinesRead % 1000 == 0)
+        Progress();
+    if (formFeed || lngLineOnPage >= lngFlowLinesPerPage) {
+        NewPage(streamStart);
+        if (formFeed) {
+            booSkipBlankLines = true;
+            return;
+        }
+        if (blank)
+            booSkipBlankLines = true;
+    } else {
+        booSkipBlankLines = false;
+    }
+    WriteLine(line, streamStart);
+}
+
+void Text2PdfRun::WriteLine(QByteArrayView line, int64_t& streamStart)
+{
+    line = WithoutTrailingSpaces(line);
+    QByteArray escaped;
+    if (NeedsEscape(line)) {
+        escaped = Escape(line.toByteArray());
+        line = escaped;
+    }
+    const qsizetype n = lngFlowCharsPerLine;
+    if (line.size() <= n) {
+        WriteTextLine(line);
+        return;
+    }
+    while (line.size() > n) {
+        qsizetype cut = 0;
+        for (qsizetype i = n; i >= n / 2 && i >= 1; --i)
+            if (kBreakCharacters[static_cast<unsigned char>(line[i - 1])]) {
+                cut = i;
+                break;
+            }
+        if (cut == 0)
+            cut = EndsInsideEscapePair(line, n) ? n - 1 : n;
+        WriteTextLine(line.first(cut));
+        ++lngLineOnPage;
+        if (lngLineOnPage >= lngFlowLinesPerPage) {
+            NewPage(streamStart);
+            booSkipBlankLines = true;
+        }
+        line = line.sliced(cut);
+    }
+    ++lngLineOnPage;
+    WriteTextLine(line);
+}
+
+}  // namespace pdf

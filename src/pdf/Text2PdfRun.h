@@ -1,0 +1,148 @@
+#pragma once
+// One text-to-PDF conversion, without a window: the page layout, the PDF writer and the
+// text flow, with the variables and procedures under the names the conversion window's
+// code gives them. frmText2PDF owns one; tests and the benchmark drive it directly.
+//
+// Everything is bytes: the document texts are Windows-1252, the file's lines end in a CR
+// alone, offsets and object numbers are 64-bit and the tables grow, so a document has no
+// page limit. The file is written beside its name and put in place only when whole: a
+// failed run leaves the old PDF as it was and no file open.
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QSaveFile>
+#include <QString>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace pdf {
+
+// A number with four decimals held as whole ten-thousandths, as the old currency type.
+using Fixed4 = int64_t;
+
+// Rounds to four decimals, halves to the even neighbour; error 6 beyond the range.
+Fixed4 ToFixed4(double value);
+// The shortest plain form: the whole part and, only when there is one, "." and the
+// fraction without trailing zeros ("10", "10.5", "8.181", "0.8"). Never an exponent or a
+// thousands separator, whatever the locale.
+QByteArray ShortestNumber(Fixed4 value);
+QByteArray ShortestNumber(double value);
+QByteArray WholeNumber(int64_t value);
+
+// What the run shows while it writes: the window's information line, and one turn of the
+// event loop every 1000 input lines.
+class ProgressPort {
+public:
+    virtual ~ProgressPort() = default;
+    virtual void SetInfo(const QString& caption) { (void)caption; }
+    virtual void LetEventsRun() {}
+};
+
+class Text2PdfRun {
+public:
+    Text2PdfRun();
+    virtual ~Text2PdfRun();
+    Text2PdfRun(const Text2PdfRun&) = delete;
+    Text2PdfRun& operator=(const Text2PdfRun&) = delete;
+
+    // The progress port; nothing is shown without one. The caller keeps it.
+    void SetProgress(ProgressPort* progress) { progress_ = progress; }
+
+    // One run: 0 when the PDF was made, 1 when it failed (the user was told why).
+    int32_t BuildPDF(const QString& filename, const QString& outputfile, const QByteArray& TextAuthor = {},
+                     const QByteArray& TextCreator = {}, const QByteArray& TextKeywords = {},
+                     const QByteArray& TextSubject = {}, const QByteArray& TextTitle = {},
+                     const QByteArray& FontName = {}, const QByteArray& FontSize = {}, int32_t Rotation = 0,
+                     float pwidth = 8.5f, float pheight = 11.0f, double dblVerticalSpacing = 1.2,
+                     double dblLeftMargin = 0.7, double dblTopMargin = 0.55);
+
+    // The layout in points from inches and the font, and a fresh writer. Error 11 for a font
+    // size or spacing of zero, 6 for a value out of range.
+    void CalculatePageVariables(const QByteArray& FontName, const QByteArray& FontSize, int32_t Rotation, float pwidth,
+                                float pheight, double dblVerticalSpacing, double dblLeftMargin, double dblTopMargin);
+
+    // The writer. Every line goes through WritePDF, which ends it with a CR and writes the
+    // buffer out once it holds more than flushBytes (or when asked).
+    void WritePDF(QByteArrayView stre, bool flush = false);
+    void WriteStart();
+    void WriteHead();
+    // Begins a page; the offset at which its stream data begins.
+    int64_t StartPage();
+    void endpage(int64_t streamstart);
+    void EndPDF();
+    // The page number at the foot of the current page.
+    void WritePageFoot();
+    // One text line of the current page; the text is escaped already.
+    void WriteTextLine(QByteArrayView text);
+    // The text flow: the input, unscrambled in memory, laid onto the pages.
+    void WritePages();
+    // Puts the written file in place; error 75 when it cannot be.
+    void CloseOutput();
+    // Drops a file being written; the old one stays.
+    void DiscardOutput();
+
+    static QByteArray ReplaceAll(QByteArray text, QByteArrayView find, QByteArrayView replacement);
+    // Backslashes doubled, then "(" and ")" preceded by a backslash.
+    static QByteArray Escape(QByteArray text);
+    // A regular file of that name exists.
+    static bool FileExists(const QString& filename);
+    // The rotation a page object carries: the nearest multiple of 90 (halves down, 360 as 0).
+    static int32_t PageRotation(int32_t degrees);
+
+    // Layout values (points) and document texts.
+    int32_t lngPageWidth = 0;
+    int32_t lngPageHeight = 0;
+    int32_t lngLeftMargin = 0;
+    int32_t lngTopMargin = 0;
+    QByteArray strBaseFont;
+    Fixed4 curFontSize = 0;
+    Fixed4 curLeading = 0;
+    int32_t lngRotation = 0;
+    int32_t lngLinesPerPage = 0;
+    int32_t lngCharsPerLine = 0;
+    double dblPageNumberX = 0;
+    int32_t lngPageNumberY = 25;
+    // What the flow uses: the two above, cut to what fits between the margins and above the
+    // page number in the fixed-pitch font, never below 1 line or 2 characters.
+    int32_t lngFlowLinesPerPage = 0;
+    int32_t lngFlowCharsPerLine = 0;
+    QByteArray strAuthor, strCreator, strTitle, strSubject, strKeywords, strProducer;
+    QString strInputFile;
+    QString strOutputFile;
+
+    // Writer state.
+    int64_t lngObjectCount = 0;
+    int64_t lngPageCount = 0;
+    int64_t lngBytesWritten = 0;
+    QByteArray strOutBuffer;
+    // By object number and by page number; element 0 is not used.
+    std::vector<int64_t> lngObjectOffsets;
+    std::vector<int64_t> lngPageObjects;
+    int64_t lngInfoObject = 0, lngCatalogObject = 0, lngPagesObject = 0, lngEncodingObject = 0,
+            lngResourcesObject = 0;
+    int64_t lngLineOnPage = 0;
+    // The buffer is written out once it holds more than this many bytes.
+    qsizetype flushBytes = 32000;
+
+    // Text flow state.
+    int64_t lngLinesRead = 0;
+    bool booSkipBlankLines = false;
+
+protected:
+    // The input file's bytes; raises a runtime error when it cannot be read.
+    virtual QByteArray ReadInput(const QString& path);
+
+private:
+    void SetObjectOffset(int64_t object, int64_t offset);
+    void Flush();
+    void TakeLine(QByteArrayView line, int64_t& streamStart);
+    void WriteLine(QByteArrayView line, int64_t& streamStart);
+    void NewPage(int64_t& streamStart);
+    void Progress();
+
+    ProgressPort* progress_ = nullptr;
+    std::unique_ptr<QSaveFile> outFile_;
+};
+
+}  // namespace pdf

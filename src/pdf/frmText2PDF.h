@@ -1,0 +1,137 @@
+#pragma once
+// The text-to-PDF window: a report text file becomes a PDF file, on the user's command or
+// unattended (AutoCreatePDF 1: the first tick at which the window is shown and idle
+// converts and closes it). Every choice is kept in the per-user registry under "TVN",
+// "PDF". The conversion itself is the run it owns (Text2PdfRun), so it also works headless.
+//
+// Paths are native: "/" separates folders and the root is a folder. One conversion at a
+// time: while one runs and lets events run, the create commands, Enter, Exit, Reset and
+// the close box do nothing, and an unload asked by the program waits until it ends.
+
+#include "pdf/Text2PdfRun.h"
+#include "platform/controls/Form.h"
+
+#include <QString>
+#include <cstdint>
+
+class QAction;
+class QLabel;
+class QMenu;
+class QPixmap;
+class QPushButton;
+class QToolBar;
+
+namespace controls {
+class ZRVCommandButton;
+class ZRVDropList;
+class ZRVTextBox;
+}  // namespace controls
+
+namespace ui {
+class DueTimer;
+}
+
+namespace pdf {
+
+class frmText2PDF : public controls::Form, private ProgressPort {
+    Q_OBJECT
+public:
+    frmText2PDF();
+    ~frmText2PDF() override;
+
+    // Proposes the input and output names for this text file; nothing when it does not exist.
+    void SetFileName(const QString& strFileName);
+    // 1 switches the unattended creation on; any other value does nothing.
+    void AutoCreatePDF(int32_t booAutoCreatePDF);
+
+    // The file dialogs, with the old "description|pattern|..." filters. The chosen path, or
+    // an empty text when cancelled. A saved name without an extension gets ".pdf".
+    QString SaveDialog(QWidget* Form1, const QString& Filter, const QString& Title, const QString& InitDir,
+                       const QString& DefaultFilename);
+    QString OpenDialog(QWidget* Form1, const QString& Filter, const QString& Title, const QString& InitDir);
+
+    // The handlers, by the names of the window's controls.
+    void cmdEnter_Click();
+    void cmdDefault_Click();
+    void cmdOpen_Click();
+    void cmdSave_Click();
+    void mnuCreateandClose_Click();
+    void mnuCreate_Click();
+    void mnuOpen_Click();
+    void mnuExit_Click();
+    void mnuReset_Click();
+    void mnuPrintScreen_Click();
+    void tbrPDF_ButtonClick(int position);
+    void tmrAutoCreatePDF_Timer();
+
+    // The folder part (up to and including the last "/") and the file part of a path; both
+    // empty when it has no "/".
+    static QString FolderPart(const QString& path);
+    static QString FilePart(const QString& path);
+    // The maker's line: author, creator and producer until the user changes them.
+    static QString CompanyLine();
+
+    Text2PdfRun& Run() { return run_; }
+    const QString& strDefaultOutputFile() const { return strDefaultOutputFile_; }
+    bool Converting() const { return converting_; }
+    // Toolbar button 1 to 6 (nullptr for any other position).
+    QAction* TbrButton(int position) const;
+    ui::DueTimer* tmrAutoCreatePDF() const { return tmrAutoCreatePDF_; }
+
+protected:
+    void Form_Load() override;
+    void Form_QueryUnload(int& Cancel, int UnloadMode) override;
+    void Form_Unload(int& Cancel) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // ProgressPort: the information line and a turn of the event loop.
+    void SetInfo(const QString& caption) override;
+    void LetEventsRun() override;
+
+    void BuildWindow();
+    void InitializeIcons();
+    void Convert();
+    // A conversion with its guard; the window closes afterwards when asked meanwhile.
+    void RunConvert(bool closeAfter);
+    void ResetToDefaults();
+    void FillLinesPerPage();
+    void FillVerticalSpacing();
+    void PrintFormPicture(const QPixmap& picture);
+    void WaitSeconds(int32_t seconds);
+    void CloseIfAsked();
+    void RestoreList(controls::ZRVDropList* list, const QString& key);
+
+    Text2PdfRun run_;
+    QString strDefaultOutputFile_;
+    bool converting_ = false;
+    bool printing_ = false;
+    bool closeWhenDone_ = false;
+    bool printStarted_ = false;
+
+    QToolBar* tbrPDF_ = nullptr;
+    QAction* buttons_[6] = {};
+    controls::ZRVTextBox* txtFilename_ = nullptr;
+    controls::ZRVTextBox* txtOutputFile_ = nullptr;
+    controls::ZRVCommandButton* cmdOpen_ = nullptr;
+    controls::ZRVCommandButton* cmdSave_ = nullptr;
+    controls::ZRVCommandButton* cmdDefault_ = nullptr;
+    controls::ZRVTextBox* txtAuthor_ = nullptr;
+    controls::ZRVTextBox* txtCreator_ = nullptr;
+    controls::ZRVTextBox* txtKeywords_ = nullptr;
+    controls::ZRVTextBox* txtSubject_ = nullptr;
+    controls::ZRVTextBox* txtTitle_ = nullptr;
+    controls::ZRVDropList* qdlFont_ = nullptr;
+    controls::ZRVDropList* qdlFontSize_ = nullptr;
+    controls::ZRVDropList* qdlPageSize_ = nullptr;
+    controls::ZRVDropList* qdlVerticalSpacing_ = nullptr;
+    controls::ZRVDropList* qdlLinesPerPage_ = nullptr;
+    controls::ZRVDropList* qdlRotation_ = nullptr;
+    controls::ZRVDropList* qdlLeft_ = nullptr;
+    controls::ZRVDropList* qdlTop_ = nullptr;
+    QLabel* lblInfo_ = nullptr;
+    QPushButton* cmdEnter_ = nullptr;
+    ui::DueTimer* tmrAutoCreatePDF_ = nullptr;
+};
+
+}  // namespace pdf

@@ -1,0 +1,194 @@
+#include "DemoDistrict.h"
+
+#include "TestSupport.h"
+
+#include "platform/runtime/App.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcessEnvironment>
+#include <csignal>
+#include <functional>
+
+namespace apptest {
+
+namespace {
+
+bool PumpUntil(const std::function<bool()>& done, int ms)
+{
+    QDeadlineTimer deadline(ms);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+    }
+    return true;
+}
+
+QByteArray ReadFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+}  // namespace
+
+DemoDistrict::DemoDistrict(testsupport::HostdProcess::Options options)
+{
+    host_.emplace(options);
+    if (!host_->Started()) {
+        error_ = QStringLiteral("hostd: ") + host_->Error();
+        return;
+    }
+    const QString seed = host_->DataFolder() + QStringLiteral("/suited-seed.json");
+    QProcess fill;
+    fill.start(testsupport::HostdProcess::Program(), {QStringLiteral("--fill-seed-port"), seed, host_->PortText()});
+    if (!fill.waitForFinished(20000) || fill.exitCode() != 0) {
+        error_ = QStringLiteral("hostd --fill-seed-port: ") + QString::fromLocal8Bit(fill.readAllStandardError());
+        return;
+    }
+    const QByteArray seedJson = ReadFile(seed);
+    own_ = QJsonDocument::fromJson(seedJson)
+               .object()
+               .value("sessions")
+               .toArray()
+               .at(0)
+               .toObject()
+               .value("values")
+               .toObject()
+               .value("strServerUserName")
+               .toString()
+               .toLatin1();
+    suited_.emplace(seedJson);
+    if (!suited_->Started())
+        error_ = QStringLiteral("suited: ") + suited_->Error();
+}
+
+QStringList DemoDistrict::Codes() const
+{
+    QStringList codes;
+    for (const QJsonObject& line : host_->Log()) {
+        if (line.value("type").toString() != "request")
+            continue;
+        const QJsonObject f = line.value("fields").toObject();
+        codes << f.value("cmd").toString() + "/" + f.value("OptionIn").toString() + "/" + f.value("status").toString();
+    }
+    return codes;
+}
+
+int DemoDistrict::ShutdownRequests() const
+{
+    int count = 0;
+    for (const QJsonObject& line : host_->Log()) {
+        const QJsonObject f = line.value("fields").toObject();
+        if (line.value("type").toString() == "request" && f.value("cmd").toString() == "98" &&
+            f.value("Task_App").toString() == "TVN" && f.value("Message").toString() == "Shut down server")
+            ++count;
+    }
+    return count;
+}
+
+bool DemoDistrict::WaitForLinkClosed(int ms) const
+{
+    return host_->WaitForLog(
+        [](const std::vector<QJsonObject>& log) {
+            for (const QJsonObject& line : log)
+                if (line.value("type").toString() == "closed")
+                    return true;
+            return false;
+        },
+        ms);
+}
+
+bool DemoDistrict::Push(const QByteArray& command)
+{
+    const auto answer = suited_->Admin({{"cmd", "push"},
+                                        {"session", QString::fromLatin1(SessionId())},
+                                        {"collection", QJsonArray{QJsonArray{"CMD", QString::fromLatin1(command)}}}});
+    return answer && answer->value("ok").toBool();
+}
+
+QString SkarnelProcess::Program() { return rt::App().Path + QStringLiteral("/skarnel"); }
+
+SkarnelProcess::SkarnelProcess(DemoDistrict& district, const QStringList& extra)
+{
+    record_ = dir_.filePath(QStringLiteral("unattended.txt"));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("APPDATA"), dir_.filePath(QStringLiteral("appdata")));
+    env.insert(QStringLiteral("ZRVRQM_SOCKET"), district.Suited().SocketPath());
+    env.insert(QStringLiteral("ZRV_UNATTENDED"), record_);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    process_.setProcessEnvironment(env);
+    process_.setProcessChannelMode(QProcess::MergedChannels);
+    process_.setProgram(Program());
+    process_.setArguments(QStringList{QStringLiteral("SID=") + QString::fromLatin1(DemoDistrict::SessionId()),
+                                      QStringLiteral("PoRt=") + district.Host().PortText()} +
+                          extra);
+    process_.start();
+    started_ = process_.waitForStarted(20000);
+}
+
+SkarnelProcess::~SkarnelProcess()
+{
+    if (process_.state() == QProcess::NotRunning)
+        return;
+    // Only the process this object started, by its id.
+    ::kill(static_cast<pid_t>(process_.processId()), SIGKILL);
+    process_.waitForFinished(10000);
+}
+
+QStringList SkarnelProcess::Lines(const char* kind) const
+{
+    QStringList out;
+    const QString head = QLatin1String(kind) + QLatin1Char(' ');
+    for (const QByteArray& line : ReadFile(record_).split('\n'))
+        if (line.startsWith(head.toLatin1()))
+            out << QString::fromUtf8(line.mid(head.size()));
+    return out;
+}
+
+QStringList SkarnelProcess::Boxes() const { return Lines("BOX"); }
+
+QStringList SkarnelProcess::Marks() const
+{
+    QStringList names;
+    for (const QString& line : Lines("MARK"))
+        names << line.section(QLatin1Char(' '), 0, 0);
+    return names;
+}
+
+bool SkarnelProcess::WaitForMark(const QString& name, int ms)
+{
+    return PumpUntil([&] { return Marks().contains(name) || process_.state() == QProcess::NotRunning; }, ms) &&
+           Marks().contains(name);
+}
+
+bool SkarnelProcess::WaitForBox(const QString& prompt, int ms)
+{
+    auto seen = [&] {
+        for (const QString& box : Boxes())
+            if (box.section(QLatin1Char('|'), 2) == prompt)
+                return true;
+        return false;
+    };
+    return PumpUntil([&] { return seen() || process_.state() == QProcess::NotRunning; }, ms) && seen();
+}
+
+bool SkarnelProcess::WaitForExit(int ms)
+{
+    const bool ended = PumpUntil([&] { return process_.state() == QProcess::NotRunning; }, ms);
+    output_ += process_.readAll();
+    testsupport::ExpectNoSanitizerFinding(output_, "skarnel");
+    return ended && process_.exitStatus() == QProcess::NormalExit;
+}
+
+QByteArray SkarnelProcess::Output()
+{
+    output_ += process_.readAll();
+    return output_;
+}
+
+}  // namespace apptest

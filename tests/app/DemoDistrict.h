@@ -1,0 +1,82 @@
+#pragma once
+// The demo district as the demo start sets it up: the host stand-in on a generated district,
+// its seed completed with the host's port, the settings stand-in on that seed. And the
+// program itself started on it as a process, unattended: its message boxes answered by their
+// default and recorded, its start-up milestones recorded, stopped by its process id when a
+// test leaves it running.
+
+#include "HostdProcess.h"
+#include "SuitedProcess.h"
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <optional>
+#include <vector>
+
+namespace apptest {
+
+class DemoDistrict {
+public:
+    explicit DemoDistrict(testsupport::HostdProcess::Options options = {});
+
+    bool Started() const { return error_.isEmpty(); }
+    const QString& Error() const { return error_; }
+    testsupport::HostdProcess& Host() { return *host_; }
+    testsupport::SuitedProcess& Suited() { return *suited_; }
+    static QByteArray SessionId() { return "DEMO-SESSION-1"; }
+    // The signed-on user's host user, as the seed names it.
+    QByteArray OwnUser() const { return own_; }
+
+    // The host's requests so far, "cmd/option/status" each, in order.
+    QStringList Codes() const;
+    int ShutdownRequests() const;
+    // True once the host has logged the end of a link.
+    bool WaitForLinkClosed(int ms) const;
+    // Pushes a command to the session's links.
+    bool Push(const QByteArray& command);
+
+private:
+    std::optional<testsupport::HostdProcess> host_;
+    std::optional<testsupport::SuitedProcess> suited_;
+    QByteArray own_;
+    QString error_;
+};
+
+class SkarnelProcess {
+public:
+    // Starts the built program with the session id and the host's port, and `extra`.
+    SkarnelProcess(DemoDistrict& district, const QStringList& extra = {});
+    ~SkarnelProcess();
+    SkarnelProcess(const SkarnelProcess&) = delete;
+    SkarnelProcess& operator=(const SkarnelProcess&) = delete;
+
+    static QString Program();
+    bool Started() const { return started_; }
+    qint64 Pid() const { return process_.processId(); }
+
+    // Lets the test's events run until the milestone or the box is recorded.
+    bool WaitForMark(const QString& name, int ms);
+    bool WaitForBox(const QString& prompt, int ms);
+    // The recorded boxes, "icon|title|prompt" each.
+    QStringList Boxes() const;
+    QStringList Marks() const;
+    // True when the process ended by itself within the time; then its status.
+    bool WaitForExit(int ms);
+    int ExitCode() const { return process_.exitCode(); }
+    QByteArray Output();
+
+private:
+    QStringList Lines(const char* kind) const;
+
+    QTemporaryDir dir_;
+    QProcess process_;
+    QString record_;
+    bool started_ = false;
+    QByteArray output_;
+};
+
+}  // namespace apptest

@@ -1,0 +1,146 @@
+// The program as a process on the demo district: to the shown main window and out by the
+// session's commands, with one shutdown request to the host; the start-up's roads that end
+// the process (the host never ready, the wrong host version, a second instance). Each run is
+// bounded; a process left running is stopped by its id.
+
+#include "DemoDistrict.h"
+#include "TestSupport.h"
+
+#include "app/modMain.h"
+
+#include <QFile>
+#include <QJsonObject>
+#include <QString>
+#include <QStringList>
+
+using apptest::DemoDistrict;
+using apptest::SkarnelProcess;
+
+namespace {
+
+// Generous: the machine may be loaded and the build sanitized.
+constexpr int kStartMs = 90000;
+constexpr int kExitMs = 60000;
+
+// A district in which the signed-on user has files within the default look-back months.
+testsupport::HostdProcess::Options Demo()
+{
+    testsupport::HostdProcess::Options options;
+    options.reports = 600;
+    return options;
+}
+
+class SkarnelProcessTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!testsupport::HostdProcess::Available() || !QFile::exists(SkarnelProcess::Program()))
+            GTEST_SKIP() << "hostd or skarnel is not built";
+    }
+    // True when `want` appears in `codes` in order, other requests standing between.
+    static bool InOrder(const QStringList& codes, const QStringList& want)
+    {
+        qsizetype at = 0;
+        for (const QString& code : want) {
+            at = codes.indexOf(code, at);
+            if (at < 0)
+                return false;
+            ++at;
+        }
+        return true;
+    }
+};
+
+TEST_F(SkarnelProcessTest, DemoDistrictToTheShownMainWindowThenTerminateEndsIt)
+{
+    DemoDistrict district(Demo());
+    ASSERT_TRUE(district.Started()) << district.Error().toStdString();
+    SkarnelProcess program(district);
+    ASSERT_TRUE(program.Started());
+    ASSERT_TRUE(program.WaitForMark(QStringLiteral("shown"), kStartMs)) << program.Output().toStdString();
+    EXPECT_EQ(program.Marks(), (QStringList{"settings", "ready", "index", "shown"}));
+    EXPECT_TRUE(program.Boxes().isEmpty()) << program.Boxes().join('\n').toStdString();
+    const QStringList codes = district.Codes();
+    EXPECT_TRUE(InOrder(codes, {"01/01/00", "01/02/00", "11/00/00", "12/00/00", "13/01/00", "03/00/00", "06/00/00",
+                                "04/00/00"}))
+        << codes.join(' ').toStdString();
+
+    ASSERT_TRUE(district.Push("TERMINATE"));
+    ASSERT_TRUE(program.WaitForExit(kExitMs)) << program.Output().toStdString();
+    EXPECT_EQ(program.ExitCode(), 0);
+    ASSERT_TRUE(district.WaitForLinkClosed(kExitMs));
+    EXPECT_EQ(district.ShutdownRequests(), 1);
+}
+
+TEST_F(SkarnelProcessTest, CloseDownPushedDuringTheShutdownsWaitSendsOneRequest)
+{
+    DemoDistrict district(Demo());
+    ASSERT_TRUE(district.Started()) << district.Error().toStdString();
+    SkarnelProcess program(district);
+    ASSERT_TRUE(program.WaitForMark(QStringLiteral("shown"), kStartMs)) << program.Output().toStdString();
+    // The shutdown waits two seconds letting events run; the second command comes in them.
+    ASSERT_TRUE(district.Push("TERMINATE"));
+    ASSERT_TRUE(district.Push("CLOSEDOWN"));
+    ASSERT_TRUE(program.WaitForExit(kExitMs)) << program.Output().toStdString();
+    EXPECT_EQ(program.ExitCode(), 0);
+    ASSERT_TRUE(district.WaitForLinkClosed(kExitMs));
+    EXPECT_EQ(district.ShutdownRequests(), 1);
+}
+
+TEST_F(SkarnelProcessTest, NoReadyReplyWithinTheWaitTimeEndsAtOnceWithoutShutdown)
+{
+    testsupport::HostdProcess::Options options = Demo();
+    options.faults = R"([{"cmd": "hello", "act": "no_reply"}])";
+    DemoDistrict district(options);
+    ASSERT_TRUE(district.Started()) << district.Error().toStdString();
+    ASSERT_TRUE(district.Suited()
+                    .Admin({{"cmd", "set"}, {"session", "DEMO-SESSION-1"}, {"name", "lngConnectionWaitTime"}, {"value", "2"}})
+                    .value_or(QJsonObject())
+                    .value("ok")
+                    .toBool());
+    SkarnelProcess program(district);
+    ASSERT_TRUE(program.WaitForExit(kStartMs)) << program.Output().toStdString();
+    EXPECT_EQ(program.Boxes(), QStringList{QStringLiteral("0|Skarnel|") + QString::fromLatin1(modMain::kTimedOutText)});
+    EXPECT_FALSE(program.Marks().contains("ready"));
+    EXPECT_EQ(district.ShutdownRequests(), 0) << "the time-out ends the process without the shutdown";
+}
+
+TEST_F(SkarnelProcessTest, AWrongHostVersionClosesDownWithOneRequest)
+{
+    testsupport::HostdProcess::Options options = Demo();
+    options.faults = R"([{"cmd": "hello", "act": "version", "value": "9999"}])";
+    DemoDistrict district(options);
+    ASSERT_TRUE(district.Started()) << district.Error().toStdString();
+    SkarnelProcess program(district);
+    ASSERT_TRUE(program.WaitForExit(kStartMs)) << program.Output().toStdString();
+    EXPECT_EQ(program.ExitCode(), 0);
+    const QStringList boxes = program.Boxes();
+    ASSERT_EQ(boxes.size(), 2) << boxes.join('\n').toStdString();
+    EXPECT_TRUE(boxes[0].startsWith(QStringLiteral("16|Version mismatch|Client vs Server version mismatch.")));
+    EXPECT_TRUE(boxes[0].endsWith(QStringLiteral("  Server: 9999")));
+    EXPECT_EQ(boxes[1], QStringLiteral("16|Server Version Error|") + QString::fromLatin1(modMain::kBadVersionText));
+    EXPECT_FALSE(program.Marks().contains("shown"));
+    ASSERT_TRUE(district.WaitForLinkClosed(kExitMs));
+    EXPECT_EQ(district.ShutdownRequests(), 1);
+}
+
+TEST_F(SkarnelProcessTest, ASecondInstanceIsRefusedBeforeItReachesTheServer)
+{
+    // The first waits for a ready reply that does not come.
+    testsupport::HostdProcess::Options options = Demo();
+    options.faults = R"([{"cmd": "hello", "act": "no_reply"}])";
+    DemoDistrict district(options);
+    ASSERT_TRUE(district.Started()) << district.Error().toStdString();
+    SkarnelProcess first(district);
+    ASSERT_TRUE(first.WaitForMark(QStringLiteral("settings"), kStartMs)) << first.Output().toStdString();
+    const size_t connects = district.Suited().Messages(QStringLiteral("connect")).size();
+
+    SkarnelProcess second(district);
+    ASSERT_TRUE(second.WaitForExit(kStartMs)) << second.Output().toStdString();
+    EXPECT_EQ(second.ExitCode(), 0);
+    EXPECT_EQ(second.Boxes(), QStringList{QStringLiteral("0|Skarnel|") + QString::fromLatin1(modMain::kSecondInstanceText) + "2"});
+    EXPECT_EQ(district.Suited().Messages(QStringLiteral("connect")).size(), connects);
+    EXPECT_TRUE(second.Marks().isEmpty());
+}
+
+}  // namespace

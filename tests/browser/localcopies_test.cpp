@@ -1,0 +1,173 @@
+// The local copies: the parts of their file names (malformed names included), the listing
+// of the print-file folder, and the two local-copy grids it fills.
+
+#include "BrowserTestSupport.h"
+
+#include "browser/BrowserState.h"
+#include "browser/LocalCopies.h"
+#include "platform/controls/ZRVDataGrid.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+using browser::Get_File_Name_Part;
+using browsertest::BrowserTest;
+
+const QString kReport = QStringLiteral("TQPL-20250131-J00001-O0101-PROG01-Monthly payroll-Check register-345.txt");
+const QString kListing = QStringLiteral("OUT-20250131-$STDLIST-J00001-#O123-1,234,567.txt");
+
+TEST(FileNameParts, ByPartNumber)
+{
+    struct Case {
+        QString name;
+        int part;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {kReport, browser::fnpTQPLJob, "J00001"},
+        {kReport, browser::fnpTQPLFileName, "O0101"},
+        {kReport, browser::fnpTQPLDate, "01/31/2025"},
+        {kReport, browser::fnpTQPLProgram, "PROG01"},
+        {kReport, browser::fnpTQPLTitles, "Monthly payroll-Check register"},
+        {kReport, browser::fnpTQPLLines, "345"},
+        {kListing, browser::fnpOUTJob, "J00001"},
+        {kListing, browser::fnpOUTSpoolFileID, "#O123"},
+        {kListing, browser::fnpOUTDate, "01/31/2025"},
+        {kListing, browser::fnpOUTLines, "1,234,567"},
+        {kListing, browser::fnpOUTFileDesc, "$STDLIST"},
+        // A blank program title leaves the titles starting with the separator.
+        {QStringLiteral("TQPL-20250131-J1-O01-P--Report -9.txt"), browser::fnpTQPLTitles, "-Report"},
+        // One-character parts come back as they are.
+        {QStringLiteral("TQPL-20250131-J1-O01-P--Report -9.txt"), browser::fnpTQPLJob, "J1"},
+        {QStringLiteral("TQPL-20250131-J-O01-P-T-R-9.txt"), browser::fnpTQPLJob, "J"},
+        {QStringLiteral("TQPL-20250131-J-O01-P-T-R-9.txt"), browser::fnpTQPLLines, "9"},
+        {QStringLiteral("OUT-20250131-D-J-S-5.txt"), browser::fnpOUTLines, "5"},
+        {QStringLiteral("OUT-20250131-D-J-S-5.txt"), browser::fnpOUTSpoolFileID, "S"},
+        // Names off the layout: the parts they have no place for are empty.
+        {QStringLiteral("TQPL.txt"), browser::fnpTQPLJob, ""},
+        {QStringLiteral("TQPL.txt"), browser::fnpTQPLDate, ""},
+        {QStringLiteral("TQPL-20250131.txt"), browser::fnpTQPLDate, ""},
+        {QStringLiteral("TQPL-2025-J1.txt"), browser::fnpTQPLDate, "/25/2025"},
+        {QStringLiteral("TQPL-a-b-c-d-e"), browser::fnpTQPLTitles, ""},
+        {QStringLiteral("TQPL-a-b-c-d-e-f-g"), browser::fnpTQPLLines, ""},
+        {QStringLiteral("OUT-a-b-c-d-e"), browser::fnpOUTLines, ""},
+        {QStringLiteral("OUT-a-b"), browser::fnpOUTJob, ""},
+        {QString(), browser::fnpTQPLLines, ""},
+        // The whole name, and nothing for unused numbers.
+        {kReport, browser::fnpTQPLLocalName, nullptr},
+        {kListing, browser::fnpOUTLocalName, nullptr},
+    };
+    for (const Case& c : cases) {
+        const QString expected = c.expected ? QString::fromLatin1(c.expected) : c.name;
+        EXPECT_EQ(Get_File_Name_Part(c.name, c.part), expected) << c.name.toStdString() << " part " << c.part;
+    }
+    for (int part : {0, 9, 10, 16, 19, 99, -1})
+        EXPECT_EQ(Get_File_Name_Part(kReport, part), QString()) << part;
+}
+
+class LocalCopies : public BrowserTest {
+protected:
+    void SetUp() override
+    {
+        BrowserTest::SetUp();
+        ASSERT_TRUE(folder.isValid());
+        hostlink::HostLink().gPrintFileFolder = folder.path() + QLatin1Char('/');
+    }
+    void Put(const QString& name, const QByteArray& content = "text")
+    {
+        QFile file(folder.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    }
+    static QStringList Sorted(const std::vector<QString>& names)
+    {
+        QStringList list(names.begin(), names.end());
+        list.sort();
+        return list;
+    }
+    QTemporaryDir folder;
+};
+
+TEST_F(LocalCopies, OrdinaryFilesOfTheirKind)
+{
+    for (const char* name : {"TQPL-a.txt", "TQPL-b.TXT", "TQPLx.txt", "tqpl-c.txt", "TQPL-d.log", "OUT-1.txt",
+                             "OUT-2.lst", "OUTX", "out-3.txt", "xTQPL.txt"})
+        Put(QString::fromLatin1(name));
+    Put(QStringLiteral("TQPL-empty.txt"), QByteArray());
+    ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("TQPL-folder.txt")));
+    ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("OUT-folder")));
+    ASSERT_TRUE(QFile::link(folder.filePath(QStringLiteral("TQPL-a.txt")), folder.filePath(QStringLiteral("TQPL-link.txt"))));
+
+    EXPECT_EQ(Sorted(browser::ListLocalCopies(folder.path(), browser::LocalKind::Report)),
+              QStringList({"TQPL-a.txt", "TQPL-b.TXT", "TQPL-empty.txt", "TQPLx.txt"}));
+    EXPECT_EQ(Sorted(browser::ListLocalCopies(folder.path(), browser::LocalKind::JobListing)),
+              QStringList({"OUT-1.txt", "OUT-2.lst", "OUTX"}));
+    EXPECT_TRUE(browser::ListLocalCopies(folder.filePath(QStringLiteral("missing")), browser::LocalKind::Report).empty());
+}
+
+TEST_F(LocalCopies, TheCopysTimeOrTheZeroDate)
+{
+    Put(kReport);
+    Put(QStringLiteral("TQPL-empty.txt"), QByteArray());
+    QFile file(folder.filePath(kReport));
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.setFileTime(QDateTime(QDate(2024, 2, 29), QTime(7, 5, 59)), QFileDevice::FileModificationTime));
+    file.close();
+    EXPECT_EQ(Get_File_Name_Part(kReport, browser::fnpTQPLLocalDateTime), QStringLiteral("02/29/2024 07:05"));
+    EXPECT_EQ(Get_File_Name_Part(QStringLiteral("TQPL-empty.txt"), browser::fnpOUTLocalDateTime),
+              QStringLiteral("12/30/1899 00:00"));
+    EXPECT_EQ(Get_File_Name_Part(QStringLiteral("TQPL-gone.txt"), browser::fnpTQPLLocalDateTime),
+              QStringLiteral("12/30/1899 00:00"));
+}
+
+TEST_F(LocalCopies, TheListsFillTheirGrids)
+{
+    browsertest::FakeWindow w;
+    controls::ZRVDataGrid& reports = *w.grids(2);
+    controls::ZRVDataGrid& listings = *w.grids(3);
+
+    // Nothing to list: both grids hidden, the list only its placeholder.
+    browser::Load_Local_TQPL_Files(reports, listings);
+    EXPECT_TRUE(reports.isHidden());
+    EXPECT_TRUE(listings.isHidden());
+    EXPECT_EQ(browser::Browser().gLocalTQPLFiles.size(), 1u);
+
+    Put(kReport);
+    Put(kListing);
+    Put(QStringLiteral("TQPL-odd.txt"));
+    listings.setVisible(true);
+    browser::Load_Local_TQPL_Files(reports, listings);
+    EXPECT_TRUE(listings.isHidden());
+    EXPECT_FALSE(reports.isHidden());
+    EXPECT_EQ(reports.RowTotal(), 3);
+    EXPECT_EQ(reports.ColumnTotal(), 12);
+    EXPECT_EQ(reports.WidthMode(), controls::ZRVDataGrid::kWidthModeKept);
+    EXPECT_EQ(Sorted({browser::Browser().gLocalTQPLFiles.begin() + 1, browser::Browser().gLocalTQPLFiles.end()}),
+              QStringList({kReport, "TQPL-odd.txt"}));
+    // The malformed name still has its row, with the parts it has.
+    const int odd = reports.CellText(1, 10) == QStringLiteral("TQPL-odd.txt") ? 1 : 2;
+    EXPECT_EQ(reports.CellText(odd, 4), QString());
+    EXPECT_EQ(reports.CellText(odd, 2), QString::number(odd).rightJustified(4, QLatin1Char('0')));
+
+    // Job-listing copies only while the tab shows them.
+    browser::Load_Local_OUT_Files(reports, listings, 1);
+    EXPECT_TRUE(reports.isHidden());
+    EXPECT_TRUE(listings.isHidden());
+    EXPECT_EQ(browser::Browser().gLocalOUTFiles.size(), 1u);
+    browser::Load_Local_OUT_Files(reports, listings, 2);
+    EXPECT_FALSE(listings.isHidden());
+    EXPECT_EQ(listings.RowTotal(), 2);
+    EXPECT_EQ(listings.ColumnTotal(), 11);
+    EXPECT_EQ(listings.CellText(1, 7), QStringLiteral("1,234,567"));
+    EXPECT_EQ(errorDialogs, 0);
+}
+
+}  // namespace

@@ -1,0 +1,510 @@
+// The PDF download window: its name, its checks and its progress, and whole downloads from
+// the host daemon stand-in, with the host's faults ending each cleanly and the old PDF kept.
+
+#include "FakeHost.h"
+#include "HostdProcess.h"
+#include "PdfCheck.h"
+#include "TestSupport.h"
+
+#include "hostlink/CSocketPVRT.h"
+#include "hostlink/HostLinkGlobals.h"
+#include "hostlink/HostLinkPorts.h"
+#include "pdf/PdfShell.h"
+#include "pdf/PdfWindows.h"
+#include "pdf/frmDownloadPDF.h"
+#include "platform/controls/Form.h"
+#include "platform/controls/ZRVButtons.h"
+#include "platform/controls/ZRVChoiceControls.h"
+#include "platform/controls/ZRVProgressMeter.h"
+#include "platform/controls/ZRVTextBox.h"
+#include "platform/printing/Printer.h"
+#include "platform/registry/Registry.h"
+#include "platform/runtime/Clock.h"
+#include "platform/shell/MsgBox.h"
+#include "session/SessionSeam.h"
+#include "ui/Capture.h"
+#include "ui/Wait.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLabel>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <gtest/gtest.h>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using hostlink::HostLink;
+using pdf::frmDownloadPDF;
+using testsupport::FindControl;
+using testsupport::MsgBoxes;
+
+const QString kApp = "TVN";
+const QString kSection = "DOWNLOADPDF";
+
+void UnloadAll()
+{
+    for (controls::Form* f : controls::LoadedForms())
+        f->Unload(controls::FormCode);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+class FakeSession : public session::SessionServices {
+public:
+    QString strServer() override { return "127.0.0.1"; }
+    QString strPort() override { return "0"; }
+    QString strUserName() override { return "JOHN SMITH"; }
+    QString strUserDiNo() override { return "001"; }
+    QString strUserDiName() override { return "DISTRICT"; }
+    QString strUserSite() override { return "0100"; }
+    QString strUserYear() override { return "25"; }
+    QString strServerUserName() override { return "JSMITH"; }
+    int32_t lngConnectionWaitTime() override { return 30; }
+    QString strSessionID() override { return "SID0001"; }
+    QString strCID() override { return "01"; }
+    QString strKeyString1() override { return "KEY-ONE"; }
+    QString strKeyString2() override { return "KEY-TWO"; }
+    QString strBeginSentinel() override { return "<<"; }
+    QString strEndSentinel() override { return ">>"; }
+};
+
+// The progress window's captions tell when the start-up lists are in.
+struct SplashLog : hostlink::FeedbackPort {
+    QStringList captions;
+    void SetSplash(const QString& caption, int) override { captions << caption; }
+};
+
+class DownloadTest : public ::testing::Test {
+public:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir_.isValid());
+        UnloadAll();
+        registry::DeleteSetting(kApp, kSection);
+        hostlink::ResetHostLinkForTesting();
+        hostlink::ResetPortsForTesting();
+        pdf::InstallPdfPort();
+        folder_ = dir_.filePath("PrintFiles") + "/";
+        QDir().mkpath(folder_);
+        HostLink().gPrintFileFolder = folder_;
+        pdf::SetOpenPathHandler([this](const QString& path) { opened_ << path; });
+        Grid("AR100", "004711");
+    }
+    void TearDown() override
+    {
+        UnloadAll();
+        if (hostlink::gSocketPVRT) {
+            hostlink::ReleaseSocketPVRT();
+            sockettest::PumpUntil([] { return false; }, 50);
+        }
+        session::gZRVClass = nullptr;
+        pdf::SetOpenPathHandler({});
+        pdf::InstallReportGrid({});
+        hostlink::ResetPortsForTesting();
+        hostlink::ResetHostLinkForTesting();
+        registry::DeleteSetting(kApp, kSection);
+    }
+
+    // The main window's current report row.
+    void Grid(const QString& program, const QString& fileNumber)
+    {
+        pdf::InstallReportGrid({[] { return 3; },
+                                [program, fileNumber](int32_t column, int32_t row) {
+                                    EXPECT_EQ(row, 3);
+                                    return column == 13 ? program : column == 7 ? fileNumber : QString("?");
+                                }});
+    }
+
+    frmDownloadPDF& Window() { return controls::FormInstance<frmDownloadPDF>(); }
+    template <class T = QWidget>
+    T* Control(const char* name)
+    {
+        return FindControl<T>(&Window(), name);
+    }
+    QString Name() { return Control<controls::ZRVTextBox>("txtDownloadName")->Text(); }
+    QString Status() { return Control<QLabel>("lblStatus")->text(); }
+    int Bar() { return Control<controls::ZRVProgressMeter>("pbStatus")->Value(); }
+    bool OpenEnabled()
+    {
+        return Control<controls::ZRVCommandButton>("cmdOpen")->Enabled() &&
+               Window().findChild<QAction*>("mnuOpen")->isEnabled();
+    }
+
+    // hostd with a small district, the link connected and its start-up lists in.
+    bool StartHost(const QByteArray& faults = {})
+    {
+        testsupport::HostdProcess::Options options;
+        options.faults = faults;
+        host_.emplace(options);
+        EXPECT_TRUE(host_->Started()) << host_->Error().toStdString();
+        if (!host_->Started())
+            return false;
+        auto splash = std::make_unique<SplashLog>();
+        SplashLog* log = splash.get();
+        hostlink::InstallFeedback(std::move(splash));
+        session::gZRVClass = &session_;
+        hostlink::InstallSocketPVRT(std::make_unique<hostlink::CSocketPVRT>());
+        hostlink::gSocketPVRT->Let_Server("127.0.0.1");
+        hostlink::gSocketPVRT->Let_Port(host_->PortText());
+        hostlink::gSocketPVRT->MakeConnection();
+        const bool ready = sockettest::PumpUntil(
+            [log] { return log->captions.contains("Skarnel - Done receiving users..."); }, 60000);
+        EXPECT_TRUE(ready) << log->captions.join("\n").toStdString();
+        return ready;
+    }
+    // The host's PDF of the most blocks, and its file number.
+    QByteArray HostPdf(QString* fileNumber)
+    {
+        QString largest;
+        for (const QFileInfo& f :
+             QDir(host_->DataFolder() + "/pdfs").entryInfoList({"P0*.pdf"}, QDir::Files, QDir::Size))
+            if (largest.isEmpty())
+                largest = f.filePath();
+        *fileNumber = QFileInfo(largest).baseName().mid(2);
+        return pdftest::ReadFile(largest);
+    }
+    std::vector<QJsonObject> PdfRequests()
+    {
+        std::vector<QJsonObject> out;
+        for (const QJsonObject& line : host_->Log())
+            if (line.value("type").toString() == "request" &&
+                line.value("fields").toObject().value("cmd").toString() == "15")
+                out.push_back(line);
+        return out;
+    }
+    QStringList FolderEntries() { return QDir(folder_).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot); }
+
+    QTemporaryDir dir_;
+    QString folder_;
+    QStringList opened_;
+    FakeSession session_;
+    std::optional<testsupport::HostdProcess> host_;
+};
+
+TEST_F(DownloadTest, TheNameComesFromTheFolderAndTheReportRow)
+{
+    frmDownloadPDF& w = Window();
+    EXPECT_EQ(w.Caption(), "Download PDF" + QString(116, ' ') + "ZRV/VORDA");
+    EXPECT_EQ(Name(), folder_ + "AR100-004711.pdf");
+    EXPECT_EQ(Control<controls::ZRVChkBox>("chkOpen")->Value(), 1);
+    EXPECT_EQ(Control<controls::ZRVChkBox>("chkAutoClose")->Value(), 1);
+    EXPECT_FALSE(OpenEnabled());
+    EXPECT_FALSE(Control<controls::ZRVProgressMeter>("pbStatus")->Visible());
+    EXPECT_EQ(w.height(), controls::TwipsToPixels(4020));
+    EXPECT_TRUE(Control<controls::ZRVTextBox>("txtDownloadName")->ReadOnly());
+
+    // Stored choices; a folder of blanks gives the default one.
+    UnloadAll();
+    registry::SaveSetting(kApp, kSection, "AUTOOPEN", "0");
+    registry::SaveSetting(kApp, kSection, "AUTOCLOSE", "x");
+    registry::SaveSetting(kApp, kSection, "Folder", "/stored/place/");
+    EXPECT_EQ(Name(), "/stored/place/AR100-004711.pdf");
+    EXPECT_EQ(Control<controls::ZRVChkBox>("chkOpen")->Value(), 0);
+    EXPECT_EQ(Control<controls::ZRVChkBox>("chkAutoClose")->Value(), 1);
+    UnloadAll();
+    registry::SaveSetting(kApp, kSection, "Folder", "   ");
+    EXPECT_EQ(Name(), folder_ + "AR100-004711.pdf");
+
+    // The dialog's choice; ".pdf" added unless the name ends in it, in any case.
+    testsupport::FileDialogs().Answer("/else/where/Mine.PDF");
+    Window().cmdSelect_Click();
+    EXPECT_EQ(Name(), "/else/where/Mine.PDF");
+    const shell::FileDialogCall& call = testsupport::FileDialogs().Shown().back();
+    EXPECT_EQ(call.title, "Select Folder and Name");
+    EXPECT_EQ(call.folder, folder_);
+    EXPECT_EQ(call.fileName, folder_ + "AR100-004711.pdf");
+    testsupport::FileDialogs().Answer("/else/where/report");
+    Window().cmdSelect_Click();
+    EXPECT_EQ(Name(), "/else/where/report.pdf");
+    testsupport::FileDialogs().Answer("");
+    Window().cmdSelect_Click();
+    EXPECT_EQ(Name(), "/else/where/report.pdf") << "cancelled";
+    Window().cmdOpenFolder_Click();
+    EXPECT_EQ(opened_, QStringList{"/else/where/"});
+    Window().cmdDefault_Click();
+    EXPECT_EQ(Name(), folder_ + "report.pdf");
+
+    // An existing file enables Open PDF; Open PDF by its toolbar button even while disabled.
+    ASSERT_TRUE(pdftest::WriteFile(folder_ + "report.pdf", "%PDF"));
+    Window().Form_Activate();
+    EXPECT_TRUE(OpenEnabled());
+    Window().TbrButton(4)->trigger();
+    EXPECT_EQ(opened_.last(), folder_ + "report.pdf");
+
+    // Unloading stores the folder and both boxes.
+    Control<controls::ZRVChkBox>("chkOpen")->SetValue(0);
+    Window().cmdExit_Click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(registry::GetSetting(kApp, kSection, "Folder"), folder_);
+    EXPECT_EQ(registry::GetSetting(kApp, kSection, "AUTOOPEN"), "0");
+    EXPECT_EQ(registry::GetSetting(kApp, kSection, "AUTOCLOSE"), "1");
+}
+
+TEST_F(DownloadTest, PrintScreenPrintsTheWindowUnderTheUsersLine)
+{
+    rt::ScopedTestClock clock;
+    auto sink = std::make_shared<printing::RecordingSink>();
+    printing::CurrentPrinter().SetSinkForTesting(sink);
+    Window().show();
+    Window().TbrButton(6)->trigger();
+    ASSERT_EQ(sink->Ended().size(), 1);
+    EXPECT_EQ(sink->Ended()[0].pictures.size(), 1);
+    EXPECT_TRUE(sink->Ended()[0].lines.join("\n").contains(ui::UserInfoLine()));
+    printing::CurrentPrinter().SetSinkForTesting(std::make_shared<printing::RecordingSink>());
+}
+
+// Host texts cannot lead the file out of its folder.
+TEST_F(DownloadTest, HostileNamesStayInTheFolder)
+{
+    struct Case {
+        QString program, number, file;
+    };
+    for (const Case& c : {Case{"../../etc", "123456", ".._.._etc-123456.pdf"},
+                          Case{"AR/100", "12\\34", "AR_100-12_34.pdf"},
+                          Case{"A\nB", QString("1") + QChar(0) + "2", "A_B-1_2.pdf"},
+                          Case{"..", "..", "..-...pdf"}}) {
+        UnloadAll();
+        Grid(c.program, c.number);
+        EXPECT_EQ(Name(), folder_ + c.file) << c.file.toStdString();
+        EXPECT_EQ(QFileInfo(Name()).absolutePath() + "/", folder_);
+    }
+}
+
+TEST_F(DownloadTest, TheNameIsCheckedBeforeAnythingIsSent)
+{
+    // No link at all: a "No" sends nothing and says nothing.
+    const QString name = folder_ + "AR100-004711.pdf";
+    ASSERT_TRUE(pdftest::WriteFile(name, "OLD"));
+    MsgBoxes().Answer(shell::ResultNo);
+    Window().cmdDownload_Click();
+    ASSERT_EQ(MsgBoxes().Shown().size(), 1u);
+    EXPECT_EQ(MsgBoxes().Shown()[0].prompt, "File Already Exists. Would you like to overwrite existing file?");
+    EXPECT_EQ(MsgBoxes().Shown()[0].title, "File Name Exists");
+    EXPECT_EQ(MsgBoxes().Shown()[0].buttons, shell::YesNo);
+    EXPECT_EQ(pdftest::ReadFile(name), "OLD");
+
+    // A folder that is not there.
+    MsgBoxes().Reset();
+    testsupport::FileDialogs().Answer(dir_.filePath("missing/x.pdf"));
+    Window().cmdSelect_Click();
+    MsgBoxes().Answer(shell::ResultYes);
+    Window().cmdDownload_Click();
+    ASSERT_EQ(MsgBoxes().Shown().size(), 1u);
+    EXPECT_EQ(MsgBoxes().Shown()[0].prompt,
+              "Error creating file with this name.  Maybe invalid charaters.  Try a different name.");
+    EXPECT_EQ(MsgBoxes().Shown()[0].title, "File Name Error");
+    EXPECT_EQ(MsgBoxes().Shown()[0].buttons, shell::YesNo);
+    EXPECT_EQ(FolderEntries(), QStringList{"AR100-004711.pdf"}) << "no trial file left";
+}
+
+// ShowPDFStatus step by step: the bar, the texts and when they change.
+TEST_F(DownloadTest, ShowPDFStatusTable)
+{
+    rt::ScopedTestClock clock;
+    registry::SaveSetting(kApp, kSection, "AUTOCLOSE", "0");
+    frmDownloadPDF& w = Window();
+    w.show();
+    // Without a host link the download fails at once; its clock has started.
+    MsgBoxes().Answer(shell::ResultOK);
+    w.cmdDownload_Click();
+    ASSERT_EQ(MsgBoxes().Shown().size(), 1u);
+    EXPECT_EQ(MsgBoxes().Shown()[0].prompt, "The PDF could not be downloaded: the host could not send it.");
+    const QString initial = Status();
+    EXPECT_EQ(initial, MsgBoxes().Shown()[0].prompt);
+    MsgBoxes().Reset();
+
+    // The first block moves the bar, the label stays.
+    w.ShowPDFStatus(20000, 1, false);
+    EXPECT_EQ(Bar(), 40);
+    EXPECT_EQ(Status(), initial);
+    // One block a reply: the label first shows the totals at the 51st call.
+    for (int recs = 2; recs <= 50; ++recs)
+        w.ShowPDFStatus(2000000, recs, false);
+    EXPECT_EQ(Bar(), 40) << "no update between the fiftieth calls";
+    clock->Advance(4000);
+    w.ShowPDFStatus(2000000, 51, false);
+    EXPECT_EQ(Bar(), 20);
+    EXPECT_EQ(Status(), "Total:2000000  Transferred: 408000  Bytes Per/Sec:102000");
+
+    // More than the size shows 100; counts past 32 bits pass.
+    w.ShowPDFStatus(10000, 2, true);
+    EXPECT_EQ(Bar(), 100);
+    EXPECT_EQ(Status(), "Complete.  File Size:10000   Bytes Per/Sec:4000   Seconds: 4");
+    w.ShowPDFStatus(3000000000LL, 1, false);
+    w.ShowPDFStatus(3000000000LL, 300000, true);
+    EXPECT_TRUE(Status().startsWith("Complete.  File Size:3000000000   Bytes Per/Sec:600000000")) << Status().toStdString();
+    EXPECT_EQ(Bar(), 100);
+
+    // A size of 0 leaves the bar alone and raises no box.
+    w.ShowPDFStatus(0, 1, false);
+    EXPECT_EQ(Bar(), 100);
+    w.ShowPDFStatus(0, 1, false);
+    EXPECT_TRUE(Status().startsWith("Total:0  Transferred: 8000")) << Status().toStdString();
+    EXPECT_TRUE(MsgBoxes().Shown().empty());
+    EXPECT_EQ(opened_.size(), 2) << "each completion opened the PDF";
+}
+
+// A whole download from the host: the request's fields, the file byte for byte over the
+// old one, then the PDF opened and the window closed by itself, its settings saved.
+TEST_F(DownloadTest, AMultiBlockPdfArrivesByteIdentical)
+{
+    if (!testsupport::HostdProcess::Available())
+        GTEST_SKIP() << "no hostd in the program folder";
+    ASSERT_TRUE(StartHost());
+    QString number;
+    const QByteArray original = HostPdf(&number);
+    ASSERT_GT(original.size(), 16000) << "three blocks at least";
+    Grid("AR100", number);
+    const QString name = folder_ + "AR100-" + number + ".pdf";
+    ASSERT_TRUE(pdftest::WriteFile(name, "OLD PDF"));
+
+    QPointer<frmDownloadPDF> w(&Window());
+    w->show();
+    MsgBoxes().Answer(shell::ResultYes);
+    w->cmdDownload_Click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    EXPECT_EQ(pdftest::ReadFile(name), original);
+    EXPECT_EQ(FolderEntries(), QStringList{QFileInfo(name).fileName()});
+    EXPECT_EQ(opened_, QStringList{name}) << "opened as soon as it was whole";
+    EXPECT_TRUE(w.isNull()) << "closed by itself";
+    EXPECT_EQ(registry::GetSetting(kApp, kSection, "Folder"), folder_);
+    EXPECT_EQ(MsgBoxes().Shown().size(), 1u) << "only the overwrite question";
+
+    const std::vector<QJsonObject> requests = PdfRequests();
+    ASSERT_EQ(requests.size(), 1u);
+    const QJsonObject fields = requests[0].value("fields").toObject();
+    for (const auto& [field, value] :
+         std::vector<std::pair<const char*, QString>>{{"Task_App", "VOSK"}, {"Task_Module", "TOLQA"},
+                                                      {"Task_Task", "GENERAL"}, {"cmd", "15"}, {"OptionIn", "00"},
+                                                      {"status", "00"}, {"Message", number}, {"Encrypt", ""},
+                                                      {"ParamA", ""}, {"ParamH", ""}, {"RecordWidth", ""}})
+        EXPECT_EQ(fields.value(field).toString(), value) << field;
+}
+
+// Each way a download can break ends with one message, the old PDF whole and no partial
+// file; a reply that comes late is dropped.
+struct FaultCase {
+    const char* name;
+    QByteArray faults;
+    bool testClock;      // the wait's 180 seconds pass on a test clock
+    bool limitFileSize;  // writing the second block fails
+    QString message;
+};
+
+void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
+
+class DownloadFaultTest : public DownloadTest, public ::testing::WithParamInterface<FaultCase> {};
+
+TEST_P(DownloadFaultTest, EndsWithTheMessageAndTheOldFileIntact)
+{
+    if (!testsupport::HostdProcess::Available())
+        GTEST_SKIP() << "no hostd in the program folder";
+    const FaultCase& c = GetParam();
+    ASSERT_TRUE(StartHost(c.faults));
+    QString number;
+    ASSERT_GT(HostPdf(&number).size(), 16000);
+    Grid("AR100", number);
+    const QString name = folder_ + "AR100-" + number + ".pdf";
+    ASSERT_TRUE(pdftest::WriteFile(name, "OLD PDF"));
+    MsgBoxes().Answer(shell::ResultYes);  // overwrite?
+    MsgBoxes().Answer(shell::ResultOK);   // the failure
+
+    QPointer<frmDownloadPDF> w(&Window());
+    w->show();
+    std::optional<rt::ScopedTestClock> clock;
+    QTimer advance;
+    if (c.testClock) {
+        // The clock stands still until the first block is in (or at once when none will come).
+        clock.emplace();
+        (*clock)->SetAdvanceOnPump(false);
+        const bool blockExpected = c.faults.contains("stop_after");
+        QElapsedTimer real;
+        real.start();
+        QObject::connect(&advance, &QTimer::timeout, [&, blockExpected, real] {
+            if (!blockExpected || (w && Bar() > 0) || real.elapsed() > 30000)
+                (*clock)->SetAdvanceOnPump(true);
+        });
+        advance.start(5);
+    }
+    {
+        std::optional<pdftest::FileSizeLimit> limit;
+        if (c.limitFileSize)
+            limit.emplace(10000);
+        w->cmdDownload_Click();
+    }
+    advance.stop();
+    ASSERT_FALSE(w.isNull());
+    ASSERT_EQ(MsgBoxes().Shown().size(), 2u);
+    EXPECT_EQ(MsgBoxes().Shown()[1].prompt, c.message);
+    EXPECT_EQ(MsgBoxes().Shown()[1].title, "Download PDF");
+    EXPECT_EQ(Status(), c.message);
+    EXPECT_EQ(pdftest::ReadFile(name), "OLD PDF");
+    EXPECT_EQ(FolderEntries(), QStringList{QFileInfo(name).fileName()});
+    EXPECT_TRUE(opened_.isEmpty());
+    EXPECT_TRUE(w->isVisible()) << "the window stays";
+    EXPECT_TRUE(w->isEnabled()) << "and takes commands again";
+    clock.reset();
+
+    // Whatever the host still sends is dropped: no file, no second message.
+    sockettest::PumpUntil([] { return false; }, 200);
+    EXPECT_EQ(pdftest::ReadFile(name), "OLD PDF");
+    EXPECT_EQ(MsgBoxes().Shown().size(), 2u);
+    EXPECT_EQ(PdfRequests().size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, DownloadFaultTest,
+    ::testing::Values(FaultCase{"HostRefuses", R"([{"cmd": "15", "act": "status", "value": "04"}])", false, false,
+                                "The PDF could not be downloaded: the host could not send it."},
+                      FaultCase{"HostStopsAfterABlock", R"([{"cmd": "15", "act": "stop_after", "value": "1"}])", true,
+                                false, "The PDF could not be downloaded: the host did not answer in time."},
+                      FaultCase{"HostDoesNotAnswer", R"([{"cmd": "15", "act": "no_reply"}])", true, false,
+                                "The PDF could not be downloaded: the host did not answer in time."},
+                      FaultCase{"FileCannotBeWritten", "", false, true,
+                                "The PDF could not be downloaded: the file could not be written."}),
+    [](const ::testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
+
+// A wait already running refuses to nest: that is no time-out, the transfer goes on and the
+// window still completes it, closing itself once nothing of it runs.
+TEST_F(DownloadTest, AWaitThatRefusedToNestLetsTheTransferGoOn)
+{
+    if (!testsupport::HostdProcess::Available())
+        GTEST_SKIP() << "no hostd in the program folder";
+    ASSERT_TRUE(StartHost());
+    QString number;
+    const QByteArray original = HostPdf(&number);
+    Grid("AR100", number);
+    const QString name = folder_ + "AR100-" + number + ".pdf";
+    QPointer<frmDownloadPDF> w(&Window());
+    w->show();
+    QTimer::singleShot(0, w, [&] {
+        w->cmdDownload_Click();
+        EXPECT_TRUE(w->isVisible()) << "the refused wait ended nothing";
+    });
+    HostLink().gbooServerReplied = false;
+    int32_t seconds = 180;
+    EXPECT_TRUE(ui::WaitForServer(HostLink().gbooServerReplied, true, seconds, nullptr, false, "", "", "", "", "test",
+                                  false, true));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(pdftest::ReadFile(name), original);
+    EXPECT_TRUE(MsgBoxes().Shown().empty()) << "no time-out told";
+    EXPECT_EQ(opened_, QStringList{name});
+    EXPECT_TRUE(w.isNull()) << "closed by itself after the completion";
+}
+
+}  // namespace

@@ -1,0 +1,738 @@
+// The text-to-PDF window: its lists and stored settings, the names it proposes, the
+// conversion's refusals and failures, its commands by menu, key and toolbar, the unattended
+// creation and Print Screen.
+
+#include "PdfCheck.h"
+#include "TestSupport.h"
+
+#include "hostlink/HostLinkPorts.h"
+#include "pdf/PdfShell.h"
+#include "pdf/PdfWindows.h"
+#include "pdf/frmText2PDF.h"
+#include "platform/controls/Form.h"
+#include "platform/controls/ZRVListControls.h"
+#include "platform/controls/ZRVTextBox.h"
+#include "platform/printing/Printer.h"
+#include "platform/registry/Registry.h"
+#include "platform/runtime/Clock.h"
+#include "platform/runtime/Events.h"
+#include "platform/runtime/RuntimeError.h"
+#include "platform/shell/MsgBox.h"
+#include "ui/Wait.h"
+#include "util/Cipher.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDialog>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QKeySequence>
+#include <QLabel>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+#include <functional>
+#include <memory>
+
+namespace {
+
+using pdf::frmText2PDF;
+using testsupport::FindControl;
+using testsupport::MsgBoxes;
+
+const QString kApp = "TVN";
+const QString kSection = "PDF";
+
+QString Stored(const char* key) { return registry::GetSetting(kApp, kSection, key, "(absent)"); }
+void StoreSetting(const char* key, const QString& value) { registry::SaveSetting(kApp, kSection, key, value); }
+
+void UnloadAll()
+{
+    for (controls::Form* f : controls::LoadedForms())
+        f->Unload(controls::FormCode);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// A person's choice in a drop list.
+void Choose(controls::ZRVDropList* list, int item)
+{
+    QComboBox* combo = list->findChild<QComboBox*>();
+    ASSERT_NE(combo, nullptr);
+    emit combo->activated(item - 1);
+}
+
+class Text2PdfWindowTest : public ::testing::Test {
+public:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir_.isValid());
+        UnloadAll();
+        registry::DeleteSetting(kApp, kSection);
+        pdf::SetOpenPathHandler([this](const QString& path) { opened_ << path; });
+        sink_ = std::make_shared<printing::RecordingSink>();
+        printing::CurrentPrinter().SetSinkForTesting(sink_);
+    }
+    void TearDown() override
+    {
+        UnloadAll();
+        pdf::SetOpenPathHandler({});
+        printing::CurrentPrinter().SetSinkForTesting(std::make_shared<printing::RecordingSink>());
+        registry::DeleteSetting(kApp, kSection);
+    }
+
+    frmText2PDF& Window() { return controls::FormInstance<frmText2PDF>(); }
+    template <class T = QWidget>
+    T* Control(const char* name)
+    {
+        return FindControl<T>(&Window(), name);
+    }
+    controls::ZRVTextBox* Box(const char* name) { return Control<controls::ZRVTextBox>(name); }
+    controls::ZRVDropList* List(const char* name) { return Control<controls::ZRVDropList>(name); }
+    QAction* Action(const char* name) { return Window().findChild<QAction*>(name); }
+
+    // A report text file in the test folder.
+    QString Report(const char* name, int lines = 3)
+    {
+        QByteArray text;
+        for (int i = 1; i <= lines; ++i)
+            text += "Report line " + QByteArray::number(i) + "\r\n";
+        const QString path = dir_.filePath(name);
+        EXPECT_TRUE(pdftest::WriteFile(path, text));
+        return path;
+    }
+    // The window's names set to an input and an output in the test folder.
+    void Names(const QString& input, const QString& output)
+    {
+        Box("txtFilename")->SetText(input);
+        Box("txtOutputFile")->SetText(output);
+    }
+    void ExpectValidPdf(const QString& path)
+    {
+        const pdftest::PdfFile file = pdftest::CheckPdfFile(path);
+        EXPECT_TRUE(file.problems.isEmpty()) << pdftest::Problems(file);
+        EXPECT_FALSE(file.pages.isEmpty()) << path.toStdString();
+        if (pdftest::PopplerAvailable()) {
+            EXPECT_TRUE(pdftest::PdfInfoAccepts(path));
+        }
+    }
+
+    QTemporaryDir dir_;
+    QStringList opened_;
+    std::shared_ptr<printing::RecordingSink> sink_;
+};
+
+TEST_F(Text2PdfWindowTest, FirstUseShowsTheDefaultsAndTheListsHoldTheirExactTexts)
+{
+    frmText2PDF& w = Window();
+    EXPECT_EQ(w.Caption(), "Create PDF" + QString(118, ' ') + "ZRV/VORDA");
+    EXPECT_EQ(Box("txtAuthor")->Text(), frmText2PDF::CompanyLine());
+    EXPECT_EQ(Box("txtCreator")->Text(), frmText2PDF::CompanyLine());
+    EXPECT_EQ(w.Run().strProducer, frmText2PDF::CompanyLine().toLatin1());
+    for (const char* box : {"txtKeywords", "txtSubject", "txtTitle"})
+        EXPECT_EQ(Box(box)->Text(), " ") << box;
+    EXPECT_EQ(Box("txtFilename")->Text(), "");
+
+    struct Expected {
+        const char* list;
+        int count;
+        int selected;
+        QString selectedText;
+        std::vector<std::pair<int, QString>> items;
+    };
+    const QString deg = QString(QChar(0xBA));
+    const Expected lists[] = {
+        {"qdlRotation", 360, 1, " 0 " + deg, {{91, " 90 " + deg}, {360, " 359 " + deg}}},
+        {"qdlFont", 2, 1, "Courier", {{2, "Courier New"}}},
+        {"qdlLeft", 66, 25, "1.20 inch - Default", {{1, "0.00 inch"}, {12, "0.55 inch"}, {66, "3.25 inch"}}},
+        {"qdlTop", 66, 12, "0.55 inch - Default", {{25, "1.20 inch"}, {2, "0.05 inch"}}},
+        {"qdlFontSize", 105, 12, "6.75", {{1, "4"}, {2, "4.25"}, {3, "4.5"}, {105, "30"}}},
+        {"qdlVerticalSpacing", 4800, 1013, "1.212", {{1, ".2"}, {2, ".201"}, {11, ".21"}, {801, "1"}, {4800, "4.999"}}},
+        {"qdlPageSize", 4, 1, "  11\" x  8.5\" - Landscape",
+         {{2, " 8.5\" x   11\" - Portrait"}, {3, " 8.5\" x   14\" - Portrait"}, {4, "  14\" x   11\" - Landscape"}}},
+        {"qdlLinesPerPage", 200, 66, "66", {{1, "1"}, {63, "63  - Default **"}, {200, "200"}}},
+    };
+    for (const Expected& e : lists) {
+        SCOPED_TRACE(e.list);
+        controls::ZRVDropList* list = List(e.list);
+        EXPECT_EQ(list->ListCount(), e.count);
+        EXPECT_EQ(list->ListIndex(), e.selected);
+        EXPECT_EQ(list->Text(), e.selectedText);
+        for (const auto& [item, text] : e.items)
+            EXPECT_EQ(list->List(item), text) << item;
+    }
+    EXPECT_FALSE(w.TbrButton(3)->isEnabled()) << "Open PDF waits for a conversion";
+    EXPECT_TRUE(w.TbrButton(1)->isEnabled());
+    EXPECT_FALSE(w.tmrAutoCreatePDF()->Enabled());
+    EXPECT_EQ(w.tmrAutoCreatePDF()->Interval(), 500);
+}
+
+TEST_F(Text2PdfWindowTest, StoredSettingsAreRestoredByExactItemText)
+{
+    const QString deg = QString(QChar(0xBA));
+    struct Case {
+        const char* what;
+        std::vector<std::pair<const char*, QString>> stored;
+        const char* list;
+        QString selected;
+    };
+    const Case cases[] = {
+        {"a rotation as the list writes it", {{"Rotation", " 90 " + deg}}, "qdlRotation", " 90 " + deg},
+        {"a rotation without its mark matches nothing", {{"Rotation", "90"}}, "qdlRotation", " 0 " + deg},
+        {"the font", {{"Font", "Courier New"}}, "qdlFont", "Courier New"},
+        {"case counts", {{"Font", "courier new"}}, "qdlFont", "Courier"},
+        {"a margin", {{"Left", "0.50 inch"}}, "qdlLeft", "0.50 inch"},
+        {"the lines-per-page default item", {{"LinesPerPage2", "63 "}}, "qdlLinesPerPage", "63  - Default **"},
+        {"a number of lines", {{"LinesPerPage2", "100"}}, "qdlLinesPerPage", "100"},
+        {"lines no item has", {{"LinesPerPage2", "300"}}, "qdlLinesPerPage", "66"},
+        // Portrait letter at 10 points and 1.2: 60 lines, below 63, and nothing stored.
+        {"computed lines below 63",
+         {{"PageSize", " 8.5\" x   11\" - Portrait"}, {"Fontsize", "10"}, {"VertSpace", "1.2"}},
+         "qdlLinesPerPage",
+         "63  - Default **"},
+        {"the spacing stays as restored",
+         {{"PageSize", " 8.5\" x   11\" - Portrait"}, {"Fontsize", "10"}, {"VertSpace", "1.2"}},
+         "qdlVerticalSpacing",
+         "1.2"},
+        {"texts", {{"Title", "Quarterly (final)"}}, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        UnloadAll();
+        registry::DeleteSetting(kApp, kSection);
+        for (const auto& [key, value] : c.stored)
+            StoreSetting(key, value);
+        if (*c.list) {
+            EXPECT_EQ(List(c.list)->Text(), c.selected);
+        } else {
+            EXPECT_EQ(Box("txtTitle")->Text(), "Quarterly (final)");
+        }
+    }
+}
+
+TEST_F(Text2PdfWindowTest, EveryUnloadWritesAllFourteenKeys)
+{
+    frmText2PDF& w = Window();
+    List("qdlRotation")->SetListIndex(91);
+    List("qdlLinesPerPage")->SetListIndex(7);
+    Box("txtTitle")->SetText("T");
+    Box("txtOutputFile")->SetText("/some/where/report.pdf");
+    w.mnuExit_Click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    const QString deg = QString(QChar(0xBA));
+    const std::pair<const char*, QString> expected[] = {
+        {"OutputFolder", "/some/where/"}, {"Author", frmText2PDF::CompanyLine()},
+        {"Creator", frmText2PDF::CompanyLine()}, {"Rotation", " 90 " + deg}, {"Font", "Courier"},
+        {"Left", "1.20 inch - Default"}, {"Top", "0.55 inch - Default"}, {"Fontsize", "6.75"},
+        {"VertSpace", "1.212"}, {"LinesPerPage2", "7  "}, {"PageSize", "  11\" x  8.5\" - Landscape"},
+        {"Keywords", " "}, {"Subject", " "}, {"Title", "T"},
+    };
+    for (const auto& [key, value] : expected)
+        EXPECT_EQ(Stored(key), value) << key;
+
+    // The mark of degrees comes back whole, and an empty output stores an empty folder.
+    EXPECT_EQ(List("qdlRotation")->ListIndex(), 91);
+    Box("txtOutputFile")->SetText("");
+    Window().close();  // the close box
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(controls::IsFormLoaded("frmText2PDF"));
+    EXPECT_EQ(Stored("OutputFolder"), "");
+}
+
+TEST_F(Text2PdfWindowTest, ProposedNamesKeepThePathsCaseOnNativePaths)
+{
+    QDir(dir_.path()).mkpath("Data/PrintFiles");
+    const QString input = dir_.filePath("Data/PrintFiles/ABC.TXT");
+    ASSERT_TRUE(pdftest::WriteFile(input, "x\r\n"));
+    const QString folder = dir_.filePath("Data/PrintFiles/");
+    struct Case {
+        const char* what;
+        const char* stored;  // nullptr: nothing stored
+        QString output;
+    };
+    const Case cases[] = {
+        {"no stored folder", nullptr, folder + "abc.pdf"},
+        {"a stored folder", "/pdf/", "/pdf/abc.pdf"},
+        {"an empty stored folder", "", "abc.pdf"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        UnloadAll();
+        registry::DeleteSetting(kApp, kSection);
+        if (c.stored)
+            StoreSetting("OutputFolder", c.stored);
+        Window().SetFileName(input);
+        EXPECT_EQ(Box("txtFilename")->Text(), input);
+        EXPECT_EQ(Box("txtOutputFile")->Text(), c.output);
+        EXPECT_EQ(Window().strDefaultOutputFile(), folder + "abc.pdf");
+    }
+    // A file that is not there changes nothing.
+    UnloadAll();
+    Window().SetFileName(dir_.filePath("missing.txt"));
+    EXPECT_EQ(Box("txtFilename")->Text(), "");
+    EXPECT_EQ(Window().strDefaultOutputFile(), "");
+
+    struct Split {
+        QString path, folder, file;
+    };
+    for (const Split& p : {Split{"/Reports/Jan.txt", "/Reports/", "Jan.txt"}, Split{"Jan.txt", "", ""},
+                          Split{"/Reports/", "/Reports/", ""}, Split{"/Jan.txt", "/", "Jan.txt"}}) {
+        EXPECT_EQ(frmText2PDF::FolderPart(p.path), p.folder) << p.path.toStdString();
+        EXPECT_EQ(frmText2PDF::FilePart(p.path), p.file) << p.path.toStdString();
+    }
+}
+
+TEST_F(Text2PdfWindowTest, TheCoupledListsFollowTheUsersChoicesOnly)
+{
+    frmText2PDF& w = Window();
+    (void)w;
+    // Program selections start nothing.
+    List("qdlFontSize")->SetListIndex(List("qdlFontSize")->Find("10"));
+    EXPECT_EQ(List("qdlLinesPerPage")->Text(), "66");
+
+    // Letter portrait (height 11), 10 points, 1.2: 60 lines.
+    List("qdlPageSize")->SetListIndex(2);
+    List("qdlVerticalSpacing")->SetListIndex(List("qdlVerticalSpacing")->Find("1.2"));
+    Choose(List("qdlFontSize"), List("qdlFontSize")->Find("10"));
+    EXPECT_EQ(List("qdlLinesPerPage")->Text(), "60");
+    EXPECT_EQ(List("qdlVerticalSpacing")->Text(), "1.2") << "one choice, one recomputation";
+
+    // 63 lines: the first spacing that gives them, 1.134 (1.152 gives exactly 62.5, which is 62).
+    Choose(List("qdlLinesPerPage"), 63);
+    EXPECT_EQ(List("qdlVerticalSpacing")->Text(), "1.134");
+    EXPECT_EQ(List("qdlLinesPerPage")->Text(), "63  - Default **");
+
+    // Landscape (height 8.5) at 30 points: no spacing gives 200 lines.
+    List("qdlPageSize")->SetListIndex(1);
+    List("qdlFontSize")->SetListIndex(105);
+    Choose(List("qdlLinesPerPage"), 200);
+    EXPECT_EQ(List("qdlVerticalSpacing")->Text(), "1.134");
+
+    // 4 points on 0.2 with height 11: 900 lines, no such item.
+    List("qdlPageSize")->SetListIndex(2);
+    List("qdlFontSize")->SetListIndex(1);
+    List("qdlLinesPerPage")->SetListIndex(50);
+    Choose(List("qdlVerticalSpacing"), 1);
+    EXPECT_EQ(List("qdlLinesPerPage")->Text(), "50");
+    Choose(List("qdlPageSize"), 2);
+    EXPECT_EQ(List("qdlLinesPerPage")->Text(), "50");
+}
+
+TEST_F(Text2PdfWindowTest, EachRefusalOfConvertWithItsTextAndTitle)
+{
+    const QString input = Report("in.txt");
+    const QString pdf = dir_.filePath("out.pdf");
+    const QString noTitle = shell::DescribeMsgBox(QString(), shell::OKOnly, QString()).title;
+    struct Case {
+        const char* what;
+        QString input, output;
+        QString prompt, title;
+    };
+    const Case cases[] = {
+        {"no input", "", pdf, "Please specify file names.", noTitle},
+        {"no output", input, "", "Please specify file names.", noTitle},
+        {"an input without a folder", "in.txt", pdf, "Please enter a valid input folder.",
+         "Create PDF - Missing/Bad input folder name"},
+        {"an input folder that is not there", dir_.filePath("nowhere/in.txt"), pdf, "Please enter a valid input folder.",
+         "Create PDF - Missing/Bad input folder name"},
+        {"an input file that is not there", dir_.filePath("missing.txt"), pdf, "Please enter a valid input file.",
+         "Create PDF - Missing/Bad input file name"},
+        {"an output folder that is not there, without a default", input, dir_.filePath("nowhere/out.pdf"),
+         "Please enter a valid output folder.", "Create PDF - Missing/Bad output folder name"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MsgBoxes().Reset();
+        MsgBoxes().Answer(shell::ResultOK);
+        Names(c.input, c.output);
+        Window().mnuCreate_Click();
+        ASSERT_EQ(MsgBoxes().Shown().size(), 1u);
+        EXPECT_EQ(MsgBoxes().Shown()[0].prompt, c.prompt);
+        EXPECT_EQ(MsgBoxes().Shown()[0].title, c.title);
+        EXPECT_FALSE(QFile::exists(pdf));
+        EXPECT_EQ(Window().Caption(), "Create PDF");
+    }
+    // Without a folder the output takes the default name once, and the run goes on with it.
+    MsgBoxes().Reset();
+    Window().SetFileName(input);
+    Box("txtOutputFile")->SetText("out.pdf");
+    Window().mnuCreate_Click();
+    EXPECT_EQ(Box("txtOutputFile")->Text(), dir_.filePath("in.pdf"));
+    ExpectValidPdf(dir_.filePath("in.pdf"));
+    EXPECT_TRUE(MsgBoxes().Shown().empty());
+
+    // An existing output and the answer No: untouched. Yes: replaced.
+    ASSERT_TRUE(pdftest::WriteFile(pdf, "OLD"));
+    Names(input, pdf);
+    MsgBoxes().Answer(shell::ResultNo);
+    Window().mnuCreate_Click();
+    EXPECT_EQ(MsgBoxes().Shown().back().prompt, "Output file exists.  Do you want to overwrite it?");
+    EXPECT_EQ(MsgBoxes().Shown().back().title, "Create PDF - Overwrite output file");
+    EXPECT_EQ(MsgBoxes().Shown().back().buttons, shell::YesNo);
+    EXPECT_EQ(pdftest::ReadFile(pdf), "OLD");
+    MsgBoxes().Answer(shell::ResultYes);
+    Window().mnuCreate_Click();
+    ExpectValidPdf(pdf);
+    EXPECT_EQ(Control<QLabel>("lblInfo")->text(), "   *** File Created ***");
+    EXPECT_EQ(Window().Caption(), "Create PDF   -    *** File Created ***");
+    EXPECT_TRUE(Window().TbrButton(3)->isEnabled());
+}
+
+// Ruling 17: an output that cannot be written, or an input that cannot be read, fails the
+// run with its message; the old PDF stays and nothing is left open or behind.
+TEST_F(Text2PdfWindowTest, AnOutputThatCannotBeWrittenKeepsTheOldPdf)
+{
+    const QString input = Report("big.txt", 4000);
+    const QString pdf = dir_.filePath("out.pdf");
+    ASSERT_TRUE(pdftest::WriteFile(pdf, "OLD PDF"));
+    Names(input, pdf);
+    MsgBoxes().Answer(shell::ResultYes);  // overwrite?
+    MsgBoxes().Answer(shell::ResultOK);   // the run's error
+    MsgBoxes().Answer(shell::ResultOK);   // "Error creating: "
+    {
+        pdftest::FileSizeLimit limit(40000);
+        ASSERT_TRUE(limit.Ok());
+        Window().mnuCreate_Click();
+    }
+    const auto& shown = MsgBoxes().Shown();
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_TRUE(shown[1].prompt.startsWith("An error occured during creatation of PDF file.  Number: "))
+        << shown[1].prompt.toStdString();
+    EXPECT_TRUE(shown[1].prompt.endsWith("  Is this PDF file already open in a viewer?"));
+    EXPECT_EQ(shown[2].prompt, "Error creating: " + pdf);
+    EXPECT_EQ(shown[2].title, "Error creating PDF");
+    EXPECT_EQ(shown[2].icon, shell::Information);
+    EXPECT_EQ(pdftest::ReadFile(pdf), "OLD PDF");
+    EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden), (QStringList{"big.txt", "out.pdf"}));
+    EXPECT_NE(Control<QLabel>("lblInfo")->text(), "   *** File Created ***");
+    EXPECT_TRUE(Window().TbrButton(1)->isEnabled()) << "the buttons come back";
+
+    // The next run is not written into anything the failed one left.
+    MsgBoxes().Answer(shell::ResultYes);
+    Window().mnuCreate_Click();
+    ExpectValidPdf(pdf);
+}
+
+// The run alone: an output in a folder that is not there, a file that cannot be put in
+// place, an input that cannot be read.
+TEST_F(Text2PdfWindowTest, TheRunReportsEveryFileFailure)
+{
+    struct UnreadableRun : pdf::Text2PdfRun {
+        QByteArray ReadInput(const QString&) override { rt::Raise(57); }
+    };
+    const QString input = Report("in.txt");
+    const QString blocked = dir_.filePath("blocked.pdf");
+    ASSERT_TRUE(QDir().mkpath(blocked + "/inside"));
+    const QString old = dir_.filePath("old.pdf");
+    ASSERT_TRUE(pdftest::WriteFile(old, "OLD"));
+    struct Case {
+        const char* what;
+        bool unreadable;
+        QString output;
+        int number;
+    };
+    for (const Case& c : {Case{"a missing folder", false, dir_.filePath("none/out.pdf"), 75},
+                          Case{"a place taken by a folder", false, blocked, 75},
+                          Case{"an unreadable input", true, old, 57}}) {
+        SCOPED_TRACE(c.what);
+        MsgBoxes().Reset();
+        MsgBoxes().Answer(shell::ResultOK);
+        UnreadableRun unreadable;
+        pdf::Text2PdfRun plain;
+        pdf::Text2PdfRun& run = c.unreadable ? static_cast<pdf::Text2PdfRun&>(unreadable) : plain;
+        EXPECT_EQ(run.BuildPDF(input, c.output, "", "", "", "", "", "Courier", "10"), 1);
+        ASSERT_EQ(MsgBoxes().Shown().size(), 1u);
+        EXPECT_TRUE(MsgBoxes().Shown()[0].prompt.contains(QString("Number: %1 Desc:").arg(c.number)))
+            << MsgBoxes().Shown()[0].prompt.toStdString();
+    }
+    EXPECT_EQ(pdftest::ReadFile(old), "OLD");
+    EXPECT_TRUE(QFileInfo(blocked).isDir());
+    // A missing input is said in its own words.
+    MsgBoxes().Reset();
+    MsgBoxes().Answer(shell::ResultOK);
+    pdf::Text2PdfRun run;
+    EXPECT_EQ(run.BuildPDF(dir_.filePath("gone.txt"), old), 1);
+    EXPECT_EQ(MsgBoxes().Shown().at(0).prompt, "File '" + dir_.filePath("gone.txt") + "' does not exist.");
+}
+
+TEST_F(Text2PdfWindowTest, EachCommandByMenuKeyAndToolbar)
+{
+    rt::ScopedTestClock clock;  // Print Screen's second passes at once
+    enum class Road { Menu, Key, Toolbar };
+    struct Command {
+        const char* what;
+        const char* menu;
+        QKeySequence key;
+        int position;
+        std::function<void(Text2PdfWindowTest&)> prepare;
+        std::function<void(Text2PdfWindowTest&)> check;
+    };
+    const QString input = Report("in.txt");
+    const QString pdf = dir_.filePath("out.pdf");
+    auto freshNames = [input, pdf](Text2PdfWindowTest& t) {
+        QFile::remove(pdf);
+        t.Names(input, pdf);
+    };
+    const Command commands[] = {
+        {"Create PDF and Close", "mnuCreateandClose", QKeySequence(Qt::Key_F3), 1, freshNames,
+         [pdf](Text2PdfWindowTest& t) {
+             t.ExpectValidPdf(pdf);
+             EXPECT_FALSE(controls::IsFormLoaded("frmText2PDF"));
+         }},
+        {"Create PDF", "mnuCreate", QKeySequence(Qt::CTRL | Qt::Key_F1), 2, freshNames,
+         [pdf](Text2PdfWindowTest& t) {
+             t.ExpectValidPdf(pdf);
+             EXPECT_TRUE(controls::IsFormLoaded("frmText2PDF"));
+         }},
+        {"Open PDF", "mnuOpen", QKeySequence(Qt::CTRL | Qt::Key_F2), 3, freshNames,
+         [pdf](Text2PdfWindowTest& t) { EXPECT_EQ(t.opened_, QStringList{pdf}); }},
+        {"Exit", "mnuExit", QKeySequence(Qt::Key_F12), 4, {},
+         [](Text2PdfWindowTest&) { EXPECT_FALSE(controls::IsFormLoaded("frmText2PDF")); }},
+        {"Reset to Defaults", "mnuReset", QKeySequence(Qt::CTRL | Qt::Key_D), 5,
+         [input](Text2PdfWindowTest& t) {
+             t.Box("txtAuthor")->SetText("Someone");
+             t.Box("txtTitle")->SetText("A title");
+             t.List("qdlFont")->SetListIndex(2);
+             t.List("qdlPageSize")->SetListIndex(3);
+             t.List("qdlLinesPerPage")->SetListIndex(5);
+             t.Window().Run().strProducer = "changed";
+             t.Box("txtFilename")->SetText(input);
+         },
+         [input](Text2PdfWindowTest& t) {
+             EXPECT_EQ(t.Box("txtAuthor")->Text(), frmText2PDF::CompanyLine());
+             EXPECT_EQ(t.Box("txtTitle")->Text(), " ");
+             EXPECT_EQ(t.List("qdlFont")->Text(), "Courier");
+             EXPECT_EQ(t.List("qdlPageSize")->ListIndex(), 1);
+             EXPECT_EQ(t.List("qdlLinesPerPage")->Text(), "66");
+             EXPECT_EQ(t.Window().Run().strProducer, frmText2PDF::CompanyLine().toLatin1());
+             EXPECT_EQ(t.Box("txtFilename")->Text(), input) << "names stay";
+         }},
+        {"Print Screen", "mnuPrintScreen", QKeySequence(Qt::Key_F11), 6, {},
+         [](Text2PdfWindowTest& t) { EXPECT_EQ(t.sink_->Ended().size(), 1); }},
+    };
+    for (const Command& c : commands) {
+        for (Road road : {Road::Menu, Road::Key, Road::Toolbar}) {
+            SCOPED_TRACE(std::string(c.what) + (road == Road::Menu ? " by menu" : road == Road::Key ? " by key" : " by toolbar"));
+            // A window is loaded afresh only after a command closed it.
+            opened_.clear();
+            sink_ = std::make_shared<printing::RecordingSink>();
+            printing::CurrentPrinter().SetSinkForTesting(sink_);
+            frmText2PDF& w = Window();
+            w.show();
+            QApplication::setActiveWindow(&w);
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+            if (c.prepare)
+                c.prepare(*this);
+            QAction* menu = Action(c.menu);
+            ASSERT_NE(menu, nullptr);
+            EXPECT_EQ(menu->shortcut(), c.key);
+            EXPECT_EQ(w.TbrButton(c.position)->toolTip().contains(c.key.toString(QKeySequence::NativeText)), true);
+            switch (road) {
+            case Road::Menu: menu->trigger(); break;
+            case Road::Key: QTest::keySequence(&w, c.key); break;
+            case Road::Toolbar: w.TbrButton(c.position)->setEnabled(true), w.TbrButton(c.position)->trigger(); break;
+            }
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            c.check(*this);
+        }
+    }
+    // Enter presses the hidden default button: a conversion.
+    UnloadAll();
+    frmText2PDF& w = Window();
+    w.show();
+    QApplication::setActiveWindow(&w);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    freshNames(*this);
+    QTest::keyClick(&w, Qt::Key_Return);
+    ExpectValidPdf(pdf);
+    EXPECT_EQ(w.TbrButton(7), nullptr);
+    w.tbrPDF_ButtonClick(7);  // nothing
+}
+
+TEST_F(Text2PdfWindowTest, BrowsingForNames)
+{
+    testsupport::FileDialogs().Answer("/reports/Jan.txt");
+    Window().cmdOpen_Click();
+    EXPECT_EQ(Box("txtFilename")->Text(), "/reports/Jan.txt");
+    EXPECT_EQ(Box("txtOutputFile")->Text(), "/reports/Jan.pdf");
+    testsupport::FileDialogs().Answer("/reports/Jan.text");
+    Window().cmdOpen_Click();
+    EXPECT_EQ(Box("txtOutputFile")->Text(), "/reports/Jan.tpdf");
+    const auto& open = testsupport::FileDialogs().Shown().back();
+    EXPECT_EQ(open.title, "Select a file to create as a PDF");
+    EXPECT_EQ(open.filter, "RTF Files (*.rtf);;Text files (*.txt);;All files (*)");
+
+    testsupport::FileDialogs().Answer("");
+    Window().cmdOpen_Click();
+    EXPECT_EQ(Box("txtFilename")->Text(), "/reports/Jan.text") << "cancelled: nothing changes";
+
+    testsupport::FileDialogs().Answer("/out/typed");
+    Window().cmdSave_Click();
+    EXPECT_EQ(Box("txtOutputFile")->Text(), "/out/typed.pdf") << "the default extension";
+    const auto& save = testsupport::FileDialogs().Shown().back();
+    EXPECT_EQ(save.kind, shell::FileDialogKind::Save);
+    EXPECT_EQ(save.title, "Output name of PDF file");
+    EXPECT_EQ(save.filter, "Portable Document Format files (*.pdf)");
+    testsupport::FileDialogs().Answer("/out/named.PDF");
+    Window().cmdSave_Click();
+    EXPECT_EQ(Box("txtOutputFile")->Text(), "/out/named.PDF");
+    testsupport::FileDialogs().Answer("");
+    Window().cmdSave_Click();
+    EXPECT_EQ(Box("txtOutputFile")->Text(), "/out/named.PDF");
+
+    Window().SetFileName(Report("r.txt"));
+    Box("txtOutputFile")->SetText("elsewhere.pdf");
+    Window().cmdDefault_Click();
+    EXPECT_EQ(Box("txtOutputFile")->Text(), dir_.filePath("r.pdf"));
+}
+
+// Unattended, as the host link's "PDF" hand-off drives it with a scrambled local copy: shown
+// modally with the preference on, the window makes one PDF of the plain text and closes.
+TEST_F(Text2PdfWindowTest, UnattendedGivesOnePdfAndCloses)
+{
+    QByteArray text = "\fREPORT HEADING\r\n";
+    for (int i = 1; i <= 40; ++i)
+        text += "detail line " + QByteArray::number(i) + "\r\n";
+    util::StringEncryptORDecryptSameVar(text, util::eEncrypt);
+    ASSERT_TRUE(text.startsWith(util::kCipherMarker));
+    const QString input = dir_.filePath("P0004711.TXT");
+    ASSERT_TRUE(pdftest::WriteFile(input, text));
+    const QString pdf = dir_.filePath("p0004711.pdf");
+    pdf::InstallPdfPort();
+    QElapsedTimer took;
+    took.start();
+    hostlink::Pdf().ConvertToPdf(input, 1);
+    EXPECT_LT(took.elapsed(), 30000);
+    EXPECT_FALSE(controls::IsFormLoaded("frmText2PDF"));
+    ExpectValidPdf(pdf);
+    const pdftest::PdfFile file = pdftest::CheckPdfFile(pdf);
+    ASSERT_EQ(file.pages.size(), 1);
+    EXPECT_EQ(file.pages[0].value(0), "REPORT HEADING");
+    EXPECT_EQ(file.pages[0].value(40), "detail line 40");
+    EXPECT_TRUE(MsgBoxes().Shown().empty());
+    EXPECT_EQ(pdftest::ReadFile(input), text) << "the local copy stays scrambled";
+
+    // Any other value leaves the timer off.
+    frmText2PDF& w = Window();
+    w.AutoCreatePDF(2);
+    EXPECT_FALSE(w.tmrAutoCreatePDF()->Enabled());
+    w.AutoCreatePDF(0);
+    EXPECT_FALSE(w.tmrAutoCreatePDF()->Enabled());
+    hostlink::ResetPortsForTesting();
+}
+
+// A tick while the window is hidden, converting or under a box starts nothing; the tick that
+// starts a conversion stops the timer first.
+TEST_F(Text2PdfWindowTest, ATickStartsAConversionOnlyWhenTheWindowIsShownAndIdle)
+{
+    const QString input = Report("tick.txt");
+    const QString pdf = dir_.filePath("tick.pdf");
+    frmText2PDF& w = Window();
+    w.SetFileName(input);
+    w.AutoCreatePDF(1);
+    w.tmrAutoCreatePDF_Timer();
+    EXPECT_FALSE(QFile::exists(pdf)) << "hidden";
+    EXPECT_TRUE(w.tmrAutoCreatePDF()->Enabled());
+
+    w.show();
+    QDialog box;
+    box.setWindowModality(Qt::ApplicationModal);
+    box.show();
+    w.tmrAutoCreatePDF_Timer();
+    EXPECT_FALSE(QFile::exists(pdf)) << "a box is open";
+    box.hide();
+
+    // During the conversion's own turns of the event loop another tick starts nothing.
+    bool timerWasOff = false;
+    int ticksDuringRun = 0;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &w, [&] {
+        if (!w.Converting() || ticksDuringRun > 0)
+            return;
+        poll.stop();
+        timerWasOff = !w.tmrAutoCreatePDF()->Enabled();
+        ++ticksDuringRun;
+        w.tmrAutoCreatePDF_Timer();
+    });
+    poll.start(0);
+    QPointer<frmText2PDF> alive(&w);
+    w.tmrAutoCreatePDF_Timer();
+    poll.stop();
+    EXPECT_TRUE(timerWasOff);
+    EXPECT_EQ(ticksDuringRun, 1);
+    ExpectValidPdf(pdf);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(alive.isNull()) << "the window closed once";
+}
+
+// One run at a time: inside a run's turns of the event loop the create commands, Enter,
+// Exit, Reset and the close box do nothing.
+TEST_F(Text2PdfWindowTest, CommandsDuringARunDoNothing)
+{
+    const QString input = Report("long.txt", 2500);
+    const QString pdf = dir_.filePath("long.pdf");
+    frmText2PDF& w = Window();
+    w.show();
+    Names(input, pdf);
+    Box("txtTitle")->SetText("kept");
+    int calls = 0;
+    bool stillLoaded = false;
+    // At the first turn of the event loop that the run lets happen.
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &w, [&] {
+        if (!w.Converting() || calls > 0)
+            return;
+        poll.stop();
+        w.mnuCreate_Click();
+        w.mnuCreateandClose_Click();
+        w.cmdEnter_Click();
+        w.mnuExit_Click();
+        w.mnuReset_Click();
+        w.tbrPDF_ButtonClick(4);
+        w.close();
+        stillLoaded = controls::IsFormLoaded("frmText2PDF") && w.isVisible();
+        ++calls;
+    });
+    poll.start(0);
+    w.mnuCreate_Click();
+    poll.stop();
+    EXPECT_EQ(calls, 1);
+    EXPECT_TRUE(stillLoaded);
+    EXPECT_EQ(Box("txtTitle")->Text(), "kept") << "Reset did nothing";
+    EXPECT_TRUE(controls::IsFormLoaded("frmText2PDF"));
+    EXPECT_TRUE(MsgBoxes().Shown().empty()) << "no second run asked to overwrite";
+    ExpectValidPdf(pdf);
+    EXPECT_EQ(pdftest::CheckPdfFile(pdf).pages.first().value(0), "Report line 1");
+}
+
+TEST_F(Text2PdfWindowTest, PrintScreenGivesOnePortraitPage)
+{
+    rt::ScopedTestClock clock;
+    frmText2PDF& w = Window();
+    w.show();
+    printing::CurrentPrinter().SetOrientation(printing::PageOrientation::Landscape);
+    w.mnuPrintScreen_Click();
+    ASSERT_EQ(sink_->Ended().size(), 1);
+    const printing::RecordingSink::Document& page = sink_->Ended()[0];
+    EXPECT_EQ(page.orientation, printing::PageOrientation::Portrait);
+    ASSERT_EQ(page.pictures.size(), 1);
+    const QRectF place = page.pictures[0].place;
+    const printing::PageMetrics metrics = sink_->Page(printing::PageOrientation::Portrait);
+    EXPECT_EQ(place.topLeft(), QPointF(0, 0));
+    EXPECT_LT(place.width(), metrics.ScaleWidth);
+    EXPECT_LT(place.height(), metrics.ScaleHeight - 1240);
+    EXPECT_GT(place.width(), 0);
+    EXPECT_TRUE(page.lines.join("").trimmed().isEmpty()) << "the picture alone, no heading";
+    EXPECT_EQ(printing::CurrentPrinter().Orientation(), printing::PageOrientation::Portrait);
+}
+
+}  // namespace
