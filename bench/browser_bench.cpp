@@ -1,8 +1,13 @@
 // The print-file browser's grids, offscreen, from generated records.
 // Fill: the report-file grid (17 data columns) sized and filled through the browser's
 // column and cell handlers from gShownPrintFiles of 5,000, 50,000 and 100,000 records;
-// best of 10 at 5,000, of 3 above, each after the caches were filled with other data.
+// best of 20 at 5,000, of 5 above, each after the caches were filled with other data.
 // Goals: the cost per row at 100,000 within 1.2x that at 5,000; 50,000 rows under 300 ms.
+// Scroll: the report-file grid filled from 50,000 records, a screenful (1280x720) of data()
+// for the shown cells plus their repaint at the first and at the last rows, best of 20,
+// beside a bare QTableView over a model of fixed texts of the same lengths (same rows,
+// widths, row height and font) in the same run. Goals: the two positions within 1.2x of
+// each other, each under 5 ms and within 1.5x the peer.
 // Filter and join: 50,000 job listings against 50,000 shown report files; the filter with
 // a search text that every listing passes and an active program filter (the costliest
 // road: the searched text built for every listing, the report files looked up twice);
@@ -21,19 +26,25 @@
 #include "hostlink/typSpoolFileEntry.h"
 #include "platform/controls/ZRVDataGrid.h"
 
+#include <QAbstractTableModel>
 #include <QApplication>
 #include <QByteArray>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHeaderView>
+#include <QModelIndex>
 #include <QObject>
 #include <QString>
+#include <QTableView>
 #include <QTemporaryDir>
+#include <QVariant>
 #include <QtGlobal>
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -147,6 +158,63 @@ double BestMs(int runs, const std::function<void()>& prepare, const std::functio
     return best;
 }
 
+// A screenful: every visible cell's text asked for, then the cells painted. The first and
+// the last rows take turns, so that both see the same machine; best of 20 each.
+struct Screenfuls {
+    double first = 1e300;
+    double last = 1e300;
+};
+
+Screenfuls ScreenfulMs(QTableView& view)
+{
+    auto step = [&] {
+        const QAbstractItemModel* model = view.model();
+        const int top = view.rowAt(0);
+        int bottom = view.rowAt(view.viewport()->height() - 1);
+        if (bottom < 0)
+            bottom = model->rowCount() - 1;
+        qsizetype characters = 0;
+        for (int r = top; r <= bottom; ++r)
+            for (int c = 0; c < model->columnCount(); ++c)
+                if (!view.isColumnHidden(c) && view.columnViewportPosition(c) < view.viewport()->width())
+                    characters += model->data(model->index(r, c), Qt::DisplayRole).toString().size();
+        view.viewport()->repaint();
+        if (characters < 0)
+            std::printf("?");
+    };
+    Screenfuls best;
+    for (int run = 0; run < 20; ++run) {
+        view.scrollToTop();
+        QApplication::processEvents();
+        best.first = std::min(best.first, Ms(step));
+        view.scrollToBottom();
+        QApplication::processEvents();
+        best.last = std::min(best.last, Ms(step));
+    }
+    return best;
+}
+
+// The peer: fixed texts of the same lengths as the grid's.
+class FixedTexts : public QAbstractTableModel {
+public:
+    FixedTexts(int rows, std::vector<QString> texts) : rows_(rows), texts_(std::move(texts)) {}
+    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : rows_; }
+    int columnCount(const QModelIndex& parent = {}) const override
+    {
+        return parent.isValid() ? 0 : static_cast<int>(texts_.size());
+    }
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (role != Qt::DisplayRole || !index.isValid())
+            return {};
+        return texts_[static_cast<size_t>(index.column())];
+    }
+
+private:
+    int rows_;
+    std::vector<QString> texts_;
+};
+
 // A grid of the main window, named as its control array member, answering through the
 // browser's handlers.
 void Answer(controls::ZRVDataGrid& grid, int index)
@@ -184,7 +252,7 @@ int main(int argc, char** argv)
     std::printf("print-file browser grids, offscreen, generated records\n");
     auto fill = [&](int rows) {
         h.gShownPrintFiles = Reports(rows, 7);
-        const int runs = rows <= 5000 ? 10 : 3;
+        const int runs = rows <= 5000 ? 20 : 5;
         const double ms = BestMs(
             runs, [&] { Evict(scratch); }, [&] { grid0.SetupGrid(browser::kGridColumnCount[0], rows); });
         std::printf("  report grid fill %7d rows %9.2f ms  %7.1f ns per row (best of %d)\n", rows, ms, ms * 1e6 / rows,
@@ -199,7 +267,40 @@ int main(int argc, char** argv)
     std::printf("  fill 50,000 rows: %.1f ms (goal: under 300 ms)\n", fill50k);
     slow = slow || ratio > 1.2 || fill50k >= 300.0;
 
-    h.gShownPrintFiles = Reports(50000, 11);
+    constexpr int kScrollRows = 50000;
+    h.gShownPrintFiles = Reports(kScrollRows, 11);
+    grid0.SetupGrid(browser::kGridColumnCount[0], kScrollRows);
+    QApplication::processEvents();
+    const Screenfuls gridTimes = ScreenfulMs(grid0);
+    std::vector<QString> texts;
+    for (int c = 1; c < browser::kGridColumnCount[0]; ++c)
+        texts.push_back(grid0.CellText(1, c));
+    FixedTexts fixed(kScrollRows, texts);
+    QTableView peer;
+    peer.setModel(&fixed);
+    peer.setFont(grid0.font());
+    peer.horizontalHeader()->setFont(grid0.horizontalHeader()->font());
+    peer.verticalHeader()->setMinimumSectionSize(1);
+    peer.verticalHeader()->setDefaultSectionSize(grid0.verticalHeader()->defaultSectionSize());
+    peer.horizontalHeader()->setMinimumSectionSize(1);
+    for (int c = 0; c < browser::kGridColumnCount[0] - 1; ++c)
+        peer.setColumnWidth(c, grid0.columnWidth(c));
+    peer.resize(kWidth, kHeight);
+    peer.show();
+    QApplication::processEvents();
+    const Screenfuls peerTimes = ScreenfulMs(peer);
+    peer.hide();
+    const double first = gridTimes.first;
+    const double last = gridTimes.last;
+    std::printf("  report grid screenful at the first and the last of %d rows: %.3f ms, %.3f ms (best of 20)\n",
+                kScrollRows, first, last);
+    std::printf("  bare QTableView, fixed texts: %.3f ms, %.3f ms\n", peerTimes.first, peerTimes.last);
+    std::printf("  last/first: %.2f (goal: within 1.2x either way); grid/peer: %.2f, %.2f (goal: at most 1.5); "
+                "each under 5 ms: %s\n",
+                last / first, first / peerTimes.first, last / peerTimes.last, std::max(first, last) < 5.0 ? "yes" : "no");
+    slow = slow || std::max(first, last) >= 5.0 || std::max(first, last) > 1.2 * std::min(first, last) ||
+           first > 1.5 * peerTimes.first || last > 1.5 * peerTimes.last;
+
     h.gSpoolFiles = Listings(50000, 20000, 13);
     browser::JobFilter filter;
     filter.search = "READY";  // in every listing's state

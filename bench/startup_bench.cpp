@@ -3,12 +3,13 @@
 // in, the host ready, the report-file index in, the window shown), from the program's own
 // record of an unattended run. Two districts: the demo's as it is (only the signed-on user's
 // files load), and one of 50,000 report files with every user loaded ("LoadUsers1" 1, every
-// host user remembered as chosen) and every month ("MaxMonths3" at the cap). Between runs the program is ended by the session's
-// TERMINATE; that part is not timed.
+// host user remembered as chosen) and every month ("MaxMonths3" at the cap). Between runs
+// the program is ended by the session's TERMINATE; that part is not timed.
 
 #include "platform/registry/Registry.h"
 #include "platform/runtime/RuntimeError.h"
 #include "suited/Admin.h"
+#include "util/ProcessLookup.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -189,11 +190,39 @@ double FilesOfLastIndex(const QString& log)
     return files;
 }
 
+// The program refuses a second instance: a start waits (a minute at most) until no other
+// instance of this account runs, e.g. one a test started.
+bool NoOtherInstance()
+{
+    QDeadlineTimer deadline(60000);
+    while (util::TotalProcessRunning(QStringLiteral("skarnel"), 7) > 0) {
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(200);
+    }
+    return true;
+}
+
+// What a start that showed no window said in its boxes, on the error output.
+void ReportBoxes(const QString& record)
+{
+    QFile file(record);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    for (const QByteArray& line : file.readAll().split('\n'))
+        if (line.startsWith("BOX "))
+            std::fprintf(stderr, "startup_bench: %s\n", line.constData());
+}
+
 // One start: the milestones in milliseconds from the process's start; none on failure.
 std::optional<std::map<QString, double>> StartOnce(District& district, int runIndex)
 {
     const QString record = district.Folder("unattended") + QString::number(runIndex);
     QFile::remove(record);
+    if (!NoOtherInstance()) {
+        std::fprintf(stderr, "startup_bench: another instance of the program keeps running\n");
+        return std::nullopt;
+    }
     QProcess program;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("APPDATA", district.Folder("appdata"));
@@ -223,8 +252,10 @@ std::optional<std::map<QString, double>> StartOnce(District& district, int runIn
         program.kill();
         program.waitForFinished(5000);
     }
-    if (!shown)
+    if (!shown) {
+        ReportBoxes(record);
         return std::nullopt;
+    }
     return marks;
 }
 

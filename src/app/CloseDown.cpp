@@ -1,6 +1,7 @@
 #include "app/CloseDown.h"
 
 #include "app/AppState.h"
+#include "app/LocalCopies.h"
 #include "app/MainWindowSeam.h"
 #include "app/Rights.h"
 
@@ -20,13 +21,14 @@
 #include "settings/SettingsState.h"
 #include "ui/Wait.h"
 #include "ui/modSystray.h"
-#include "util/FileUtils.h"
 #include "util/UtilState.h"
 
+#include <QObject>
 #include <QPointer>
 #include <QString>
 #include <cstdint>
 #include <exception>
+#include <memory>
 #include <vector>
 
 namespace modMain {
@@ -139,18 +141,29 @@ void SendShutdownRequest()
     });
 }
 
-}  // namespace
-
-void RemoveLocalCopies(int32_t saveLocal)
+// The run ends once no window is loaded. A window whose own unload called the shutdown (the
+// main window's close, File, Exit) is still loaded when the shutdown returns: the run then
+// ends as the last such window finishes unloading.
+void EndRunWhenTheLastWindowHasGone()
 {
-    app::StartupGlobals& s = app::State();
-    if (s.booLocalCopiesRemoved)
+    const std::vector<controls::Form*> left = controls::LoadedForms();
+    if (left.empty()) {
+        if (EndOfRun hook = EndHook())
+            hook();
         return;
-    s.booLocalCopiesRemoved = true;
-    if (saveLocal != 0 && saveLocal != 2)
-        return;
-    Skip([] { util::KillFilesForDirectory(util::Util().strUserFilesFolder, QStringLiteral("PrintFiles")); });
+    }
+    auto pending = std::make_shared<bool>(true);
+    for (controls::Form* form : left)
+        QObject::connect(form, &controls::Form::Unloaded, form, [pending] {
+            if (!*pending || Depth() != 0 || !controls::LoadedForms().empty())
+                return;
+            *pending = false;
+            if (EndOfRun hook = EndHook())
+                hook();
+        });
 }
+
+}  // namespace
 
 void SetEndOfRun(EndOfRun function) { EndHook() = function; }
 
@@ -187,11 +200,11 @@ void CloseDown()
     }
 
     // The main window's closing removes the local copies when it saves; on every other road
-    // it is done here.
+    // it is done here, by the same routine (it acts once a run).
     Skip([] {
         const int32_t saveLocal = app::State().lngSaveLocalOnClose;
         if (saveLocal >= 0)
-            RemoveLocalCopies(saveLocal);
+            app::RemoveLocalCopies(saveLocal);
     });
 
     SendShutdownRequest();
@@ -217,9 +230,8 @@ void CloseDown()
             splash->Unload(controls::FormCode);
     });
 
-    if (--Depth() == 0 && controls::LoadedForms().empty())
-        if (EndOfRun hook = EndHook())
-            hook();
+    if (--Depth() == 0)
+        EndRunWhenTheLastWindowHasGone();
 }
 
 }  // namespace modMain

@@ -1,8 +1,6 @@
 #pragma once
 // The program's one orderly shutdown, taken on every road out.
 
-#include <cstdint>
-
 namespace modMain {
 
 // Safe to call more than once and from inside event handlers; every failing step is passed
@@ -13,13 +11,9 @@ namespace modMain {
 // queued, ends the registration with the settings server, releases the host link, the
 // session and the settings proxy, and closes the windows that remain. A second call during
 // the first one's wait does that part; the first then goes on with what is left. After a
-// lost link to the settings server no settings go out.
+// lost link to the settings server no settings go out. The local copies go by "SaveLocal"
+// (app::RemoveLocalCopies) when the main window's close has not removed them already.
 void CloseDown();
-
-// Removes the local copies of print files (every file under the user's files folder whose
-// path holds "PrintFiles") when `saveLocal` is 0 or 2; once a run. The main window's
-// closing calls it with its preference; the shutdown calls it when that did not happen.
-void RemoveLocalCopies(int32_t saveLocal);
 
 // What runs once the shutdown has closed the last window (the program's entry ends its
 // event loop there); nothing when none is installed.

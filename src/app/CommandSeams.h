@@ -53,6 +53,10 @@ struct CommandSeams {
     // frmChangeUser loaded without showing: SelectME checks the signed-on user alone,
     // GetUsers asks for that user's report files; then the window is let go.
     std::function<void()> ReloadOwnUserOnly;
+
+    // The file commands above are plugged in by the first main window built after the hooks
+    // were (re)set; a later window leaves whatever is plugged in then.
+    bool fileCommandsPlugged = false;
 };
 
 // The hooks, at their defaults until a part plugs in.

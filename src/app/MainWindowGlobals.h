@@ -62,6 +62,8 @@ struct MainWindowGlobals {
     // Execute: its busy guard and the wrong passwords since the last right one.
     bool booExecuteBusy = false;
     int32_t lngWrongPasswords = 0;
+    // The load has handed the local copies to the ends that bypass the shutdown.
+    bool booLocalCopyHookAdded = false;
 
     // Layout margins in twips, read only by the resize.
     float gsngFormWidthMargin = 120;

@@ -3,6 +3,7 @@
 // chain and of the feedback services.
 
 #include "app/CloseDown.h"
+#include "app/ViewerLink.h"
 #include "app/MainWindowSeam.h"
 #include "app/Rights.h"
 #include "app/modMain.h"
@@ -84,6 +85,7 @@ void InstallHooks()
     hostlink::InstallStartup(std::make_unique<StartupProcedures>());
     browser::InstallBrowserPort();
     hostlink::InstallFeedback(std::make_unique<FeedbackServices>());
+    app::InstallViewerLink();
 }
 
 }  // namespace modMain

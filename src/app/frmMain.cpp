@@ -1,6 +1,7 @@
 #include "app/frmMain.h"
 
 #include "app/AppState.h"
+#include "app/FileCommands.h"
 #include "app/frmMainPorts.h"
 #include "browser/Tree.h"
 #include "browser/TreeWindow.h"
@@ -19,6 +20,7 @@
 
 #include <QAction>
 #include <QByteArray>
+#include <QCursor>
 #include <QEvent>
 #include <QFont>
 #include <QFrame>
@@ -28,6 +30,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QPoint>
 #include <QResizeEvent>
 #include <QSize>
 #include <QString>
@@ -571,7 +574,10 @@ void frmMain::WireControls()
         if (action->isSeparator())
             continue;
         Wire(action, kMainButtons[i - 1].command, [this, i = i] { tbMain_ButtonClick(i); });
-        connect(action, &QAction::hovered, this, [this, i = i] { tbmain_MouseMove(i); });
+        connect(action, &QAction::hovered, this, [this] {
+            const QPoint at = tbmain_->mapFromGlobal(QCursor::pos());
+            tbmain_MouseMove(0, 0, float(at.x()), float(at.y()));
+        });
     }
     for (const auto& [i, action] : tbViewButtons_.Members())
         Wire(action, kViewButtons[i - 1].command, [this, i = i] { tbView_ButtonClick(i); });
@@ -603,6 +609,7 @@ void frmMain::WireControls()
     connect(tmrMessClear_, &ui::DueTimer::Timer, this, [this] { tmrMessClear_Timer(); });
 
     WireGrids();
+    InstallFileCommands(*this);
     WireTree();
 }
 

@@ -6,9 +6,10 @@
 // end of the first report-file list shows it.
 //
 // Its procedures live in one file per concern: construction, wiring and layout in
-// frmMain.cpp; the load in frmMainLoad.cpp; menus, toolbars, tabs and timers in
-// frmMainCommands.cpp; closing and the File menu in frmMainClose.cpp; the server command
-// console in frmMainConsole.cpp.
+// frmMain.cpp; the load in frmMainLoad.cpp; the menus in frmMainCommands.cpp; the command
+// state, pictures, toolbars, tab change and timers in frmMainToolbars.cpp (over the command
+// table of CommandTable.h); closing and the File menu in frmMainClose.cpp; the server
+// command console in frmMainConsole.cpp.
 
 #include "browser/Tree.h"
 #include "platform/controls/ControlArray.h"
@@ -59,6 +60,8 @@ class TreeWindow;
 }
 
 namespace app {
+
+struct ToolbarPictures;
 
 // What the user can ask the window to do, whichever road starts it: menu item, toolbar
 // button, pop-up item or shortcut. One command, one rights question.
@@ -207,14 +210,18 @@ public:
 
     // ---- Load (frmMainLoad.cpp) ------------------------------------------------------------
     void Form_Load() override;
-    // The window's icon and the toolbar and tab pictures, once per run.
+    // The window's icon and the toolbar and tab pictures, once in the window's life
+    // (frmMainToolbars.cpp).
     void InitializeIcons();
 
-    // ---- Menus, toolbars, tabs and timers (frmMainCommands.cpp) ----------------------------
+    // ---- Command state (frmMainToolbars.cpp) -----------------------------------------------
     // The one rights question: asked before every road runs its command (the wiring in
-    // frmMain.cpp does so) and when the commands are enabled.
+    // frmMain.cpp does so) and when the commands are enabled. The tab and its lists only
+    // grey the surfaces (UpdateMenuAndToolbars); they are not asked again.
     bool CommandAllowed(MainCommand command);
     void UpdateMenuAndToolbars(int idxTab);
+
+    // ---- Menus (frmMainCommands.cpp) -------------------------------------------------------
 
     void mnuOptions_Click(int Index);
     // Runs when the Options menu opens, before its items show.
@@ -233,11 +240,12 @@ public:
     void qcbGO_Click();
     void ClearSelection();
 
+    // ---- Toolbars, tabs and timers (frmMainToolbars.cpp) ------------------------------------
     void tbMain_ButtonClick(int Button);
-    // The pointer moved onto main-toolbar button ButtonIndex.
-    void tbmain_MouseMove(int ButtonIndex);
+    // The pointer moved over the main toolbar; x and Y in the toolbar's pixels.
+    void tbmain_MouseMove(int Button, int Shift, float x, float Y);
     void tbView_ButtonClick(int Button);
-    // A viewer window of slot Index closed; an Index outside 1..9 is corrected to 1.
+    // A viewer window of slot Index closed; an Index outside 1..9 turns no slot's buttons off.
     void TurnOffCoolButton(int& Index);
     void CloseAllFiles();
     void ShowUserFiles();
@@ -309,8 +317,8 @@ public:
     void ApplySearchFilterWhenDue();
 
     // ---- Server command console (frmMainConsole.cpp) ---------------------------------------
-    // Plugs the console's controls into the host link's command replies and the history box
-    // into the lines the link records; the load does this first.
+    // Plugs the console's controls into the host link's command replies; the load does this
+    // first.
     void InstallConsolePorts();
     void cmdSpecial_Click();
     void qctcCommand_ItemSelected(int ItemIndex, bool UserGenerated);
@@ -397,6 +405,8 @@ private:
     int shownTab_ = 0;
     // Whether the last caption was built for a minimized window.
     bool captionMinimized_ = false;
+    // The toolbars' image lists, filled once by InitializeIcons.
+    std::shared_ptr<ToolbarPictures> pictures_;
 };
 
 }  // namespace app

@@ -14,8 +14,11 @@
 #include "browser/ListUpkeep.h"
 #include "browser/LocalCopies.h"
 #include "browser/Selection.h"
+#include "browser/Tree.h"
 #include "browser/UserRemoval.h"
 #include "hostlink/HostLinkPorts.h"
+#include "pdf/PdfWindows.h"
+#include "pdf/frmDownloadPDF.h"
 #include "platform/controls/ZRVChoiceControls.h"
 #include "platform/controls/ZRVDataGrid.h"
 #include "platform/controls/ZRVListControls.h"
@@ -30,10 +33,9 @@
 #include <QString>
 #include <QTabWidget>
 #include <QTableView>
-#include <QTreeWidget>
-#include <QTreeWidgetItem>
 #include <array>
 #include <cstdint>
+#include <utility>
 
 namespace app {
 
@@ -55,7 +57,9 @@ public:
     bool Allowed(browser::BrowserCommand command) override
     {
         switch (command) {
-        case browser::BrowserCommand::DeleteFiles: return w_.CommandAllowed(MainCommand::DeleteFiles);
+        // The delete right, and the users of the listed report files may have theirs deleted.
+        case browser::BrowserCommand::DeleteFiles:
+            return w_.CommandAllowed(MainCommand::DeleteFiles) && w_.CheckSessionUsers();
         case browser::BrowserCommand::PrintFiles: return w_.CommandAllowed(MainCommand::PrintFiles);
         case browser::BrowserCommand::ChangeTitle: return w_.CommandAllowed(MainCommand::ChangeTitle);
         case browser::BrowserCommand::ChangeOwner: return w_.CommandAllowed(MainCommand::ChangeOwner);
@@ -148,6 +152,21 @@ void frmMain::WireGrids()
             dataGrid->SetOutputFolder(folder);
             dataGrid->OutputGrid();
         }
+    };
+    // The download window reads the report file of grid 0's current row when it asks.
+    seams.ShowDownloadPDF = [self] {
+        if (!self)
+            return;
+        pdf::ReportGrid grid;
+        grid.Row = [self]() -> int32_t { return self ? self->qdegItems(0)->ActiveRow() : 0; };
+        grid.TextMatrix = [self](int32_t column, int32_t row) -> QString {
+            const controls::ZRVDataGrid* reports = self ? self->qdegItems(0) : nullptr;
+            if (!reports || row < 0 || row >= reports->RowTotal() || column < 0 || column >= reports->ColumnTotal())
+                return {};
+            return reports->CellText(row, column);
+        };
+        pdf::InstallReportGrid(std::move(grid));
+        pdf::ShowDownloadPDF();
     };
 }
 
@@ -277,16 +296,8 @@ QString frmMain::Get_File_Name_Part(const QString& strFileName, int32_t lngPart)
 void frmMain::ClearUserPrintFilesFromTree(const QString& key)
 {
     browser::UserRemovalSteps steps;
-    steps.removeTreeNode = [this](const QByteArray& nodeKey) {
-        // A user's top node carries the user name, trailing blanks removed, as its text.
-        const QString name = rt::FromCp1252(nodeKey);
-        for (int i = 0; i < trvMenu_->topLevelItemCount(); ++i) {
-            if (trvMenu_->topLevelItem(i)->text(0) == name) {
-                delete trvMenu_->takeTopLevelItem(i);
-                return;
-            }
-        }
-    };
+    // The node of that key, with the nodes under it.
+    steps.removeTreeNode = [this](const QByteArray& nodeKey) { trvMenu_->RemoveNode(rt::FromCp1252(nodeKey)); };
     steps.showNewList = [] { browser::ShowNewList(); };
     steps.setupTree = [] { hostlink::Browser().SetupTree(); };
     browser::ClearUserPrintFilesFromTree(rt::ToCp1252(key), steps);

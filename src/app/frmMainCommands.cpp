@@ -1,5 +1,4 @@
-// The main window's commands: the Options, View and Help menus, the two pop-up menus, the
-// toolbars, the tab change, the timers and the state of the commands.
+// The main window's commands: the Options, View and Help menus and the two pop-up menus.
 
 #include "app/AppState.h"
 #include "app/CommandSeams.h"
@@ -118,42 +117,6 @@ void RunOption(frmMain& w, int Index)
 }
 
 }  // namespace
-
-// Until the command table of the window's state takes over: the rights flags that the load
-// set and the tab the window shows.
-bool frmMain::CommandAllowed(MainCommand command)
-{
-    const AppState& g = State();
-    const int tab = CurrentTab(*this);
-    const bool output = !g.gbooNoOutput;
-    const bool listsFiles = tab >= 0 && tab <= 2;
-    switch (command) {
-    case MainCommand::PrintFiles: return output && !g.gbooNoPrint;
-    case MainCommand::Route: return output && !g.gbooNoRoute;
-    case MainCommand::DownloadFile: return output && !g.gbooNoDownload;
-    case MainCommand::CreatePDF: return output && !g.gbooNoPDF;
-    case MainCommand::OpenInWord: return output && !g.gbooNoWord;
-    case MainCommand::OpenInExcel: return output && !g.gbooNoExcel;
-    case MainCommand::OpenWithExcelWizard: return output && !g.gbooNoExcelWizard;
-    case MainCommand::ChangeTitle: return tab == 0 && g.gstrChangeTitleOption != QLatin1String("N");
-    case MainCommand::ChangeOwner: return tab == 0 && g.gstrChangeOwnerOption == QLatin1String("Y");
-    case MainCommand::DownloadPDF:
-    case MainCommand::MakeReady: return tab == 0;
-    case MainCommand::ClearSelection: return tab == 0 || tab == 1;
-    case MainCommand::OpenFile:
-    case MainCommand::GridOutput:
-    case MainCommand::SelectAll:
-    case MainCommand::UnSelectAll: return listsFiles;
-    case MainCommand::DeleteFiles:
-        return listsFiles && !(g.gstrDeleteOption == QLatin1String("N") && !session::gbooModuleWrite);
-    default: return true;
-    }
-}
-
-void frmMain::UpdateMenuAndToolbars(int /*idxTab*/)
-{
-    util::Add_status(6, QStringLiteral("UpdateMenuAndToolbars not built yet"));
-}
 
 void frmMain::mnuOptions_Click(int Index)
 {
@@ -355,48 +318,6 @@ void frmMain::ClearSelection()
         break;
     default: break;
     }
-}
-
-void frmMain::tbMain_ButtonClick(int /*Button*/)
-{
-    util::Add_status(6, QStringLiteral("tbMain_ButtonClick not built yet"));
-}
-
-void frmMain::tbmain_MouseMove(int /*ButtonIndex*/)
-{
-    util::Add_status(6, QStringLiteral("tbmain_MouseMove not built yet"));
-}
-
-void frmMain::tbView_ButtonClick(int /*Button*/)
-{
-    util::Add_status(6, QStringLiteral("tbView_ButtonClick not built yet"));
-}
-
-void frmMain::TurnOffCoolButton(int& /*Index*/)
-{
-    util::Add_status(6, QStringLiteral("TurnOffCoolButton not built yet"));
-}
-
-void frmMain::CloseAllFiles() { util::Add_status(6, QStringLiteral("CloseAllFiles not built yet")); }
-
-void frmMain::ShowUserFiles() { util::Add_status(6, QStringLiteral("ShowUserFiles not built yet")); }
-
-void frmMain::SetSearchMonths() { util::Add_status(6, QStringLiteral("SetSearchMonths not built yet")); }
-
-void frmMain::SSTabItems_Click(int /*PreviousTab*/)
-{
-    util::Add_status(6, QStringLiteral("SSTabItems_Click not built yet"));
-}
-
-void frmMain::SSTabItems_DblClick() { util::Add_status(6, QStringLiteral("SSTabItems_DblClick not built yet")); }
-
-void frmMain::Timer1_Timer() { util::Add_status(6, QStringLiteral("Timer1_Timer not built yet")); }
-
-void frmMain::tmrMessClear_Timer() { util::Add_status(6, QStringLiteral("tmrMessClear_Timer not built yet")); }
-
-void frmMain::SetStatusMess(const QString& /*strMess*/, int /*lngPanel*/, int /*lngTime*/)
-{
-    util::Add_status(6, QStringLiteral("SetStatusMess not built yet"));
 }
 
 }  // namespace app

@@ -1,6 +1,6 @@
 // The server command console of the last tab: the choice of a command, Execute with its
-// password check, and the ports through which the host link's command replies and its
-// history lines reach this window.
+// password check, and the port through which the host link's command replies reach this
+// window. The history box's lines are the file commands' (hostfiles::HistoryBox).
 
 #include "app/frmMain.h"
 
@@ -18,8 +18,7 @@
 #include "platform/controls/ZRVListControls.h"
 #include "platform/controls/ZRVTextBox.h"
 #include "platform/runtime/Cp1252.h"
-#include "platform/runtime/DateTime.h"
-#include "platform/runtime/Format.h"
+#include "platform/runtime/RuntimeError.h"
 #include "platform/runtime/Strings.h"
 #include "platform/shell/MsgBox.h"
 #include "platform/socket/SocketMgr.h"
@@ -30,10 +29,8 @@
 #include <QByteArray>
 #include <QLabel>
 #include <QLatin1String>
-#include <QPlainTextEdit>
 #include <QPointer>
 #include <QString>
-#include <QTextCursor>
 #include <QTextEdit>
 #include <memory>
 
@@ -82,26 +79,6 @@ private:
     QPointer<frmMain> window_;
 };
 
-// The history box: each line the time of day, a blank and the text.
-class MainHistory : public hostlink::HistoryPort {
-public:
-    explicit MainHistory(frmMain* window) : window_(window) {}
-    void Attach(frmMain* window) { window_ = window; }
-
-    void Add_History_Line(const QString& text) override
-    {
-        if (!window_)
-            return;
-        QPlainTextEdit* box = window_->txtHistory();
-        box->moveCursor(QTextCursor::End);
-        box->insertPlainText(rt::Format(rt::Time(), QStringLiteral("Long Time")) + QLatin1Char(' ') + text +
-                             QLatin1Char('\n'));
-    }
-
-private:
-    QPointer<frmMain> window_;
-};
-
 bool ProtectedTag(const controls::ZRVListBase& list, int item)
 {
     return list.ListItemHasTag(item) && list.ListItemTag(item) == QLatin1String("P");
@@ -116,10 +93,6 @@ void frmMain::InstallConsolePorts()
         console->Attach(this);
     else
         hostlink::InstallConsole(std::make_unique<MainConsole>(this));
-    if (auto* history = dynamic_cast<MainHistory*>(&hostlink::History()))
-        history->Attach(this);
-    else
-        hostlink::InstallHistory(std::make_unique<MainHistory>(this));
 }
 
 void frmMain::cmdSpecial_Click()
@@ -247,6 +220,30 @@ void frmMain::rtbResults_KeyUp(int KeyCode, int /*Shift*/)
 
 void frmMain::rtbResults_Change() {}
 
-void frmMain::rtbResults_DblClick() { util::Add_status(6, QStringLiteral("rtbResults_DblClick not built yet")); }
+void frmMain::rtbResults_DblClick()
+{
+    errortrap::TraceFrame frame(kForm, QStringLiteral("Sub rtbResults_DblClick"), QStringLiteral("()"));
+    // A test of the error report for support staff, offered only with the diagnostic log on.
+    if (!util::Util().booLoggingOn)
+        return;
+    int answer = shell::ResultNo;
+    if (!frame.Do(1, [&] {
+            answer = shell::MsgBox(QStringLiteral("Do you want to test a crash?"), shell::YesNo,
+                                   QStringLiteral("Test Crash?"));
+        }) ||
+        answer != shell::ResultYes)
+        return;
+    QPointer<frmMain> self(this);
+    if (!frame.Do(2, [&] { hide(); }))
+        return;
+    // The error goes through this handler's frame; once the report says go on, the window
+    // comes back.
+    if (!frame.Do(3, [] { rt::Raise(11); }))
+        return;
+    frame.Do(4, [&] {
+        if (self)
+            show();
+    });
+}
 
 }  // namespace app

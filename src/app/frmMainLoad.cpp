@@ -1,5 +1,6 @@
 // The main window's load: preferences, rights, grids and the console's list, while hidden.
 
+#include "app/FileCommands.h"
 #include "app/frmMain.h"
 
 #include "app/AppState.h"
@@ -94,13 +95,14 @@ const GridSetup kGrids[4] = {
 void SplashStep(const QString& caption) { modMain::Splash(0, caption, 1); }
 
 // Removes the local copies on the roads that end the program after an error, once the load
-// knows what "SaveLocal" says; the orderly roads remove them themselves. Once a run.
+// knows what "SaveLocal" says; the orderly roads remove them themselves. The hook reads the
+// preference when the end comes, so a choice made in the preferences meanwhile holds.
 void HookLocalCopyRemoval()
 {
-    static bool hooked = false;
-    if (hooked)
+    MainWindowGlobals& g = State();
+    if (g.booLocalCopyHookAdded)
         return;
-    hooked = true;
+    g.booLocalCopyHookAdded = true;
     errortrap::AddExitHook([] { RemoveLocalCopies(State().glngSaveLocal); });
 }
 
@@ -122,6 +124,7 @@ void frmMain::Form_Load()
     // The host link's replies reach the window from its load on.
     InstallHostLinkPorts();
     InstallConsolePorts();
+    InstallHistoryBox(*this);
 
     g.lngFilterDueTime = -1;
     if (Closing())
@@ -458,7 +461,5 @@ void frmMain::Form_Load()
         tmrMessClear_->SetEnabled(true);
     });
 }
-
-void frmMain::InitializeIcons() { util::Add_status(6, QStringLiteral("InitializeIcons not built yet")); }
 
 }  // namespace app

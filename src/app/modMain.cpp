@@ -9,6 +9,7 @@
 #include "hostlink/CSocketPVRT.h"
 #include "hostlink/HostLinkGlobals.h"
 #include "hostlink/HostLinkPorts.h"
+#include "pdf/PdfWindows.h"
 #include "platform/controls/Form.h"
 #include "platform/kernel/Kernel.h"
 #include "platform/kernel/KeyedContainer.h"
@@ -136,6 +137,9 @@ void Main(const QStringList& arguments)
     });
 
     frame.Do(190, [] { hostlink::InstallSocketPVRT(std::make_unique<hostlink::CSocketPVRT>()); });
+    // PDF download replies (15/xx) and the "PDF" hand-off reach the PDF windows from now on,
+    // whether or not one of them has been opened.
+    frame.Do(195, [] { pdf::InstallPdfPort(); });
     if (!SessionIdGiven()) {
         shell::MsgBox(QString::fromLatin1(kNoAccessText), shell::OKOnly);
         rt::EndProcess(0);

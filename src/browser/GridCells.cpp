@@ -75,7 +75,17 @@ void Walk(controls::ZRVDataGrid& grid, const List& list, bool skipBlankFileNumbe
 {
     const int lastRow = grid.RowTotal() - 1;
     int row = 0;
+    constexpr size_t kAhead = 8;
     for (size_t k = 1; k < list.size(); ++k) {
+        if constexpr (!std::is_same_v<typename List::value_type, QString>) {
+            // A large list is read from memory: ask for the records a little ahead.
+            if (k + kAhead < list.size()) {
+                const char* ahead = list[k + kAhead].Bytes().constData();
+                __builtin_prefetch(ahead);
+                __builtin_prefetch(ahead + 64);
+                __builtin_prefetch(ahead + 128);
+            }
+        }
         if constexpr (std::is_same_v<typename List::value_type, typPrintFileEntry>) {
             if (skipBlankFileNumbers && RTrimmed(Field(list[k].Bytes(), 0, 6)).isEmpty())
                 continue;

@@ -252,8 +252,8 @@ bool IsUserLoaded(const QString& key)
         const QByteArray& list = hostlink::HostLink().gstrUserList;
         if (list.size() <= 8)
             return false;
-        const QByteArrayView wanted = Trimmed(rt::ToCp1252(key));
-        const QByteArray k = wanted.toByteArray();
+        const QByteArray bytes = rt::ToCp1252(key);
+        const QByteArray k = Trimmed(bytes).toByteArray();
         for (qsizetype at = 0; at < list.size(); at += 8)
             if (Trimmed(QByteArrayView(list).sliced(at, std::min<qsizetype>(8, list.size() - at))) == k)
                 return true;

@@ -25,8 +25,12 @@
 #include <QPoint>
 #include <QSet>
 #include <QString>
+#include <QTreeWidget>
 #include <QTreeWidgetItem>
 #include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
 #include <utility>
 
 namespace browser {
@@ -50,6 +54,15 @@ public:
     TreeNode(QString key, QString tag, bool sorted)
         : QTreeWidgetItem(kNodeType), key_(std::move(key)), tag_(std::move(tag)), sorted_(sorted)
     {
+    }
+    // A node deleted while in the tree leaves it first: the tree hears of it while the node
+    // is still whole (the base class would tell it only after our members are gone).
+    ~TreeNode() override
+    {
+        if (QTreeWidgetItem* up = parent())
+            up->removeChild(this);
+        else if (QTreeWidget* tree = treeWidget())
+            tree->takeTopLevelItem(tree->indexOfTopLevelItem(this));
     }
     QString key_;
     QString tag_;
@@ -80,6 +93,50 @@ void Quietly(Step&& step)
 
 QString Text(QByteArrayView bytes) { return rt::FromCp1252(bytes); }
 
+// A quick hash of the bytes, eight at a time, started from the table's seed.
+size_t QuickHash(const void* data, size_t size, size_t seed)
+{
+    const auto* p = static_cast<const unsigned char*>(data);
+    uint64_t h = uint64_t(seed) ^ (uint64_t(size) * 0x9E3779B97F4A7C15ull);
+    uint64_t word = 0;
+    for (; size >= 8; size -= 8, p += 8) {
+        std::memcpy(&word, p, 8);
+        h = (h ^ word) * 0xFF51AFD7ED558CCDull;
+        h ^= h >> 32;
+    }
+    word = 0;
+    std::memcpy(&word, p, size);
+    h ^= word;
+    // Every input bit reaches the low bits, which pick the bucket.
+    h ^= h >> 33;
+    h *= 0xFF51AFD7ED558CCDull;
+    h ^= h >> 33;
+    h *= 0xC4CEB9FE1A85EC53ull;
+    return size_t(h ^ (h >> 33));
+}
+
+// The job value of a full six-character field, which always has six characters (five
+// characters spell at most 99999), made in place.
+void JobValueInto(QByteArrayView jobField, std::array<char, 6>& out)
+{
+    out[0] = jobField.isEmpty() ? ' ' : jobField[0];
+    qint64 number = jobField.size() > 1 ? hostlink::NumericValue(jobField.sliced(1)) : 0;
+    for (int k = 5; k >= 1; --k) {
+        out[size_t(k)] = char('0' + number % 10);
+        number /= 10;
+    }
+}
+
+// A record value in a set of the values seen, hashed quickly and once; the hashes are
+// compared first, so that a probe seldom reads another record.
+struct ValueKey {
+    explicit ValueKey(QByteArrayView v) : value(v), hash(QuickHash(v.data(), size_t(v.size()), 0)) {}
+    QByteArrayView value;
+    size_t hash;
+    bool operator==(const ValueKey& other) const { return hash == other.hash && value == other.value; }
+};
+size_t qHash(const ValueKey& key, size_t seed = 0) noexcept { return key.hash ^ seed; }
+
 std::function<QByteArray()>& HostKindSource()
 {
     static std::function<QByteArray()> source;
@@ -98,16 +155,15 @@ QByteArray HostKind()
 // The distinct values of one group in the order they first occur, with the text each
 // node shows.
 struct GroupValues {
-    QSet<QByteArrayView> seen;
+    QSet<ValueKey> seen;
     std::vector<std::pair<QString, QString>> valueAndText;
 
     // True the first time a value is offered.
     bool Fresh(QByteArrayView value)
     {
-        if (seen.contains(value))
-            return false;
-        seen.insert(value);
-        return true;
+        const qsizetype before = seen.size();
+        seen.insert(ValueKey{value});
+        return seen.size() != before;
     }
     void Add(QByteArrayView value, const QString& text) { valueAndText.emplace_back(Text(value), text); }
     void AddShown(QByteArrayView value)
@@ -120,8 +176,9 @@ struct GroupValues {
     // In text order; equal texts keep the order of first occurrence.
     void Sort()
     {
+        // QString's order is StrComp's binary order: code unit by code unit, a prefix first.
         std::stable_sort(valueAndText.begin(), valueAndText.end(),
-                         [](const auto& a, const auto& b) { return rt::StrComp(a.second, b.second) < 0; });
+                         [](const auto& a, const auto& b) { return a.second < b.second; });
     }
 };
 
@@ -134,13 +191,13 @@ struct UserRecords {
 std::vector<UserRecords> GroupByUser(const std::vector<hostlink::typPrintFileEntry>& files)
 {
     std::vector<UserRecords> users;
-    QHash<QByteArrayView, size_t> at;
+    QHash<ValueKey, size_t> at;
     for (size_t i = 1; i < files.size(); ++i) {
-        const QByteArrayView user = RightTrimmed(FieldOf(files[i], kUserAt, kUserWidth));
+        const ValueKey user{RightTrimmed(FieldOf(files[i], kUserAt, kUserWidth))};
         auto it = at.constFind(user);
         if (it == at.constEnd()) {
             it = at.insert(user, users.size());
-            users.push_back({user, {}});
+            users.push_back({user.value, {}});
         }
         users[*it].records.push_back(i);
     }
@@ -158,15 +215,66 @@ void AddGroup(PrintFileTree& tree, QTreeWidgetItem* branch, const QString& user,
     if (sorted)
         values.Sort();
     for (const auto& [value, text] : values.valueAndText)
-        Quietly([&] { tree.AddNode(group, NodeKey(user, valueCode, value), text, user, false); });
+        Quietly([&] { tree.AddNodeInOrder(group, NodeKey(user, valueCode, value), text, user); });
 }
 
-// Builds the branch of one user from its records and adds it to the tree; answers its All
-// Files node.
-QTreeWidgetItem* BuildBranch(PrintFileTree& tree, const std::vector<hostlink::typPrintFileEntry>& files,
-                             const UserRecords& of, bool nebu)
+// What one user's branch shows, gathered from its records before any node is made.
+struct BranchValues {
+    const UserRecords* of = nullptr;
+    QString user;
+    GroupValues dates, programs, programTitles, reportTitles, jobs;
+    // The missing titles share one node: an empty value no real title can have.
+    bool missing = false;
+    // Job values are made, not sliced: they are kept here (never moved) while the views of
+    // `jobs.seen` point at them.
+    std::vector<std::array<char, 6>> jobValues;
+
+    // The nodes the branch will have: the user, All Files, five groups and their values.
+    qsizetype Nodes() const
+    {
+        return qsizetype(7 + dates.valueAndText.size() + programs.valueAndText.size() +
+                         programTitles.valueAndText.size() + reportTitles.valueAndText.size() +
+                         jobs.valueAndText.size() + (missing ? 1 : 0));
+    }
+};
+
+void Collect(const std::vector<hostlink::typPrintFileEntry>& files, const UserRecords& of, bool nebu, BranchValues& v)
 {
-    const QString user = Text(of.user);
+    v.of = &of;
+    v.user = Text(of.user);
+    for (GroupValues* g : {&v.dates, &v.programs, &v.programTitles, &v.reportTitles, &v.jobs})
+        g->seen.reserve(qsizetype(of.records.size()));
+    for (size_t i : of.records) {
+        const hostlink::typPrintFileEntry& r = files[i];
+        v.dates.AddShown(FieldOf(r, kDateAt, kDateWidth));
+        v.programs.AddShown(Trimmed(FieldOf(r, kProgramAt, kProgramWidth)));
+        v.programTitles.AddShown(Trimmed(FieldOf(r, kProgramTitleAt, kProgramTitleWidth)));
+        const QByteArrayView title = FieldOf(r, kReportTitleAt, kReportTitleWidth);
+        if (IsMissingTitle(title))
+            v.missing = true;
+        else
+            v.reportTitles.AddShown(Trimmed(title));
+    }
+    v.jobValues.resize(of.records.size());
+    size_t made = 0;
+    for (size_t i : of.records) {
+        const QByteArrayView field = FieldOf(files[i], kJobAt, kJobWidth);
+        std::array<char, 6>& slot = v.jobValues[made++];
+        JobValueInto(field, slot);
+        const QByteArrayView value(slot.data(), qsizetype(slot.size()));
+        // On the Linux-hosted host the node shows the field as the first record stores it.
+        if (v.jobs.Fresh(value))
+            v.jobs.Add(value, nebu ? Text(field) : Text(value));
+    }
+    // The views are not needed once the values are gathered.
+    for (GroupValues* g : {&v.dates, &v.programs, &v.programTitles, &v.reportTitles, &v.jobs})
+        g->seen = QSet<ValueKey>();
+}
+
+// Makes the branch of one user and adds it to the tree; answers its All Files node.
+QTreeWidgetItem* BuildBranch(PrintFileTree& tree, BranchValues& v)
+{
+    const QString& user = v.user;
     QTreeWidgetItem* branch = tree.NewBranch(user, user, user, true);
     if (!branch)
         return nullptr;
@@ -174,50 +282,24 @@ QTreeWidgetItem* BuildBranch(PrintFileTree& tree, const std::vector<hostlink::ty
     Quietly([&] {
         allFiles = tree.AddNode(branch, NodeKey(user, kCodeAllFiles), QStringLiteral("All Files"), user, false);
     });
-
-    GroupValues dates, programs, programTitles, reportTitles, jobs;
-    // The missing titles share one node: an empty value no real title can have.
-    bool missing = false;
-    for (size_t i : of.records) {
-        const hostlink::typPrintFileEntry& r = files[i];
-        dates.AddShown(FieldOf(r, kDateAt, kDateWidth));
-        programs.AddShown(Trimmed(FieldOf(r, kProgramAt, kProgramWidth)));
-        programTitles.AddShown(Trimmed(FieldOf(r, kProgramTitleAt, kProgramTitleWidth)));
-        const QByteArrayView title = FieldOf(r, kReportTitleAt, kReportTitleWidth);
-        if (IsMissingTitle(title))
-            missing = true;
-        else
-            reportTitles.AddShown(Trimmed(title));
-    }
-    // Job values are made, not sliced: they are kept here while the views point at them.
-    std::vector<QByteArray> jobValues;
-    jobValues.reserve(of.records.size());
-    for (size_t i : of.records) {
-        const QByteArrayView field = FieldOf(files[i], kJobAt, kJobWidth);
-        jobValues.push_back(JobValue(field));
-        const QByteArrayView value = jobValues.back();
-        // On the Linux-hosted host the node shows the field as the first record stores it.
-        if (jobs.Fresh(value))
-            jobs.Add(value, nebu ? Text(field) : Text(value));
-    }
-
-    AddGroup(tree, branch, user, kCodeDates, "Dates", false, kCodeDate, dates);
-    AddGroup(tree, branch, user, kCodePrograms, "Program Name", true, kCodeProgram, programs);
-    AddGroup(tree, branch, user, kCodeProgramTitles, "Program Title", true, kCodeProgramTitle, programTitles);
+    AddGroup(tree, branch, user, kCodeDates, "Dates", false, kCodeDate, v.dates);
+    AddGroup(tree, branch, user, kCodePrograms, "Program Name", true, kCodeProgram, v.programs);
+    AddGroup(tree, branch, user, kCodeProgramTitles, "Program Title", true, kCodeProgramTitle, v.programTitles);
     QTreeWidgetItem* titles = nullptr;
     Quietly([&] {
         titles = tree.AddNode(branch, NodeKey(user, kCodeReportTitles), QStringLiteral("Report Title"), user, true);
     });
     if (titles) {
-        if (missing)
+        v.reportTitles.Sort();
+        for (const auto& [value, text] : v.reportTitles.valueAndText)
+            Quietly([&] { tree.AddNodeInOrder(titles, NodeKey(user, kCodeReportTitle, value), text, user); });
+        // Among the titles at its sorted place.
+        if (v.missing)
             Quietly([&] {
                 tree.AddNode(titles, NodeKey(user, kCodeMissingTitle), QString::fromLatin1(kMissingTitleText), user, false);
             });
-        reportTitles.Sort();
-        for (const auto& [value, text] : reportTitles.valueAndText)
-            Quietly([&] { tree.AddNode(titles, NodeKey(user, kCodeReportTitle, value), text, user, false); });
     }
-    AddGroup(tree, branch, user, kCodeJobs, "Job#", true, kCodeJob, jobs);
+    AddGroup(tree, branch, user, kCodeJobs, "Job#", true, kCodeJob, v.jobs);
 
     tree.AddBranch(branch);
     return allFiles;
@@ -276,6 +358,14 @@ QByteArray JobValue(QByteArrayView jobField)
     return value;
 }
 
+
+IndexKey::IndexKey(QString text)
+    : key(std::move(text)), hash(QuickHash(key.constData(), size_t(key.size()) * sizeof(QChar), 0))
+{
+}
+
+size_t qHash(const IndexKey& key, size_t seed) noexcept { return key.hash ^ seed; }
+
 // ---- PrintFileTree ----------------------------------------------------------------------------
 
 PrintFileTree::PrintFileTree(QWidget* parent) : QTreeWidget(parent)
@@ -317,19 +407,49 @@ void PrintFileTree::Register(QTreeWidgetItem* item)
     TreeNode* node = AsNode(item);
     node->slot_ = order_.size();
     order_.push_back(node);
-    byKey_.insert(node->key_, node);
+    byKey_.insert(IndexKey{node->key_}, node);
+}
+
+QTreeWidgetItem* PrintFileTree::IndexNewNode(const QString& key, const QString& text, const QString& tag,
+                                             bool sortedChildren)
+{
+    // One look-up in the index: a taken key adds nothing.
+    const qsizetype before = byKey_.size();
+    QTreeWidgetItem*& slot = byKey_[IndexKey{key}];
+    if (byKey_.size() == before)
+        return nullptr;
+    TreeNode* node = AsNode(MakeNode(key, text, tag, sortedChildren));
+    slot = node;
+    node->slot_ = order_.size();
+    order_.push_back(node);
+    return node;
+}
+
+QTreeWidgetItem* PrintFileTree::AddNodeInOrder(QTreeWidgetItem* parent, const QString& key, const QString& text,
+                                               const QString& tag)
+{
+    QTreeWidgetItem* node = IndexNewNode(key, text, tag, false);
+    if (node)
+        parent->addChild(node);
+    return node;
 }
 
 QTreeWidgetItem* PrintFileTree::AddNode(QTreeWidgetItem* parent, const QString& key, const QString& text,
                                         const QString& tag, bool sortedChildren)
 {
-    if (byKey_.contains(key))
+    QTreeWidgetItem* node = IndexNewNode(key, text, tag, sortedChildren);
+    if (!node)
         return nullptr;
-    QTreeWidgetItem* node = MakeNode(key, text, tag, sortedChildren);
     if (!parent) {
         addTopLevelItem(node);
     } else if (SortsChildren(parent)) {
-        // After the last child whose text does not sort after the new one.
+        // After the last child whose text does not sort after the new one; values that come
+        // in order (a build adds them sorted) go last at the cost of one compare.
+        const int count = parent->childCount();
+        if (count == 0 || rt::StrComp(parent->child(count - 1)->text(0), text) <= 0) {
+            parent->addChild(node);
+            return node;
+        }
         int low = 0;
         int high = parent->childCount();
         while (low < high) {
@@ -343,13 +463,12 @@ QTreeWidgetItem* PrintFileTree::AddNode(QTreeWidgetItem* parent, const QString& 
     } else {
         parent->addChild(node);
     }
-    Register(node);
     return node;
 }
 
 QTreeWidgetItem* PrintFileTree::NewBranch(const QString& key, const QString& text, const QString& tag, bool sortedChildren)
 {
-    if (byKey_.contains(key))
+    if (byKey_.contains(IndexKey{key}))
         return nullptr;
     QTreeWidgetItem* node = MakeNode(key, text, tag, sortedChildren);
     Register(node);
@@ -366,7 +485,13 @@ void PrintFileTree::DropBranch(QTreeWidgetItem* branch)
     delete branch;
 }
 
-QTreeWidgetItem* PrintFileTree::Node(const QString& key) const { return byKey_.value(key, nullptr); }
+void PrintFileTree::ReserveNodes(qsizetype more)
+{
+    byKey_.reserve(byKey_.size() + more);
+    order_.reserve(order_.size() + size_t(more));
+}
+
+QTreeWidgetItem* PrintFileTree::Node(const QString& key) const { return byKey_.value(IndexKey{key}, nullptr); }
 
 QString PrintFileTree::KeyOf(const QTreeWidgetItem* node)
 {
@@ -409,7 +534,7 @@ void PrintFileTree::Forget(QTreeWidgetItem* item)
             continue;
         order_[node->slot_] = nullptr;
         ++holes_;
-        auto it = byKey_.find(node->key_);
+        auto it = byKey_.find(IndexKey{node->key_});
         if (it != byKey_.end() && *it == node)
             byKey_.erase(it);
     }
@@ -459,7 +584,11 @@ QTreeWidgetItem* PrintFileTree::HitTest(float x, float y) const
 
 void PrintFileTree::RowsLeaving(const QModelIndex& parent, int first, int last)
 {
+    // The selection model has already let go of the rows that leave (and of what lies
+    // under them); the current node still tells which one was chosen.
     QTreeWidgetItem* selected = SelectedNode();
+    if (!selected)
+        selected = currentItem();
     QTreeWidgetItem* parentItem = parent.isValid() ? itemFromIndex(parent) : nullptr;
     for (int row = first; row <= last; ++row) {
         QTreeWidgetItem* item = itemFromIndex(model()->index(row, 0, parent));
@@ -595,18 +724,30 @@ void SetupTree(PrintFileTree& tree, const NodeClick& click)
     Quietly([&] {
         const bool nebu = HostKind() == "NEBU";
         const std::vector<hostlink::typPrintFileEntry>& files = h.gPrintFiles;
-        bool first = true;
-        for (const UserRecords& user : GroupByUser(files)) {
+        // The values of every user without a node first, so that the index takes all the
+        // nodes at once.
+        const std::vector<UserRecords> users = GroupByUser(files);
+        std::vector<BranchValues> branches;
+        branches.reserve(users.size());
+        qsizetype nodes = 0;
+        for (const UserRecords& user : users) {
             if (tree.NodeExists(Text(user.user)))
                 continue;
+            branches.emplace_back();
+            Quietly([&] { Collect(files, user, nebu, branches.back()); });
+            nodes += branches.back().Nodes();
+        }
+        tree.ReserveNodes(nodes);
+        bool first = true;
+        for (BranchValues& branch : branches) {
             QTreeWidgetItem* allFiles = nullptr;
-            Quietly([&] { allFiles = BuildBranch(tree, files, user, nebu); });
+            Quietly([&] { allFiles = BuildBranch(tree, branch); });
             if (!first)
                 continue;
             first = false;
             firstNode = allFiles;
             Quietly([&] {
-                if (QTreeWidgetItem* userNode = tree.Node(Text(user.user))) {
+                if (QTreeWidgetItem* userNode = tree.Node(branch.user)) {
                     userNode->setExpanded(true);
                     tree.SelectNode(userNode);
                 }

@@ -71,6 +71,17 @@ bool IsMissingTitle(QByteArrayView reportTitle);
 // spell (blanks skipped, reading stops at any other character) in five digits.
 QByteArray JobValue(QByteArrayView jobField);
 
+// A key as the tree's index holds it: hashed once by a quick hash of its own, since the
+// index takes every node of a build (the general string hash dominated the build's time),
+// and its hash compared before its text.
+struct IndexKey {
+    explicit IndexKey(QString text);
+    QString key;
+    size_t hash;
+    bool operator==(const IndexKey& other) const { return hash == other.hash && key == other.key; }
+};
+size_t qHash(const IndexKey& key, size_t seed = 0) noexcept;
+
 class PrintFileTree : public QTreeWidget {
     Q_OBJECT
 public:
@@ -87,12 +98,19 @@ public:
     QTreeWidgetItem* AddNode(QTreeWidgetItem* parent, const QString& key, const QString& text, const QString& tag,
                              bool sortedChildren);
 
+    // AddNode for a caller that adds a sorted parent's children in their text order: the
+    // node goes last without a compare.
+    QTreeWidgetItem* AddNodeInOrder(QTreeWidgetItem* parent, const QString& key, const QString& text, const QString& tag);
+
     // A top-level node made apart from the tree: nodes are added under it (no view is told
     // of each), then AddBranch puts the whole branch at the end of the top level at once.
     // DropBranch throws away a branch that was not added.
     QTreeWidgetItem* NewBranch(const QString& key, const QString& text, const QString& tag, bool sortedChildren);
     void AddBranch(QTreeWidgetItem* branch);
     void DropBranch(QTreeWidgetItem* branch);
+
+    // Room in the index for that many nodes more (a build knows about how many it adds).
+    void ReserveNodes(qsizetype more);
 
     QTreeWidgetItem* Node(const QString& key) const;
     bool NodeExists(const QString& key) const { return Node(key) != nullptr; }
@@ -103,8 +121,9 @@ public:
     // Every node, in the order added.
     std::vector<QTreeWidgetItem*> Nodes() const;
 
-    // Removes the node and everything under it. When the selected node goes, the selection
-    // moves to its next sibling, else its previous one, else its parent. False for no such key.
+    // Removes the node and everything under it. When the selected node, or a node above it,
+    // goes, the selection moves to the removed node's next sibling, else its previous one,
+    // else its parent. False for no such key.
     bool RemoveNode(const QString& key);
     void RemoveAllNodes();
 
@@ -126,6 +145,8 @@ protected:
 
 private:
     QTreeWidgetItem* MakeNode(const QString& key, const QString& text, const QString& tag, bool sortedChildren);
+    // Makes the node and indexes it; nullptr when the key is taken.
+    QTreeWidgetItem* IndexNewNode(const QString& key, const QString& text, const QString& tag, bool sortedChildren);
     void Register(QTreeWidgetItem* node);
     // Forgets the node and every node under it.
     void Forget(QTreeWidgetItem* node);
@@ -133,7 +154,7 @@ private:
     void RowsLeft();
     void Cleared();
 
-    QHash<QString, QTreeWidgetItem*> byKey_;
+    QHash<IndexKey, QTreeWidgetItem*> byKey_;
     // The nodes in the order added; a node that left leaves a hole until the next compaction.
     std::vector<QTreeWidgetItem*> order_;
     size_t holes_ = 0;

@@ -1,6 +1,7 @@
 #include "hostlink/CSocketPVRT.h"
 
 #include "hostlink/HostLinkGlobals.h"
+#include "hostlink/HostLinkPorts.h"
 
 #include "errortrap/TraceFrame.h"
 #include "platform/runtime/Clock.h"
@@ -8,6 +9,7 @@
 #include "platform/runtime/Events.h"
 #include "platform/runtime/Numbers.h"
 #include "platform/runtime/RuntimeError.h"
+#include "platform/runtime/Strings.h"
 #include "platform/shell/MsgBox.h"
 #include "session/SessionSeam.h"
 #include "session/SessionState.h"
@@ -22,7 +24,9 @@
 #include <QString>
 #include <QTimer>
 #include <array>
+#include <deque>
 #include <exception>
+#include <functional>
 #include <limits>
 #include <map>
 #include <utility>
@@ -183,6 +187,54 @@ void CSocketPVRT::SendNewFilesCheck()
     Send(HostRequest::Standard("07", "01", "01").Message(OwnServerUser()));
 }
 
+void CSocketPVRT::SendFileCommand(const HostRequest& request, const QByteArray& designator, AnswerHandler onAnswer)
+{
+    Send(request);
+    pendingFileCommands_.push_back(
+        {request.Value(Field::cmd), request.Value(Field::OptionIn), designator, std::move(onAnswer)});
+}
+
+bool CSocketPVRT::FileCommandAccepted(const QByteArray& cmd, const QByteArray& option, const QByteArray& status)
+{
+    if (cmd == "08")
+        return status == "03";
+    if (option == "03")
+        return status == "01" || status == "02" || status == "03" || status == "04" || status == "05" || status == "06";
+    if (option == "04")
+        return status == "03";
+    if (option == "05")
+        return status == "01";
+    return false;
+}
+
+void CSocketPVRT::AnswerFileCommand(const QByteArray& cmd, const QByteArray& option, const QByteArray& status,
+                                    const std::function<QString(const QByteArray&, bool)>& text)
+{
+    PendingFileCommand answered;
+    bool known = false;
+    for (auto it = pendingFileCommands_.begin(); it != pendingFileCommands_.end(); ++it) {
+        if (it->cmd == cmd && it->option == option) {
+            answered = std::move(*it);
+            pendingFileCommands_.erase(it);
+            known = true;
+            break;
+        }
+    }
+    const bool accepted = FileCommandAccepted(cmd, option, status);
+    QString message = text(status, accepted);
+    if (known && !message.isEmpty())
+        message += QStringLiteral(": ") + rt::FromCp1252(rt::RTrim(answered.designator));
+    if (!message.isEmpty()) {
+        ReplyStep([&] { MainWindow().SetStatusMess(message, 2, 5); });
+        ReplyStep([&] { History().Add_History_Line(message); });
+    }
+    if (known && answered.onAnswer) {
+        AnswerHandler handler = std::move(answered.onAnswer);
+        const QByteArray s = status;
+        RunAfterReply([handler, s, accepted] { handler(s, accepted); });
+    }
+}
+
 void CSocketPVRT::StartTransfer(TransferContext context, HostRequest request, std::function<bool()> stillWanted)
 {
     gate_.Submit(std::move(context), std::move(request), std::move(stillWanted));
@@ -249,6 +301,7 @@ void CSocketPVRT::mSockets_ErrorInfo(int32_t lngErrorNum, const QString& strErro
     });
     // Nothing runs or waits on a connection that is gone.
     gate_.Reset();
+    pendingFileCommands_.clear();
     frame.Do(1, [&] {
         shell::MsgBox(strErrorInformation + QStringLiteral("' program will now close!"), shell::Critical | shell::OKOnly,
                       QStringLiteral("TOlqa - Connection to Server Error"));
@@ -265,9 +318,9 @@ void CSocketPVRT::Process_Command(const udtMessageHeader& MH, const QByteArray& 
     static const std::map<QByteArray, Branch> kBranches = {
         {"01", &CSocketPVRT::Reply01}, {"03", &CSocketPVRT::Reply03}, {"04", &CSocketPVRT::Reply04},
         {"05", &CSocketPVRT::Reply05}, {"06", &CSocketPVRT::Reply06}, {"07", &CSocketPVRT::Reply07},
-        {"09", &CSocketPVRT::Reply09}, {"10", &CSocketPVRT::Reply10}, {"11", &CSocketPVRT::Reply11},
-        {"12", &CSocketPVRT::Reply12}, {"13", &CSocketPVRT::Reply13}, {"14", &CSocketPVRT::Reply14},
-        {"15", &CSocketPVRT::Reply15},
+        {"08", &CSocketPVRT::Reply08}, {"09", &CSocketPVRT::Reply09}, {"10", &CSocketPVRT::Reply10},
+        {"11", &CSocketPVRT::Reply11}, {"12", &CSocketPVRT::Reply12}, {"13", &CSocketPVRT::Reply13},
+        {"14", &CSocketPVRT::Reply14}, {"15", &CSocketPVRT::Reply15},
     };
     if (MH.cmd.size() < 2)
         return;

@@ -64,6 +64,18 @@ public:
     // holding the gate (the host may never answer it), and its late replies are let go.
     void ViewerClosed(int slot);
 
+    // A file command whose answer the program waits for: route 08/01, delete 05/03, make
+    // ready 05/04, mark printed 05/05. Answers come back in request order, so the link keeps
+    // the designator of each unanswered one: the answer's message names its file, and
+    // `onAnswer` (when given) runs once the reply handler has returned, with the status and
+    // whether the host accepted (08 "03"; 05/03 "01" to "06"; 05/04 "03"; 05/05 "01"). An
+    // unanswered command never calls it; a lost connection forgets them all.
+    using AnswerHandler = std::function<void(const QByteArray& status, bool accepted)>;
+    void SendFileCommand(const HostRequest& request, const QByteArray& designator, AnswerHandler onAnswer = {});
+    size_t PendingFileCommands() const { return pendingFileCommands_.size(); }
+    // Whether the host accepted a file command of that command and option with that status.
+    static bool FileCommandAccepted(const QByteArray& cmd, const QByteArray& option, const QByteArray& status);
+
     bool ProcessingReply() const { return booProcessingReply; }
     // Runs `call` at once when no reply is being handled, else right after the handler
     // returned, in the order queued.
@@ -103,7 +115,13 @@ private:
     void Reply05(const sockets::udtMessageHeader& MH, const QByteArray& strInfo);
     // The end of a retrieval with a hand-off: the viewer goes, the copy goes on.
     void HandOff(const TransferContext& t, const QString& path, const QByteArray& text);
+    void Reply08(const sockets::udtMessageHeader& MH, const QByteArray& strInfo);
     void Reply09(const sockets::udtMessageHeader& MH, const QByteArray& strInfo);
+    // The answer to the oldest unanswered file command of this command and option: its
+    // message (naming the file when one is known) to the status bar and the history, then
+    // its handler after the reply. `text` gives the message for a status.
+    void AnswerFileCommand(const QByteArray& cmd, const QByteArray& option, const QByteArray& status,
+                           const std::function<QString(const QByteArray& status, bool accepted)>& text);
     void Reply10(const sockets::udtMessageHeader& MH, const QByteArray& strInfo);
     void Reply14(const sockets::udtMessageHeader& MH, const QByteArray& strInfo);
     void Reply15(const sockets::udtMessageHeader& MH, const QByteArray& strInfo);
@@ -123,6 +141,11 @@ private:
     ConverterState converter_;
     // The PDF being downloaded: written beside its target and put in place when whole.
     std::unique_ptr<QSaveFile> pdfFile_;
+    struct PendingFileCommand {
+        QByteArray cmd, option, designator;
+        AnswerHandler onAnswer;
+    };
+    std::deque<PendingFileCommand> pendingFileCommands_;
 };
 
 // The one link of the run; null before the start routine installs it and after CloseDown

@@ -73,6 +73,8 @@ struct HostLinkState {
     // When the main window's timer removes the new-files balloon: seconds of the monotonic
     // clock (so midnight changes nothing); 0 none.
     int32_t glngBalloonEndTime = 0;
+    // The print dialog is loaded (set by its load and unload): no timed check goes out meanwhile.
+    bool gbooPrintDialogOpen = false;
 
     // Settings and rights, set by the start-up chain (section "GENERAL" and task options).
     QString gstrLoadUsers = QStringLiteral("0");   // "1" load all users at start

@@ -27,7 +27,8 @@ using sockets::Field;
 
 namespace {
 
-// The message of a delete outcome, shared by 05/03 and 09/03.
+// The message of a delete outcome, shared by 05/03 and 09/03. A status outside "01" to
+// "06" (the host could not write its index, or refused) deleted nothing.
 QString DeleteOutcome(const QByteArray& status)
 {
     if (status == "04")
@@ -36,7 +37,18 @@ QString DeleteOutcome(const QByteArray& status)
         return QStringLiteral("DB Entry Delete - No File Found");
     if (status == "06")
         return QStringLiteral("No DB Entry or File Found to delete");
-    return QStringLiteral("File Deleted");
+    if (status == "01" || status == "02" || status == "03")
+        return QStringLiteral("File Deleted");
+    return QStringLiteral("Delete failed (host status ") + QString::fromLatin1(status) + QLatin1Char(')');
+}
+
+// A refusal names its status; an accepted make ready or mark printed says nothing.
+QString RefusalOutcome(const char* what, const QByteArray& status, bool accepted)
+{
+    if (accepted)
+        return {};
+    return QString::fromLatin1(what) + QStringLiteral(" refused (host status ") + QString::fromLatin1(status) +
+           QLatin1Char(')');
 }
 
 void ReportDeleteOutcome(const QByteArray& status)
@@ -247,10 +259,15 @@ void CSocketPVRT::Reply05(const sockets::udtMessageHeader& header, const QByteAr
         return;
     }
     if (option == "03") {
-        ReportDeleteOutcome(status);
+        AnswerFileCommand("05", "03", status, [](const QByteArray& s, bool) { return DeleteOutcome(s); });
+    } else if (option == "04") {
+        AnswerFileCommand("05", "04", status,
+                          [](const QByteArray& s, bool ok) { return RefusalOutcome("Make ready", s, ok); });
     } else if (option == "05") {
         if (status == "01")
             g.gbooServerReplied = true;
+        AnswerFileCommand("05", "05", status,
+                          [](const QByteArray& s, bool ok) { return RefusalOutcome("Mark printed", s, ok); });
     } else if (option == "06") {
         if (status == "03")
             ReplyStep([] { MainWindow().SetStatusMess(QStringLiteral("Report Title Updated.."), 2, 5); });
@@ -299,6 +316,14 @@ void CSocketPVRT::HandOff(const TransferContext& t, const QString& path, const Q
     } else if (target == QStringLiteral("PDF")) {
         ReplyStep([&] { Pdf().ConvertToPdf(path, g.glngAutoCreatePDF); });
     }
+}
+
+void CSocketPVRT::Reply08(const sockets::udtMessageHeader& MH, const QByteArray& /*strInfo*/)
+{
+    // The host's answer to a route: "03" routed, anything else refused.
+    AnswerFileCommand("08", MH.OptionIn, MH.status, [](const QByteArray& s, bool ok) {
+        return ok ? QStringLiteral("Route accepted") : RefusalOutcome("Route", s, false);
+    });
 }
 
 void CSocketPVRT::Reply09(const sockets::udtMessageHeader& MH, const QByteArray& strInfo)

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QScreen>
+#include <utility>
 
 namespace ui {
 
@@ -56,7 +57,18 @@ void Status(const QString& message)
         util::Add_status(6, message);
 }
 
+PictureObserver& Observer()
+{
+    static PictureObserver observer;
+    return observer;
+}
+
+// The about box fetches its own pictures; those are not the caller's.
+int aboutDepth = 0;
+
 }  // namespace
+
+void SetPictureObserverForTesting(PictureObserver observer) { Observer() = std::move(observer); }
 
 QPixmap GetStdResPicture(QString& name, bool windowIcon, int64_t hWnd, int32_t kind, bool disabled, int32_t width,
                          int32_t height)
@@ -64,6 +76,8 @@ QPixmap GetStdResPicture(QString& name, bool windowIcon, int64_t hWnd, int32_t k
     (void)windowIcon;  // the set gives a window's own icon like any other
     if (disabled)
         name += QLatin1String(resources::kDisabledSuffix);
+    if (Observer() && aboutDepth == 0)
+        Observer()({false, name, width, height});
     QPixmap picture = resources::GetPicture(name, kind, width, height);
     if (hWnd != 0)
         SetWindowSmallIcon(hWnd, name);
@@ -82,6 +96,12 @@ void SetWindowSmallIcon(int64_t hWnd, const QString& name)
 
 void SetAboutPictures(const QString& iconName)
 {
+    if (Observer())
+        Observer()({true, iconName, 0, 0});
+    ++aboutDepth;
+    struct Leave {
+        ~Leave() { --aboutDepth; }
+    } leave;
     about::frmAbout* box = nullptr;
     Try([&] { box = &controls::FormInstance<about::frmAbout>(); });
     if (!box)

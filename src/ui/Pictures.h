@@ -6,6 +6,7 @@
 #include <QPixmap>
 #include <QString>
 #include <cstdint>
+#include <functional>
 
 namespace controls {
 class Form;
@@ -28,6 +29,18 @@ void SetWindowSmallIcon(int64_t hWnd, const QString& name);
 // calling program's icon as its window icon and large icon, and that icon as the large
 // icon of its outermost owner.
 void SetAboutPictures(const QString& iconName);
+
+// What a test is told of: each fetch a caller makes (the name as asked, "_d" included) and
+// each SetAboutPictures (about true, its icon name). The about box's own fetches are not told.
+struct PictureCall {
+    bool about = false;
+    QString name;
+    int32_t width = 0;
+    int32_t height = 0;
+};
+using PictureObserver = std::function<void(const PictureCall&)>;
+// An empty observer stops the telling.
+void SetPictureObserverForTesting(PictureObserver observer);
 
 // Keeps a window that is neither maximized nor minimized within the limits, in twips: a
 // size limit of 0 or less and a position limit of -1 mean none. A window whose bottom or

@@ -246,6 +246,11 @@ void SetUserInfoWriter(UserInfoWriter writer) { Writer() = std::move(writer); }
 
 void SetDetachedStarterForTesting(DetachedStarter starter) { Starter() = std::move(starter); }
 
+bool StartDetached(const QString& program, const QStringList& arguments)
+{
+    return Starter() ? Starter()(program, arguments) : QProcess::startDetached(program, arguments);
+}
+
 void StartRecordMyScreen()
 {
     bool ok = true;

@@ -68,6 +68,9 @@ void SetUserInfoWriter(UserInfoWriter writer);
 // Starts a program without waiting for it; false when it could not be started.
 using DetachedStarter = std::function<bool(const QString& program, const QStringList& arguments)>;
 void SetDetachedStarterForTesting(DetachedStarter starter);
+// Starts a helper program with an argument list (never through a shell) without waiting,
+// through the seam above when a test set one; false when it could not be started.
+bool StartDetached(const QString& program, const QStringList& arguments);
 
 // Writes the information file, then starts the net utility with the capture command and
 // returns at once. A failure tells the user; nothing reaches the caller.

@@ -26,6 +26,7 @@ public:
     bool Started() const { return error_.isEmpty(); }
     const QString& Error() const { return error_; }
     testsupport::HostdProcess& Host() { return *host_; }
+    const testsupport::HostdProcess& Host() const { return *host_; }
     testsupport::SuitedProcess& Suited() { return *suited_; }
     static QByteArray SessionId() { return "DEMO-SESSION-1"; }
     // The signed-on user's host user, as the seed names it.

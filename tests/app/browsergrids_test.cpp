@@ -10,18 +10,32 @@
 #include "app/frmMainPorts.h"
 #include "browser/BrowserState.h"
 #include "browser/GridColumns.h"
+#include "browser/Tree.h"
 #include "hostlink/HostLinkGlobals.h"
 #include "hostlink/HostLinkPorts.h"
 #include "hostlink/typPrintFileEntry.h"
 #include "hostlink/typSpoolFileEntry.h"
+#include "pdf/frmDownloadPDF.h"
+#include "platform/controls/Form.h"
 #include "platform/controls/ZRVDataGrid.h"
 #include "platform/controls/ZRVListControls.h"
+#include "platform/controls/ZRVTextBox.h"
+#include "platform/registry/Registry.h"
 #include "platform/shell/MsgBox.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QList>
+#include <QStringList>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QPoint>
 #include <QPointer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QTreeWidgetItem>
 #include <vector>
@@ -96,6 +110,19 @@ TEST_F(BrowserGrids, TheGridsAnswerThroughTheBrowser)
     EXPECT_EQ(reports->CellValue(2, 7), QByteArray("102"));
     EXPECT_EQ(reports->CellValue(1, 8), QByteArray("01/31/2025 13:45:07"));
 
+    // The menus' grid output: the grid's own file of its captions and rows, in the folder.
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    app::Seams().GridOutput(reports, folder.path() + QStringLiteral("/"));
+    const QStringList written = QDir(folder.path()).entryList(QDir::Files);
+    ASSERT_EQ(written.size(), 1);
+    QFile output(folder.filePath(written[0]));
+    ASSERT_TRUE(output.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = output.readAll().split('\n');
+    ASSERT_GE(lines.size(), 3);
+    EXPECT_TRUE(lines[0].contains("PFile"));
+    EXPECT_TRUE(lines[2].contains("\t102\t"));
+
     // A choice in a filter drop-list rebuilds the job listings at once.
     h.gSpoolFiles = {hostlink::typSpoolFileEntry(), Listing("#O1", "J00001"), Listing("#O2", "J00002")};
     frm->SetupFilterOutputFiles();
@@ -124,6 +151,12 @@ TEST_F(BrowserGrids, KeysWidthsAndTheMenusSeams)
     ASSERT_EQ(testsupport::MsgBoxes().Shown().size(), 1u);
     EXPECT_EQ(testsupport::MsgBoxes().Shown()[0].prompt, QStringLiteral("Really delete selected print files?"));
     EXPECT_FALSE(app::State().gbooDeleteInProgress);
+    // The listed files' user may not have files deleted: the key asks nothing.
+    h.gServerUserAccessEntries = {QByteArray(), QByteArray("TVNKNU01ANN     N")};
+    QCoreApplication::sendEvent(reports, &press);
+    QCoreApplication::sendEvent(reports, &release);
+    EXPECT_EQ(testsupport::MsgBoxes().Shown().size(), 1u);
+    h.gServerUserAccessEntries = {QByteArray()};
 
     // A width change marks its grid for the next save point.
     frm->qdegItems(2)->SetupGrid(12, 0);
@@ -136,13 +169,87 @@ TEST_F(BrowserGrids, KeysWidthsAndTheMenusSeams)
     EXPECT_EQ(reports->CellValue(2, 3), QByteArray("Y"));
 
     // The tree's removal of a user: its records and its node go.
-    frm->trvMenu()->addTopLevelItem(new QTreeWidgetItem(QStringList{QStringLiteral("ANN")}));
-    frm->trvMenu()->addTopLevelItem(new QTreeWidgetItem(QStringList{QStringLiteral("BOB")}));
+    // A user's top node has the user name as its key and its text.
+    for (const QString& user : {QStringLiteral("ANN"), QStringLiteral("BOB")})
+        frm->trvMenu()->AddNode(nullptr, user, user, user, true);
+    frm->trvMenu()->AddNode(frm->trvMenu()->Node(QStringLiteral("ANN")), QStringLiteral("ANN.files"),
+                            QStringLiteral("All Files"), QStringLiteral("ANN"), false);
     app::Seams().ClearUserPrintFilesFromTree(QStringLiteral("ANN"));
     ASSERT_EQ(h.gPrintFiles.size(), 2u);
     EXPECT_EQ(h.gPrintFiles[1].User(), QByteArray("BOB     "));
     ASSERT_EQ(frm->trvMenu()->topLevelItemCount(), 1);
     EXPECT_EQ(frm->trvMenu()->topLevelItem(0)->text(0), QStringLiteral("BOB"));
+    EXPECT_FALSE(frm->trvMenu()->NodeExists(QStringLiteral("ANN.files")));
+}
+
+TEST_F(BrowserGrids, DownloadPDFTakesTheCurrentRowOfTheReportGrid)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    registry::DeleteSetting(QStringLiteral("TVN"), QStringLiteral("DOWNLOADPDF"));
+    hostlink::HostLinkState& h = hostlink::HostLink();
+    h.gPrintFileFolder = folder.path() + QStringLiteral("/");
+    h.gShownPrintFiles = {hostlink::typPrintFileEntry(), Report("ANN", "101", "J00001"), Report("ANN", "102", "J00002")};
+    hostlink::MainWindow().GridSize(0, 2, 18);
+    frm->qdegItems(0)->SetCurrentCell(2, 1);
+
+    // The window is modal: it is read and closed from inside its own loop.
+    QString name;
+    QTimer::singleShot(0, frm.data(), [&] {
+        pdf::frmDownloadPDF* window = nullptr;
+        for (controls::Form* form : controls::LoadedForms())
+            if (auto* download = qobject_cast<pdf::frmDownloadPDF*>(form))
+                window = download;
+        ASSERT_NE(window, nullptr);
+        name = window->findChild<controls::ZRVTextBox*>(QStringLiteral("txtDownloadName"))->Text();
+        window->cmdExit_Click();
+    });
+    app::Seams().ShowDownloadPDF();
+    // Program and file number of row 2, not of row 1.
+    EXPECT_EQ(name, h.gPrintFileFolder + QStringLiteral("PROG01-102.pdf"));
+    registry::DeleteSetting(QStringLiteral("TVN"), QStringLiteral("DOWNLOADPDF"));
+}
+
+TEST_F(BrowserGrids, APersonsClicksReachTheWindowsCommandsAndPopUpMenu)
+{
+    hostlink::HostLinkState& h = hostlink::HostLink();
+    h.gShownPrintFiles = {hostlink::typPrintFileEntry(), Report("ANN", "101", "J00001"), Report("ANN", "102", "J00002")};
+    QStringList opened;
+    app::Seams().RetrievePrintFile = [&opened](int32_t from, const QString& name) {
+        opened << QStringLiteral("%1 '%2'").arg(from).arg(name);
+    };
+    frm->resize(1000, 700);
+    frm->show();
+    hostlink::MainWindow().GridSize(0, 2, 18);
+    controls::ZRVDataGrid* reports = frm->qdegItems(0);
+    QCoreApplication::processEvents();
+    const QPoint cell = reports->visualRect(reports->model()->index(1, 6)).center();
+
+    // A double click on a ready report file that the host has opens the current row.
+    QTest::mouseClick(reports->viewport(), Qt::LeftButton, {}, cell);
+    QTest::mouseDClick(reports->viewport(), Qt::LeftButton, {}, cell);
+    QTest::mouseRelease(reports->viewport(), Qt::LeftButton, {}, cell);
+    EXPECT_EQ(reports->ActiveRow(), 2);
+    EXPECT_EQ(opened, QStringList{"0 ''"});
+
+    // A right click prepares the window's own pop-up menu for that line and shows it.
+    bool shown = false;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, frm.data(), [&] {
+        if (frm->mnuPopAll()->isVisible()) {
+            shown = true;
+            frm->mnuPopAll()->close();
+        }
+    });
+    closer.start(10);
+    QTest::mouseClick(reports->viewport(), Qt::RightButton, {}, cell);
+    closer.stop();
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(frm->mnuPop(0)->text(), QStringLiteral("Open file on line 2"));
+    EXPECT_EQ(frm->mnuPop(3)->text(), QStringLiteral("Print file on line 2"));
+    EXPECT_EQ(frm->mnuPop(6)->text(), QStringLiteral("Make line 2 'Ready'"));
+    EXPECT_TRUE(frm->mnuPop(0)->isEnabled());
+    EXPECT_FALSE(frm->mnuPop(6)->isEnabled());
 }
 
 }  // namespace

@@ -19,12 +19,16 @@
 #include "ui/modSystray.h"
 #include "util/Status.h"
 
+#include <QByteArray>
 #include <QDir>
-#include <optional>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonObject>
 #include <QPointer>
+#include <QString>
 #include <QTimer>
+#include <optional>
+#include <vector>
 
 using apptest::AppTest;
 
@@ -216,18 +220,20 @@ struct SaveLocalCase {
     bool settingsArrived;
     QByteArray position13;
     QByteArray stored;  // "SaveLocal"; empty: none
+    bool decidedBefore;  // the main window's close has already dealt with the copies
     bool removed;
 };
 
 TEST_F(CloseDownTest, LocalCopiesGoBySaveLocalOnEveryRoad)
 {
     const SaveLocalCase cases[] = {
-        {"13 not Y: removed", true, "N", "3", true},
-        {"13 Y, kept by 3", true, "Y", "3", false},
-        {"13 Y, removed by 0", true, "Y", "0", true},
-        {"13 Y, nothing stored: removed", true, "Y", "", true},
-        {"13 Y, any other number keeps", true, "Y", "7", false},
-        {"before the settings arrived nothing is known: kept", false, "N", "", false},
+        {"13 not Y: removed", true, "N", "3", false, true},
+        {"13 Y, kept by 3", true, "Y", "3", false, false},
+        {"13 Y, removed by 0", true, "Y", "0", false, true},
+        {"13 Y, nothing stored: removed", true, "Y", "", false, true},
+        {"13 Y, any other number keeps", true, "Y", "7", false, false},
+        {"before the settings arrived nothing is known: kept", false, "N", "", false, false},
+        {"the main window's close decided first: not again", true, "N", "", true, false},
     };
     rt::ScopedTestClock clock;
     for (const SaveLocalCase& c : cases) {
@@ -238,23 +244,28 @@ TEST_F(CloseDownTest, LocalCopiesGoBySaveLocalOnEveryRoad)
         modMain::SetEndOfRun(&CountEndOfRun);
         const QString folder = testsupport::TestAppData() + QStringLiteral("/savelocal");
         util::Util().strUserFilesFolder = folder;
+        hostlink::HostLink().gPrintFileFolder = folder + QStringLiteral("/PrintFiles/");
         const QString copy = folder + QStringLiteral("/PrintFiles/TQPL-1.txt");
-        const QString other = folder + QStringLiteral("/temp/keep.txt");
-        QDir().mkpath(folder + QStringLiteral("/PrintFiles"));
-        QDir().mkpath(folder + QStringLiteral("/temp"));
-        for (const QString& path : {copy, other}) {
+        // Only the print-file folder is walked: a "PrintFiles" elsewhere in a path decides nothing.
+        const QString others[] = {folder + QStringLiteral("/temp/keep.txt"),
+                                  folder + QStringLiteral("/PrintFilesOld/keep.txt"),
+                                  folder + QStringLiteral("/temp/MyPrintFiles.txt")};
+        for (const QString& path : {copy, others[0], others[1], others[2]}) {
+            QDir().mkpath(QFileInfo(path).path());
             QFile file(path);
             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
             file.write("x");
         }
         apptest::SetMainOptions(apptest::OptionsWith({{13, c.position13}}));
         app::State().booSettingsArrived = c.settingsArrived;
+        app::State().booLocalCopiesRemoved = c.decidedBefore;
         apptest::InstallOfflineProxy();
         if (!c.stored.isEmpty())
             apptest::FeedSettings(*settings::Settings().gMFProxy, {{"SAVELOCAL", c.stored}});
         modMain::CloseDown();
         EXPECT_EQ(!QFile::exists(copy), c.removed);
-        EXPECT_TRUE(QFile::exists(other)) << "only files under PrintFiles go";
+        for (const QString& other : others)
+            EXPECT_TRUE(QFile::exists(other)) << other.toStdString();
     }
 }
 

@@ -140,7 +140,8 @@ TEST_F(Console, NebuSendsTheCommandWithOneBlankAndNumericParameters)
         ASSERT_EQ(messages.size(), sent);
         EXPECT_EQ(messages.last(), c.message) << c.entry;
         EXPECT_EQ(window_->txtParms()->Text(), QString::fromLatin1(c.parametersAfter)) << c.entry;
-        EXPECT_TRUE(History().endsWith(QStringLiteral(" Command Sent: ") + QString::fromLatin1(c.message) + '\n'))
+        // The history box keeps its own order; the line is there once, the time in front.
+        EXPECT_EQ(History().count(QStringLiteral(" Command Sent: ") + QString::fromLatin1(c.message) + '\n'), 1)
             << History().toStdString();
     }
     // Each request carries the command's codes and nothing an earlier request left.

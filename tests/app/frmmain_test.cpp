@@ -16,6 +16,7 @@
 #include "platform/controls/ZRVTextBox.h"
 #include "session/SessionSeam.h"
 #include "ui/Captions.h"
+#include "ui/CloseDownSeam.h"
 #include "ui/Wait.h"
 
 #include <QAbstractItemModel>
@@ -73,6 +74,8 @@ protected:
     void SetUp() override
     {
         app::ResetStateForTesting();
+        // Loaded without a host link, the window would take the program down with it.
+        ui::SetCloseDown(nullptr);
         hostlink::ResetPortsForTesting();
         ui::ResetCaptionStateForTesting();
         hostlink::InstallBrowser(std::make_unique<RecordingBrowser>(&browserCalls));
@@ -82,6 +85,7 @@ protected:
     {
         delete frm.data();
         session::ReleaseZRVClass();
+        ui::SetCloseDown(nullptr);
         hostlink::ResetPortsForTesting();
         ui::ResetCaptionStateForTesting();
         app::ResetStateForTesting();

@@ -15,6 +15,7 @@
 #include "errortrap/DavuZedi.h"
 #include "hostlink/HostLinkGlobals.h"
 #include "hostlink/HostLinkPorts.h"
+#include "hostlink/typPrintFileEntry.h"
 #include "platform/controls/KeyCodes.h"
 #include "platform/controls/ZRVChoiceControls.h"
 #include "platform/controls/ZRVDataGrid.h"
@@ -48,8 +49,10 @@
 #include <QStringList>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTreeWidget>
 #include <QTreeWidgetItem>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <optional>
@@ -133,6 +136,8 @@ protected:
         AppTest::SetUp();
         MsgBoxes().Reset();
         app::ResetCommandSeamsForTesting();
+        // Job listings of every user are wanted: the job-listing tab offers nothing to load.
+        hostlink::HostLink().gstrLoadUsers = QStringLiteral("1");
         frm = new app::frmMain();
         // The window plugs some procedures in itself; here every hand-over is written down.
         recorder.Install();
@@ -517,6 +522,8 @@ TEST_F(MainCommands, EveryRoadToARefusedCommandDoesNothing)
     // (a box without a scripted answer fails the test).
     app::State().gstrDeleteOption = QStringLiteral("N");
     session::gbooModuleWrite = false;
+    // A report file shown whose user no user-list entry keeps from deleting.
+    hostlink::HostLink().gShownPrintFiles.resize(2);
     const auto deleteRoads = [&] {
         frm->mnuOptions(3)->trigger();
         frm->mnuPop(5)->trigger();
@@ -536,6 +543,71 @@ TEST_F(MainCommands, EveryRoadToARefusedCommandDoesNothing)
     frm->mnuOptions(3)->trigger();
     EXPECT_TRUE(MsgBoxes().Shown().empty());
     EXPECT_FALSE(recorder.calls.contains("DeletePrintFile"));
+}
+
+struct KeyCase {
+    const char* what;
+    int key;
+    Qt::KeyboardModifiers modifiers;
+    bool onGrid;  // pressed in the report grid rather than anywhere in the window
+    std::function<void()> rights;
+    QStringList runs;
+    size_t questions;  // delete questions asked (each answered No)
+};
+
+// The keys a person presses reach the commands' shortcuts; each asks the same question as
+// the menus when it runs, even with its item enabled (the enabling may lag behind).
+TEST_F(MainCommands, KeysAskTheSameQuestionWhenTheyRun)
+{
+    const auto none = [] {};
+    const auto noOutput = [] { app::State().gbooNoOutput = true; };
+    const auto noDownload = [] { app::State().gbooNoDownload = true; };
+    const auto noDelete = [] {
+        app::State().gstrDeleteOption = QStringLiteral("N");
+        session::gbooModuleWrite = false;
+    };
+    const KeyCase cases[] = {
+        {"print", Qt::Key_F11, Qt::ControlModifier, false, none, {"PrintPrintFile"}, 0},
+        {"print without output", Qt::Key_F11, Qt::ControlModifier, false, noOutput, {}, 0},
+        {"download", Qt::Key_G, Qt::ControlModifier, false, none, {"PrintDownLoadFile"}, 0},
+        {"download withheld alone", Qt::Key_G, Qt::ControlModifier, false, noDownload, {}, 0},
+        {"delete", Qt::Key_F8, Qt::ControlModifier, false, none, {}, 1},
+        {"delete withheld", Qt::Key_F8, Qt::ControlModifier, false, noDelete, {}, 0},
+        {"the grid's Delete key", Qt::Key_Delete, Qt::NoModifier, true, none, {}, 1},
+        {"the grid's Delete key withheld", Qt::Key_Delete, Qt::NoModifier, true, noDelete, {}, 0},
+        {"open", Qt::Key_O, Qt::ControlModifier, false, none, {"Retrieve 0 ''"}, 0},
+    };
+    // Shown without its load, which would wait for a host.
+    auto* main = new QuietMain;
+    main->Load();
+    main->Show();
+    main->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main));
+    // A report listed and current, so that deleting has a file to ask about.
+    hostlink::HostLink().gShownPrintFiles.push_back(hostlink::typPrintFileEntry());
+    main->qdegItems(0)->SetupGrid(2, 4);
+    main->qdegItems(0)->SetCurrentCell(1, 1);
+    for (const KeyCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        app::ResetStateForTesting();
+        session::gbooModuleWrite = true;
+        recorder.calls.clear();
+        MsgBoxes().Reset();
+        for (size_t i = 0; i < c.questions; ++i)
+            MsgBoxes().Answer(shell::ResultNo);
+        for (MainCommand command : {MainCommand::PrintFiles, MainCommand::DownloadFile, MainCommand::OpenFile,
+                                    MainCommand::DeleteFiles})
+            for (QAction* action : main->CommandActions(command))
+                action->setEnabled(true);
+        c.rights();
+        if (c.onGrid)
+            QTest::keyClick(main->qdegItems(0), Qt::Key(c.key), c.modifiers);
+        else
+            QTest::keyClick(main, Qt::Key(c.key), c.modifiers);
+        EXPECT_EQ(recorder.calls, c.runs);
+        EXPECT_EQ(MsgBoxes().Shown().size(), c.questions);
+    }
+    delete main;
 }
 
 TEST_F(MainCommands, TheAboutBoxShowsModelessAndNormal)
@@ -930,6 +1002,18 @@ TEST_F(MainWithSuited, TheFirstActivationAddsTheHelpLinksOnce)
             if (entry.toArray().at(1).toString() == QLatin1String("HelpRetrieveProgramLinks"))
                 ++asked;
     EXPECT_EQ(asked, 1);
+
+    // A link's entry opens that link through the control centre.
+    QAction* video = nullptr;
+    for (int i = 1; frm->mnuHelpMeta(i); ++i)
+        if (frm->mnuHelpMeta(i)->text().trimmed() == QLatin1String("Video: Printing reports"))
+            video = frm->mnuHelpMeta(i);
+    ASSERT_NE(video, nullptr);
+    const size_t before = CallCount();
+    video->trigger();
+    const std::vector<QJsonArray> opened = Calls(QStringLiteral("Message.HelpAddRequest"), before);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0], (QJsonArray{"video", "vid1", "", ""}));
 }
 
 TEST_F(MainWithSuited, TheManualIsAskedForByName)

@@ -3,9 +3,11 @@
 // console's list per host kind and switch text, and the roads that end the load early.
 
 #include "MainLoadSupport.h"
+#include "TestSupport.h"
 
 #include "app/AppState.h"
 #include "app/ConsoleTables.h"
+#include "errortrap/DavuZedi.h"
 #include "hostlink/HostLinkGlobals.h"
 #include "platform/controls/StatusBar.h"
 #include "platform/controls/ZRVChoiceControls.h"
@@ -17,12 +19,16 @@
 
 #include <QAction>
 #include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QRect>
 #include <QScreen>
 #include <QSet>
 #include <QString>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <algorithm>
 #include <cstdint>
 #include <functional>
@@ -140,6 +146,54 @@ TEST_F(MainLoad, SaveLocalIsReadOnlyWithItsRight)
     }
 }
 
+// An end after an error bypasses the shutdown; what the load read of "SaveLocal" still
+// decides, and only the print-file folder's own regular files go.
+TEST_F(MainLoad, AnEndAfterAnErrorRemovesTheLocalCopiesAsSaveLocalSays)
+{
+    const struct {
+        const char* name;
+        QByteArray option13;
+        const char* stored;
+        bool removed;
+    } cases[] = {
+        {"no right: removed whatever is stored", " ", "3", true},
+        {"right, stored 3: kept", "Y", "3", false},
+        {"right, stored 0 reads as 2: removed", "Y", "0", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString folder = dir.path() + QStringLiteral("/user/PrintFiles/");
+        const QString copy = folder + QStringLiteral("P0000007.txt");
+        const QString target = dir.path() + QStringLiteral("/elsewhere/kept.txt");
+        const QString link = folder + QStringLiteral("linked.txt");
+        const QString namedLikeIt = dir.path() + QStringLiteral("/user/temp/OldPrintFiles.txt");
+        for (const QString& path : {copy, target, namedLikeIt}) {
+            QDir().mkpath(QFileInfo(path).path());
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("x");
+        }
+        ASSERT_TRUE(QFile::link(target, link));
+
+        app::ResetStateForTesting();
+        errortrap::ResetForTesting();
+        apptest::SetMainOptions(OptionsWith({{13, c.option13}}));
+        LoadWindow({{"GENERAL", "SaveLocal", c.stored}});
+        H().gPrintFileFolder = folder;
+        util::Util().strUserFilesFolder = dir.path() + QStringLiteral("/user");
+        EXPECT_THROW(errortrap::EndNow(1), testsupport::ProcessEnded);
+
+        EXPECT_EQ(QFile::exists(copy), !c.removed);
+        EXPECT_TRUE(QFileInfo(link).isSymLink()) << "a link is never removed";
+        EXPECT_TRUE(QFile::exists(target)) << "nor followed";
+        EXPECT_TRUE(QFile::exists(namedLikeIt)) << "a path naming PrintFiles elsewhere decides nothing";
+        delete window_.data();
+    }
+    errortrap::ResetForTesting();
+}
+
 TEST_F(MainLoad, TheLinkOfTheTwoListsNeedsBothLoadPreferences)
 {
     const struct {
@@ -214,6 +268,8 @@ struct RightsCase {
     // NoOutput, NoPrint, NoRoute, NoDownload, NoWord, NoExcel, NoExcelWizard, NoPDF, NoCopy.
     const char* withheld;
     bool globalProfiles;
+    // The rights could not be fetched at all.
+    bool unavailable = false;
 };
 
 TEST_F(MainLoad, RightsRowsBecomeFlagsAndFixedPreferences)
@@ -231,12 +287,15 @@ TEST_F(MainLoad, RightsRowsBecomeFlagsAndFixedPreferences)
                                             {20, "N"}, {21, "n"}, {23, "y"}}),
          1, 2, "n", "001111110", false},
         {"another letter leaves the choice", OptionsWith({{31, "X"}, {8, "n"}}), 1, 2, "U", "000000000", false},
+        // No empty answer grants: output is withheld as a whole, nothing else is granted.
+        {"rights not fetched", OptionsWith({{7, "D"}, {31, "A"}, {23, "Y"}}), 1, 2, "U", "100000000", false, true},
     };
     for (const RightsCase& c : cases) {
         app::ResetStateForTesting();
         session::State().gcolTaskSecurity.reset();
         if (!c.main.isNull())
             apptest::SetMainOptions(c.main);
+        session::State().rightsUnavailable = c.unavailable;
         LoadWindow(stored);
         const app::MainWindowGlobals& g = G();
         EXPECT_EQ(g.glngDeleteAfterPrinting, c.deleteAfterPrinting) << c.name;
@@ -345,6 +404,7 @@ struct ListCase {
     QByteArray option;  // null: no SERVERCOMMANDS entry at all
     std::vector<std::pair<QString, QString>> entries;  // text and tag, in order; empty: checked by count
     int count;
+    bool unavailable = false;  // the rights could not be fetched
 };
 
 std::vector<std::pair<QString, QString>> Listed(const controls::ZRVListBase& list)
@@ -375,6 +435,7 @@ TEST_F(MainLoad, TheConsoleListsWhatTheSwitchesOfferOnEachHostKind)
         // A short option offers only what it reaches.
         {"NEBU short option", "NEBU", QByteArray(10, ' '), {}, 14},
         {"NEBU no entry", "NEBU", QByteArray(), {}, 0},
+        {"NEBU rights not fetched", "NEBU", QByteArray(60, ' '), {}, 0, true},
         // On MPE only P and Y offer, and are the flag.
         {"MPE switches", "MPE", QByteArray(" PY  YNNP", 9) + QByteArray(51, ' '),
          {{"Showjob Job=@J", "P"}, {"Showjob Job=@S", "Y"}, {"LISTFTEMP ", "Y"}, {"PRJOB ", "P"}},
@@ -392,6 +453,7 @@ TEST_F(MainLoad, TheConsoleListsWhatTheSwitchesOfferOnEachHostKind)
         session::State().gcolTaskSecurity.reset();
         if (!c.option.isNull())
             apptest::SetTaskOption(QStringLiteral("SERVERCOMMANDS"), c.option);
+        session::State().rightsUnavailable = c.unavailable;
         app::frmMain* frm = LoadWindow();
         const auto listed = Listed(*frm->qctcCommand());
         EXPECT_EQ(static_cast<int>(listed.size()), c.count) << c.name;

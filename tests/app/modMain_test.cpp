@@ -1,19 +1,29 @@
 // The start routine and the chain after it, in this process, against the stand-ins of the
 // demo district: no session, the start-up records, the settings that a lost link holds back
-// and the ones the closing windows queue, and the whole chain to the shown main window with
-// the signed-on user's report files.
+// and the ones the closing windows queue, the whole chain to the shown main window with
+// the signed-on user's report files, and the roads out of it (TERMINATE, File, Exit).
 
 #include "AppTestSupport.h"
 #include "DemoDistrict.h"
 
+#include "app/AppState.h"
 #include "app/CloseDown.h"
+#include "app/MainWindowSeam.h"
+#include "app/frmMain.h"
+#include "app/Rights.h"
 #include "app/modMain.h"
 #include "hostlink/CSocketPVRT.h"
+#include "pdf/PdfWindows.h"
+#include "platform/controls/StatusBar.h"
 #include "platform/kernel/Kernel.h"
 #include "platform/runtime/Clock.h"
+#include "platform/runtime/Paths.h"
 #include "session/ZRVClass.h"
 #include "settings/MFProxy.h"
+#include "ui/SmallProcs.h"
+#include "ui/Wait.h"
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QDate>
 #include <QDeadlineTimer>
@@ -24,6 +34,9 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QTabWidget>
 #include <functional>
 
 using apptest::DemoDistrict;
@@ -130,8 +143,25 @@ TEST_F(StartRoutine, WithoutASessionIdTheMessageAndNothingReachesTheServer)
 TEST_F(StartRoutine, TheSessionsLogAndMessageRecordsGoInOrderThenTheMasterFile)
 {
     ASSERT_TRUE(StartDistrict()) << district_->Error().toStdString();
+    // Status lines logged (the marker file raises the levels), so that they can be searched
+    // for the session id.
+    const QString logFolder = rt::DataFolder() + QStringLiteral("/Log");
+    ASSERT_TRUE(QDir().mkpath(logFolder));
+    const QString marker = logFolder + QStringLiteral("/LOGGINGON.txt");
+    {
+        QFile file(marker);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("on");  // an empty marker counts as none
+    }
     modMain::Main(Arguments());
+    QFile::remove(marker);
     ASSERT_FALSE(util::Util().gbooClosing);
+
+    // The session id is a secret: the status line says that one was used, never which.
+    const QStringList logged = testsupport::DiagnosticLogMessages(logFolder);
+    EXPECT_FALSE(logged.filter(QStringLiteral("Talking to ZRVControlCenter sessionid:***")).isEmpty())
+        << logged.join('\n').toStdString();
+    EXPECT_TRUE(logged.filter(QString::fromLatin1(DemoDistrict::SessionId())).isEmpty());
     const auto carried = Carried(district_->Suited());
     std::vector<std::vector<std::pair<QString, QString>>> records;
     for (const auto& entries : carried)
@@ -167,6 +197,8 @@ TEST_F(StartRoutine, TheSessionsLogAndMessageRecordsGoInOrderThenTheMasterFile)
     ASSERT_NE(hostlink::gSocketPVRT, nullptr);
     EXPECT_EQ(hostlink::gSocketPVRT->Port(), district_->Host().PortText());
     EXPECT_EQ(hostlink::gSocketPVRT->Server(), QStringLiteral("127.0.0.1"));
+    EXPECT_NE(dynamic_cast<pdf::PdfWindows*>(&hostlink::Pdf()), nullptr)
+        << "PDF download replies must find the PDF windows before any of them was opened";
 }
 
 TEST_F(StartRoutine, APushedCloseDownHoldsBackTheQueuedSettings)
@@ -265,6 +297,20 @@ TEST_F(StartRoutine, TheDemoDistrictToTheShownMainWindowWithTheUsersFiles)
         kChainMs))
         << district_->Codes().join(' ').toStdString();
     EXPECT_TRUE(MsgBoxes().Shown().empty());
+    // The demo's rights are found for the session's year: every tab usable, Select User(s) too.
+    QTabWidget* tabs = app::mainwindow::Tabs();
+    ASSERT_NE(tabs, nullptr);
+    for (int t = 0; t < 5; ++t) {
+        EXPECT_TRUE(tabs->isTabVisible(t)) << t;
+        EXPECT_TRUE(tabs->isTabEnabled(t)) << t;
+    }
+    EXPECT_TRUE(modMain::SelectUsersAllowed());
+    // The note on the load preferences stays on the message bar (its clearing timer stopped).
+    app::frmMain* window = app::mainwindow::Window();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(ui::GetStatusBarMessage(window->sbrMain(0)),
+              QStringLiteral("User Preference Settings: Load Skarnel Users? Only my user."));
+    EXPECT_FALSE(window->tmrMessClear()->Enabled());
     EXPECT_EQ(app::State().glngMaxMonthsAllowed, 24);
     EXPECT_EQ(hostlink::HostLink().glngMaxMonths, 6);
     EXPECT_TRUE(app::State().booSettingsDone);
@@ -301,6 +347,34 @@ TEST_F(StartRoutine, TheDemoDistrictToTheShownMainWindowWithTheUsersFiles)
     EXPECT_TRUE(controls::LoadedForms().empty());
     ASSERT_TRUE(district_->WaitForLinkClosed(kChainMs));
     EXPECT_EQ(district_->ShutdownRequests(), 1);
+}
+
+// The user's road out: File, Exit on the shown window saves, shuts down once and ends the
+// run; a second shutdown after it sends nothing more.
+TEST_F(StartRoutine, FileExitOnTheShownWindowShutsDownOnceAndEndsTheRun)
+{
+    ASSERT_TRUE(StartDistrict()) << district_->Error().toStdString();
+    modMain::Main(Arguments());
+    ASSERT_TRUE(PumpUntil(
+        [] {
+            controls::Form* main = app::mainwindow::Loaded();
+            return main && main->isVisible();
+        },
+        kChainMs))
+        << district_->Codes().join(' ').toStdString();
+    QAction* exit = app::mainwindow::Action(QStringLiteral("mnuFileExit"));
+    ASSERT_NE(exit, nullptr);
+
+    rt::ScopedTestClock clock;
+    exit->trigger();
+    ASSERT_TRUE(PumpUntil([] { return g_endsOfRun > 0; }, kChainMs)) << "the run never ended";
+    EXPECT_TRUE(controls::LoadedForms().empty());
+    EXPECT_EQ(hostlink::gSocketPVRT, nullptr);
+    EXPECT_EQ(session::gZRVClass, nullptr);
+    modMain::CloseDown();
+    ASSERT_TRUE(district_->WaitForLinkClosed(kChainMs));
+    EXPECT_EQ(district_->ShutdownRequests(), 1);
+    EXPECT_EQ(Calls(district_->Suited(), "Request.UpdateSettings"), 1) << "the window's settings go out once";
 }
 
 TEST_F(StartRoutine, AWrongHostVersionEndsTheSettingsArrivalEarly)

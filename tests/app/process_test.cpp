@@ -7,11 +7,16 @@
 #include "TestSupport.h"
 
 #include "app/modMain.h"
+#include "util/ProcessLookup.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QJsonObject>
 #include <QString>
 #include <QStringList>
+#include <QThread>
+#include <cstdint>
+#include <memory>
 
 using apptest::DemoDistrict;
 using apptest::SkarnelProcess;
@@ -21,6 +26,7 @@ namespace {
 // Generous: the machine may be loaded and the build sanitized.
 constexpr int kStartMs = 90000;
 constexpr int kExitMs = 60000;
+constexpr int kOthersGoneMs = 60000;
 
 // A district in which the signed-on user has files within the default look-back months.
 testsupport::HostdProcess::Options Demo()
@@ -28,6 +34,42 @@ testsupport::HostdProcess::Options Demo()
     testsupport::HostdProcess::Options options;
     options.reports = 600;
     return options;
+}
+
+// The program's instances of this account that run now (the program counts them the same way).
+int32_t RunningInstances() { return util::TotalProcessRunning(QStringLiteral("skarnel"), 7); }
+
+void WaitUntilNoInstanceRuns()
+{
+    QDeadlineTimer deadline(kOthersGoneMs);
+    while (RunningInstances() > 0 && !deadline.hasExpired())
+        QThread::msleep(200);
+}
+
+bool RefusedAsSecondInstance(const SkarnelProcess& program)
+{
+    for (const QString& box : program.Boxes())
+        if (box.section(QLatin1Char('|'), 2).startsWith(QLatin1String(modMain::kSecondInstanceText)))
+            return true;
+    return false;
+}
+
+// Starts the program on the district as this account's only instance. The program refuses a
+// second instance, and another build's tests may start one at any moment (CTest's lock
+// covers only this test program's runs): a start refused so is made again once that
+// instance has gone. The refusal comes before the settings server is reached, so the
+// district has seen nothing of it.
+std::unique_ptr<SkarnelProcess> StartAlone(DemoDistrict& district)
+{
+    std::unique_ptr<SkarnelProcess> program;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        WaitUntilNoInstanceRuns();
+        program = std::make_unique<SkarnelProcess>(district);
+        if (!program->Started() || program->WaitForMark(QStringLiteral("settings"), kStartMs) ||
+            !RefusedAsSecondInstance(*program))
+            break;
+    }
+    return program;
 }
 
 class SkarnelProcessTest : public ::testing::Test {
@@ -55,7 +97,8 @@ TEST_F(SkarnelProcessTest, DemoDistrictToTheShownMainWindowThenTerminateEndsIt)
 {
     DemoDistrict district(Demo());
     ASSERT_TRUE(district.Started()) << district.Error().toStdString();
-    SkarnelProcess program(district);
+    const std::unique_ptr<SkarnelProcess> started = StartAlone(district);
+    SkarnelProcess& program = *started;
     ASSERT_TRUE(program.Started());
     ASSERT_TRUE(program.WaitForMark(QStringLiteral("shown"), kStartMs)) << program.Output().toStdString();
     EXPECT_EQ(program.Marks(), (QStringList{"settings", "ready", "index", "shown"}));
@@ -76,7 +119,8 @@ TEST_F(SkarnelProcessTest, CloseDownPushedDuringTheShutdownsWaitSendsOneRequest)
 {
     DemoDistrict district(Demo());
     ASSERT_TRUE(district.Started()) << district.Error().toStdString();
-    SkarnelProcess program(district);
+    const std::unique_ptr<SkarnelProcess> started = StartAlone(district);
+    SkarnelProcess& program = *started;
     ASSERT_TRUE(program.WaitForMark(QStringLiteral("shown"), kStartMs)) << program.Output().toStdString();
     // The shutdown waits two seconds letting events run; the second command comes in them.
     ASSERT_TRUE(district.Push("TERMINATE"));
@@ -98,7 +142,8 @@ TEST_F(SkarnelProcessTest, NoReadyReplyWithinTheWaitTimeEndsAtOnceWithoutShutdow
                     .value_or(QJsonObject())
                     .value("ok")
                     .toBool());
-    SkarnelProcess program(district);
+    const std::unique_ptr<SkarnelProcess> started = StartAlone(district);
+    SkarnelProcess& program = *started;
     ASSERT_TRUE(program.WaitForExit(kStartMs)) << program.Output().toStdString();
     EXPECT_EQ(program.Boxes(), QStringList{QStringLiteral("0|Skarnel|") + QString::fromLatin1(modMain::kTimedOutText)});
     EXPECT_FALSE(program.Marks().contains("ready"));
@@ -111,7 +156,8 @@ TEST_F(SkarnelProcessTest, AWrongHostVersionClosesDownWithOneRequest)
     options.faults = R"([{"cmd": "hello", "act": "version", "value": "9999"}])";
     DemoDistrict district(options);
     ASSERT_TRUE(district.Started()) << district.Error().toStdString();
-    SkarnelProcess program(district);
+    const std::unique_ptr<SkarnelProcess> started = StartAlone(district);
+    SkarnelProcess& program = *started;
     ASSERT_TRUE(program.WaitForExit(kStartMs)) << program.Output().toStdString();
     EXPECT_EQ(program.ExitCode(), 0);
     const QStringList boxes = program.Boxes();
@@ -131,14 +177,21 @@ TEST_F(SkarnelProcessTest, ASecondInstanceIsRefusedBeforeItReachesTheServer)
     options.faults = R"([{"cmd": "hello", "act": "no_reply"}])";
     DemoDistrict district(options);
     ASSERT_TRUE(district.Started()) << district.Error().toStdString();
-    SkarnelProcess first(district);
-    ASSERT_TRUE(first.WaitForMark(QStringLiteral("settings"), kStartMs)) << first.Output().toStdString();
+    const std::unique_ptr<SkarnelProcess> first = StartAlone(district);
+    ASSERT_TRUE(first->WaitForMark(QStringLiteral("settings"), kStartMs)) << first->Output().toStdString();
     const size_t connects = district.Suited().Messages(QStringLiteral("connect")).size();
 
     SkarnelProcess second(district);
     ASSERT_TRUE(second.WaitForExit(kStartMs)) << second.Output().toStdString();
     EXPECT_EQ(second.ExitCode(), 0);
-    EXPECT_EQ(second.Boxes(), QStringList{QStringLiteral("0|Skarnel|") + QString::fromLatin1(modMain::kSecondInstanceText) + "2"});
+    // The count follows as digits only: 2, or more while another build's instance runs too.
+    const QString head = QStringLiteral("0|Skarnel|") + QString::fromLatin1(modMain::kSecondInstanceText);
+    ASSERT_EQ(second.Boxes().size(), 1);
+    const QString box = second.Boxes().at(0);
+    ASSERT_TRUE(box.startsWith(head)) << box.toStdString();
+    bool digits = false;
+    EXPECT_GE(box.mid(head.size()).toInt(&digits), 2) << box.toStdString();
+    EXPECT_TRUE(digits) << box.toStdString();
     EXPECT_EQ(district.Suited().Messages(QStringLiteral("connect")).size(), connects);
     EXPECT_TRUE(second.Marks().isEmpty());
 }

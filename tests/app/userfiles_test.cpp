@@ -6,6 +6,7 @@
 #include "app/modMain.h"
 #include "platform/registry/Registry.h"
 #include "platform/runtime/Clock.h"
+#include "platform/runtime/Cp1252.h"
 
 #include <QByteArray>
 #include <QDate>
@@ -109,6 +110,16 @@ TEST_F(ReturnUserListTest, CheckedUsersSortedByLowerCasedBytesAndRemembered)
     EXPECT_EQ(list, "ABC     abd     ALPHA   beta    zeta    ");
     EXPECT_EQ(hostlink::HostLink().gstrUserList, list);
     EXPECT_EQ(Stored(), QString::fromLatin1(list));
+}
+
+// Names are Windows-1252 bytes and sort by them as unsigned bytes: not by their Unicode
+// code points (the euro sign is 0x80 but U+20AC) and not as signed characters.
+TEST_F(ReturnUserListTest, CheckedUsersSortByTheirWindows1252Bytes)
+{
+    hostlink::ListPort& list = hostlink::UserStore().lstServerUser();
+    for (const QByteArray& name : {QByteArray("\xC4RGER"), QByteArray("\x80URO"), QByteArray("zeta")})
+        list.SetSelected(list.AddItem(rt::FromCp1252(name)), true);
+    EXPECT_EQ(modMain::ReturnUserList(), QByteArray("zeta    \x80URO    \xC4RGER   "));
 }
 
 TEST_F(ReturnUserListTest, AnEntryLongerThanASlotGivesItsFirstEight)

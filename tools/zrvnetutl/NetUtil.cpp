@@ -147,6 +147,25 @@ std::optional<QByteArray> CommandLine::PathValue(const QByteArray& key) const
     return value;
 }
 
+// Nothing is opened (there is no office suite here): the outcome names the file and says
+// whether it is plain text or still scrambled, which a word processor could not read.
+Outcome TakeOpenRequest(const CommandLine& line, const char* application)
+{
+    const std::optional<QByteArray> given = line.PathValue("filefrom");
+    if (!given || given->isEmpty())
+        return {Status::BadCommand, QStringLiteral("filefrom missing")};
+    const QString path = QFile::decodeName(*given);
+    const QFileInfo info(path);
+    if (!info.isFile())
+        return {Status::NoFile, QStringLiteral("no such file: ") + path};
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {Status::NoFile, QStringLiteral("cannot read: ") + path};
+    const bool scrambled = file.read(8) == QByteArrayLiteral("~!@#$%^&");
+    return {Status::Ok, QStringLiteral("would open in ") + QLatin1String(application) + QStringLiteral(": ") + path +
+                            (scrambled ? QStringLiteral(" (scrambled)") : QStringLiteral(" (plain)"))};
+}
+
 Outcome Run(const CommandLine& line, const QString& logFolder)
 {
     const QByteArray command = line.Command();
@@ -156,6 +175,12 @@ Outcome Run(const CommandLine& line, const QString& logFolder)
         return TakeCrashReport(line, logFolder);
     if (command.compare("capture", Qt::CaseInsensitive) == 0)
         return TakeCaptureRequest(line);
+    if (command.compare("wordopen", Qt::CaseInsensitive) == 0)
+        return TakeOpenRequest(line, "word");
+    if (command.compare("excelopen", Qt::CaseInsensitive) == 0)
+        return TakeOpenRequest(line, "excel");
+    if (command.compare("excelwizopen", Qt::CaseInsensitive) == 0)
+        return TakeOpenRequest(line, "excel wizard");
     return {Status::BadCommand, QStringLiteral("unknown command: ") + QString::fromLocal8Bit(command)};
 }
 

@@ -57,6 +57,9 @@ struct Outcome {
 //   capture:  a screen-recording request (fileto, filefrom, filetopath, infodesc). Nothing is
 //             recorded; the outcome says whether the information file filetopath/fileto is
 //             there and complete. Well-formed requests succeed either way.
+//   wordopen, excelopen, excelwizopen: the file filefrom for the word processor or the
+//             spreadsheet. Nothing is opened; the outcome names the file and whether it is
+//             plain or still scrambled.
 Outcome Run(const CommandLine& line, const QString& logFolder);
 
 // Copies the file into the folder under its own name, or with "-1", "-2"... before the

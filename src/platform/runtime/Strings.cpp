@@ -270,6 +270,9 @@ QByteArray LCase(QByteArrayView s) { return MapBytes(s, kCase.lower); }
 QString UCase(QStringView s) { return MapUnits<UpperUnit>(s); }
 QString LCase(QStringView s) { return MapUnits<LowerUnit>(s); }
 
+const std::array<uint8_t, 256>& UpperCaseTable() { return kCase.upper; }
+const std::array<uint8_t, 256>& LowerCaseTable() { return kCase.lower; }
+
 int StrComp(QByteArrayView a, QByteArrayView b, CompareMethod compare) { return StrCompT<Bytes>(a, b, compare); }
 int StrComp(QStringView a, QStringView b, CompareMethod compare) { return StrCompT<Units>(a, b, compare); }
 

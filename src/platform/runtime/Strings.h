@@ -11,6 +11,8 @@
 #include <QByteArrayView>
 #include <QString>
 #include <QStringView>
+#include <array>
+#include <cstdint>
 
 namespace rt {
 
@@ -68,6 +70,11 @@ QByteArray UCase(QByteArrayView s);
 QByteArray LCase(QByteArrayView s);
 QString UCase(QStringView s);
 QString LCase(QStringView s);
+
+// The byte tables behind UCase and LCase: entry b is the upper (lower) case of byte b.
+// Case-blind searches over bytes fold through these so they agree with UCase and LCase.
+const std::array<uint8_t, 256>& UpperCaseTable();
+const std::array<uint8_t, 256>& LowerCaseTable();
 
 // -1, 0 or 1. Binary orders by UTF-16 code unit after decoding (so the byte 0x80,
 // the euro sign, sorts after 0xFF); a text that begins another sorts first. Text

@@ -1,0 +1,57 @@
+#include "app/ViewerLink.h"
+
+#include "app/AppState.h"
+#include "app/CommandSeams.h"
+#include "app/MainWindowSeam.h"
+#include "app/frmMain.h"
+#include "output/NetUtility.h"
+#include "viewer/ViewerHooks.h"
+#include "viewer/frmView.h"
+
+#include <QIcon>
+
+namespace app {
+
+void InstallViewerLink()
+{
+    viewer::ViewerHooks& h = viewer::Hooks();
+    // Read at every use, so a command asks the rights as they stand.
+    h.rights = [] {
+        const AppState& s = State();
+        viewer::Rights r;
+        r.noOutput = s.gbooNoOutput;
+        r.noPrint = s.gbooNoPrint;
+        r.noRoute = s.gbooNoRoute;
+        r.noDownload = s.gbooNoDownload;
+        r.noWord = s.gbooNoWord;
+        r.noExcel = s.gbooNoExcel;
+        r.noExcelWizard = s.gbooNoExcelWizard;
+        r.noPDF = s.gbooNoPDF;
+        r.noCopy = s.gbooNoCopy;
+        return r;
+    };
+    h.strDefaultFontSize = [] { return State().strDefaultFontSize; };
+    h.gstrPositionSearch = [] { return State().gstrPositionSearch; };
+    h.gstrPositionSearchLines = [] { return State().gstrPositionSearchLines; };
+    h.glngUseNetExcelWord = [] { return State().glngUseNetExcelWord; };
+    h.mainIcon = [] {
+        controls::Form* main = mainwindow::Loaded();
+        return main ? main->windowIcon() : QIcon();
+    };
+    h.TurnOffCoolButton = [](int slot) {
+        if (auto* main = dynamic_cast<frmMain*>(mainwindow::Loaded()))
+            main->TurnOffCoolButton(slot);
+    };
+    h.SendFileToo = [](int32_t kind, bool) {
+        controls::Form* main = mainwindow::Loaded();
+        Seams().SendFileToo(kind, main ? main->hWnd() : 0);
+    };
+    output::SetWordPreferencesSource([] {
+        const AppState& s = State();
+        return output::WordPreferences{s.glngWordOrient, s.glngWordFontSize, s.gstrWordFontName};
+    });
+    output::InstallNetUtilityPort();
+    viewer::InstallViewer();
+}
+
+}  // namespace app

@@ -1,0 +1,335 @@
+// Deleting print files on the host and making them ready.
+
+#include "hostfiles/HostFiles.h"
+#include "hostfiles/HostFilesState.h"
+#include "hostfiles/Internal.h"
+#include "hostfiles/ViewSlots.h"
+
+#include "errortrap/TraceFrame.h"
+#include "browser/ListUpkeep.h"
+#include "hostlink/HostLinkGlobals.h"
+#include "hostlink/HostLinkPorts.h"
+#include "hostlink/HostRequest.h"
+#include "platform/controls/ZRVDataGrid.h"
+#include "platform/runtime/Cp1252.h"
+#include "platform/runtime/Strings.h"
+#include "platform/shell/MsgBox.h"
+#include "platform/socket/SocketMgr.h"
+#include "util/Status.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+namespace hostfiles {
+
+namespace {
+
+using sockets::Field;
+
+hostlink::HostRequest Header(const QByteArray& option)
+{
+    hostlink::HostRequest r;
+    r.Set(Field::Task_App, "VOSK").Set(Field::Task_Module, "TOLQA").Set(Field::Task_Task, "GENERAL");
+    r.Set(Field::cmd, "05").Set(Field::OptionIn, option);
+    return r;
+}
+
+bool AskNotReady()
+{
+    return shell::MsgBox(QStringLiteral("Do you want to delete an TOLQA print file that isn't ready?\r\nThe system may "
+                                        "still be building the file."),
+                         shell::OKCancel, QStringLiteral("Delete File")) == shell::ResultOK;
+}
+
+void CreateModeMessage()
+{
+    shell::MsgBox(QStringLiteral("Can't delete files that are in 'Create' mode"), shell::OKOnly,
+                  QStringLiteral("Delete Spool File"));
+}
+
+bool InCreateMode(const controls::ZRVDataGrid* grid, int row)
+{
+    return rt::RTrim(Cell(grid, row, 11)).toUpper() == QLatin1String("CREATE");
+}
+
+// The file leaves the lists before its request goes; `rebuild` (the one-file road) shows
+// the list again in between.
+void SendReportDelete(const QByteArray& designator, bool rebuild)
+{
+    hostlink::HostRequest r = Header("03");
+    r.Set(Field::Message, designator);
+    browser::RemoveDeleted(designator.mid(2, 6));
+    r.Set(Field::status, "01");
+    if (rebuild)
+        browser::ShowNewList();
+    SendFileCommand(r, designator);
+}
+
+void SendListingDelete(const QByteArray& designator, const QByteArray& spoolId, bool rebuild)
+{
+    hostlink::HostRequest r = Header("03");
+    r.Set(Field::Message, designator);
+    browser::RemoveDeletedSpoolFile(spoolId);
+    r.Set(Field::status, "02");
+    if (rebuild)
+        browser::ShowNewSpoolFileList();
+    SendFileCommand(r, designator);
+}
+
+// Removes the first item of the server-user list whose text (trailing blanks cut) is the
+// user, keeping the others with their tags and selections.
+void RemoveServerUser(const QString& user)
+{
+    hostlink::ListPort& list = hostlink::UserStore().lstServerUser();
+    const int count = list.ListCount();
+    int gone = -1;
+    for (int i = 1; i <= count; ++i)
+        if (rt::RTrim(list.List(i)) == user) {
+            gone = i;
+            break;
+        }
+    if (gone < 0)
+        return;
+    QStringList items, tags;
+    std::vector<bool> selected;
+    for (int i = 1; i <= count; ++i) {
+        if (i == gone)
+            continue;
+        items << list.List(i);
+        tags << (list.ListItemHasTag(i) ? list.ListItemTag(i) : QString());
+        selected.push_back(list.Selected(i));
+    }
+    list.LoadListAndTags(items, tags);
+    for (int i = 1; i <= int(selected.size()); ++i)
+        list.SetSelected(i, selected[size_t(i - 1)]);
+}
+
+void RefreshAfterDelete(CommandWindow& w, const QString& user)
+{
+    browser::CompactRemovedFiles();
+    const auto& files = hostlink::HostLink().gPrintFiles;
+    bool left = false;
+    for (size_t i = 1; i < files.size() && !left; ++i)
+        left = rt::RTrim(rt::FromCp1252(files[i].User())) == user;
+    // The user leaves the list of loaded users only when none of their files is left.
+    if (!left)
+        RemoveServerUser(user);
+    if (State().seams.RefreshFiles)
+        State().seams.RefreshFiles(true);
+    w.UpdateMenuAndToolbars(0);
+}
+
+// A refused make ready takes back its mark in the records and on its row.
+void TakeBackReady(const QByteArray& number, const QByteArray& oldReady)
+{
+    hostlink::HostLinkState& g = hostlink::HostLink();
+    for (auto* list : {&g.gShownPrintFiles, &g.gPrintFiles})
+        for (size_t i = 1; i < list->size(); ++i)
+            if ((*list)[i].FileNum() == number)
+                (*list)[i].SetReady(oldReady);
+    CommandWindow* w = Window();
+    if (!w)
+        return;
+    controls::ZRVDataGrid* grid = w->Grid(0);
+    const QString text = oldReady == "E" ? QStringLiteral("E") : QStringLiteral("N");
+    for (int row = 1; row < RowTotal(grid); ++row)
+        if (CellBytes(grid, row, 7) == rt::RTrim(number))
+            SetCell(grid, row, 4, text);
+}
+
+QByteArray ReadyOf(const QByteArray& number)
+{
+    const auto& shown = hostlink::HostLink().gShownPrintFiles;
+    for (size_t i = 1; i < shown.size(); ++i)
+        if (shown[i].FileNum() == number)
+            return shown[i].Ready();
+    return QByteArrayLiteral(" ");
+}
+
+void SendMakeReady(const hostlink::HostRequest& request, const QByteArray& designator, const QByteArray& cellNumber,
+                   const QByteArray& oldReady)
+{
+    const QByteArray number = cellNumber.leftJustified(6, ' ').left(6);
+    SendFileCommand(request, designator, [number, oldReady](const QByteArray&, bool accepted) {
+        if (!accepted)
+            TakeBackReady(number, oldReady);
+    });
+}
+
+}  // namespace
+
+void DeletePrintFile()
+{
+    errortrap::TraceFrame frame(QStringLiteral("modMain"), QStringLiteral("Sub DeletePrintFile"), QStringLiteral("()"));
+    CommandWindow* w = Window();
+    if (!w)
+        return;
+    const int tab = w->Tab();
+    if (tab == 0 && hostlink::HostLink().gShownPrintFiles.size() <= 1)
+        return;
+    if ((tab == 0 || tab == 1) && !w->DeleteAllowed()) {
+        w->SetStatusMess(QStringLiteral("You may not delete these files."), 2, 5);
+        return;
+    }
+    const QString user = rt::RTrim(Cell(w->Grid(0), CurrentRow(w->Grid(0)), 14));
+    if (tab == 2) {
+        DeleteLocalFile();
+        w->UpdateMenuAndToolbars(0);
+        return;
+    }
+    if (tab != 1 && tab != 0)
+        return;
+    const int32_t count = TotalUserFilesSelected();
+    if (count == -1)
+        return;
+    if (count >= 2) {
+        DeleteMultiplePrintFiles();
+        Guarded(QStringLiteral("DeletePrintFile"), QStringLiteral(". "), [&] { RefreshAfterDelete(*w, user); });
+        return;
+    }
+    Guarded(QStringLiteral("DeletePrintFile"), QStringLiteral(". "), [&] {
+        controls::ZRVDataGrid* grid = w->Grid(tab);
+        const int row = CurrentRow(grid);
+        if (tab == 1) {
+            const QByteArray id = CellBytes(grid, row, 4);
+            if (hostlink::HostLink().gShownSpoolFiles.size() <= 1 || rt::Trim(id).isEmpty())
+                return;
+            if (InCreateMode(grid, row)) {
+                CreateModeMessage();
+                return;
+            }
+            const QByteArray designator = ListingDesignator(id);
+            Add_History_Line(QStringLiteral("Deleted spool file:") + rt::FromCp1252(designator));
+            SendListingDelete(designator, id, true);
+        } else {
+            const QByteArray number = CellBytes(grid, row, 7);
+            if (rt::Trim(number).isEmpty())
+                return;
+            if (Cell(grid, row, 4).toUpper() != QLatin1String("Y") && !AskNotReady())
+                return;
+            const QByteArray designator = ReportDesignator(number, CellBytes(grid, row, 15));
+            Add_History_Line(QStringLiteral("Deleted TOLQA file:") + rt::FromCp1252(designator));
+            SendReportDelete(designator, true);
+        }
+        RefreshAfterDelete(*w, user);
+    });
+}
+
+void DeleteMultiplePrintFiles()
+{
+    errortrap::TraceFrame frame(QStringLiteral("modMain"), QStringLiteral("Sub DeleteMultiplePrintFiles"),
+                                QStringLiteral("()"));
+    CommandWindow* w = Window();
+    if (!w)
+        return;
+    Guarded(QStringLiteral("DeleteMultiplePrintFiles"), QStringLiteral(": "), [&] {
+        const int tab = w->Tab();
+        controls::ZRVDataGrid* grid = w->Grid(tab);
+        for (int row = RowTotal(grid) - 1; row >= 1; --row) {
+            if (Cell(grid, row, 3) != QLatin1String("Y"))
+                continue;
+            if (tab == 0) {
+                const QByteArray number = CellBytes(grid, row, 7);
+                if (rt::Trim(number).isEmpty())
+                    continue;
+                if (Cell(grid, row, 4) == QLatin1String("N") && !AskNotReady())
+                    continue;
+                const QByteArray designator = ReportDesignator(number, CellBytes(grid, row, 15));
+                Add_History_Line(QStringLiteral("Deleted TOLQA file:") + rt::FromCp1252(designator));
+                SendReportDelete(designator, false);
+            } else {
+                const QByteArray id = CellBytes(grid, row, 4);
+                if (rt::Trim(id).isEmpty())
+                    continue;
+                if (tab == 1 && InCreateMode(grid, row)) {
+                    CreateModeMessage();
+                    continue;
+                }
+                const QByteArray designator = ListingDesignator(id);
+                Add_History_Line(QStringLiteral("Deleted spool file:") + rt::FromCp1252(designator));
+                SendListingDelete(designator, id, false);
+            }
+        }
+        if (tab == 0)
+            browser::ShowNewList();
+        else
+            browser::ShowNewSpoolFileList();
+    });
+}
+
+void MakeFileReady(const QByteArray& strFileNum)
+{
+    errortrap::TraceFrame frame(QStringLiteral("modMain"), QStringLiteral("Sub MakeFileReady"),
+                                [&] { return errortrap::TraceArgs().Value("strFileNum", strFileNum).Text(); });
+    hostlink::HostLinkState& g = hostlink::HostLink();
+    // The full list too, so the mark survives a rebuild of the shown list.
+    for (auto* list : {&g.gShownPrintFiles, &g.gPrintFiles})
+        for (size_t i = 1; i < list->size(); ++i)
+            if ((*list)[i].FileNum() == strFileNum)
+                (*list)[i].SetReady("F");
+}
+
+void MakePrintFileReady()
+{
+    errortrap::TraceFrame frame(QStringLiteral("modMain"), QStringLiteral("Sub MakePrintFileReady"),
+                                QStringLiteral("()"));
+    CommandWindow* w = Window();
+    if (!w)
+        return;
+    const int32_t count = TotalUserFilesSelected();
+    if (count == -1)
+        return;
+    if (count >= 2) {
+        MakeReadyMultiplePrintFiles();
+        return;
+    }
+    controls::ZRVDataGrid* grid = w->Grid(w->Tab());
+    const int row = CurrentRow(grid);
+    const QByteArray number = CellBytes(grid, row, 7);
+    if (Cell(grid, row, 4) == QLatin1String("Y") || rt::Trim(number).isEmpty())
+        return;
+    Guarded(QStringLiteral("MakePrintFileReady"), QStringLiteral(". "), [&] {
+        hostlink::HostRequest r = Header("04");
+        const QByteArray designator = ReportDesignator(number, CellBytes(grid, row, 15));
+        Add_History_Line(QStringLiteral("Make Ready TOLQA file:") + rt::FromCp1252(designator));
+        r.Set(Field::Message, designator).Set(Field::status, "01");
+        const QByteArray oldReady = ReadyOf(number.leftJustified(6, ' ').left(6));
+        SetCell(grid, row, 4, QStringLiteral("Y"));
+        MakeFileReady(number.leftJustified(6, ' ').left(6));
+        SendMakeReady(r, designator, number, oldReady);
+    });
+}
+
+void MakeReadyMultiplePrintFiles()
+{
+    errortrap::TraceFrame frame(QStringLiteral("modMain"), QStringLiteral("Sub MakeReadyMultiplePrintFiles"),
+                                QStringLiteral("()"));
+    CommandWindow* w = Window();
+    if (!w)
+        return;
+    Guarded(QStringLiteral("MakeReadyMultiplePrintFiles"), QStringLiteral(": "), [&] {
+        controls::ZRVDataGrid* grid = w->Grid(w->Tab());
+        for (int row = RowTotal(grid) - 1; row >= 1; --row) {
+            if (Cell(grid, row, 3) != QLatin1String("Y") || Cell(grid, row, 4) != QLatin1String("N") ||
+                Cell(grid, row, 17) != QLatin1String("Exists"))
+                continue;
+            const QByteArray number = CellBytes(grid, row, 7);
+            if (rt::Trim(number).isEmpty())
+                continue;
+            const QByteArray designator = ReportDesignator(number, CellBytes(grid, row, 15));
+            Add_History_Line(QStringLiteral("Make spool file Ready:") + rt::FromCp1252(designator));
+            hostlink::HostRequest r = Header("04");
+            r.Set(Field::Message, designator);
+            const QByteArray oldReady = ReadyOf(number.leftJustified(6, ' ').left(6));
+            SetCell(grid, row, 4, QStringLiteral("Y"));
+            MakeFileReady(number.leftJustified(6, ' ').left(6));
+            r.Set(Field::status, "01");
+            SendMakeReady(r, designator, number, oldReady);
+        }
+        browser::ShowNewList();
+    });
+}
+
+}  // namespace hostfiles

@@ -1,0 +1,42 @@
+#pragma once
+// Helpers the command files share: grid cells read safely, the request sender, the
+// procedure-local error handlers.
+
+#include <QByteArray>
+#include <QString>
+#include <functional>
+
+namespace controls {
+class ZRVDataGrid;
+}
+
+namespace hostlink {
+class HostRequest;
+}
+
+namespace hostfiles {
+
+// The cell's text; empty when the grid is missing or has no such row or column.
+QString Cell(const controls::ZRVDataGrid* grid, int row, int column);
+QByteArray CellBytes(const controls::ZRVDataGrid* grid, int row, int column);
+// Data rows plus one (0 without a grid), and the current row.
+int RowTotal(const controls::ZRVDataGrid* grid);
+int CurrentRow(const controls::ZRVDataGrid* grid);
+// Sets the cell when the grid has it.
+void SetCell(controls::ZRVDataGrid* grid, int row, int column, const QString& text);
+
+// The grid of the current tab for the selection and delete commands: tab 0 grid 0, 1
+// grid 1, 2 grid 2 or 3 by the file type, 3 grid 3; -1 for the others.
+int TabGridIndex();
+controls::ZRVDataGrid* TabGrid();
+
+// Runs `body`; an error in it writes "ERROR in " + name + separator + its description at
+// level 1 and ends it. True when it ran to its end.
+bool Guarded(const QString& name, const QString& separator, const std::function<void()>& body);
+
+// Sends a file command through the host link, keeping its designator until the answer.
+// False (and a status line) when there is no link.
+bool SendFileCommand(const hostlink::HostRequest& request, const QByteArray& designator,
+                     std::function<void(const QByteArray& status, bool accepted)> onAnswer = {});
+
+}  // namespace hostfiles

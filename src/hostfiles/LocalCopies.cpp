@@ -1,0 +1,160 @@
+// Local copies on disk and the activity history.
+
+#include "hostfiles/HostFiles.h"
+#include "hostfiles/HostFilesState.h"
+#include "hostfiles/Internal.h"
+
+#include "errortrap/TraceFrame.h"
+#include "hostlink/HostLinkGlobals.h"
+#include "hostlink/HostLinkPorts.h"
+#include "platform/controls/Form.h"
+#include "platform/controls/ZRVDataGrid.h"
+#include "platform/runtime/App.h"
+#include "platform/runtime/Events.h"
+#include "platform/runtime/Paths.h"
+#include "platform/runtime/Strings.h"
+#include "platform/shell/MsgBox.h"
+#include "util/Cipher.h"
+#include "util/SmallUtils.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QString>
+#include <optional>
+
+namespace hostfiles {
+
+namespace {
+
+class BusyPointer {
+public:
+    BusyPointer() { controls::SetScreenMousePointer(controls::MousePointer::Hourglass); }
+    ~BusyPointer() { controls::SetScreenMousePointer(controls::MousePointer::Default); }
+    BusyPointer(const BusyPointer&) = delete;
+    BusyPointer& operator=(const BusyPointer&) = delete;
+};
+
+bool InPrintFileFolder(const QString& path)
+{
+    const QString folder = hostlink::HostLink().gPrintFileFolder;
+    if (folder.isEmpty())
+        return false;
+    return QFileInfo(rt::NativePath(path)).absolutePath() ==
+           QFileInfo(QDir(rt::NativePath(folder)).absolutePath()).absoluteFilePath();
+}
+
+// A name from a grid that may only name a file directly in the folder.
+bool PlainFileName(const QString& name)
+{
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") &&
+           !name.contains(QLatin1String("..")) && !name.contains(QLatin1Char('/')) &&
+           !name.contains(QLatin1Char('\\')) && !name.contains(QChar(0));
+}
+
+}  // namespace
+
+std::optional<QByteArray> LoadRTB(const QString& strFileName, const QString& strMess)
+{
+    errortrap::TraceFrame frame(QStringLiteral("modMain"), QStringLiteral("Sub LoadRTB"), [&] {
+        return errortrap::TraceArgs()
+            .Typed("rtbCtl", "RichTextBox")
+            .Value("strFileName", strFileName)
+            .Value("strMess", strMess)
+            .Text();
+    });
+    CommandWindow* w = Window();
+    const bool tell = !rt::Trim(strMess).isEmpty();
+    if (tell && w)
+        w->SetStatusMess(strMess, 2, 5);
+    QByteArray text;
+    {
+        BusyPointer busy;
+        rt::DoEvents();
+        QFile file(rt::NativePath(strFileName));
+        if (!file.open(QIODevice::ReadOnly)) {
+            if (tell && w)
+                w->SetStatusMess(QStringLiteral("Error loading file..."), 2, 5);
+            shell::MsgBox(QStringLiteral("This file is not available.\r\n") + strFileName + QStringLiteral("\r\n") +
+                              file.errorString(),
+                          shell::OKOnly, rt::App().Title);
+            return std::nullopt;
+        }
+        text = file.readAll();
+    }
+    util::StringEncryptORDecryptSameVar(text, util::eDecrypt);
+    return text;
+}
+
+bool SaveRTB(const QByteArray& text, const QString& strFileName)
+{
+    errortrap::TraceFrame frame(QStringLiteral("modMain"), QStringLiteral("Sub SaveRTB"), [&] {
+        return errortrap::TraceArgs().Typed("rtbCtl", "RichTextBox").Value("strFileName", strFileName).Text();
+    });
+    BusyPointer busy;
+    // Plain text on the way in: a text that is itself scrambled is unscrambled first.
+    QByteArray out = util::StringEncryptORDecrypt(text, util::eDecrypt);
+    // Nothing in the print-file folder is ever left plain.
+    if (InPrintFileFolder(strFileName))
+        util::ScrambleReceivedSameVar(out);
+    QString error;
+    if (!rt::AtomicWriteFile(strFileName, out, &error)) {
+        shell::MsgBox(QStringLiteral("The file could not be saved:\r\n") + strFileName + QStringLiteral("\r\n") + error,
+                      shell::Critical | shell::OKOnly, rt::App().Title);
+        return false;
+    }
+    return true;
+}
+
+void DeleteLocalFile()
+{
+    errortrap::TraceFrame frame(QStringLiteral("modMain"), QStringLiteral("Sub DeleteLocalFile"), QStringLiteral("()"));
+    CommandWindow* w = Window();
+    if (!w)
+        return;
+    const int32_t count = TotalUserFilesSelected();
+    if (count == -1)
+        return;
+    const bool reports = w->FileTypeOption() == 1;
+    controls::ZRVDataGrid* grid = w->Grid(reports ? 2 : 3);
+    const int column = reports ? 10 : 9;
+    const QString folder = hostlink::HostLink().gPrintFileFolder;
+
+    auto remove = [&](int row) {
+        const QString name = Cell(grid, row, column);
+        const QString path = folder + name;
+        if (!PlainFileName(name)) {
+            Add_History_Line(QStringLiteral("Refused to delete local file:") + path);
+            return;
+        }
+        if (QFile::remove(rt::NativePath(path)))
+            Add_History_Line(QStringLiteral("Deleted local file:") + path);
+        else
+            Add_History_Line(QStringLiteral("Could not delete local file:") + path);
+    };
+
+    const int rows = RowTotal(grid);
+    if (count > 1) {
+        for (int row = rows - 1; row >= 1; --row)
+            if (Cell(grid, row, 3) == QLatin1String("Y"))
+                remove(row);
+    } else {
+        int row = CurrentRow(grid);
+        for (int r = rows - 1; r >= 1; --r)
+            if (Cell(grid, r, 3) == QLatin1String("Y")) {
+                row = r;
+                break;
+            }
+        if (row >= 1)
+            remove(row);
+    }
+    if (reports)
+        w->Load_Local_TQPL_Files();
+    else
+        w->Load_Local_OUT_Files();
+}
+
+void Add_History_Line(const QString& strLine) { hostlink::History().Add_History_Line(strLine); }
+
+}  // namespace hostfiles

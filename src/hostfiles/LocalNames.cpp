@@ -1,0 +1,146 @@
+// Local-copy file names: made from the shown record of the file, so the local-copies tab
+// can split them at their "-" separators again.
+
+#include "hostfiles/HostFiles.h"
+#include "hostfiles/HostFilesState.h"
+#include "hostfiles/Internal.h"
+
+#include "hostlink/HostLinkGlobals.h"
+#include "platform/controls/ZRVDataGrid.h"
+#include "platform/runtime/Cp1252.h"
+#include "platform/runtime/Format.h"
+#include "platform/runtime/Numbers.h"
+#include "platform/runtime/Paths.h"
+#include "platform/runtime/RuntimeError.h"
+#include "platform/runtime/Strings.h"
+
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
+
+namespace hostfiles {
+
+namespace {
+
+QByteArray Slashes(QByteArray name)
+{
+    name.replace('\\', ' ');
+    name.replace('/', ' ');
+    return name;
+}
+
+// The last rules every name passes: no separator, no control character, not "." or ".."
+// (52), not empty (52).
+QByteArray Finished(const QByteArray& name)
+{
+    const QByteArray cleaned = rt::CleanNamePart(Slashes(name));
+    if (cleaned.isEmpty())
+        throw rt::RuntimeError(52, QStringLiteral("Get_File_Name"));
+    return cleaned;
+}
+
+// The text between the fourth and fifth "-" (part 12 of a listing-copy name), when at
+// least two characters long.
+QByteArray SpoolIdPart(const QByteArray& name)
+{
+    qsizetype start = -1;
+    qsizetype at = -1;
+    for (int n = 0; n < 5; ++n) {
+        at = name.indexOf('-', at + 1);
+        if (at < 0)
+            return {};
+        if (n == 3)
+            start = at + 1;
+    }
+    const QByteArray part = name.mid(start, at - start);
+    return part.size() >= 2 ? Slashes(part) : QByteArray();
+}
+
+QByteArray LastSixTrimmed(const QByteArray& text) { return rt::RTrim(text.right(6)); }
+
+}  // namespace
+
+QByteArray ReplaceCharacters(const QByteArray& filename)
+{
+    QByteArray out = filename;
+    for (char& c : out) {
+        switch (c) {
+        case '&': c = '+'; break;
+        case '.':
+        case '?':
+        case '|':
+        case ':':
+        case '/':
+        case '\\': c = '!'; break;
+        case '-': c = '_'; break;
+        case '<': c = '['; break;
+        case '>': c = ']'; break;
+        case '"': c = '\''; break;
+        case '*': c = '@'; break;
+        default: break;
+        }
+    }
+    return out;
+}
+
+QByteArray ReportCopyName(const hostlink::typPrintFileEntry& r)
+{
+    QByteArray name = rt::RTrim("TQPL-" + r.FileDate() + '-' + r.JobNum());
+    name += "-O0" + rt::RTrim(r.FileNum());
+    name += '-' + ReplaceCharacters(rt::RTrim(r.Program()));
+    name += '-' + ReplaceCharacters(rt::RTrim(r.ProgramTitle()));
+    name += '-' + ReplaceCharacters(rt::RTrim(r.ReportTitle()));
+    name += '-' + QByteArray::number(r.LineCountValue());
+    return Finished(name);
+}
+
+QByteArray ListingCopyName(const hostlink::typSpoolFileEntry& s)
+{
+    const auto lines = static_cast<int64_t>(rt::Val(s.Lines()));
+    QByteArray name = "OUT-" + s.SpoolDate() + '-' + rt::RTrim(s.FileDesc()) + '-' + rt::RTrim(s.JobNumber()) + '-' +
+                      rt::RTrim(s.SpoolFileId()) + '-' + rt::ToCp1252(rt::Format(lines, QStringLiteral("###,###,##0")));
+    return Finished(rt::RTrim(name));
+}
+
+QString Get_File_Name(const QString& strShortName)
+{
+    const QByteArray shortName = rt::ToCp1252(strShortName);
+    const qsizetype bar = shortName.indexOf('|');
+    const QByteArray key = bar >= 0 ? rt::RTrim(shortName.mid(bar + 1)) : shortName;
+    const hostlink::HostLinkState& g = hostlink::HostLink();
+    CommandWindow* w = Window();
+
+    if (w && w->Tab() == 2) {
+        if (w->FileTypeOption() == 1) {
+            controls::ZRVDataGrid* grid = w->Grid(2);
+            for (int row = 1; row < RowTotal(grid); ++row)
+                if (CellBytes(grid, row, 10) == key)
+                    return rt::FromCp1252(Finished(CellBytes(grid, row, 10)));
+        } else {
+            controls::ZRVDataGrid* grid = w->Grid(3);
+            // The whole name first; the spool file id's last six characters only as a fallback.
+            for (int row = 1; row < RowTotal(grid); ++row)
+                if (CellBytes(grid, row, 9) == key)
+                    return rt::FromCp1252(Finished(CellBytes(grid, row, 9)));
+            const QByteArray part = LastSixTrimmed(SpoolIdPart(key));
+            if (!part.isEmpty())
+                for (int row = 1; row < RowTotal(grid); ++row)
+                    if (LastSixTrimmed(CellBytes(grid, row, 5)) == part)
+                        return rt::FromCp1252(Finished(CellBytes(grid, row, 9)));
+        }
+        return rt::FromCp1252(Finished(key));
+    }
+    if (key.startsWith('P')) {
+        const QByteArray number = rt::RTrim(key.mid(2));
+        for (size_t i = 1; i < g.gShownPrintFiles.size(); ++i)
+            if (g.gShownPrintFiles[i].FileNum() == number)
+                return rt::FromCp1252(ReportCopyName(g.gShownPrintFiles[i]));
+    } else {
+        for (size_t i = 1; i < g.gShownSpoolFiles.size(); ++i)
+            if (rt::RTrim(g.gShownSpoolFiles[i].SpoolFileId()) == key)
+                return rt::FromCp1252(ListingCopyName(g.gShownSpoolFiles[i]));
+    }
+    return rt::FromCp1252(Finished(key));
+}
+
+}  // namespace hostfiles

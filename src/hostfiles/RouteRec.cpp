@@ -1,0 +1,56 @@
+#include "hostfiles/RouteRec.h"
+
+#include "hostfiles/HostFilesState.h"
+
+#include <QByteArray>
+#include <QtGlobal>
+#include <cstring>
+
+namespace hostfiles {
+
+void typRouteRec::Set(qsizetype offset, qsizetype width, QByteArrayView value)
+{
+    const qsizetype n = qMin(width, value.size());
+    std::memcpy(bytes_.data() + offset, value.data(), size_t(n));
+    std::memset(bytes_.data() + offset + n, ' ', size_t(width - n));
+}
+
+bool typRouteRec::DesignatorBlank() const
+{
+    for (qsizetype i = 0; i < 30; ++i)
+        if (bytes_[i] != ' ')
+            return false;
+    return true;
+}
+
+QByteArray CleanRouteUserName(const QByteArray& name)
+{
+    QByteArray out = name;
+    for (char& c : out) {
+        const bool keep = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == ' ';
+        if (!keep)
+            c = ' ';
+    }
+    return out;
+}
+
+void MoveGenericToRouteRequest()
+{
+    HostFilesState& g = State();
+    if (g.gGenericCopy.size() < kGenericCopySize)
+        g.gGenericCopy.append(QByteArray(kGenericCopySize - g.gGenericCopy.size(), ' '));
+    std::memcpy(g.gGenericCopy.data(), g.gRouteRec.Bytes().constData(), size_t(typRouteRec::kSize));
+}
+
+QByteArray RouteMessage(const typRouteRec& record, const QByteArray& userName)
+{
+    HostFilesState& g = State();
+    g.gGenericCopy = QByteArray(kGenericCopySize, ' ');
+    const typRouteRec saved = g.gRouteRec;
+    g.gRouteRec = record;
+    MoveGenericToRouteRequest();
+    g.gRouteRec = saved;
+    return g.gGenericCopy.left(typRouteRec::kSize) + CleanRouteUserName(userName);
+}
+
+}  // namespace hostfiles

@@ -1,0 +1,111 @@
+#include "output/NetUtility.h"
+
+#include "errortrap/TraceFrame.h"
+#include "hostlink/HostLinkGlobals.h"
+#include "hostlink/HostLinkPorts.h"
+#include "platform/runtime/App.h"
+#include "platform/runtime/Format.h"
+#include "platform/runtime/Paths.h"
+#include "util/FileUtils.h"
+#include "util/UtilState.h"
+
+#include <QFileInfo>
+#include <memory>
+#include <utility>
+
+namespace output {
+
+namespace {
+
+std::function<WordPreferences()>& PreferencesSource()
+{
+    static std::function<WordPreferences()> source;
+    return source;
+}
+
+WordPreferences Preferences() { return PreferencesSource() ? PreferencesSource()() : WordPreferences(); }
+
+QString DataFolder()
+{
+    const QString folder = util::Util().strDataFolder;
+    return folder.trimmed().isEmpty() ? rt::DataFolder() : folder;
+}
+
+class NetUtilityPort : public hostlink::OutputPort {
+public:
+    QString BuildFileName(const QString& folder, const QString& name, const QString& extension) override
+    {
+        return output::BuildFileName(folder, name, extension);
+    }
+    void ZRVNETUTL_Open_Excel_Word(int kind, const QString& pathPart, const QString& file) override
+    {
+        output::ZRVNETUTL_Open_Excel_Word(kind, pathPart, file);
+    }
+};
+
+}  // namespace
+
+void SetWordPreferencesSource(std::function<WordPreferences()> source) { PreferencesSource() = std::move(source); }
+
+QString BuildFileNameIn(const QString& folder, const QString& FName, const QString& FType,
+                        const std::function<rt::Date()>& now)
+{
+    QString candidate;
+    for (int i = 1; i <= 10; ++i) {
+        // The clock is read afresh for every candidate, as the names are tried one by one.
+        candidate = folder + rt::Format(now(), QStringLiteral("MMss")) + rt::Format(int64_t(i), QStringLiteral("00")) +
+                    FName + FType;
+        if (!QFileInfo::exists(candidate))
+            break;
+    }
+    return candidate;
+}
+
+QString BuildFileName(const QString& /*Prefix*/, const QString& FName, const QString& FType)
+{
+    return BuildFileNameIn(hostlink::HostLink().gPrintFileFolder, FName, FType, [] { return rt::Now(); });
+}
+
+QString NetUtilCommandText(int kind, const QString& filefrompath, const QString& filefrom)
+{
+    const QString logPath = rt::FindAnyCase(DataFolder(), QStringLiteral("Log"));
+    QString text = rt::App().Path + QStringLiteral("/ZRVNETUTL.exe ");
+    if (kind == 2) {
+        const WordPreferences p = Preferences();
+        text += QStringLiteral(" cmd=wordopen;filefrom=") + filefrom + QStringLiteral(";filefrompath=") + filefrompath +
+                QStringLiteral(";wordorient=") + (p.wordOrient == 1 ? QStringLiteral("0") : QStringLiteral("1")) +
+                QStringLiteral(";wordfontname=") + p.wordFontName + QStringLiteral(";wordfontsize=") +
+                QString::number(p.wordFontSize + 3) + QStringLiteral(";logpath=") + logPath +
+                QStringLiteral(";infodesc=try to open in word");
+    } else {
+        const bool wizard = kind == 1;
+        text += (wizard ? QStringLiteral(" cmd=excelwizopen;filefrom=") : QStringLiteral(" cmd=excelopen;filefrom=")) +
+                filefrom + QStringLiteral(";filefrompath=") + filefrompath + QStringLiteral(";logpath=") + logPath +
+                (wizard ? QStringLiteral(";infodesc=try to open in excel wizard")
+                        : QStringLiteral(";infodesc=try to open in excel"));
+    }
+    return text;
+}
+
+QString NetUtilProgram() { return rt::App().Path + QStringLiteral("/zrvnetutl"); }
+
+void ZRVNETUTL_Open_Excel_Word(int kind, const QString& filefrompath, const QString& filefrom)
+{
+    errortrap::TraceFrame frame(QStringLiteral("modMain"), QStringLiteral("Sub ZRVNETUTL_Open_Excel_Word"), [&] {
+        return errortrap::TraceArgs().Value("intType", kind).Value("strPath", filefrompath).Value("strFile", filefrom).Text();
+    });
+    const QFileInfo program(NetUtilProgram());
+    if (!program.isFile() || !program.isExecutable())
+        return;
+    frame.Do(5, [&] {
+        const QString command = NetUtilCommandText(kind, filefrompath, filefrom);
+        // The pairs after the program's name, whole, as one argument: no shell splits them,
+        // so blanks in a file name stay as they are.
+        const QStringList arguments{command.mid(command.indexOf(QLatin1String("  cmd=")) + 2)};
+        util::StartDetached(program.absoluteFilePath(), arguments);
+    });
+}
+
+void InstallNetUtilityPort() { hostlink::InstallOutput(std::make_unique<NetUtilityPort>()); }
+
+}  // namespace output

@@ -1,0 +1,32 @@
+#include "platform/shell/OpenFolder.h"
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <utility>
+
+namespace shell {
+
+namespace {
+
+ProgramStarter& Starter()
+{
+    static ProgramStarter starter;
+    return starter;
+}
+
+}  // namespace
+
+bool OpenFolder(const QString& path)
+{
+    // The desktop's own opener picks the file manager the user chose.
+    const QString program = QStringLiteral("xdg-open");
+    const QStringList arguments{path};
+    if (Starter())
+        return Starter()(program, arguments);
+    return QProcess::startDetached(program, arguments);
+}
+
+void SetFolderOpenerForTesting(ProgramStarter starter) { Starter() = std::move(starter); }
+
+}  // namespace shell

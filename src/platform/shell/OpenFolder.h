@@ -1,0 +1,19 @@
+#pragma once
+// Opening a folder in the desktop's file manager. The program is started with the path as
+// its one argument, never through a shell, so no character of the path is interpreted.
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+namespace shell {
+
+// Starts the file manager on the folder without waiting for it. False when the program
+// could not be started; whether the folder exists is the file manager's to say.
+bool OpenFolder(const QString& path);
+
+// What starts a program (tests record it; an empty starter restores the real one).
+using ProgramStarter = std::function<bool(const QString& program, const QStringList& arguments)>;
+void SetFolderOpenerForTesting(ProgramStarter starter);
+
+}  // namespace shell

@@ -1,0 +1,46 @@
+#pragma once
+// The byte work behind the viewer's text: case-blind searches both ways over the bytes as
+// they are (folded by the runtime's Windows-1252 case table, a chunk at a time, so no copy
+// of the text is made), the form-feed moves, and the index of line starts.
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <cstdint>
+#include <vector>
+
+namespace viewer {
+
+// The first place at or after `from` where `needle` matches ignoring case; -1 when none
+// (also for an empty needle or a start past the end).
+qint64 FindFolded(QByteArrayView text, QByteArrayView needle, qint64 from);
+// The last place p where `needle` matches ignoring case and ends at or before `end`
+// (p + needle length <= end); -1 when none.
+qint64 FindFoldedBackward(QByteArrayView text, QByteArrayView needle, qint64 end);
+
+// Moves a caret up to, not onto, the next byte `c`: forwards it stops on that byte's place
+// (the end of the text when none follows); backwards it stops just after the last such
+// byte before it (the start when none).
+qint64 UpToForward(QByteArrayView text, qint64 caret, char c);
+qint64 UpToBackward(QByteArrayView text, qint64 caret, char c);
+
+// Where every line starts; lines end at LF (a CR before it belongs to the line's end).
+class LineIndex {
+public:
+    void Build(QByteArrayView text);
+    void Clear();
+    qint64 LineCount() const { return qint64(starts_.size()); }
+    qint64 LineStart(qint64 line) const { return starts_[size_t(line)]; }
+    // The line's bytes without its CR LF or LF.
+    QByteArrayView Line(QByteArrayView text, qint64 line) const;
+    // The line that holds position pos (a position at the end belongs to the last line).
+    qint64 LineOf(qint64 pos) const;
+    // The longest line, in bytes.
+    qint64 Widest() const { return widest_; }
+    size_t MemoryBytes() const { return starts_.capacity() * sizeof(qint64); }
+
+private:
+    std::vector<qint64> starts_{0};
+    qint64 widest_ = 0;
+};
+
+}  // namespace viewer

@@ -1,0 +1,441 @@
+#include "viewer/frmRoute.h"
+
+#include "hostfiles/HostFilesState.h"
+#include "hostfiles/RouteRec.h"
+#include "hostlink/CSocketPVRT.h"
+#include "hostlink/HostLinkGlobals.h"
+#include "hostlink/RecordObjects.h"
+#include "platform/controls/ZRVListControls.h"
+#include "platform/controls/ZRVTextBox.h"
+#include "platform/runtime/Cp1252.h"
+#include "platform/runtime/Events.h"
+#include "platform/runtime/Format.h"
+#include "platform/runtime/Numbers.h"
+#include "platform/runtime/Strings.h"
+#include "session/modZRVEXERequired.h"
+#include "settings/MFProxy.h"
+#include "settings/SettingsCatalogue.h"
+#include "settings/SettingsState.h"
+
+#include <QAction>
+#include <QFont>
+#include <QGuiApplication>
+#include <QKeySequence>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+#include <QRect>
+#include <QScreen>
+#include <QString>
+#include <QToolBar>
+#include <memory>
+
+namespace viewer {
+
+namespace {
+
+namespace cat = settings::catalogue;
+
+const QString kNoFormat = QStringLiteral("** No format file selected **");
+
+int Px(int twips) { return controls::TwipsToPixels(twips); }
+
+settings::MFProxy* Proxy() { return settings::Settings().gMFProxy.get(); }
+
+QString ReadSetting(const cat::Row& row, const QString& dflt)
+{
+    settings::MFProxy* proxy = Proxy();
+    if (!proxy)
+        return dflt;
+    return rt::FromCp1252(cat::ReadText(*proxy, row, rt::ToCp1252(dflt)));
+}
+
+bool Nebu() { return hostlink::gSocketPVRT && hostlink::gSocketPVRT->SocketMgr().Server_Type() == "NEBU"; }
+
+QString AccessOption(int32_t start, int32_t length)
+{
+    return session::SecurityRetrieveTask_Option(QStringLiteral("BRANTEL"), QStringLiteral("SKARNEL"),
+                                                QStringLiteral("MAIN"), start, length, false);
+}
+
+const hostlink::D_PRINTER* Printer(size_t i)
+{
+    const auto& printers = hostlink::HostLink().gRoutablePrinters;
+    return i < printers.size() ? dynamic_cast<const hostlink::D_PRINTER*>(printers[i].get()) : nullptr;
+}
+
+QString Shown(const QByteArray& text) { return rt::RTrim(rt::FromCp1252(text)); }
+
+// Selects the entry equal to the text, when there is one.
+void SelectText(controls::ZRVListBase* list, const QString& text)
+{
+    const int item = list->Find(text);
+    if (item >= 1)
+        list->SetListIndex(item);
+}
+
+// A number as four digits, from a 2-byte big-endian field.
+QByteArray Four(int32_t n) { return rt::ToCp1252(rt::Format(n, QStringLiteral("0000"))); }
+
+}  // namespace
+
+frmRoute::frmRoute(QWidget* parent) : controls::Form(QStringLiteral("frmRoute"), parent)
+{
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setWindowTitle(QStringLiteral("Route to Printer"));
+    setFixedSize(Px(6585), Px(5160));
+
+    menu_ = new QMenuBar(this);
+    QMenu* file = menu_->addMenu(QStringLiteral("&File"));
+    mnuCancel_ = file->addAction(QStringLiteral("&Cancel"));
+    mnuCancel_->setObjectName(QStringLiteral("mnuCancel"));
+    mnuCancel_->setShortcut(QKeySequence(Qt::Key_F12));
+    QMenu* options = menu_->addMenu(QStringLiteral("&Options"));
+    mnuRoute_ = options->addAction(QStringLiteral("&Route"));
+    mnuRoute_->setObjectName(QStringLiteral("mnuRoute"));
+    mnuRoute_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F11));
+    menu_->setGeometry(0, 0, width(), 22);
+
+    tbrRoute_ = new QToolBar(this);
+    tbrRoute_->setObjectName(QStringLiteral("tbrRoute"));
+    routeButton_ = tbrRoute_->addAction(QStringLiteral("Route [Ctrl+F11]"));
+    routeButton_->setObjectName(QStringLiteral("tbrRoute.Buttons(1)"));
+    cancelButton_ = tbrRoute_->addAction(QStringLiteral("Cancel [F12]"));
+    cancelButton_->setObjectName(QStringLiteral("tbrRoute.Buttons(2)"));
+    tbrRoute_->setGeometry(0, 22, width(), 30);
+
+    lblRoute_ = new QLabel(this);
+    lblRoute_->setObjectName(QStringLiteral("lblRoute"));
+    QFont big = lblRoute_->font();
+    big.setBold(true);
+    big.setPointSizeF(12);
+    lblRoute_->setFont(big);
+    lblRoute_->setGeometry(8, 56, width() - 16, 24);
+
+    int y = 86;
+    auto place = [&](QWidget* w, const QString& name, int h = 24) {
+        w->setObjectName(name);
+        w->setGeometry(8, y, width() / 2, h);
+        y += h + 4;
+    };
+    ZRVPrinter_ = new controls::ZRVDropList(this);
+    place(ZRVPrinter_, QStringLiteral("ZRVPrinter"));
+    ZRVPrinter_->SetCaption(QStringLiteral("&Printer:"));
+    for (int i : {1, 3, 4, 2}) {
+        auto* combo = ZRVCombo1_.Add(i, new controls::ZRVCombo(this));
+        place(combo, combo->objectName());
+    }
+    ZRVCombo1_(1)->SetCaption(QStringLiteral("F&ormat File:"));
+    ZRVCombo1_(3)->SetCaption(QStringLiteral("&Special Forms:"));
+    ZRVCombo1_(3)->SetMaxLength(38);
+    ZRVCombo1_(4)->SetCaption(QStringLiteral("&Environment File:"));
+    ZRVCombo1_(4)->SetMaxLength(26);
+    ZRVCombo1_(2)->SetCaption(QStringLiteral("C&opies:"));
+    ZRVCombo1_(2)->SetMaxLength(2);
+    auto* priority = ZRVDropList1_.Add(1, new controls::ZRVDropList(this));
+    place(priority, priority->objectName());
+    priority->SetCaption(QStringLiteral("&Output Priority:"));
+    QLabel* def8 = Label2_.Add(0, new QLabel(QStringLiteral("* Default 8"), this));
+    def8->setGeometry(width() / 2 + 16, priority->y(), 120, 24);
+    auto* size = ZRVMskEdBox1_.Add(2, new controls::ZRVMskEdBox(this));
+    place(size, size->objectName());
+    size->SetCaption(QStringLiteral("Output &Record Size:"));
+    size->SetMask(controls::kMaskDigits);
+    size->SetMaxLength(4);
+    QLabel* def132 = Label2_.Add(1, new QLabel(QStringLiteral("* Default 132"), this));
+    def132->setGeometry(width() / 2 + 16, size->y(), 120, 24);
+    auto* deleteAfter = ZRVDropList1_.Add(0, new controls::ZRVDropList(this));
+    place(deleteAfter, deleteAfter->objectName());
+    deleteAfter->SetCaption(QStringLiteral("&Delete After Route:"));
+    auto* from = ZRVMskEdBox1_.Add(0, new controls::ZRVMskEdBox(this));
+    place(from, from->objectName());
+    from->SetCaption(QStringLiteral("&From Page:"));
+    from->SetMask(controls::kMaskDigits);
+    from->SetMaxLength(6);
+    auto* to = ZRVMskEdBox1_.Add(1, new controls::ZRVMskEdBox(this));
+    place(to, to->objectName());
+    to->SetCaption(QStringLiteral("&To Page:"));
+    to->SetMask(controls::kMaskDigits);
+    to->SetMaxLength(6);
+    lblTo_ = new QLabel(this);
+    lblTo_->setObjectName(QStringLiteral("lblTo"));
+    lblTo_->setGeometry(width() / 2 + 16, to->y(), 120, 24);
+
+    connect(mnuRoute_, &QAction::triggered, this, [this] { Route(); });
+    connect(mnuCancel_, &QAction::triggered, this, [this] { CancelPrint(); });
+    connect(routeButton_, &QAction::triggered, this, [this] { tbrRoute_ButtonClick(1); });
+    connect(cancelButton_, &QAction::triggered, this, [this] { tbrRoute_ButtonClick(2); });
+    connect(ZRVPrinter_, &controls::ZRVListBase::ItemSelected, this, [this](int, bool) { SetDefaultFormatFile(); });
+    for (int i = 0; i <= 2; ++i)
+        connect(ZRVMskEdBox1_(i), &controls::ZRVMskEdBox::LostFocus, this, [this, i] { ZRVMskEdBox1_LostFocus(i); });
+}
+
+void frmRoute::Form_Load()
+{
+    hostfiles::typRouteRec& rec = hostfiles::State().gRouteRec;
+    const hostlink::HostLinkState& link = hostlink::HostLink();
+    booRouted = false;
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect s = screen->geometry();
+        move(s.x() + s.width() / 2 - width() / 2, s.y() + s.height() / 2 - height() / 2);
+    }
+    // Format files before the printer, whose choice may pick its default format file.
+    controls::ZRVCombo* format = ZRVCombo1_(1);
+    format->AddItem(kNoFormat);
+    for (size_t i = 1; i < link.gFormatFileNames.size(); ++i) {
+        const QByteArray desc = i < link.gFormatFileDescs.size() ? link.gFormatFileDescs[i] : QByteArray();
+        format->AddItem(rt::Trim(desc).isEmpty() ? Shown(link.gFormatFileNames[i]) : Shown(desc));
+    }
+    format->SetListIndex(1);
+    if (format->ListCount() > 1) {
+        format->SetListIndex(2);
+        SelectText(format, ReadSetting(cat::kRouteFormatFile, format->Text()));
+    }
+    for (size_t i = 1; i < link.gRoutablePrinters.size(); ++i)
+        if (const hostlink::D_PRINTER* p = Printer(i))
+            ZRVPrinter_->AddItem(Shown(p->DisplayName));
+    if (ZRVPrinter_->ListCount() >= 1) {
+        ZRVPrinter_->SetListIndex(1);
+        SelectText(ZRVPrinter_, ReadSetting(cat::kRoutePrinter, ZRVPrinter_->Text()));
+    }
+    controls::ZRVCombo* copies = ZRVCombo1_(2);
+    controls::ZRVDropList* priority = ZRVDropList1_(1);
+    for (int n = 1; n <= 99; ++n)
+        copies->AddItem(rt::Format(n, QStringLiteral("00")));
+    for (int n = 1; n <= 13; ++n)
+        priority->AddItem(rt::Format(n, QStringLiteral("00")));
+    priority->SetListIndex(8);
+    copies->SetListIndex(1);
+    // The output priority from the user's rights; restoring the saved one needs its own right.
+    const QString fixed = AccessOption(10, 2);
+    if (!rt::Trim(fixed).isEmpty()) {
+        const int n = int(rt::Val(fixed));
+        if (n > 0 && n < 13)
+            priority->SetListIndex(n);
+    }
+    priority->SetEnabled(false);
+    if (AccessOption(9, 1) == QLatin1String("Y")) {
+        priority->SetEnabled(true);
+        SelectText(priority, ReadSetting(cat::kRouteOutPri, priority->Text()));
+    }
+    SelectText(copies, ReadSetting(cat::kRouteCopies, copies->Text()));
+    const bool nebu = Nebu();
+    if (nebu) {
+        ZRVCombo1_(3)->setVisible(false);
+        ZRVCombo1_(4)->setVisible(false);
+    } else {
+        const QString forms = ReadSetting(cat::kRouteSpecialForms, QString());
+        if (!rt::RTrim(forms).isEmpty()) {
+            ZRVCombo1_(3)->AddItem(forms);
+            ZRVCombo1_(3)->SetListIndex(1);
+        }
+        const QString environment = ReadSetting(cat::kRouteEnvironment, QString());
+        if (!rt::RTrim(environment).isEmpty()) {
+            ZRVCombo1_(4)->AddItem(environment);
+            ZRVCombo1_(4)->SetListIndex(1);
+        }
+    }
+    ZRVMskEdBox1_(0)->SetText(QString());
+    ZRVMskEdBox1_(1)->SetText(QString());
+    ZRVMskEdBox1_(2)->SetText(QStringLiteral("0132"));
+    controls::ZRVDropList* deleteAfter = ZRVDropList1_(0);
+    deleteAfter->AddItem(QStringLiteral("Yes"));
+    deleteAfter->AddItem(QStringLiteral("No"));
+    hostfiles::CommandWindow* main = hostfiles::Window();
+    deleteAfter->SetListIndex(main && main->DeleteAfterPrinting() == 0 ? 1 : 2);
+    if (main && main->Tab() == 2) {
+        deleteAfter->SetListIndex(2);
+        deleteAfter->setVisible(false);
+    } else {
+        deleteAfter->setVisible(AccessOption(7, 1) == QLatin1String("U"));
+    }
+    // Without the delete right the file is never deleted after its route.
+    if (!main || !main->DeleteAllowed()) {
+        deleteAfter->setVisible(false);
+        deleteAfter->SetListIndex(2);
+    }
+    // The file's own numbers, when it is one of the shown report files.
+    const QByteArray number = rec.Designator().mid(2, 6);
+    for (size_t i = 1; i < link.gShownPrintFiles.size(); ++i) {
+        const hostlink::typPrintFileEntry& r = link.gShownPrintFiles[i];
+        if (r.FileNum() == number) {
+            rec.SetHostValue(Four(r.HostValueValue()));
+            rec.SetBeginNum(Four(r.BeginNumValue()));
+            rec.SetEndNum(Four(r.EndNumValue()));
+            break;
+        }
+    }
+    ZRVMskEdBox1_(0)->SetText(rt::Format(int64_t(rt::Val(rec.BeginNum())), QStringLiteral("###0")));
+    ZRVMskEdBox1_(1)->SetText(QStringLiteral("999999"));
+    lblTo_->setText(QStringLiteral("(") + rt::Format(int64_t(rt::Val(rec.EndNum())), QStringLiteral("###0")) +
+                    QStringLiteral(")"));
+    lblRoute_->setText(QStringLiteral("Route File: ") + rt::FromCp1252(rec.Designator()));
+    if (nebu) {
+        copies->setVisible(false);
+        priority->setVisible(false);
+        Label2_(0)->setVisible(false);
+    }
+}
+
+void frmRoute::SetDefaultFormatFile()
+{
+    const hostlink::HostLinkState& link = hostlink::HostLink();
+    controls::ZRVCombo* format = ZRVCombo1_(1);
+    bool found = false;
+    const QString chosen = rt::RTrim(ZRVPrinter_->Text()).toUpper();
+    for (size_t i = 1; i < link.gRoutablePrinters.size() && !found; ++i) {
+        const hostlink::D_PRINTER* p = Printer(i);
+        if (!p || Shown(p->DisplayName).toUpper() != chosen)
+            continue;
+        const QString dflt = Shown(p->DefaultFormatFile).toUpper();
+        if (dflt.isEmpty()) {
+            if (format->ListCount() >= 1) {
+                format->SetListIndex(1);
+                found = true;
+            }
+            continue;
+        }
+        for (size_t k = 1; k < link.gFormatFileNames.size(); ++k) {
+            const QString name = Shown(link.gFormatFileNames[k]);
+            const QString desc = k < link.gFormatFileDescs.size() ? Shown(link.gFormatFileDescs[k]) : QString();
+            if (name.toUpper() != dflt && desc.toUpper() != dflt)
+                continue;
+            int item = format->Find(desc);
+            if (item < 1)
+                item = format->Find(name);
+            if (item >= 1)
+                format->SetListIndex(item);
+            found = true;
+            break;
+        }
+    }
+    if (!found && format->ListCount() >= 1)
+        format->SetListIndex(1);
+}
+
+void frmRoute::ZRVMskEdBox1_LostFocus(int Index)
+{
+    const hostfiles::typRouteRec& rec = hostfiles::State().gRouteRec;
+    const QString begin = rt::Format(int64_t(rt::Val(rec.BeginNum())), QStringLiteral("###0"));
+    const double from = rt::Val(ZRVMskEdBox1_(0)->Text());
+    const double to = rt::Val(ZRVMskEdBox1_(1)->Text());
+    if (Index == 0) {
+        if (from < 0 || to < from)
+            ZRVMskEdBox1_(0)->SetText(begin);
+    } else if (Index == 1) {
+        if (from > to) {
+            ZRVMskEdBox1_(0)->SetText(begin);
+            ZRVMskEdBox1_(1)->SetText(QStringLiteral("999999"));
+        }
+    }
+}
+
+void frmRoute::tbrRoute_ButtonClick(int Button)
+{
+    if (Button == 1)
+        Route();
+    else if (Button == 2)
+        CancelPrint();
+}
+
+void frmRoute::Route()
+{
+    hostfiles::typRouteRec& rec = hostfiles::State().gRouteRec;
+    const hostlink::HostLinkState& link = hostlink::HostLink();
+    // The page range is checked here too, whatever box had the focus.
+    ZRVMskEdBox1_LostFocus(0);
+    ZRVMskEdBox1_LostFocus(1);
+    Hide();
+    rt::DoEvents();
+    const QString printerText = ZRVPrinter_->Text();
+    QByteArray printer = rt::ToCp1252(printerText);
+    for (size_t i = 1; i < link.gRoutablePrinters.size(); ++i)
+        if (const hostlink::D_PRINTER* p = Printer(i); p && Shown(p->DisplayName) == rt::RTrim(printerText)) {
+            printer = p->HostPrinter;
+            break;
+        }
+    rec.SetPrinter(printer);
+    const QString formatText = ZRVCombo1_(1)->Text();
+    QByteArray format = rt::ToCp1252(formatText);
+    for (size_t k = 1; k < link.gFormatFileNames.size(); ++k) {
+        const QString name = Shown(link.gFormatFileNames[k]);
+        const QString desc = k < link.gFormatFileDescs.size() ? Shown(link.gFormatFileDescs[k]) : QString();
+        const QString t = rt::RTrim(formatText);
+        if (name == t || desc == t) {
+            format = link.gFormatFileNames[k];
+            break;
+        }
+    }
+    if (formatText == kNoFormat)
+        format = " ";
+    rec.SetFormatFile(format);
+    const bool nebu = Nebu();
+    rec.SetEnvironmentFile(nebu ? QByteArray() : rt::ToCp1252(ZRVCombo1_(4)->Text()));
+    rec.SetSpecialForms(nebu ? QByteArray() : rt::ToCp1252(ZRVCombo1_(3)->Text()));
+    const QByteArray deleteFlag = rt::ToCp1252(ZRVDropList1_(0)->Text().left(1));
+    rec.SetDeleteFlag(deleteFlag);
+    auto twoDigits = [](const QString& text) {
+        return rt::IsNumeric(text) ? rt::ToCp1252(rt::Format(int64_t(rt::Val(text)), QStringLiteral("00")))
+                                   : rt::ToCp1252(text.left(2));
+    };
+    const QByteArray copies = twoDigits(ZRVCombo1_(2)->Text());
+    const QByteArray priority = twoDigits(ZRVDropList1_(1)->Text());
+    rec.SetCopies(copies);
+    rec.SetOutputPriority(priority);
+    auto six = [](const QString& text) {
+        return rt::ToCp1252(rt::Format(int64_t(rt::Val(text)), QStringLiteral("000000")));
+    };
+    rec.SetFromPage(six(ZRVMskEdBox1_(0)->Text()));
+    rec.SetToPage(six(ZRVMskEdBox1_(1)->Text()));
+    rec.SetOutputRecordSize(six(ZRVMskEdBox1_(2)->Text()));
+    if (settings::MFProxy* proxy = Proxy()) {
+        cat::Queue(*proxy, cat::kRoutePrinter, rt::ToCp1252(printerText));
+        cat::Queue(*proxy, cat::kRouteFormatFile, rt::ToCp1252(formatText));
+        cat::Queue(*proxy, cat::kRouteSpecialForms, rt::ToCp1252(ZRVCombo1_(3)->Text()));
+        cat::Queue(*proxy, cat::kRouteEnvironment, rt::ToCp1252(ZRVCombo1_(4)->Text()));
+        cat::Queue(*proxy, cat::kRouteDeleteFile, deleteFlag);
+        cat::Queue(*proxy, cat::kRouteCopies, copies);
+        cat::Queue(*proxy, cat::kRouteOutPri, priority);
+        proxy->UpdateSettings();
+        proxy->AddSettingsRequest(cat::kMRoute, QByteArray(), true);
+        proxy->GetRequestedSettings(true, 5);
+    }
+    booRouted = true;
+    Unload(controls::FormCode);
+}
+
+void frmRoute::CancelPrint()
+{
+    hostfiles::State().gRouteRec.SetDesignator("");
+    Unload(controls::FormCode);
+}
+
+void frmRoute::Form_Unload(int& /*Cancel*/)
+{
+    if (!booRouted)
+        hostfiles::State().gRouteRec.SetDesignator("");
+}
+
+bool RouteDialog()
+{
+    auto* dialog = new frmRoute();
+    QPointer<frmRoute> guard(dialog);
+    bool routed = false;
+    // The routed flag is read as the dialog unloads, before the unload clears it.
+    QObject::connect(dialog, &controls::Form::Unloaded, [&routed, guard] {
+        if (guard)
+            routed = guard->booRouted;
+    });
+    dialog->Show(true);
+    if (guard && guard->IsLoaded())
+        guard->Unload(controls::FormCode);
+    return routed;
+}
+
+void InstallRouteDialog()
+{
+    hostfiles::State().seams.ShowRouteDialog = [] { return RouteDialog(); };
+}
+
+}  // namespace viewer

@@ -1,0 +1,1009 @@
+#include "viewer/frmView.h"
+
+#include "hostfiles/HostFiles.h"
+#include "hostfiles/HostFilesState.h"
+#include "hostlink/HostLinkGlobals.h"
+#include "hostlink/HostLinkPorts.h"
+#include "output/NetUtility.h"
+#include "platform/controls/KeyCodes.h"
+#include "platform/controls/StatusBar.h"
+#include "platform/controls/ZRVButtons.h"
+#include "platform/controls/ZRVDataGrid.h"
+#include "platform/controls/ZRVListControls.h"
+#include "platform/controls/ZRVProgressMeter.h"
+#include "platform/runtime/Cp1252.h"
+#include "platform/runtime/Format.h"
+#include "platform/runtime/Numbers.h"
+#include "platform/runtime/Paths.h"
+#include "platform/runtime/Strings.h"
+#include "platform/shell/MsgBox.h"
+#include "settings/MFProxy.h"
+#include "settings/SettingsCatalogue.h"
+#include "settings/SettingsState.h"
+#include "ui/Pictures.h"
+#include "ui/StatusBarDual.h"
+#include "util/Status.h"
+#include "util/UtilState.h"
+#include "viewer/ViewerHooks.h"
+#include "viewer/rtbView.h"
+
+#include <QClipboard>
+#include <QCursor>
+#include <QEvent>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QKeySequence>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QResizeEvent>
+#include <QScreen>
+#include <QTemporaryFile>
+#include <QTimer>
+#include <QToolBar>
+#include <algorithm>
+#include <array>
+#include <utility>
+
+namespace viewer {
+
+namespace {
+
+const QString kModule = QStringLiteral("TolqafrmView");
+
+struct OptionEntry {
+    int index;
+    const char* caption;
+    const char* shortcut;
+};
+
+constexpr std::array<OptionEntry, 20> kOptionEntries{{
+    {0, "&Open...", "Ctrl+O"},
+    {1, "&Print...", "Ctrl+F11"},
+    {2, "&Route...", "Ctrl+R"},
+    {3, "-", ""},
+    {4, "&Download File...", "Ctrl+D"},
+    {5, "&Create PDF...", "Ctrl+F"},
+    {6, "Open in &Word...", "Ctrl+W"},
+    {7, "Open in Exce&l...", "Ctrl+L"},
+    {8, "Open with Excel Wi&zard...", "Ctrl+Z"},
+    {12, "-", ""},
+    {13, "Search for &Text", "F3"},
+    {14, "Search for Text Backwa&rds", "Shift+F3"},
+    {15, "&First Page", "Shift+F5"},
+    {16, "Pre&vious Page", "F5"},
+    {17, "&Next Page", "F6"},
+    {18, "&Last Page", "Shift+F6"},
+    {19, "Search for P&age", "Ctrl+F3"},
+    {20, "-", ""},
+    {21, "Cop&y Selection to Clipboard", "Ctrl+C"},
+    {22, "&Hide View", "Ctrl+H"},
+}};
+
+// Toolbar buttons: index, tool tip, picture key (empty: separator or placeholder), the
+// command it runs (-1 none; 25 and 26 are the font buttons).
+struct ButtonEntry {
+    int index;
+    const char* tip;
+    const char* picture;
+    int command;
+};
+
+constexpr std::array<ButtonEntry, 24> kButtons{{
+    {1, "Open [Ctrl+F4]", "OPEN", 0},
+    {2, "Print File [Ctrl+F11]", "PRINT", 1},
+    {3, "Route To Printer [Ctrl+R]", "PUTSERVER", 2},
+    {4, "", "", -1},
+    {5, "Download File [Ctrl+D]", "PROPS", 4},
+    {6, "Create PDF [Ctrl+F]", "ADOBE", 5},
+    {7, "Open in Word [Ctrl+W]", "WORD", 6},
+    {8, "Open in Excel [Ctrl+L]", "EXCEL", 7},
+    {9, "Open with Excel Wizard [Ctrl+Z]", "EXCELWIZ", 8},
+    {10, "", "", -1},
+    {13, "", "", -1},
+    {14, "", "", -1},
+    {15, "Search for Text [F3] or [Shift+F3 (Back)]", "SEARCH2", 13},
+    {16, "First Page [Shift+F5]", "REWINDFAST", 15},
+    {17, "Previous Page [F5]", "REWIND", 16},
+    {18, "Next Page [F6]", "FORWARD", 17},
+    {19, "Last Page [Shift+F6]", "FASTFORWARD", 18},
+    {20, "", "", -1},
+    {21, "Search for Page [Ctrl+F3]", "SEARCH2", 19},
+    {22, "", "", -1},
+    {23, "Copy Selection to Clipboard [Ctrl+C]", "CLIPBOARD", 21},
+    {24, "", "DISAPPEAR", 22},
+    {25, "Font larger [F2] (Default set in preferences)", "fontlargeb", 25},
+    {26, "Font smaller [Shift+F2] (Default set in preferences)", "fontsmallb", 26},
+}};
+
+// The picture list, by index: the key and the name fetched (22 is fetched as "UNDERLNE").
+constexpr std::array<std::pair<const char*, const char*>, 25> kPictures{{
+    {"OPEN", "OPEN"},           {"FLOPPY", "FLOPPY"},       {"PRINT", "PRINT"},
+    {"PUTSERVER", "PUTSERVER"}, {"PROPS", "PROPS"},         {"ADOBE", "ADOBE"},
+    {"WORD", "WORD"},           {"EXCEL", "EXCEL"},         {"EXCELWIZ", "EXCELWIZ"},
+    {"RESIZELR", "RESIZELR"},   {"RESIZE", "RESIZE"},       {"SEARCH2", "SEARCH2"},
+    {"REWINDFAST", "REWINDFAST"}, {"REWIND", "REWIND"},     {"FORWARD", "FORWARD"},
+    {"FASTFORWARD", "FASTFORWARD"}, {"CLIPBOARD", "CLIPBOARD"}, {"FONT", "FONT"},
+    {"FONTSML", "FONTSML"},     {"BOLD", "BOLD"},           {"ITALIC", "ITALIC"},
+    {"UNDERLINE", "UNDERLNE"},  {"DISAPPEAR", "DISAPPEAR"}, {"fontlargeb", "fontlargeb"},
+    {"fontsmallb", "fontsmallb"},
+}};
+
+// The output commands that rights govern, in the order the set-up enables them, with the
+// toolbar button of each.
+constexpr std::array<std::pair<int, int>, 8> kRightsCommands{{{4, 5}, {5, 6}, {6, 7}, {7, 8}, {8, 9}, {1, 2}, {2, 3}, {21, 23}}};
+
+// Clears a busy flag on every way out of a command.
+class BusyScope {
+public:
+    explicit BusyScope(bool& flag) : flag_(flag) { flag_ = true; }
+    ~BusyScope() { flag_ = false; }
+    BusyScope(const BusyScope&) = delete;
+    BusyScope& operator=(const BusyScope&) = delete;
+
+private:
+    bool& flag_;
+};
+
+// A hand-off's own copy, new in the print-file folder: written under a temporary name
+// and renamed, so the helper never meets half a file. It is no local copy to keep safe
+// across a crash (closing removes it), so it is not flushed to the disk first.
+bool WriteHandOffCopy(const QString& path, const QByteArray& bytes, QString* error)
+{
+    QTemporaryFile file(path + QStringLiteral(".XXXXXX"));
+    file.setAutoRemove(true);
+    if (!file.open() || file.write(bytes) != bytes.size() || !file.flush()) {
+        *error = file.errorString();
+        return false;
+    }
+    file.close();
+    QFile::remove(path);  // a tenth name that is taken is replaced
+    if (!file.rename(path)) {
+        *error = file.errorString();
+        return false;
+    }
+    file.setAutoRemove(false);
+    return true;
+}
+
+QRect ScreenTwips()
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect r = screen ? screen->geometry() : QRect(0, 0, 1024, 768);
+    return QRect(0, 0, controls::PixelsToTwips(r.width()), controls::PixelsToTwips(r.height()));
+}
+
+// The pixels of a twips height on this window's scale.
+int Px(int twips) { return controls::TwipsToPixels(twips); }
+
+}  // namespace
+
+frmView::frmView() : controls::Form(QStringLiteral("frmView"))
+{
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    BuildControls();
+}
+
+frmView::~frmView() = default;
+
+void frmView::BuildControls()
+{
+    menuBar_ = new QMenuBar(this);
+    menuBar_->setNativeMenuBar(false);
+    mnuFile_ = menuBar_->addMenu(QStringLiteral("&File"));
+    mnuFile_->setObjectName(QStringLiteral("mnuFile"));
+    mnuFileExit_ = mnuFile_->addAction(QStringLiteral("E&xit"));
+    mnuFileExit_->setObjectName(QStringLiteral("mnuFileExit"));
+    mnuFileExit_->setShortcut(QKeySequence(Qt::Key_F12));
+    connect(mnuFileExit_, &QAction::triggered, this, [this] { mnuFileExit_Click(); });
+
+    mnuOptionsMain_ = menuBar_->addMenu(QStringLiteral("&Options"));
+    mnuOptionsMain_->setObjectName(QStringLiteral("mnuOptionsMain"));
+    for (const OptionEntry& e : kOptionEntries) {
+        QAction* a = mnuOptionsMain_->addAction(QString::fromLatin1(e.caption));
+        if (QLatin1String(e.caption) == QLatin1String("-"))
+            a->setSeparator(true);
+        else if (*e.shortcut)
+            a->setShortcut(QKeySequence(QString::fromLatin1(e.shortcut), QKeySequence::PortableText));
+        mnuOptions_.Add(e.index, a);
+        if (!a->isSeparator())
+            connect(a, &QAction::triggered, this, [this, i = e.index] { mnuOptions_Click(i); });
+    }
+
+    mnuCopy_ = menuBar_->addMenu(QStringLiteral("Copy options"));
+    mnuCopy_->setObjectName(QStringLiteral("mnuCopy"));
+    mnuCopyItem_.Add(1, mnuCopy_->addAction(QStringLiteral("Copy all text to Clipboard")));
+    mnuCopyItem_.Add(2, mnuCopy_->addAction(QStringLiteral("Copy selected text to Clipboard")));
+    for (const auto& [i, a] : mnuCopyItem_.Members())
+        connect(a, &QAction::triggered, this, [this, i = i] { mnuCopyItem_Click(i); });
+
+    tbMain_ = new QToolBar(this);
+    tbMain_->setObjectName(QStringLiteral("tbMain"));
+    tbMain_->setIconSize(QSize(24, 24));
+    qpmLines_ = new controls::ZRVProgressMeter(tbMain_);
+    qpmLines_->setObjectName(QStringLiteral("qpmLines"));
+    qpmLines_->setToolTip(QStringLiteral("Number of records."));
+    qpmLines_->setFixedSize(Px(2115), Px(360));
+    qpmLinesAction_ = tbMain_->addWidget(qpmLines_);
+    auto* cool = new controls::ZRVCoolButton(tbMain_);
+    cool->SetCaption(QStringLiteral("Cancel load"));
+    cool->setToolTip(QStringLiteral("Shuts this window."));
+    qcbToolBarButton_.Add(10, cool);
+    coolAction_ = tbMain_->addWidget(cool);
+    connect(cool, &controls::ZRVCoolButton::Click, this, [this] { qcbToolBarButton_Click(10); });
+
+    txtInfo_ = new QLineEdit(tbMain_);
+    txtInfo_->setObjectName(QStringLiteral("txtInfo"));
+    txtInfo_->setText(QString::fromLatin1(kSearchBoxInitialText));
+    txtInfo_->setToolTip(QStringLiteral("Enter Search Text"));
+    txtInfo_->setFixedWidth(Px(1815));
+    txtInfo_->installEventFilter(this);
+    txtPage_ = new QLineEdit(tbMain_);
+    txtPage_->setObjectName(QStringLiteral("txtPage"));
+    txtPage_->setToolTip(QStringLiteral("Enter Page Number"));
+    txtPage_->setMaxLength(5);
+    txtPage_->setFixedWidth(Px(495));
+    txtPage_->installEventFilter(this);
+    connect(txtPage_, &QLineEdit::textChanged, this, [this] { txtPage_Change(); });
+
+    for (const ButtonEntry& b : kButtons) {
+        QAction* a = nullptr;
+        if (b.index == 14)
+            a = tbMain_->addWidget(txtInfo_);
+        else if (b.index == 20)
+            a = tbMain_->addWidget(txtPage_);
+        else if (b.command < 0)
+            a = tbMain_->addSeparator();
+        else {
+            a = tbMain_->addAction(QString());
+            if (*b.tip)
+                a->setToolTip(QString::fromLatin1(b.tip));
+            connect(a, &QAction::triggered, this, [this, i = b.index] { tbMain_ButtonClick(i); });
+        }
+        tbMainButtons_.Add(b.index, a);
+    }
+    qcboFontSize_ = new controls::ZRVCombo(tbMain_);
+    qcboFontSize_->setObjectName(QStringLiteral("qcboFontSize"));
+    qcboFontSize_->setToolTip(QStringLiteral("Current Font Size  (Default set in preferences)"));
+    tbMain_->addWidget(qcboFontSize_);
+    connect(qcboFontSize_, &controls::ZRVListBase::ItemSelected, this,
+            [this](int itemIndex, bool user) { qcboFontSize_ItemSelected(itemIndex, user); });
+
+    sbrView_.Add(0, new controls::StatusBar(this));
+    sbrView_.Add(1, new controls::StatusBar(this));
+
+    rtbView_ = new viewer::rtbView(this);
+    pages_ = std::make_unique<PageSearch>(*rtbView_);
+    connect(rtbView_, &rtbView::Change, this, [this] { rtbView_Change(); });
+    connect(rtbView_, &rtbView::Click, this, [this] { rtbView_Click(); });
+    connect(rtbView_, &rtbView::SelChange, this, [this] { rtbView_SelChange(); });
+    connect(rtbView_, &rtbView::MouseUp, this, [this](int b, int s, int x, int y) { rtbView_MouseUp(b, s, x, y); });
+    connect(rtbView_, &rtbView::KeyDown, this, [this](int& code, int shift) { rtbView_KeyDown(code, shift); });
+    connect(rtbView_, &rtbView::CopyRequested, this, [this] { CopySelectionGuarded(); });
+    resize(Px(10545), Px(6000));
+}
+
+int frmView::Slot() const { return hostfiles::ViewSlotOfCaption(Caption()); }
+
+// ---- loading ---------------------------------------------------------------------------------
+
+void frmView::Form_Load()
+{
+    if (Hooks().mainIcon)
+        setWindowIcon(Hooks().mainIcon());
+    lngSearchPos = 0;
+    ui::StatusBarDualSetup(sbrView(0), sbrView(1), true, true, false, false, true, true, false);
+    // A default size that is no number leaves the box's own size.
+    const QString size = DefaultFontSize();
+    if (rt::IsNumeric(size))
+        rtbView_->SetFontSize(rt::Val(size));
+    for (int i = 1; i <= 24; ++i)
+        if (QAction* a = tbMainButtons_(i))
+            a->setVisible(false);
+    qcboFontSize_->setVisible(true);
+    qcboFontSize_->setEnabled(false);
+    InitializeIcons();
+    LoadDropDowns();
+    LayoutControls();
+}
+
+void frmView::LoadDropDowns()
+{
+    for (int half = 4; half <= 40; ++half)
+        qcboFontSize_->AddItem(rt::Format(half / 2.0, QStringLiteral("0.00")));
+    qcboFontSize_->SetText(DefaultFontSize());
+}
+
+void frmView::InitializeIcons()
+{
+    // The two picture lists: the normal look, and the disabled one ("_d") for buttons that
+    // rights switch off.
+    std::array<QIcon, 26> icons;
+    for (size_t i = 0; i < kPictures.size(); ++i) {
+        QString name = QString::fromLatin1(kPictures[i].second);
+        const QPixmap normal = ui::GetStdResPicture(name, false, 0, 1, false, 24, 24);
+        name = QString::fromLatin1(kPictures[i].second);
+        const QPixmap disabled = ui::GetStdResPicture(name, false, 0, 1, true, 24, 24);
+        if (!normal.isNull())
+            icons[i + 1].addPixmap(normal, QIcon::Normal);
+        if (!disabled.isNull())
+            icons[i + 1].addPixmap(disabled, QIcon::Disabled);
+    }
+    for (const ButtonEntry& b : kButtons) {
+        if (!*b.picture)
+            continue;
+        for (size_t i = 0; i < kPictures.size(); ++i)
+            if (QLatin1String(kPictures[i].first) == QLatin1String(b.picture) && !icons[i + 1].isNull())
+                tbMainButtons_(b.index)->setIcon(icons[i + 1]);
+    }
+    ApplyRights();
+}
+
+bool frmView::CommandAllowed(int command) const
+{
+    const Rights r = CurrentRights();
+    const bool all = r.noOutput;
+    const bool keyed = !tag_.isEmpty();
+    switch (command) {
+    case 1: return !all && !r.noPrint && keyed;
+    case 2: return !all && !r.noRoute && keyed && intMainTab != 2;
+    case 4: return !all && !r.noDownload;
+    case 5: return !all && !r.noPDF && keyed;
+    case 6: return !all && !r.noWord;
+    case 7: return !all && !r.noExcel;
+    case 8: return !all && !r.noExcelWizard;
+    case 21: return !all && !r.noCopy;
+    default: return true;
+    }
+}
+
+void frmView::ApplyRights()
+{
+    for (const auto& [command, button] : kRightsCommands) {
+        const bool on = CommandAllowed(command);
+        tbMainButtons_(button)->setEnabled(on);
+        mnuOptions_(command)->setEnabled(on);
+    }
+    const bool copy = CommandAllowed(21);
+    mnuCopyItem_(1)->setEnabled(copy);
+    mnuCopyItem_(2)->setEnabled(copy);
+}
+
+void frmView::SetTag(const QString& viewKey)
+{
+    tag_ = viewKey;
+    ApplyRights();
+}
+
+void frmView::SetFormSettings()
+{
+    intMainTab = int16_t(hostlink::MainWindow().Tab());
+    // The text's file, fixed now: "View #n  -   path".
+    const qsizetype dash = Caption().indexOf(QStringLiteral("  -   "));
+    if (dash >= 0 && textPath_.isEmpty())
+        textPath_ = Caption().mid(dash + 6);
+    ApplyRights();
+    const int n = Slot();
+    if (hostfiles::frmViewHold().Viewer(n) != this)
+        return;
+    settings::MFProxy* proxy = settings::Settings().gMFProxy.get();
+    if (proxy) {
+        using settings::catalogue::ViewPlace;
+        const int top = settings::catalogue::ReadViewer(*proxy, n, ViewPlace::Top, TwipsTop());
+        MoveTwips(TwipsLeft(), top);
+        const int left = settings::catalogue::ReadViewer(*proxy, n, ViewPlace::Left, TwipsLeft());
+        MoveTwips(left, TwipsTop());
+        const int width = settings::catalogue::ReadViewer(*proxy, n, ViewPlace::Width, TwipsWidth());
+        MoveTwips(TwipsLeft(), TwipsTop(), width, TwipsHeight());
+        const int height = settings::catalogue::ReadViewer(*proxy, n, ViewPlace::Height, TwipsHeight());
+        MoveTwips(TwipsLeft(), TwipsTop(), TwipsWidth(), height);
+    }
+    const QRect screen = ScreenTwips();
+    if (TwipsTop() < 0 || TwipsTop() > screen.height() - 100)
+        MoveTwips(TwipsLeft(), 1);
+    if (TwipsLeft() < 0 || TwipsLeft() > screen.width() - 100)
+        MoveTwips(1, TwipsTop());
+}
+
+void frmView::ShowInFront()
+{
+    Show();
+    raise();
+    activateWindow();
+}
+
+void frmView::SetStatusBarMessage(int bar, const QString& text)
+{
+    if (controls::StatusBar* b = sbrView(bar); b && b->PanelCount() >= 1)
+        b->Panel(1).SetText(text);
+}
+
+void frmView::SetTextFontSize(const QString& size)
+{
+    if (rt::IsNumeric(size))
+        rtbView_->SetFontSize(rt::Val(size));
+}
+
+void frmView::PrepareLocalLoad()
+{
+    rtbView_->setVisible(false);
+    qpmLinesAction_->setVisible(false);
+    qcbToolBarButton(10)->setVisible(false);
+    coolAction_->setVisible(false);
+    ShowLoadedToolbar();
+}
+
+void frmView::SetText(const QByteArray& text) { rtbView_->SetText(text); }
+
+void frmView::ShowLoadedText()
+{
+    rtbView_->setVisible(true);
+    SetLoadedBoxesVisible(true);
+    rtbView_->setFocus();
+}
+
+void frmView::PrepareForText()
+{
+    qcbToolBarButton(10)->setVisible(false);
+    coolAction_->setVisible(false);
+    qpmLinesAction_->setVisible(false);
+    ShowLoadedToolbar();
+}
+
+void frmView::ShowText(QByteArray text) { LoadText(std::move(text)); }
+
+void frmView::LoadText(QByteArray text)
+{
+    rtbView_->setVisible(false);
+    rtbView_->SetText(std::move(text));
+    rtbView_->setVisible(true);
+    SetLoadedBoxesVisible(true);
+    SetStatusBarMessage(0, QString());
+    rtbView_->setFocus();
+}
+
+void frmView::ShowLoadedToolbar()
+{
+    for (int i = 1; i <= 24; ++i)
+        if (QAction* a = tbMainButtons_(i))
+            a->setVisible(i != 10);
+}
+
+void frmView::SetLoadedBoxesVisible(bool visible)
+{
+    tbMainButtons_(14)->setVisible(visible);
+    tbMainButtons_(20)->setVisible(visible);
+}
+
+// ---- layout ----------------------------------------------------------------------------------
+
+void frmView::resizeEvent(QResizeEvent* event)
+{
+    controls::Form::resizeEvent(event);
+    if (!resizing_)
+        Form_Resize();
+    else
+        LayoutControls();
+}
+
+void frmView::Form_Resize()
+{
+    if (isMinimized())
+        return;
+    resizing_ = true;
+    int width = TwipsWidth();
+    int height = TwipsHeight();
+    if (width < 10600)
+        width = 10545;
+    if (height < 2000)
+        height = 4000;
+    if (!isMaximized() && (width != TwipsWidth() || height != TwipsHeight()))
+        MoveTwips(TwipsLeft(), TwipsTop(), width, height);
+    // No limits while a file is being fetched for a hand-off.
+    if (hostlink::HostLink().gstrSendFileTo.isEmpty())
+        ui::EnforceFormSizeLimits(this, 6000, 4500, 0, 0, -1, -1, -1, -1);
+    resizing_ = false;
+    LayoutControls();
+}
+
+void frmView::LayoutControls()
+{
+    const int w = width();
+    int top = 0;
+    menuBar_->setGeometry(0, 0, w, menuBar_->sizeHint().height());
+    top += menuBar_->height();
+    const int toolbarHeight = std::max(Px(360), tbMain_->sizeHint().height());
+    tbMain_->setGeometry(0, top, w, toolbarHeight);
+    top += toolbarHeight;
+    controls::StatusBar* message = sbrView(0);
+    controls::StatusBar* info = sbrView(1);
+    const int messageHeight = Px(285);
+    message->setGeometry(0, top, w, messageHeight);
+    const int infoHeight = Px(285);
+    info->setGeometry(0, height() - infoHeight, w, infoHeight);
+    const int rtbTop = top + messageHeight + Px(60);
+    const int rtbWidth = std::max(1, w - Px(300));
+    // The box keeps its height in a low window; below the information bar otherwise.
+    int rtbHeight = rtbView_->height();
+    if (TwipsHeight() > 3999)
+        rtbHeight = std::max(1, height() - rtbTop - infoHeight - Px(120));
+    rtbView_->setGeometry(1, rtbTop, rtbWidth, rtbHeight);
+}
+
+// ---- closing ---------------------------------------------------------------------------------
+
+void frmView::Form_Unload(int& /*Cancel*/)
+{
+    if (util::Util().gbooClosing)
+        return;
+    const int n = Slot();
+    settings::MFProxy* proxy = settings::Settings().gMFProxy.get();
+    // A maximised or minimised window keeps the slot's last normal placement.
+    const bool normal = !isMinimized() && !isMaximized();
+    if (proxy && n >= 1 && n <= 9) {
+        if (normal) {
+            using settings::catalogue::ViewPlace;
+            settings::catalogue::QueueViewer(*proxy, n, ViewPlace::Top, TwipsTop());
+            settings::catalogue::QueueViewer(*proxy, n, ViewPlace::Left, TwipsLeft());
+            settings::catalogue::QueueViewer(*proxy, n, ViewPlace::Width, TwipsWidth());
+            settings::catalogue::QueueViewer(*proxy, n, ViewPlace::Height, TwipsHeight());
+            proxy->UpdateSettings();
+        }
+        proxy->AddSettingsRequest("GENERAL", "", true);
+        proxy->GetRequestedSettings(true, 5);
+    }
+    rtbView_->SetText(QByteArray());
+    if (hostfiles::frmViewHold().Viewer(n) == this)
+        hostfiles::frmViewHold().Release(n);
+    if (Hooks().TurnOffCoolButton && n >= 1 && n <= 9)
+        Hooks().TurnOffCoolButton(n);
+    hostlink::MainWindowPort& main = hostlink::MainWindow();
+    const int tab = main.Tab();
+    if (tab == 0 || tab == 1)
+        main.GridSetFocus(tab);
+    else if (tab == 2 && hostfiles::Window())
+        main.GridSetFocus(hostfiles::Window()->FileTypeOption() + 1);
+}
+
+// ---- text box events -------------------------------------------------------------------------
+
+void frmView::qcboFontSize_ItemSelected(int /*itemIndex*/, bool /*Usergenerated*/)
+{
+    const QString size = qcboFontSize_->Text();
+    if (rt::IsNumeric(size))
+        rtbView_->SetFontSize(rt::Val(size));
+}
+
+void frmView::rtbView_Change() { lngTextLength = rtbView_->TextLength(); }
+
+void frmView::rtbView_Click() { lngSearchPos = rtbView_->SelStart(); }
+
+void frmView::rtbView_SelChange()
+{
+    // The whole text has one size: a selection never names another.
+    booCtrlDown = false;
+}
+
+void frmView::rtbView_MouseUp(int Button, int /*Shift*/, int /*x*/, int /*y*/)
+{
+    // The pop-up is one more road to copying: nothing while copying is withheld.
+    if (Button == 2 && CommandAllowed(21))
+        mnuCopy_->popup(QCursor::pos());
+}
+
+void frmView::rtbView_KeyDown(int& KeyCode, int Shift)
+{
+    booAltDown = (Shift & controls::kVbAltMask) != 0;
+    booCtrlDown = (Shift & controls::kVbCtrlMask) != 0;
+    booShiftDown = (Shift & controls::kVbShiftMask) != 0;
+    const KeyRule rule = TextKeyDown(KeyCode, Shift, CommandAllowed(2), CommandAllowed(21));
+    if (rule.route)
+        RouteToPrinter();
+    if (rule.swallow)
+        KeyCode = 0;
+}
+
+void frmView::txtPage_Change()
+{
+    if (filteringPage_)
+        return;
+    const PageBoxFilter f = FilterPageBox(txtPage_->text(), txtPage_->cursorPosition());
+    if (f.text == txtPage_->text())
+        return;
+    filteringPage_ = true;
+    txtPage_->setText(f.text);
+    txtPage_->setCursorPosition(f.caret);
+    filteringPage_ = false;
+}
+
+bool frmView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == txtInfo_ || watched == txtPage_) {
+        auto* box = static_cast<QLineEdit*>(watched);
+        if (event->type() == QEvent::FocusIn) {
+            QTimer::singleShot(0, box, [box] { box->selectAll(); });
+        } else if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                // Enter is not guarded by the busy flags.
+                qcbToolBarButton_Click(watched == txtInfo_ ? 13 : 19);
+                return true;
+            }
+        }
+    }
+    return controls::Form::eventFilter(watched, event);
+}
+
+// ---- dispatchers -----------------------------------------------------------------------------
+
+void frmView::mnuOptions_Click(int Index)
+{
+    if (booOptionsBusy)
+        return;
+    BusyScope busy(booOptionsBusy);
+    if (Index == 2) {
+        // The menu's route leaves the main window on its tab.
+        if (CommandAllowed(2))
+            RouteToPrinter();
+        return;
+    }
+    if (Index == 3 || Index == 12 || Index == 20)
+        return;
+    qcbToolBarButton_Click(Index);
+}
+
+void frmView::qcbToolBarButton_Click(int Index)
+{
+    hostlink::MainWindow().SetTab(intMainTab);
+    if (!CommandAllowed(Index))
+        return;
+    switch (Index) {
+    case 0: OpenFile(); break;
+    case 1: PrintCommand(); break;
+    case 2: RouteToPrinter(); break;
+    case 4: OpenDownloadReportForm(); break;
+    case 5: CreatePdfCommand(); break;
+    case 6: OpenInWord(); break;
+    case 7: OpenInExcel(7); break;
+    case 8: OpenInExcel(8); break;
+    case 10:
+        qcbToolBarButton(10)->setVisible(false);
+        coolAction_->setVisible(false);
+        break;
+    case 13: SearchForwardCommand(); break;
+    case 14: SearchBackCommand(); break;
+    case 15:
+    case 16:
+    case 17:
+    case 18: pages_->ShowPage(Index + 1); break;
+    case 19: SearchForPageCommand(); break;
+    case 21: CopySelectionGuarded(); break;
+    case 22: hide(); break;
+    default: break;
+    }
+}
+
+void frmView::tbMain_ButtonClick(int Index)
+{
+    if (booToolbarBusy)
+        return;
+    BusyScope busy(booToolbarBusy);
+    hostlink::MainWindow().SetTab(intMainTab);
+    if (Index == 25) {
+        FontStep(1);
+        return;
+    }
+    if (Index == 26) {
+        FontStep(-1);
+        return;
+    }
+    for (const ButtonEntry& b : kButtons)
+        if (b.index == Index && b.command >= 0) {
+            // Backwards search has no button; the dispatcher runs the rest.
+            qcbToolBarButton_Click(b.command);
+            return;
+        }
+}
+
+void frmView::mnuCopyItem_Click(int Index)
+{
+    if (!CommandAllowed(21))
+        return;
+    if (Index == 1)
+        CopyText(rtbView_->Text(), false);
+    else if (Index == 2)
+        CopyText(rtbView_->SelText(), false);
+}
+
+void frmView::mnuFileExit_Click() { Unload(); }
+
+void frmView::FontStep(int delta)
+{
+    const int index = qcboFontSize_->ListIndex();
+    if (delta > 0 && index < qcboFontSize_->ListCount())
+        qcboFontSize_->SetListIndex(index + 1);
+    else if (delta < 0 && index > 1)
+        qcboFontSize_->SetListIndex(index - 1);
+}
+
+void frmView::CopySelectionGuarded()
+{
+    if (CommandAllowed(21))
+        CopyText(rtbView_->SelText(), true);
+}
+
+void frmView::CopyText(const QByteArray& bytes, bool /*reportFailure*/)
+{
+    // Only here are the bytes decoded; the clipboard proper, never the primary selection.
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    clipboard->clear(QClipboard::Clipboard);
+    clipboard->setText(rt::FromCp1252(bytes) + QStringLiteral("\r\n"), QClipboard::Clipboard);
+}
+
+void frmView::SearchForwardCommand()
+{
+    const QString box = txtInfo_->text();
+    if (!SearchTextUsable(box, 1))
+        return;
+    pages_->SearchForward(rt::ToCp1252(box), lngSearchPos, PositionSearch(), PositionSearchLines());
+}
+
+void frmView::SearchBackCommand()
+{
+    const QString box = txtInfo_->text();
+    if (!SearchTextUsable(box, 2))
+        return;
+    pages_->SearchBack(rt::ToCp1252(box), lngSearchPos);
+}
+
+void frmView::SearchForPageCommand()
+{
+    QString page = txtPage_->text();
+    controls::StatusBar* info = sbrView(1);
+    QString bar;
+    if (info && info->PanelCount() >= 1) {
+        bar = info->Panel(1).Text();
+        if (rt::RTrim(bar).isEmpty())
+            bar = info->Panel(1).ToolTipText();
+    }
+    pages_->Search_For_Page(page, bar);
+    if (page != txtPage_->text())
+        txtPage_->setText(page);
+}
+
+// ---- output commands -------------------------------------------------------------------------
+
+void frmView::MarkViewedFile()
+{
+    hostfiles::CommandWindow* w = hostfiles::Window();
+    if (!w)
+        return;
+    // The grid of the tab the view came from, and the column that names its file.
+    int grid = 0, column = 7;
+    QString name = tag_.mid(tag_.indexOf(QLatin1Char('|')) + 1);
+    if (intMainTab == 0) {
+        name = rt::Right(tag_, 6);
+    } else if (intMainTab == 1) {
+        grid = 1;
+        column = 4;
+    } else if (intMainTab == 2) {
+        const bool reports = w->FileTypeOption() == 1;
+        grid = reports ? 2 : 3;
+        column = reports ? 10 : 9;
+    } else {
+        return;
+    }
+    controls::ZRVDataGrid* g = w->Grid(grid);
+    if (!g)
+        return;
+    const QByteArray key = rt::ToCp1252(name);
+    const bool exact = intMainTab == 0;
+    for (int row = 1; row < g->RowTotal(); ++row) {
+        const QByteArray cell = g->CellValue(row, column);
+        const bool match = !tag_.isEmpty() && (exact ? cell == key : rt::RTrim(cell) == rt::RTrim(key));
+        g->SetCellText(row, 3, match ? QStringLiteral("Y") : QStringLiteral("N"));
+        if (match) {
+            g->SetRowColor(row, 0x0000FF00u);
+            g->SetCurrentCell(row, 1);
+        } else {
+            g->ResetRowColor(row);
+        }
+    }
+}
+
+void frmView::PrintCommand()
+{
+    MarkViewedFile();
+    hostlink::HostLink().gOutputMode = 0;
+    hostfiles::HostFilesState& hf = hostfiles::State();
+    hf.gbooDeletedAfterPrint = false;
+    if (Hooks().ShowPrintDialog)
+        Hooks().ShowPrintDialog(tag_);
+    const bool deleted = hf.gbooDeletedAfterPrint;
+    hf.gbooDeletedAfterPrint = false;
+    if (deleted)
+        Unload();
+}
+
+void frmView::CreatePdfCommand()
+{
+    MarkViewedFile();
+    hostlink::HostLink().gOutputMode = 1;
+    if (Hooks().SetOutputFilesMode)
+        Hooks().SetOutputFilesMode(2);
+    const int32_t count = hostfiles::TotalUserFilesSelected();
+    if (count == -1)
+        return;
+    if (count > 1) {
+        if (Hooks().SetOutputFilesMode)
+            Hooks().SetOutputFilesMode(3);
+        if (Hooks().ProcessPDFFiles)
+            Hooks().ProcessPDFFiles(true);
+    } else if (Hooks().SendFileToo) {
+        Hooks().SendFileToo(5, true);
+    }
+}
+
+void frmView::OpenInWord()
+{
+    const bool net = UseNetExcelWord() == 1;
+    const QString name = output::BuildFileName(hostlink::HostLink().gPrintFileFolder, QStringLiteral("Word"),
+                                               net ? QStringLiteral(".txt") : QStringLiteral(".doc"));
+    // The word processor's own plain copy, written from the text shown; the local copy
+    // stays as it is.
+    QString error;
+    if (!WriteHandOffCopy(name, rtbView_->Text(), &error)) {
+        shell::MsgBox(QStringLiteral("The file for Word could not be written: ") + name + QStringLiteral("\r\n") + error,
+                      shell::Exclamation, QStringLiteral("ZRV"));
+        return;
+    }
+    // Only the net utility's road is built.
+    output::ZRVNETUTL_Open_Excel_Word(2, QString(), name);
+}
+
+void frmView::OpenInExcel(int32_t lngidx)
+{
+    const QString target = output::BuildFileName(hostlink::HostLink().gPrintFileFolder,
+                                                 lngidx == 7 ? QStringLiteral("Excel") : QStringLiteral("ExcelW"),
+                                                 QStringLiteral(".xls"));
+    // The copy stands for the viewed file: without that file there is nothing to hand on.
+    QString error;
+    if (textPath_.isEmpty() || !QFileInfo(textPath_).isFile()) {
+        error = QStringLiteral("53<>File not found");
+    } else if (!WriteHandOffCopy(target, rtbView_->Text(), &error)) {
+        error = QStringLiteral("75<>") + error;
+    } else {
+        output::ZRVNETUTL_Open_Excel_Word(lngidx == 7 ? 0 : 1, QString(), target);
+        return;
+    }
+    shell::MsgBox(QStringLiteral("Could not create file for excel. - Error:") + error, shell::Exclamation,
+                  QStringLiteral("ZRV"));
+}
+
+void frmView::OpenDownloadReportForm()
+{
+    // Each call opens one more designer on the viewed file; the designer unscrambles into
+    // a copy of its own and shows itself only when that load succeeded.
+    if (textPath_.isEmpty())
+        return;
+    hostlink::Designer().ShowReport(textPath_);
+}
+
+void frmView::OpenFile()
+{
+    const QString name = shell::GetOpenFileName(QString(), hostlink::HostLink().gPrintFileFolder,
+                                                QStringLiteral("Text Files (*.txt);;All Files (*)"));
+    if (!rt::Trim(name).isEmpty())
+        hostfiles::RetrievePrintFile(1, name);
+    qpmLines_->SetMax(1);
+}
+
+void frmView::RouteToPrinter()
+{
+    hostfiles::typRouteRec& rec = hostfiles::State().gRouteRec;
+    rec.SetDesignator(QByteArray(30, ' '));
+    const hostlink::HostLinkState& link = hostlink::HostLink();
+    const QByteArray number = rt::ToCp1252(tag_.mid(4));
+    for (size_t i = 1; i < link.gShownPrintFiles.size(); ++i) {
+        const hostlink::typPrintFileEntry& file = link.gShownPrintFiles[i];
+        if (!number.isEmpty() && number == QByteArray(file.FileNum()).replace(' ', QByteArray()))
+            rec.SetDesignator(rt::ToCp1252(tag_.mid(2)) + '.' + file.Group());
+    }
+    if (rt::Trim(rec.Designator()).isEmpty())
+        return;
+    if (link.gRoutablePrinters.size() <= 1) {
+        shell::MsgBox(QStringLiteral("No printers available for Routing"), shell::Information,
+                      QStringLiteral("No Routable printers"));
+        return;
+    }
+    const auto& show = hostfiles::State().seams.ShowRouteDialog;
+    if (!show || !show() || rt::Trim(rec.Designator()).isEmpty())
+        return;
+    // From the report tab, once the host accepted it, the file is deleted or marked printed.
+    hostfiles::SendRoute(hostlink::MainWindow().Tab() == 0);
+}
+
+// ---- the slots' port -------------------------------------------------------------------------
+
+frmView* ViewerOfSlot(int slot)
+{
+    hostfiles::ViewerWindow* v = hostfiles::frmViewHold().Viewer(slot);
+    return v ? dynamic_cast<frmView*>(&v->Window()) : nullptr;
+}
+
+namespace {
+
+class SlotViewerPort : public hostlink::ViewerPort {
+public:
+    bool Exists(int slot) override { return ViewerOfSlot(slot) != nullptr; }
+    bool Visible(int slot) override
+    {
+        frmView* v = ViewerOfSlot(slot);
+        return v && v->isVisible();
+    }
+    bool CancelLoadVisible(int slot) override
+    {
+        frmView* v = ViewerOfSlot(slot);
+        return v && !v->qcbToolBarButton(10)->isHidden();
+    }
+    bool ViewButtonVisible(int slot) override { return Exists(slot); }
+    int MeterMax(int slot) override
+    {
+        frmView* v = ViewerOfSlot(slot);
+        return v ? v->qpmLines()->Max() : 0;
+    }
+    void SetMeterMax(int slot, int max) override
+    {
+        if (frmView* v = ViewerOfSlot(slot))
+            v->qpmLines()->SetMax(std::max(1, max));
+    }
+    void SetMeterValue(int slot, int value) override
+    {
+        if (frmView* v = ViewerOfSlot(slot))
+            v->qpmLines()->SetValue(value);
+    }
+    void SetStatusText(int slot, const QString& text) override
+    {
+        if (frmView* v = ViewerOfSlot(slot))
+            v->SetStatusBarMessage(0, text);
+    }
+    void ClearStatusText(int slot) override { SetStatusText(slot, QString()); }
+    void PrepareForText(int slot) override
+    {
+        if (frmView* v = ViewerOfSlot(slot))
+            v->PrepareForText();
+    }
+    void ShowText(int slot, const QByteArray& text) override
+    {
+        if (frmView* v = ViewerOfSlot(slot))
+            v->ShowText(text);
+    }
+    void Unload(int slot) override
+    {
+        if (frmView* v = ViewerOfSlot(slot))
+            v->Unload();
+    }
+    void ShowFailure(int slot, const QString& text) override
+    {
+        if (frmView* v = ViewerOfSlot(slot)) {
+            v->PrepareForText();
+            v->SetStatusBarMessage(0, text);
+        }
+        util::Add_status(1, QStringLiteral("View #") + QString::number(slot) + QStringLiteral(": ") + text);
+    }
+};
+
+}  // namespace
+
+void InstallViewer()
+{
+    hostfiles::InstallViewerFactory([](int /*slot*/) -> hostfiles::ViewerWindow* {
+        auto* v = new frmView();
+        v->Load();
+        return v;
+    });
+    hostlink::InstallViewer(std::make_unique<SlotViewerPort>());
+}
+
+}  // namespace viewer

@@ -1,0 +1,354 @@
+#include "viewer/rtbView.h"
+
+#include "platform/controls/Form.h"
+#include "platform/controls/KeyCodes.h"
+#include "platform/runtime/Cp1252.h"
+
+#include <QEvent>
+#include <QFontMetricsF>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPaintEvent>
+#include <QPalette>
+#include <QResizeEvent>
+#include <QScrollBar>
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace viewer {
+
+namespace {
+
+// What a person sees of a line's bytes: control characters (form feeds, tabs) as blanks,
+// so that every byte keeps its one column.
+QString Shown(QByteArrayView bytes)
+{
+    QString s = rt::FromCp1252(bytes);
+    for (QChar& c : s)
+        if (c.unicode() < 32)
+            c = QLatin1Char(' ');
+    return s;
+}
+
+int ButtonNumber(Qt::MouseButton button)
+{
+    switch (button) {
+    case Qt::LeftButton: return 1;
+    case Qt::RightButton: return 2;
+    case Qt::MiddleButton: return 4;
+    default: return 0;
+    }
+}
+
+}  // namespace
+
+rtbView::rtbView(QWidget* parent) : QAbstractScrollArea(parent)
+{
+    setObjectName(QStringLiteral("rtbView"));
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_InputMethodEnabled, false);
+    setAcceptDrops(false);
+    viewport()->setAcceptDrops(false);
+    viewport()->setCursor(Qt::IBeamCursor);
+    QFont f;
+    // The report font; the desktop's metric twin stands in where it is missing.
+    f.setFamilies({QStringLiteral("Courier New"), QStringLiteral("Liberation Mono")});
+    f.setStyleHint(QFont::Monospace);
+    f.setFixedPitch(true);
+    f.setPointSizeF(7.5);
+    setFont(f);
+    Relayout();
+}
+
+void rtbView::SetText(QByteArray text)
+{
+    text_ = std::move(text);
+    if (text_.isEmpty())
+        index_.Clear();
+    else
+        index_.Build(text_);
+    selStart_ = 0;
+    selLength_ = 0;
+    anchor_ = 0;
+    verticalScrollBar()->setValue(0);
+    horizontalScrollBar()->setValue(0);
+    Relayout();
+    viewport()->update();
+    emit Change();
+}
+
+QByteArray rtbView::SelText() const { return text_.mid(selStart_, selLength_); }
+
+qint64 rtbView::TopLine() const { return verticalScrollBar()->value(); }
+
+qint64 rtbView::VisibleLines() const { return std::max(1, viewport()->height() / std::max(1, lineHeight_)); }
+
+void rtbView::SetFontSize(double points)
+{
+    if (!(points > 0))
+        return;
+    QFont f = font();
+    f.setPointSizeF(points);
+    setFont(f);
+}
+
+void rtbView::SetSelStart(qint64 pos)
+{
+    selStart_ = std::clamp<qint64>(pos, 0, text_.size());
+    selLength_ = 0;
+    anchor_ = selStart_;
+    EnsureVisible(selStart_);
+    viewport()->update();
+    emit SelChange();
+}
+
+void rtbView::SetSelLength(qint64 length)
+{
+    selLength_ = std::clamp<qint64>(length, 0, text_.size() - selStart_);
+    anchor_ = selStart_;
+    viewport()->update();
+    emit SelChange();
+}
+
+qint64 rtbView::Find(QByteArrayView text, qint64 start)
+{
+    const qint64 hit = FindFolded(text_, text, start);
+    if (hit < 0)
+        return -1;
+    // The whole hit in sight, its start last, as the box scrolls minimally to a selection.
+    EnsureVisible(hit + text.size());
+    selStart_ = hit;
+    selLength_ = text.size();
+    anchor_ = hit;
+    EnsureVisible(hit);
+    viewport()->update();
+    emit SelChange();
+    return hit;
+}
+
+void rtbView::UpTo(char c, bool forward)
+{
+    SetSelStart(forward ? UpToForward(text_, selStart_, c) : UpToBackward(text_, selStart_, c));
+}
+
+void rtbView::Relayout()
+{
+    const QFontMetricsF metrics(font());
+    charWidth_ = std::max(1.0, metrics.horizontalAdvance(QLatin1Char('M')));
+    lineHeight_ = std::max(1, int(std::ceil(metrics.lineSpacing())));
+    const qint64 visible = VisibleLines();
+    const qint64 columns = std::max<qint64>(1, qint64(viewport()->width() / charWidth_));
+    QScrollBar* v = verticalScrollBar();
+    v->setRange(0, int(std::min<qint64>(INT32_MAX, std::max<qint64>(0, index_.LineCount() - visible))));
+    v->setPageStep(int(visible));
+    v->setSingleStep(1);
+    QScrollBar* h = horizontalScrollBar();
+    h->setRange(0, int(std::min<qint64>(INT32_MAX, std::max<qint64>(0, index_.Widest() - columns))));
+    h->setPageStep(int(columns));
+    h->setSingleStep(1);
+}
+
+void rtbView::EnsureVisible(qint64 pos)
+{
+    const qint64 line = index_.LineOf(pos);
+    const qint64 top = TopLine();
+    const qint64 visible = VisibleLines();
+    if (line < top)
+        verticalScrollBar()->setValue(int(line));
+    else if (line >= top + visible)
+        verticalScrollBar()->setValue(int(line - visible + 1));
+    const qint64 column = pos - index_.LineStart(line);
+    const qint64 left = horizontalScrollBar()->value();
+    const qint64 columns = std::max<qint64>(1, qint64(viewport()->width() / charWidth_));
+    if (column < left)
+        horizontalScrollBar()->setValue(int(column));
+    else if (column >= left + columns)
+        horizontalScrollBar()->setValue(int(column - columns + 1));
+}
+
+qint64 rtbView::PositionAt(const QPoint& point) const
+{
+    if (text_.isEmpty())
+        return 0;
+    const qint64 line =
+        std::clamp<qint64>(TopLine() + std::max(0, point.y()) / lineHeight_, 0, index_.LineCount() - 1);
+    const qint64 column = horizontalScrollBar()->value() + qint64(std::lround(std::max(0, point.x()) / charWidth_));
+    const qint64 length = index_.Line(text_, line).size();
+    return index_.LineStart(line) + std::min(column, length);
+}
+
+void rtbView::Select(qint64 anchor, qint64 caret)
+{
+    anchor_ = anchor;
+    selStart_ = std::min(anchor, caret);
+    selLength_ = std::abs(caret - anchor);
+    EnsureVisible(caret);
+    viewport()->update();
+    emit SelChange();
+}
+
+void rtbView::paintEvent(QPaintEvent* /*event*/)
+{
+    QPainter p(viewport());
+    const QPalette& pal = palette();
+    p.fillRect(viewport()->rect(), pal.base());
+    p.setFont(font());
+    const QFontMetricsF metrics(font());
+    const qint64 top = TopLine();
+    const qint64 left = horizontalScrollBar()->value();
+    const qint64 columns = qint64(viewport()->width() / charWidth_) + 2;
+    const qint64 rows = viewport()->height() / lineHeight_ + 1;
+    const qint64 selA = selStart_;
+    const qint64 selB = selStart_ + selLength_;
+    for (qint64 r = 0; r < rows && top + r < index_.LineCount(); ++r) {
+        const qint64 line = top + r;
+        const QByteArrayView bytes = text_.isEmpty() ? QByteArrayView() : index_.Line(text_, line);
+        const qint64 lineStart = index_.LineStart(line);
+        const int y = int(r * lineHeight_);
+        const double baseline = y + metrics.ascent();
+        // Only the columns in sight are decoded.
+        const qint64 from = std::min<qint64>(left, bytes.size());
+        const qint64 count = std::min<qint64>(columns, bytes.size() - from);
+        const QString shown = Shown(bytes.sliced(from, count));
+        p.setPen(pal.color(QPalette::Text));
+        p.drawText(QPointF(0, baseline), shown);
+        // The selection over this line, its line break included when it runs on.
+        const qint64 a = std::max(selA, lineStart);
+        const qint64 b = std::min(selB, lineStart + qint64(bytes.size()) + (selB > lineStart + bytes.size() ? 1 : 0));
+        if (selLength_ > 0 && a < b) {
+            const double x1 = double(a - lineStart - left) * charWidth_;
+            const double x2 = double(b - lineStart - left) * charWidth_;
+            const QRectF band(std::max(0.0, x1), y, std::max(0.0, x2 - std::max(0.0, x1)), lineHeight_);
+            p.fillRect(band, pal.highlight());
+            p.save();
+            p.setClipRect(band);
+            p.setPen(pal.color(QPalette::HighlightedText));
+            p.drawText(QPointF(0, baseline), shown);
+            p.restore();
+        }
+    }
+    if (hasFocus() && selLength_ == 0) {
+        const qint64 line = index_.LineOf(selStart_);
+        if (line >= top && line < top + rows) {
+            const double x = double(selStart_ - index_.LineStart(line) - left) * charWidth_;
+            const int y = int((line - top) * lineHeight_);
+            p.setPen(pal.color(QPalette::Text));
+            p.drawLine(QPointF(x, y), QPointF(x, y + lineHeight_ - 1));
+        }
+    }
+}
+
+void rtbView::resizeEvent(QResizeEvent* event)
+{
+    QAbstractScrollArea::resizeEvent(event);
+    Relayout();
+}
+
+void rtbView::changeEvent(QEvent* event)
+{
+    QAbstractScrollArea::changeEvent(event);
+    if (event->type() == QEvent::FontChange) {
+        Relayout();
+        viewport()->update();
+    }
+}
+
+void rtbView::scrollContentsBy(int /*dx*/, int /*dy*/) { viewport()->update(); }
+
+void rtbView::mousePressEvent(QMouseEvent* event)
+{
+    setFocus(Qt::MouseFocusReason);
+    if (event->button() != Qt::LeftButton)
+        return;
+    const qint64 pos = PositionAt(event->position().toPoint());
+    dragging_ = true;
+    if (event->modifiers() & Qt::ShiftModifier)
+        Select(anchor_, pos);
+    else
+        Select(pos, pos);
+}
+
+void rtbView::mouseMoveEvent(QMouseEvent* event)
+{
+    if (dragging_)
+        Select(anchor_, PositionAt(event->position().toPoint()));
+}
+
+void rtbView::mouseReleaseEvent(QMouseEvent* event)
+{
+    const bool left = event->button() == Qt::LeftButton;
+    if (left)
+        dragging_ = false;
+    const QPoint at = event->position().toPoint();
+    emit MouseUp(ButtonNumber(event->button()), controls::VbShift(event->modifiers()), controls::PixelsToTwips(at.x()),
+                 controls::PixelsToTwips(at.y()));
+    if (left)
+        emit Click();
+}
+
+void rtbView::mouseDoubleClickEvent(QMouseEvent* event) { mousePressEvent(event); }
+
+bool rtbView::viewportEvent(QEvent* event)
+{
+    switch (event->type()) {
+    // Nothing comes in by dragging, and nothing is dragged out.
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
+        event->ignore();
+        return true;
+    default:
+        return QAbstractScrollArea::viewportEvent(event);
+    }
+}
+
+void rtbView::inputMethodEvent(QInputMethodEvent* event) { event->ignore(); }
+
+void rtbView::keyPressEvent(QKeyEvent* event)
+{
+    int code = controls::VbKeyCode(event->key());
+    const int shift = controls::VbShift(event->modifiers());
+    emit KeyDown(code, shift);
+    event->accept();
+    if (code == 0)
+        return;
+    const bool extend = (shift & controls::kVbShiftMask) != 0;
+    const bool ctrl = (shift & controls::kVbCtrlMask) != 0;
+    const qint64 caret = selLength_ > 0 && anchor_ == selStart_ ? selStart_ + selLength_ : selStart_;
+    const qint64 line = index_.LineOf(caret);
+    const qint64 column = caret - index_.LineStart(line);
+    auto lineMove = [&](qint64 lines) {
+        const qint64 target = std::clamp<qint64>(line + lines, 0, std::max<qint64>(0, index_.LineCount() - 1));
+        const qint64 length = text_.isEmpty() ? 0 : index_.Line(text_, target).size();
+        return index_.LineStart(target) + std::min(column, length);
+    };
+    qint64 to = -1;
+    switch (code) {
+    case 33: to = lineMove(-VisibleLines()); break;
+    case 34: to = lineMove(VisibleLines()); break;
+    case 35: to = ctrl ? text_.size() : index_.LineStart(line) + (text_.isEmpty() ? 0 : index_.Line(text_, line).size()); break;
+    case 36: to = ctrl ? 0 : index_.LineStart(line); break;
+    case 37: to = std::max<qint64>(0, caret - 1); break;
+    case 38: to = lineMove(-1); break;
+    case 39: to = std::min<qint64>(text_.size(), caret + 1); break;
+    case 40: to = lineMove(1); break;
+    case controls::kVbKeyInsert:
+        if (ctrl)
+            emit CopyRequested();
+        return;
+    case 65:  // Ctrl+A selects the whole text
+        if (ctrl)
+            Select(0, text_.size());
+        return;
+    default: return;  // read-only: nothing else does anything
+    }
+    if (extend)
+        Select(anchor_, to);
+    else
+        Select(to, to);
+}
+
+}  // namespace viewer

@@ -1,0 +1,105 @@
+#pragma once
+// The viewer's text box: a read-only view over the report's bytes, held once. One pass
+// builds the index of line starts; only the lines in sight are decoded (Windows-1252) and
+// painted, in one fixed-pitch font. Positions are byte offsets; CR LF counts two.
+//
+// Nothing a person does changes the text: keys, pasting, dropping and input methods are
+// refused. Copying is the window's business (its commands ask the rights): the box never
+// puts anything on a clipboard or the primary selection by itself.
+
+#include "viewer/PageSearch.h"
+#include "viewer/TextScan.h"
+
+#include <QAbstractScrollArea>
+#include <QByteArray>
+#include <QFont>
+#include <QString>
+
+class QKeyEvent;
+class QMouseEvent;
+class QPaintEvent;
+class QResizeEvent;
+
+namespace viewer {
+
+class rtbView : public QAbstractScrollArea, public TextView {
+    Q_OBJECT
+public:
+    explicit rtbView(QWidget* parent = nullptr);
+
+    // Takes the bytes over (move them in to keep one copy); raises Change.
+    void SetText(QByteArray text);
+    const QByteArray& Text() const { return text_; }
+    // The selected bytes.
+    QByteArray SelText() const;
+    // The number of the line that holds pos, from 0.
+    qint64 GetLineFromChar(qint64 pos) const { return index_.LineOf(pos); }
+    qint64 LineCount() const { return index_.LineCount(); }
+    // The first line in sight.
+    qint64 TopLine() const;
+    qint64 VisibleLines() const;
+    // The path the text was loaded from, when it was loaded by name ("" otherwise).
+    const QString& FileName() const { return fileName_; }
+    void SetFileName(const QString& name) { fileName_ = name; }
+
+    double FontSize() const { return font().pointSizeF(); }
+    void SetFontSize(double points);
+
+    // TextView
+    QByteArrayView Bytes() const override { return text_; }
+    qint64 SelStart() const override { return selStart_; }
+    void SetSelStart(qint64 pos) override;
+    qint64 SelLength() const override { return selLength_; }
+    void SetSelLength(qint64 length) override;
+    qint64 Find(QByteArrayView text, qint64 start) override;
+    void UpTo(char c, bool forward) override;
+    bool Visible() const override { return isVisible(); }
+    void SetVisible(bool visible) override { setVisible(visible); }
+
+    // The bytes the box holds besides the text: the line index.
+    size_t IndexBytes() const { return index_.MemoryBytes(); }
+
+signals:
+    void Change();
+    void Click();
+    void SelChange();
+    // Button 1 left, 2 right, 4 middle; shift as the key events carry it; x and y in twips.
+    void MouseUp(int Button, int Shift, int x, int y);
+    // KeyCode set to 0 swallows the key.
+    void KeyDown(int& KeyCode, int Shift);
+    // Ctrl+Insert: the box's own copy key, handed to the window's guarded copy.
+    void CopyRequested();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void Relayout();
+    void EnsureVisible(qint64 pos);
+    qint64 PositionAt(const QPoint& point) const;
+    void Select(qint64 anchor, qint64 caret);
+    double CharWidth() const { return charWidth_; }
+    int LineHeight() const { return lineHeight_; }
+
+    QByteArray text_;
+    LineIndex index_;
+    QString fileName_;
+    qint64 selStart_ = 0;
+    qint64 selLength_ = 0;
+    qint64 anchor_ = 0;
+    bool dragging_ = false;
+    double charWidth_ = 8;
+    int lineHeight_ = 14;
+};
+
+}  // namespace viewer

@@ -1,0 +1,151 @@
+// The commands without a host: what they refuse before anything is sent.
+
+#include "BrowserTestSupport.h"
+#include "HostFilesTestSupport.h"
+
+#include <functional>
+
+namespace hostfilestest {
+namespace {
+
+using browsertest::Listing;
+using browsertest::ListOf;
+using browsertest::Report;
+
+// No link is connected: a command that tried to send would write an "ERROR in" line.
+bool Sent(const Harness& h)
+{
+    for (const QString& line : h.status)
+        if (line.contains("ERROR in") && !line.contains("FetchColumnSetup"))
+            return true;
+    return !h.history.isEmpty();
+}
+
+TEST(Commands, NothingActsOnAnEmptyGridOrABlankKey)
+{
+    struct Case {
+        const char* what;
+        int tab;
+        bool reports;  // a shown report file whose number cell is blanked
+        std::function<void()> command;
+    } cases[] = {
+        {"retrieve, empty report list", 0, false, [] { hostfiles::RetrievePrintFile(0); }},
+        {"retrieve, blank file number", 0, true, [] { hostfiles::RetrievePrintFile(0); }},
+        {"retrieve, empty listing list", 1, false, [] { hostfiles::RetrievePrintFile(0); }},
+        {"retrieve, the history tab", 3, true, [] { hostfiles::RetrievePrintFile(0); }},
+        {"route, blank file number", 0, true, [] { hostfiles::RoutePrintFile(); }},
+        {"route, empty listing list", 1, false, [] { hostfiles::RoutePrintFile(); }},
+        {"delete, empty report list", 0, false, [] { hostfiles::DeletePrintFile(); }},
+        {"delete, blank file number", 0, true, [] { hostfiles::DeletePrintFile(); }},
+        {"delete, empty listing list", 1, false, [] { hostfiles::DeletePrintFile(); }},
+        {"make ready, blank file number", 0, true, [] { hostfiles::MakePrintFileReady(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Harness h;
+        hostlink::HostLink().gRoutablePrinters.push_back(nullptr);  // one printer
+        hostfiles::State().seams.ShowRouteDialog = [] { return true; };
+        if (c.reports) {
+            hostlink::HostLink().gShownPrintFiles = ListOf({Report({.ready = "N"})});
+            h.w->Fill(0).SetCellText(1, 7, "  ");
+        } else {
+            h.w->Fill(0);
+            h.w->Fill(1);
+        }
+        h.w->tab = c.tab;
+        hostlink::HostLink().gbooJobListingOfRow = false;
+        c.command();
+        EXPECT_FALSE(Sent(h)) << h.status.join("\n").toStdString() << h.history.join("\n").toStdString();
+        EXPECT_EQ(hostfiles::GetFirstOpenSpot(), 1);
+        EXPECT_FALSE(hostlink::HostLink().gbooJobListingOfRow);
+    }
+}
+
+TEST(Commands, RefusalsBeforeADeleteAndTheJobListingOfAReport)
+{
+    Harness h;
+    hostlink::HostLinkState& g = hostlink::HostLink();
+    // A listing being created is refused with its message.
+    g.gShownSpoolFiles = ListOf({Listing({.state = "create "})});
+    h.w->tab = 1;
+    h.w->Fill(1).SetCurrentCell(1, 1);
+    hostfiles::DeletePrintFile();
+    EXPECT_TRUE(h.boxes.contains("Delete Spool File|Can't delete files that are in 'Create' mode"));
+    EXPECT_FALSE(Sent(h));
+    // Without the delete right nothing is asked or sent.
+    h.boxes.clear();
+    h.w->deleteAllowed = false;
+    hostfiles::DeletePrintFile();
+    EXPECT_TRUE(h.boxes.isEmpty());
+    EXPECT_FALSE(Sent(h));
+    // A report that is not ready: Cancel at the question ends it.
+    h.w->deleteAllowed = true;
+    g.gShownPrintFiles = ListOf({Report({.ready = "E"})});
+    h.w->tab = 0;
+    h.w->Fill(0).SetCurrentCell(1, 1);
+    h.answers = {shell::ResultCancel};
+    hostfiles::DeletePrintFile();
+    ASSERT_FALSE(h.boxes.isEmpty());
+    EXPECT_TRUE(h.boxes.back().startsWith("Delete File|Do you want to delete an TOLQA print file that isn't ready?"));
+    EXPECT_FALSE(Sent(h));
+
+    // The job listing of a report's job: none among the shown listings (the filters may hide
+    // it) is told, and no view stays open.
+    h.boxes.clear();
+    g.gShownSpoolFiles = ListOf({Listing({.job = "J00099"})});
+    g.gbooJobListingOfRow = true;
+    hostfiles::RetrievePrintFile(0);
+    EXPECT_TRUE(h.boxes.contains("Retrieve $STDLIST for report job|No $STDLIST for this report found."));
+    EXPECT_EQ(hostfiles::GetFirstOpenSpot(), 1);
+    EXPECT_FALSE(g.gbooJobListingOfRow);
+
+    // The job listing of the report's job: the last of the shown listings of that job wins.
+    g.gShownSpoolFiles =
+        ListOf({Listing({.spoolId = "#O11", .job = " J00001 "}), Listing({.spoolId = "#O12", .job = "J00002"}),
+                Listing({.spoolId = "#O13", .job = "J00001"})});
+    g.gShownPrintFiles = ListOf({Report({.job = "J00001"})});
+    h.w->tab = 0;
+    h.w->Fill(0).SetCurrentCell(1, 1);
+    g.gbooJobListingOfRow = true;
+    hostfiles::RetrievePrintFile(0);  // no link: the view closes before anything is sent
+    ASSERT_FALSE(h.viewers.empty());
+    ASSERT_TRUE(h.viewers.back());
+    EXPECT_EQ(h.viewers.back()->tag, "1|#O13");
+    EXPECT_EQ(hostfiles::GetFirstOpenSpot(), 1);
+
+    // An error before the request goes (a spool file id that names no file): the view
+    // closes, its slot is free and the flag is cleared.
+    g.gShownSpoolFiles = ListOf({Listing({.spoolId = ".."})});
+    h.w->tab = 1;
+    h.w->Fill(1).SetCurrentCell(1, 1);
+    g.gbooJobListingOfRow = true;
+    h.status.clear();
+    hostfiles::RetrievePrintFile(0);
+    EXPECT_TRUE(h.status.filter("ERROR in RetrievePrintFile. ").size() == 1) << h.status.join("\n").toStdString();
+    EXPECT_EQ(hostfiles::GetFirstOpenSpot(), 1);
+    EXPECT_FALSE(g.gbooJobListingOfRow);
+    EXPECT_TRUE(h.history.isEmpty());
+}
+
+TEST(Commands, ARoutedFileListedNowhereIsNeitherDeletedNorMarkedAndTheUserIsTold)
+{
+    Harness h;
+    hostfiles::typRouteRec routed;
+    routed.SetDesignator("P0004711.PUB");
+    routed.SetDeleteFlag("Y");
+    hostfiles::DeleteFileAfterRoute(routed);
+    EXPECT_EQ(h.history,
+              QStringList{"File P0004711 was routed but is no longer listed: not deleted or marked printed."});
+    EXPECT_EQ(h.w->messages, h.history);
+    EXPECT_EQ(h.status.filter("ERROR in DeleteFileAfterRoute. ").size(), 1);
+
+    // Marking printed acts only on the report-file tab: elsewhere nothing is sent.
+    h.w->tab = 1;
+    h.status.clear();
+    h.history.clear();
+    hostfiles::MarkFilePrinted("P0004711");
+    EXPECT_FALSE(Sent(h));
+}
+
+}  // namespace
+}  // namespace hostfilestest

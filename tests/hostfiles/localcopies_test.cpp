@@ -1,0 +1,153 @@
+// Saving, loading and deleting local copies, and the history box.
+
+#include "HostFilesTestSupport.h"
+
+#include "hostfiles/HistoryBox.h"
+#include "platform/runtime/Paths.h"
+#include "util/Cipher.h"
+
+#include <QDir>
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+
+namespace hostfilestest {
+namespace {
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+void Write(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+class LocalCopiesTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        hostlink::HostLink().gPrintFileFolder = dir.path() + "/";
+    }
+    void TearDown() override { rt::SetAtomicWriteFailureForTesting({}); }
+    QString P(const QString& name) const { return dir.path() + "/" + name; }
+
+    Harness h;
+    QTemporaryDir dir;
+    QTemporaryDir outside;
+    const QByteArray text = "Page 1 of the report, long enough to be scrambled.\r\nSecond line\r\n";
+};
+
+TEST_F(LocalCopiesTest, SavedCopiesAreScrambledInTheFolderAndPlainElsewhereAndLoadBack)
+{
+    ASSERT_TRUE(hostfiles::SaveRTB(text, P("copy.txt")));
+    EXPECT_TRUE(ReadAll(P("copy.txt")).startsWith(util::kCipherMarker));
+    EXPECT_EQ(hostfiles::LoadRTB(P("copy.txt")), text);
+    const QString plain = outside.path() + "/saved.txt";
+    Write(plain, QByteArray(500, 'x'));
+    ASSERT_TRUE(hostfiles::SaveRTB(text, plain));
+    EXPECT_EQ(ReadAll(plain), text);
+    EXPECT_EQ(hostfiles::LoadRTB(plain), text);
+    // Short files and empty ones load as they are.
+    Write(P("short.txt"), "tiny");
+    EXPECT_EQ(hostfiles::LoadRTB(P("short.txt")), QByteArray("tiny"));
+    Write(P("empty.txt"), "");
+    EXPECT_EQ(hostfiles::LoadRTB(P("empty.txt")), QByteArray());
+}
+
+TEST_F(LocalCopiesTest, AFailedSaveKeepsTheOldFileAndTellsTheUser)
+{
+    Write(P("kept.txt"), "old content");
+    rt::SetAtomicWriteFailureForTesting([](const QString&) { return QStringLiteral("disk full"); });
+    EXPECT_FALSE(hostfiles::SaveRTB(text, P("kept.txt")));
+    EXPECT_EQ(ReadAll(P("kept.txt")), "old content");
+    ASSERT_FALSE(h.boxes.isEmpty());
+    EXPECT_TRUE(h.boxes.back().contains("could not be saved")) << h.boxes.back().toStdString();
+    EXPECT_TRUE(h.boxes.back().contains("disk full"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"kept.txt"});
+}
+
+TEST_F(LocalCopiesTest, AMissingFileIsNotAvailable)
+{
+    h.w->messages.clear();
+    EXPECT_FALSE(hostfiles::LoadRTB(P("gone.txt"), "Loading..."));
+    EXPECT_TRUE(h.boxes.back().contains("This file is not available."));
+    EXPECT_TRUE(h.boxes.back().contains(P("gone.txt")));
+    EXPECT_EQ(h.w->messages, (QStringList{"Loading...", "Error loading file..."}));
+}
+
+TEST_F(LocalCopiesTest, DeletingLocalCopiesByTheirMarksOrTheCurrentRow)
+{
+    browser::BrowserState& b = browser::Browser();
+    const QStringList names{"TQPL-1-a-O01-P-T-R-1.txt", "TQPL-2-a-O02-P-T-R-2.txt", "TQPL-3-a-O03-P-T-R-3.txt"};
+    h.w->tab = 2;
+    h.w->fileType = 1;
+    struct Case {
+        const char* what;
+        std::vector<int> marked;
+        int current;
+        QStringList left;
+        QStringList lines;  // history, oldest first
+    } cases[] = {
+        {"three marked: bottom row first", {1, 2, 3}, 1, {}, {names[2], names[1], names[0]}},
+        {"one marked: that row, not the current one", {2}, 3, {names[0], names[2]}, {names[1]}},
+        {"none marked: the current row", {}, 3, {names[0], names[1]}, {names[2]}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const QString& n : names)
+            Write(P(n), "x");
+        b.gLocalTQPLFiles = {QString()};
+        for (const QString& n : names)
+            b.gLocalTQPLFiles.push_back(n);
+        controls::ZRVDataGrid& grid = h.w->Fill(2);
+        h.w->jobFileSelection = 5;
+        for (int r : c.marked)
+            grid.SetCellText(r, 3, "Y");
+        grid.SetCurrentCell(c.current, 1);
+        h.history.clear();
+        const int lists = h.w->localLists;
+        hostfiles::DeleteLocalFile();
+        QStringList left = QDir(dir.path()).entryList(QDir::Files, QDir::Name);
+        EXPECT_EQ(left, c.left);
+        QStringList expected;
+        for (const QString& n : c.lines)
+            expected << "Deleted local file:" + P(n);
+        EXPECT_EQ(h.history, expected);
+        EXPECT_EQ(h.w->localLists, lists + 1);
+        for (const QString& n : left)
+            QFile::remove(P(n));
+    }
+    // A name that would leave the folder is refused, and a failed delete is told as such.
+    b.gLocalTQPLFiles = {QString(), "../escape.txt", "absent.txt"};
+    controls::ZRVDataGrid& grid = h.w->Fill(2);
+    grid.SetCellText(1, 3, "Y");
+    grid.SetCellText(2, 3, "Y");
+    grid.SetCellText(1, 17 - 7, "../escape.txt");
+    h.history.clear();
+    hostfiles::DeleteLocalFile();
+    EXPECT_EQ(h.history, (QStringList{"Could not delete local file:" + P("absent.txt"),
+                                      "Refused to delete local file:" + P("../escape.txt")}));
+}
+
+TEST(HistoryBox, NewestFirstAndOnlyTheNewestLinesKept)
+{
+    QPlainTextEdit box;
+    hostfiles::HistoryBox history(&box, 3);
+    for (const char* line : {"A", "B", "C", "D", "E"})
+        history.Add_History_Line(QString::fromLatin1(line));
+    const QStringList lines = box.toPlainText().split('\n');
+    ASSERT_EQ(lines.size(), 4);  // three lines and the end of the last one
+    EXPECT_TRUE(lines[0].endsWith(" E"));
+    EXPECT_TRUE(lines[1].endsWith(" D"));
+    EXPECT_TRUE(lines[2].endsWith(" C"));
+    EXPECT_TRUE(lines[3].isEmpty());
+}
+
+}  // namespace
+}  // namespace hostfilestest

@@ -1,0 +1,185 @@
+// The route dialog: its presets from the host's lists and the file's record, Route filling
+// the record, every other way out blanking the designator, and the page checks.
+
+#include "BrowserTestSupport.h"
+#include "HostFilesTestSupport.h"
+
+#include "hostfiles/RouteRec.h"
+#include "hostlink/RecordObjects.h"
+#include "platform/controls/ZRVListControls.h"
+#include "platform/controls/ZRVTextBox.h"
+#include "settings/MFProxy.h"
+#include "settings/SettingsState.h"
+#include "viewer/frmRoute.h"
+
+#include <QLabel>
+#include <QTimer>
+#include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace settings {
+// The proxy's row handler, to hand it rows without a settings server.
+struct MFProxyTestAccess {
+    static void Row(MFProxy& p, const rqm::typSettingsEntry& row, bool last)
+    {
+        p.mRQMRequest_DoneGettingSettings(row, last);
+    }
+};
+}  // namespace settings
+
+namespace hostfilestest {
+namespace {
+
+using browsertest::ListOf;
+using browsertest::Report;
+
+std::shared_ptr<hostlink::D_PRINTER> Printer(const char* display, const char* host, const char* format)
+{
+    auto p = std::make_shared<hostlink::D_PRINTER>();
+    p->DisplayName = QByteArray(display).leftJustified(30, ' ');
+    p->HostPrinter = QByteArray(host).leftJustified(30, ' ');
+    p->DefaultFormatFile = QByteArray(format).leftJustified(30, ' ');
+    return p;
+}
+
+class RouteDialogTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        hostlink::HostLinkState& g = hostlink::HostLink();
+        g.gRoutablePrinters = {nullptr, Printer("Laser one", "LP1", "FMT2"), Printer("Line", "LP2", "")};
+        g.gFormatFileDescs = {QByteArray(), QByteArray("Wide paper").leftJustified(30, ' '), QByteArray(30, ' ')};
+        g.gFormatFileNames = {QByteArray(), QByteArray("FMT1").leftJustified(30, ' '),
+                              QByteArray("FMT2").leftJustified(30, ' ')};
+        g.gShownPrintFiles = ListOf({Report({.file = "000101", .begin = 3, .end = 12})});
+        hostfiles::State().gRouteRec.SetDesignator("P0000101.GRP     ");
+    }
+    // Shows the dialog; `act` runs once it is up and must close it.
+    bool Run(std::function<void(viewer::frmRoute&)> act)
+    {
+        QTimer timer;
+        timer.setInterval(5);
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            for (controls::Form* form : controls::LoadedForms())
+                if (auto* d = qobject_cast<viewer::frmRoute*>(form); d && d->isVisible()) {
+                    timer.stop();
+                    act(*d);
+                    return;
+                }
+        });
+        timer.start();
+        return viewer::RouteDialog();
+    }
+    hostfiles::typRouteRec& Rec() { return hostfiles::State().gRouteRec; }
+
+    Harness h;
+};
+
+TEST_F(RouteDialogTest, RouteFillsTheRecordFromThePresetsAndTheFilesOwnRecord)
+{
+    QString label, to, format;
+    const bool routed = Run([&](viewer::frmRoute& d) {
+        label = d.lblRoute()->text();
+        to = d.lblTo()->text();
+        format = d.ZRVCombo1(1)->Text();
+        d.Route();
+    });
+    EXPECT_TRUE(routed);
+    EXPECT_EQ(label, "Route File: " + QString::fromLatin1(QByteArray("P0000101.GRP").leftJustified(30, ' ')));
+    EXPECT_EQ(to, "(12)");
+    // The first printer's own default format file, shown by its name (its description is blank).
+    EXPECT_EQ(format, "FMT2");
+    EXPECT_EQ(Rec().Designator().trimmed(), "P0000101.GRP");
+    EXPECT_EQ(Rec().Printer().trimmed(), "LP1");
+    EXPECT_EQ(Rec().FormatFile().trimmed(), "FMT2");
+    EXPECT_EQ(Rec().Copies(), "01");
+    EXPECT_EQ(Rec().OutputPriority(), "08");
+    EXPECT_EQ(Rec().DeleteFlag(), "N");  // "DeleteAfterPrinting" is not 0
+    EXPECT_EQ(Rec().FromPage(), "000003");
+    EXPECT_EQ(Rec().ToPage(), "999999");
+    EXPECT_EQ(Rec().OutputRecordSize(), "000132");
+    EXPECT_EQ(Rec().HostValue() + Rec().BeginNum() + Rec().EndNum(), "000000030012");
+}
+
+TEST_F(RouteDialogTest, EveryOtherWayOutBlanksTheDesignator)
+{
+    struct Case {
+        const char* what;
+        std::function<void(viewer::frmRoute&)> close;
+    } cases[] = {
+        {"Cancel", [](viewer::frmRoute& d) { d.CancelPrint(); }},
+        {"the toolbar's Cancel", [](viewer::frmRoute& d) { d.tbrRouteButton(2)->trigger(); }},
+        {"the menu's Cancel", [](viewer::frmRoute& d) { d.mnuCancel()->trigger(); }},
+        {"the close box", [](viewer::frmRoute& d) { d.close(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Rec().SetDesignator("P0000101.GRP");
+        Rec().SetPrinter("OLD");
+        EXPECT_FALSE(Run(c.close));
+        EXPECT_TRUE(Rec().DesignatorBlank());
+        EXPECT_EQ(Rec().Printer().trimmed(), "OLD");
+    }
+    // Several files: a blank designator, and Route still answers routed.
+    Rec().SetDesignator("");
+    EXPECT_TRUE(Run([](viewer::frmRoute& d) { d.Route(); }));
+}
+
+TEST_F(RouteDialogTest, PageChecksAndTheDeleteChoiceWithoutTheRight)
+{
+    h.w->deleteAfterPrinting = 0;
+    h.w->deleteAllowed = false;
+    bool deleteShown = true;
+    Run([&](viewer::frmRoute& d) {
+        deleteShown = d.ZRVDropList1(0)->isVisibleTo(&d);
+        d.ZRVMskEdBox1(0)->SetText("7");
+        d.ZRVMskEdBox1(1)->SetText("3");
+        d.ZRVMskEdBox1_LostFocus(1);
+        EXPECT_EQ(d.ZRVMskEdBox1(0)->Text(), "3");
+        EXPECT_EQ(d.ZRVMskEdBox1(1)->Text(), "999999");
+        d.ZRVMskEdBox1(0)->SetText("9");
+        d.ZRVMskEdBox1(1)->SetText("20");
+        d.ZRVMskEdBox1_LostFocus(2);  // the record size: no check
+        EXPECT_EQ(d.ZRVMskEdBox1(0)->Text(), "9");
+        // Route checks the range too: a From above To goes back to the file's first page.
+        d.ZRVMskEdBox1(1)->SetText("5");
+        d.Route();
+    });
+    EXPECT_FALSE(deleteShown);
+    EXPECT_EQ(Rec().DeleteFlag(), "N");
+    EXPECT_EQ(Rec().FromPage(), "000003");
+    EXPECT_EQ(Rec().ToPage(), "000005");
+}
+
+TEST_F(RouteDialogTest, TheSavedChoicesComeBackAndThePrintersDefaultFormatFileFollowsIt)
+{
+    qunsetenv("ZRVRQM_SOCKET");
+    auto proxy = std::make_unique<settings::MFProxy>(1);
+    proxy->Let_strSettingsUserID("SMITH");
+    proxy->Let_strSettingsAppID("VOSK");
+    proxy->Let_strSettingsModID("TQPL");
+    const std::vector<std::pair<QByteArray, QByteArray>> rows = {
+        {"PRINTER", "Line"}, {"FORMATFILE", "Wide paper"}, {"COPIES", "03"}, {"OUTPRI", "05"}};
+    for (size_t i = 0; i < rows.size(); ++i)
+        settings::MFProxyTestAccess::Row(*proxy, {"SMITH", "VOSK", "TQPL", "MROUTE", rows[i].first, rows[i].second, "d"},
+                                         i + 1 == rows.size());
+    settings::Settings().gMFProxy = std::move(proxy);
+    QString printer;
+    EXPECT_TRUE(Run([&](viewer::frmRoute& d) {
+        printer = d.ZRVPrinter()->Text();
+        d.Route();
+    }));
+    settings::Settings().gMFProxy.reset();
+    EXPECT_EQ(printer, "Line");
+    EXPECT_EQ(Rec().Printer().trimmed(), "LP2");
+    // The chosen printer has no format file of its own: none is sent.
+    EXPECT_EQ(Rec().FormatFile(), QByteArray(30, ' '));
+    EXPECT_EQ(Rec().Copies(), "03");
+    // Without the right to choose it the saved priority is not restored.
+    EXPECT_EQ(Rec().OutputPriority(), "08");
+}
+
+}  // namespace
+}  // namespace hostfilestest

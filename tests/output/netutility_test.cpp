@@ -1,0 +1,184 @@
+// The hand-off file names and the net utility's command lines.
+#include "TestSupport.h"
+
+#include "hostlink/HostLinkGlobals.h"
+#include "output/NetUtility.h"
+#include "platform/runtime/App.h"
+#include "platform/runtime/DateTime.h"
+#include "util/FileUtils.h"
+#include "util/UtilState.h"
+
+#include <QDate>
+#include <QDeadlineTimer>
+#include <QTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QThread>
+
+namespace {
+
+void Touch(const QString& path)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+}
+
+// December, second 07.
+rt::Date December7() { return rt::Date::FromQDate(QDate(2026, 12, 12), QTime(10, 5, 7)); }
+
+TEST(BuildFileName, NamesAFreeFileFromMonthSecondCounterNameAndType)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.path() + QLatin1Char('/');
+    struct Case {
+        int existing;  // candidates 01.. that exist already
+        const char* expected;
+    };
+    for (const Case& c : {Case{0, "120701Excel.xls"}, Case{1, "120702Excel.xls"}, Case{9, "120710Excel.xls"},
+                          Case{10, "120710Excel.xls"}}) {
+        QDir(dir.path()).removeRecursively();
+        QDir().mkpath(dir.path());
+        for (int i = 1; i <= c.existing; ++i)
+            Touch(folder + QStringLiteral("1207%1Excel.xls").arg(i, 2, 10, QLatin1Char('0')));
+        EXPECT_EQ(output::BuildFileNameIn(folder, QStringLiteral("Excel"), QStringLiteral(".xls"), December7),
+                  folder + QLatin1String(c.expected))
+            << c.existing << " taken";
+    }
+}
+
+TEST(BuildFileName, ReadsTheClockForEveryCandidate)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.path() + QLatin1Char('/');
+    Touch(folder + QStringLiteral("120701Word.txt"));
+    int reads = 0;
+    const QString name = output::BuildFileNameIn(folder, QStringLiteral("Word"), QStringLiteral(".txt"), [&] {
+        ++reads;
+        return rt::DateAdd(QStringLiteral("s"), reads - 1, December7());  // a second passes between candidates
+    });
+    EXPECT_EQ(reads, 2);
+    EXPECT_EQ(name, folder + QStringLiteral("120802Word.txt"));
+}
+
+TEST(BuildFileName, BuildsInThePrintFileFolder)
+{
+    QTemporaryDir dir;
+    hostlink::HostLink().gPrintFileFolder = dir.path() + QLatin1Char('/');
+    const QString name = output::BuildFileName(QStringLiteral("/elsewhere/"), QStringLiteral("ExcelW"), QStringLiteral(".xls"));
+    EXPECT_TRUE(name.startsWith(dir.path() + QLatin1Char('/'))) << name.toStdString();
+    EXPECT_TRUE(name.endsWith(QStringLiteral("01ExcelW.xls"))) << name.toStdString();
+    hostlink::ResetHostLinkForTesting();
+}
+
+class NetUtilCommand : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        util::Util().strDataFolder = QStringLiteral("/data/zrv");
+        output::SetWordPreferencesSource({});
+        appPath_ = rt::App().Path;
+    }
+    void TearDown() override
+    {
+        util::Util().strDataFolder.clear();
+        output::SetWordPreferencesSource({});
+        util::SetDetachedStarterForTesting({});
+        rt::SetAppPathForTesting(appPath_);
+    }
+    QString appPath_;
+    QString Head() const { return rt::App().Path + QStringLiteral("/ZRVNETUTL.exe  cmd="); }
+};
+
+TEST_F(NetUtilCommand, StatesEachKindExactly)
+{
+    const QString file = QStringLiteral("/p f/120701Word.txt");  // blanks stay unquoted
+    struct Case {
+        int kind;
+        const char* tail;
+    };
+    for (const Case& c : {
+             Case{2, "wordopen;filefrom=/p f/120701Word.txt;filefrompath=;wordorient=1;wordfontname=Courier New;"
+                     "wordfontsize=8;logpath=/data/zrv/Log;infodesc=try to open in word"},
+             Case{1, "excelwizopen;filefrom=/p f/120701Word.txt;filefrompath=;logpath=/data/zrv/Log;"
+                     "infodesc=try to open in excel wizard"},
+             Case{0, "excelopen;filefrom=/p f/120701Word.txt;filefrompath=;logpath=/data/zrv/Log;"
+                     "infodesc=try to open in excel"},
+             Case{7, "excelopen;filefrom=/p f/120701Word.txt;filefrompath=;logpath=/data/zrv/Log;"
+                     "infodesc=try to open in excel"},
+         })
+        EXPECT_EQ(output::NetUtilCommandText(c.kind, QString(), file), Head() + QLatin1String(c.tail)) << c.kind;
+}
+
+TEST_F(NetUtilCommand, WordCarriesTheInvertedOrientationAndTheSizePlusThree)
+{
+    output::SetWordPreferencesSource([] { return output::WordPreferences{1, 13, QStringLiteral("Lucida Console")}; });
+    const QString text = output::NetUtilCommandText(2, QStringLiteral("x"), QStringLiteral("f"));
+    EXPECT_TRUE(text.contains(QStringLiteral(";filefrompath=x;wordorient=0;wordfontname=Lucida Console;wordfontsize=16;")))
+        << text.toStdString();
+}
+
+TEST_F(NetUtilCommand, StartsNothingWithoutTheProgram)
+{
+    QTemporaryDir dir;
+    rt::SetAppPathForTesting(dir.path());
+    int starts = 0;
+    util::SetDetachedStarterForTesting([&](const QString&, const QStringList&) { return ++starts, true; });
+    output::ZRVNETUTL_Open_Excel_Word(2, QString(), QStringLiteral("/tmp/x.txt"));
+    EXPECT_EQ(starts, 0);
+    EXPECT_TRUE(testsupport::MsgBoxes().Shown().empty());
+}
+
+TEST_F(NetUtilCommand, StartsTheProgramWithThePairsAsOneArgument)
+{
+    QTemporaryDir dir;
+    rt::SetAppPathForTesting(dir.path());
+    const QString program = dir.path() + QStringLiteral("/zrvnetutl");
+    Touch(program);
+    QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QString started;
+    QStringList arguments;
+    util::SetDetachedStarterForTesting([&](const QString& p, const QStringList& a) {
+        started = p;
+        arguments = a;
+        return true;
+    });
+    output::ZRVNETUTL_Open_Excel_Word(0, QString(), QStringLiteral("/tmp/a b.xls"));
+    EXPECT_EQ(started, program);
+    ASSERT_EQ(arguments.size(), 1);
+    EXPECT_EQ(arguments[0], QStringLiteral("cmd=excelopen;filefrom=/tmp/a b.xls;filefrompath=;logpath=/data/zrv/Log;"
+                                           "infodesc=try to open in excel"));
+}
+
+// The built stand-in receives the line and logs it with what it found.
+TEST_F(NetUtilCommand, TheNetUtilityLogsTheCommandLine)
+{
+    const QString data = testsupport::TestAppData() + QStringLiteral("/zrv");
+    util::Util().strDataFolder = data;
+    QDir().mkpath(data + QStringLiteral("/Log"));
+    const QString log = data + QStringLiteral("/Log/zrvnetutl.log");
+    QFile::remove(log);
+    QTemporaryDir dir;
+    const QString file = dir.path() + QStringLiteral("/120701Word.txt");
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("plain report text\r\n");
+    }
+    ASSERT_TRUE(QFileInfo(output::NetUtilProgram()).isExecutable()) << "build zrvnetutl first";
+    output::ZRVNETUTL_Open_Excel_Word(2, QString(), file);
+    QByteArray logged;
+    QDeadlineTimer deadline(30000);
+    while (!deadline.hasExpired()) {
+        QFile f(log);
+        if (f.open(QIODevice::ReadOnly) && (logged = f.readAll()).contains('\n'))
+            break;
+        QThread::msleep(50);
+    }
+    EXPECT_TRUE(logged.contains("cmd=wordopen;filefrom=" + file.toUtf8() + ";filefrompath=;wordorient=1;"))
+        << logged.toStdString();
+    EXPECT_TRUE(logged.contains("would open in word: " + file.toUtf8() + " (plain)")) << logged.toStdString();
+}
+
+}  // namespace

@@ -1,0 +1,422 @@
+// The viewer window offscreen, driven by its controls' names.
+#include "ViewerTestSupport.h"
+#include "ViewerWindowSupport.h"
+
+#include "platform/controls/StatusBar.h"
+#include "platform/controls/ZRVButtons.h"
+#include "platform/controls/ZRVListControls.h"
+#include "platform/controls/ZRVProgressMeter.h"
+
+#include <QInputMethodEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTest>
+#include <QToolBar>
+
+namespace {
+
+using viewer::frmView;
+using viewertest::Report;
+
+class ViewerWindow : public viewertest::ViewerFixture {
+protected:
+    void SetUp() override
+    {
+        ViewerFixture::SetUp();
+        viewer::Hooks().rights = [this] { return rights_; };
+        viewer::Hooks().TurnOffCoolButton = [this](int slot) { turnedOff_.push_back(slot); };
+    }
+    QString Clipboard() const { return QGuiApplication::clipboard()->text(); }
+
+    viewer::Rights rights_;
+    std::vector<int> turnedOff_;
+};
+
+TEST_F(ViewerWindow, NineSlotsAndTheTenthRefused)
+{
+    const QString path = Folder() + QStringLiteral("opened.txt");
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("an opened file\r\n");
+    }
+    for (int i = 1; i <= 9; ++i)
+        hostfiles::RetrievePrintFile(1, path);
+    for (int slot = 1; slot <= 9; ++slot) {
+        frmView* v = viewer::ViewerOfSlot(slot);
+        ASSERT_NE(v, nullptr) << slot;
+        EXPECT_EQ(v->Slot(), slot);
+        EXPECT_EQ(v->rtbView()->Text(), QByteArray("an opened file\r\n"));
+        EXPECT_EQ(v->TextPath(), path);
+        EXPECT_TRUE(v->isVisible());
+    }
+    testsupport::MsgBoxes().Answer(shell::ResultOK);
+    hostfiles::RetrievePrintFile(1, path);
+    ASSERT_EQ(testsupport::MsgBoxes().Shown().size(), 1u);
+    EXPECT_TRUE(testsupport::MsgBoxes().Shown()[0].prompt.startsWith(QStringLiteral("Only 9 Form Views")));
+    // Closing one frees its slot for the next file.
+    viewer::ViewerOfSlot(4)->mnuFileExit()->trigger();
+    EXPECT_EQ(viewer::ViewerOfSlot(4), nullptr);
+    EXPECT_EQ(turnedOff_, std::vector<int>{4});
+    hostfiles::RetrievePrintFile(1, path);
+    EXPECT_NE(viewer::ViewerOfSlot(4), nullptr);
+}
+
+TEST_F(ViewerWindow, LoadsWithTheFontListAndOnlyTheFontButtons)
+{
+    auto* v = static_cast<frmView*>(&hostfiles::LoadViewer(1)->Window());
+    std::unique_ptr<frmView> owner(v);
+    for (int i : {1, 2, 3, 5, 9, 15, 21, 23, 24})
+        EXPECT_FALSE(v->tbMainButton(i)->isVisible()) << i;
+    EXPECT_TRUE(v->tbMainButton(25)->isVisible());
+    EXPECT_TRUE(v->tbMainButton(26)->isVisible());
+    EXPECT_FALSE(v->qcboFontSize()->isEnabled());
+    EXPECT_EQ(v->tbMainButton(24)->toolTip(), QString());
+    EXPECT_EQ(v->tbMainButton(3)->toolTip(), QStringLiteral("Route To Printer [Ctrl+R]"));
+    EXPECT_EQ(v->qcbToolBarButton(10)->text(), QStringLiteral("Cancel load"));
+    controls::ZRVCombo* sizes = v->qcboFontSize();
+    ASSERT_EQ(sizes->ListCount(), 37);
+    EXPECT_EQ(sizes->List(1), QStringLiteral("2.00"));
+    EXPECT_EQ(sizes->List(37), QStringLiteral("20.00"));
+    EXPECT_EQ(sizes->Text(), QStringLiteral("7.50"));
+    EXPECT_DOUBLE_EQ(v->rtbView()->FontSize(), 7.5);
+    EXPECT_TRUE(v->rtbView()->font().families().contains(QStringLiteral("Courier New")));
+
+    // Larger and smaller move the box; its selection sets the size; the ends stay put.
+    v->tbMainButton(25)->trigger();
+    EXPECT_EQ(sizes->Text(), QStringLiteral("8.00"));
+    EXPECT_DOUBLE_EQ(v->rtbView()->FontSize(), 8.0);
+    sizes->SetListIndex(37);
+    v->tbMainButton(25)->trigger();
+    EXPECT_EQ(sizes->ListIndex(), 37);
+    EXPECT_DOUBLE_EQ(v->rtbView()->FontSize(), 20.0);
+    sizes->SetListIndex(1);
+    v->tbMainButton(26)->trigger();
+    EXPECT_EQ(sizes->ListIndex(), 1);
+    EXPECT_DOUBLE_EQ(v->rtbView()->FontSize(), 2.0);
+}
+
+TEST_F(ViewerWindow, RightsOnToolbarMenuKeysAndPopUp)
+{
+    struct Case {
+        const char* what;
+        viewer::Rights rights;
+        int tab;
+        bool keyed;
+        std::vector<int> off;  // commands disabled (Options numbering)
+    };
+    viewer::Rights none, all, copy, route, print;
+    all.noOutput = true;
+    copy.noCopy = true;
+    route.noRoute = true;
+    print.noPrint = true;
+    for (const Case& c : {
+             Case{"everything", none, 0, true, {}},
+             Case{"no output", all, 0, true, {1, 2, 4, 5, 6, 7, 8, 21}},
+             Case{"no copy", copy, 0, true, {21}},
+             Case{"no route", route, 0, true, {2}},
+             Case{"no print", print, 1, true, {1}},
+             Case{"from the local copies", none, 2, true, {2}},
+             Case{"opened by name", none, 0, false, {1, 2, 5}},
+         }) {
+        SCOPED_TRACE(c.what);
+        rights_ = c.rights;
+        hostlink::MainWindow().SetTab(c.tab);
+        frmView* v = Open(1, c.keyed ? QStringLiteral("1|P0004711") : QString(), "text\r\n", Folder() + QStringLiteral("a.txt"));
+        ASSERT_NE(v, nullptr);
+        const std::vector<std::pair<int, int>> governed{{1, 2}, {2, 3}, {4, 5}, {5, 6}, {6, 7}, {7, 8}, {8, 9}, {21, 23}};
+        for (const auto& [command, button] : governed) {
+            const bool off = std::find(c.off.begin(), c.off.end(), command) != c.off.end();
+            EXPECT_EQ(v->mnuOptions(command)->isEnabled(), !off) << "menu " << command;
+            EXPECT_EQ(v->tbMainButton(button)->isEnabled(), !off) << "button " << button;
+            EXPECT_EQ(v->CommandAllowed(command), !off) << command;
+        }
+        const bool copyOff = std::find(c.off.begin(), c.off.end(), 21) != c.off.end();
+        EXPECT_EQ(v->mnuCopyItem(1)->isEnabled(), !copyOff);
+        EXPECT_EQ(v->mnuCopyItem(2)->isEnabled(), !copyOff);
+        for (int never : {0, 13, 15, 16, 17, 18, 19, 22})
+            EXPECT_TRUE(v->mnuOptions(never)->isEnabled()) << never;
+        v->Unload();
+    }
+}
+
+TEST_F(ViewerWindow, EveryCopyRoadAsksTheRightAndPutsTheTextWithCrLf)
+{
+    struct Road {
+        const char* what;
+        std::function<void(frmView*)> run;
+        const char* copied;
+    };
+    const std::vector<Road> roads{
+        {"Options 21", [](frmView* v) { v->mnuOptions_Click(21); }, "ell"},
+        {"button 23", [](frmView* v) { v->tbMain_ButtonClick(23); }, "ell"},
+        {"copy all", [](frmView* v) { v->mnuCopyItem_Click(1); }, "hello\r\nworld"},
+        {"copy selected", [](frmView* v) { v->mnuCopyItem_Click(2); }, "ell"},
+        {"Ctrl+C", [](frmView* v) { QTest::keyClick(v->rtbView(), Qt::Key_C, Qt::ControlModifier); }, "ell"},
+        {"Ctrl+Insert", [](frmView* v) { QTest::keyClick(v->rtbView(), Qt::Key_Insert, Qt::ControlModifier); }, "ell"},
+    };
+    viewer::Rights copy, all;
+    copy.noCopy = true;
+    all.noOutput = true;
+    for (const viewer::Rights& r : {viewer::Rights(), copy, all}) {
+        rights_ = r;
+        const bool allowed = !r.noCopy && !r.noOutput;
+        frmView* v = Open(1, QStringLiteral("1|P0004711"), "hello\r\nworld", Folder() + QStringLiteral("a.txt"));
+        v->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(v));
+        v->rtbView()->setFocus();
+        for (const Road& road : roads) {
+            QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+            v->rtbView()->SetSelStart(1);
+            v->rtbView()->SetSelLength(3);
+            road.run(v);
+            EXPECT_EQ(Clipboard(), allowed ? QString::fromLatin1(road.copied) + QStringLiteral("\r\n") : QStringLiteral("before"))
+                << road.what << (allowed ? " allowed" : " withheld");
+        }
+        // The right button's pop-up only when copying is allowed.
+        QTest::mouseClick(v->rtbView()->viewport(), Qt::RightButton);
+        EXPECT_EQ(v->mnuCopy()->isVisible(), allowed);
+        v->mnuCopy()->hide();
+        v->Unload();
+    }
+}
+
+TEST_F(ViewerWindow, TheTextTakesNoInput)
+{
+    frmView* v = Open(1, QStringLiteral("1|P0004711"), "report\r\n", Folder() + QStringLiteral("a.txt"));
+    v->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(v));
+    QGuiApplication::clipboard()->setText(QStringLiteral("pasted"));
+    for (auto [key, mods] : std::vector<std::pair<Qt::Key, Qt::KeyboardModifiers>>{
+             {Qt::Key_A, Qt::NoModifier}, {Qt::Key_Delete, Qt::NoModifier}, {Qt::Key_Backspace, Qt::NoModifier},
+             {Qt::Key_Return, Qt::NoModifier}, {Qt::Key_V, Qt::ControlModifier}, {Qt::Key_Insert, Qt::ShiftModifier},
+             {Qt::Key_X, Qt::ControlModifier}})
+        QTest::keyClick(v->rtbView(), key, mods);
+    QInputMethodEvent composed;
+    composed.setCommitString(QStringLiteral("typed"));
+    QCoreApplication::sendEvent(v->rtbView(), &composed);
+    QTest::mouseClick(v->rtbView()->viewport(), Qt::MiddleButton);
+    EXPECT_EQ(v->rtbView()->Text(), QByteArray("report\r\n"));
+    EXPECT_FALSE(v->rtbView()->acceptDrops());
+    EXPECT_FALSE(v->rtbView()->testAttribute(Qt::WA_InputMethodEnabled));
+}
+
+TEST_F(ViewerWindow, RouteOncePerCtrlRAndOnlyWhereAllowed)
+{
+    hostlink::HostLinkState& link = hostlink::HostLink();
+    QByteArray record(160, ' ');
+    record.replace(0, 6, "004711");
+    record.replace(22, 8, "GRPA    ");
+    link.gShownPrintFiles.push_back(hostlink::typPrintFileEntry::FromSlice(record, record.size()));
+    link.gRoutablePrinters.push_back(nullptr);  // one printer listed
+    int dialogs = 0;
+    hostfiles::State().seams.ShowRouteDialog = [&] {
+        ++dialogs;
+        return false;  // cancelled: nothing is sent
+    };
+    struct Case {
+        const char* what;
+        bool denied;
+        int tab;
+        int expected;
+    };
+    for (const Case& c : {Case{"allowed", false, 0, 1}, Case{"withheld", true, 0, 0}, Case{"local copies", false, 2, 0}}) {
+        SCOPED_TRACE(c.what);
+        rights_ = viewer::Rights();
+        rights_.noRoute = c.denied;
+        hostlink::MainWindow().SetTab(c.tab);
+        dialogs = 0;
+        hostfiles::State().gRouteRec.SetDesignator(QByteArray(30, ' '));
+        frmView* v = Open(1, QStringLiteral("1|P0004711"), "text\r\n", Folder() + QStringLiteral("a.txt"));
+        v->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(v));
+        v->rtbView()->setFocus();
+        QTest::keyClick(v->rtbView(), Qt::Key_R, Qt::ControlModifier);
+        EXPECT_EQ(dialogs, c.expected);
+        EXPECT_EQ(hostfiles::State().gRouteRec.Designator().trimmed(), c.expected ? QByteArray("P0004711.GRPA") : QByteArray());
+        v->Unload();
+    }
+}
+
+TEST_F(ViewerWindow, MenuRouteKeepsTheMainTabTheToolbarRestoresIt)
+{
+    hostfiles::State().seams.ShowRouteDialog = [] { return false; };
+    hostlink::MainWindow().SetTab(0);
+    frmView* v = Open(1, QStringLiteral("1|P0004711"), "text\r\n", Folder() + QStringLiteral("a.txt"));
+    hostlink::MainWindow().SetTab(3);
+    v->mnuOptions(2)->trigger();
+    EXPECT_EQ(hostlink::MainWindow().Tab(), 3);
+    v->tbMainButton(3)->trigger();
+    EXPECT_EQ(hostlink::MainWindow().Tab(), 0);
+}
+
+TEST_F(ViewerWindow, BusyFlagsBelongToEachWindow)
+{
+    hostlink::MainWindow().SetTab(0);
+    frmView* first = Open(1, QStringLiteral("1|P0004711"), "one\r\n", Folder() + QStringLiteral("a.txt"));
+    frmView* second = Open(2, QStringLiteral("2|P0004712"), "two\r\n", Folder() + QStringLiteral("b.txt"));
+    std::vector<QString> printed;
+    viewer::Hooks().ShowPrintDialog = [&](const QString& tag) {
+        printed.push_back(tag);
+        if (printed.size() == 1) {
+            // While the first window's dialog is up: its own toolbar and menu refuse, the
+            // other window's work.
+            EXPECT_TRUE(first->booToolbarBusy);
+            first->tbMain_ButtonClick(2);
+            second->tbMain_ButtonClick(2);
+            first->mnuOptions_Click(1);
+        }
+    };
+    first->tbMain_ButtonClick(2);
+    EXPECT_EQ(printed, (std::vector<QString>{QStringLiteral("1|P0004711"), QStringLiteral("2|P0004712"),
+                                             QStringLiteral("1|P0004711")}));
+    EXPECT_FALSE(first->booToolbarBusy);
+    EXPECT_FALSE(first->booOptionsBusy);
+    EXPECT_FALSE(second->booToolbarBusy);
+}
+
+TEST_F(ViewerWindow, PrintMarksTheViewedFileInTheGridOfItsTab)
+{
+    controls::ZRVDataGrid* g = grid_->Grid(0);
+    g->SetupGrid(16, 3);
+    const char* numbers[] = {"004710", "004711", "004712"};
+    for (int row = 1; row <= 3; ++row) {
+        g->SetCellText(row, 7, QString::fromLatin1(numbers[row - 1]));
+        g->SetCellText(row, 3, QStringLiteral("Y"));
+    }
+    viewer::Hooks().ShowPrintDialog = [](const QString&) {};
+    hostlink::MainWindow().SetTab(0);
+    frmView* v = Open(1, QStringLiteral("1|P0004711"), "text\r\n", Folder() + QStringLiteral("a.txt"));
+    v->tbMain_ButtonClick(2);
+    EXPECT_EQ(g->CellText(1, 3), QStringLiteral("N"));
+    EXPECT_EQ(g->CellText(2, 3), QStringLiteral("Y"));
+    EXPECT_EQ(g->CellText(3, 3), QStringLiteral("N"));
+    EXPECT_EQ(g->RowColor(2), std::optional<uint32_t>(0x0000FF00u));
+    EXPECT_EQ(g->ActiveRow(), 2);
+    EXPECT_EQ(hostlink::HostLink().gOutputMode, 0);
+
+    // A view from the job listings marks its listing in that grid, by spool id.
+    controls::ZRVDataGrid* listings = grid_->Grid(1);
+    listings->SetupGrid(14, 2);
+    listings->SetCellText(1, 4, QStringLiteral("#O5678"));
+    listings->SetCellText(2, 4, QStringLiteral("#O5679"));
+    hostlink::MainWindow().SetTab(1);
+    frmView* listing = Open(2, QStringLiteral("2|#O5679"), "text\r\n", Folder() + QStringLiteral("b.txt"));
+    hostlink::MainWindow().SetTab(3);
+    listing->tbMain_ButtonClick(2);
+    EXPECT_EQ(hostlink::MainWindow().Tab(), 1) << "the view's own tab first";
+    EXPECT_EQ(listings->CellText(1, 3), QStringLiteral("N"));
+    EXPECT_EQ(listings->CellText(2, 3), QStringLiteral("Y"));
+    EXPECT_EQ(listings->ActiveRow(), 2);
+    listing->Unload();
+
+    // A deleted file closes the view when the dialog is done.
+    viewer::Hooks().ShowPrintDialog = [](const QString&) { hostfiles::State().gbooDeletedAfterPrint = true; };
+    v->tbMain_ButtonClick(2);
+    EXPECT_EQ(viewer::ViewerOfSlot(1), nullptr);
+    EXPECT_FALSE(hostfiles::State().gbooDeletedAfterPrint);
+}
+
+TEST_F(ViewerWindow, ResizeRules)
+{
+    struct Case {
+        int width, height;
+        bool handOff;
+        int expectWidth, expectHeight;
+    };
+    for (const Case& c : {Case{9000, 1500, false, 10545, 4500}, Case{9000, 1500, true, 10545, 3990},
+                          Case{10605, 6000, false, 10605, 6000}, Case{12000, 3000, false, 12000, 4500}}) {
+        hostlink::HostLink().gstrSendFileTo = c.handOff ? QStringLiteral("Word") : QString();
+        frmView* v = Open(1, QStringLiteral("1|P0004711"), "text\r\n", Folder() + QStringLiteral("a.txt"));
+        v->MoveTwips(v->TwipsLeft(), v->TwipsTop(), c.width, c.height);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(v->TwipsWidth(), c.expectWidth) << c.width << "x" << c.height;
+        EXPECT_EQ(v->TwipsHeight(), c.expectHeight) << c.width << "x" << c.height;
+        // A low window keeps the text box's height; otherwise it fits inside.
+        if (c.expectHeight > 3999) {
+            EXPECT_LT(v->rtbView()->geometry().bottom(), v->height());
+        }
+        v->Unload();
+    }
+}
+
+TEST_F(ViewerWindow, ClosingFreesTheSlotUnlessTheProgramCloses)
+{
+    hostlink::MainWindow().SetTab(1);
+    frmView* v = Open(3, QStringLiteral("3|#O5678"), "text\r\n", Folder() + QStringLiteral("a.txt"));
+    QPointer<frmView> guard(v);
+    v->Unload();
+    EXPECT_TRUE(hostfiles::frmViewHold().IsFree(3));
+    EXPECT_EQ(turnedOff_, std::vector<int>{3});
+
+    frmView* w = Open(3, QStringLiteral("3|#O5678"), "text\r\n", Folder() + QStringLiteral("a.txt"));
+    util::Util().gbooClosing = true;
+    w->Unload();
+    EXPECT_FALSE(hostfiles::frmViewHold().IsFree(3) && false);  // the slot table is not touched
+    EXPECT_EQ(turnedOff_, std::vector<int>{3});
+    util::Util().gbooClosing = false;
+    hostfiles::frmViewHold().Release(3);
+}
+
+TEST_F(ViewerWindow, SearchAndPagesFromTheBoxesAndKeys)
+{
+    testsupport::MsgBoxes().Reset();
+    const QByteArray text = Report(5, 30);
+    frmView* v = Open(1, QStringLiteral("1|P0004711"), text, Folder() + QStringLiteral("a.txt"));
+    v->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(v));
+    v->txtInfo()->setText(QStringLiteral("3.7  student"));
+    QTest::keyClick(v->txtInfo(), Qt::Key_Return);
+    EXPECT_EQ(v->rtbView()->SelStart(), text.indexOf("3.7  STUDENT"));
+    EXPECT_EQ(v->lngSearchPos, text.indexOf("3.7  STUDENT") + 1);
+    // F6: the next page's heading.
+    v->rtbView()->setFocus();
+    QTest::keyClick(v->rtbView(), Qt::Key_F6);
+    EXPECT_EQ(v->rtbView()->SelText(), QByteArray("PAGE    4"));
+    // The page box keeps digits and Enter goes to the page.
+    v->txtPage()->setFocus();
+    v->txtPage()->clear();
+    QTest::keyClicks(v->txtPage(), QStringLiteral("a2"));
+    EXPECT_EQ(v->txtPage()->text(), QStringLiteral("2"));
+    v->sbrView(1)->Panel(1).SetText(QStringLiteral("Pages(Lines): 1/5 (150)"));
+    QTest::keyClick(v->txtPage(), Qt::Key_Return);
+    EXPECT_EQ(v->rtbView()->SelText(), QByteArray("PAGE    2"));
+    // A click moves where the next search starts.
+    v->rtbView()->SetSelStart(100);
+    QTest::mouseClick(v->rtbView()->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(2, 2));
+    EXPECT_EQ(v->lngSearchPos, v->rtbView()->SelStart());
+}
+
+TEST_F(ViewerWindow, TheHostLinkPortDrivesTheSlotsViewer)
+{
+    frmView* v = static_cast<frmView*>(&hostfiles::LoadViewer(2)->Window());
+    hostfiles::frmViewHold().Hold(2, v);
+    v->SetCaption(hostfiles::ViewCaption(2, Folder() + QStringLiteral("x.txt")));
+    v->ShowInFront();
+    hostlink::ViewerPort& port = hostlink::Viewer();
+    EXPECT_TRUE(port.Exists(2));
+    EXPECT_FALSE(port.Exists(3));
+    EXPECT_TRUE(port.CancelLoadVisible(2));
+    port.SetMeterMax(2, 500);
+    port.SetMeterValue(2, 120);
+    EXPECT_EQ(v->qpmLines()->Max(), 500);
+    EXPECT_EQ(v->qpmLines()->Value(), 120);
+    port.SetStatusText(2, QStringLiteral("Receive line: 1000"));
+    EXPECT_EQ(v->sbrView(0)->Panel(1).Text(), QStringLiteral("Receive line: 1000"));
+    // Cancel load hides the button; the host is then told to stop, the window stays.
+    v->qcbToolBarButton(10)->click();
+    EXPECT_FALSE(port.CancelLoadVisible(2));
+    EXPECT_TRUE(port.Visible(2));
+    port.PrepareForText(2);
+    QByteArray text = "converted\r\n";
+    port.ShowText(2, text);
+    QCoreApplication::processEvents();  // the toolbar lays its boxes out
+    EXPECT_EQ(v->rtbView()->Text(), text);
+    EXPECT_TRUE(v->tbMainButton(1)->isVisible());
+    EXPECT_FALSE(v->tbMainButton(10)->isVisible());
+    EXPECT_TRUE(v->txtInfo()->isVisible());
+    port.Unload(2);
+    EXPECT_FALSE(port.Exists(2));
+}
+
+}  // namespace

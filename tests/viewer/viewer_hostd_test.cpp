@@ -1,0 +1,207 @@
+// Viewers against the host daemon stand-in: a report of several blocks shown, a load
+// cancelled, a viewer closed while its file arrives and its slot used again, and a route.
+
+#include "ChainFixture.h"
+#include "HostFilesTestSupport.h"
+
+#include "hostd/DataFolder.h"
+#include "hostd/Records.h"
+#include "hostfiles/HostFiles.h"
+#include "hostfiles/HostFilesState.h"
+#include "hostlink/CSocketPVRT.h"
+#include "hostlink/HostLinkGlobals.h"
+#include "hostlink/RecordObjects.h"
+#include "platform/controls/ZRVButtons.h"
+#include "platform/controls/ZRVProgressMeter.h"
+#include "util/Cipher.h"
+#include "viewer/ViewerHooks.h"
+#include "viewer/frmView.h"
+#include "viewer/rtbView.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace {
+
+using hostlink::HostLink;
+using viewer::frmView;
+
+class ViewerHostd : public linktest::ChainTest {
+protected:
+    void Open()
+    {
+        Start({});
+        ASSERT_TRUE(folder_.isValid());
+        testsupport::MsgBoxes().Reset();
+        hostfiles::ResetHostFilesForTesting();
+        viewer::ResetHooksForTesting();
+        auto window = std::make_unique<hostfilestest::FakeCommandWindow>();
+        w_ = window.get();
+        hostfiles::InstallCommandWindow(std::move(window));
+        viewer::InstallViewer();
+        HostLink().gPrintFileFolder = folder_.path() + "/";
+        hostlink::gSocketPVRT->MakeConnection();
+        ASSERT_TRUE(sockettest::PumpUntil([] { return HostLink().gbooMainShown || hostlink::MainWindow().Visible(); }, 60000))
+            << Dump();
+        hostlink::HostLinkState& g = HostLink();
+        g.gShownPrintFiles = g.gPrintFiles;
+        ASSERT_GT(g.gShownPrintFiles.size(), 3u);
+        w_->Fill(0);
+        data_.emplace(host_->DataFolder());
+        QString error;
+        ASSERT_TRUE(data_->Load(&error)) << error.toStdString();
+    }
+    void TearDown() override
+    {
+        for (int slot = 1; slot <= 9; ++slot)
+            if (frmView* v = viewer::ViewerOfSlot(slot))
+                v->Unload();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        hostfiles::ResetHostFilesForTesting();
+        viewer::ResetHooksForTesting();
+        ChainTest::TearDown();
+    }
+    bool Idle() { return !hostlink::gSocketPVRT->Gate().Running(); }
+    // The grid row of a report whose content has at least `lines` lines; a report of
+    // another user is put on the list (and the grid) first.
+    int RowOf(qint64 lines, int skip = 0)
+    {
+        auto& shown = HostLink().gShownPrintFiles;
+        for (const QByteArray& r : data_->reports) {
+            const auto content = data_->ReportContent(r);
+            if (!content || content->Count() < lines || hostd::Get(r, hostd::report::PFileMissing) == "Y" || skip-- > 0)
+                continue;
+            for (size_t i = 1; i < shown.size(); ++i)
+                if (shown[i].FileNum() == hostd::Get(r, hostd::report::FileNum))
+                    return int(i);
+            shown.push_back(hostlink::typPrintFileEntry::FromSlice(r, r.size()));
+            w_->Fill(0);
+            return int(shown.size() - 1);
+        }
+        return 0;
+    }
+    void Retrieve(int row)
+    {
+        w_->tab = 0;
+        hostlink::MainWindow().SetTab(0);
+        w_->grids(0)->SetCurrentCell(row, 1);
+        hostfiles::RetrievePrintFile(0);
+    }
+    QByteArray CopyOf(int row)
+    {
+        QFile f(folder_.path() + "/" + hostfiles::Get_File_Name(QStringLiteral("1|P0") +
+                                                               QString::fromLatin1(HostLink().gShownPrintFiles[size_t(row)].FileNum())) +
+                ".txt");
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    }
+    int CountOf(const QString& code)
+    {
+        int n = 0;
+        for (const QJsonObject& r : Requests())
+            n += linktest::Code(r) == code;
+        return n;
+    }
+
+    QTemporaryDir folder_;
+    hostfilestest::FakeCommandWindow* w_ = nullptr;
+    std::optional<hostd::DataFolder> data_;
+};
+
+TEST_P(ViewerHostd, AReportOfSeveralBlocksIsShownAndItsCopyStaysScrambled)
+{
+    if (!testsupport::HostdProcess::Available())
+        GTEST_SKIP() << "no hostd in the program folder";
+    Open();
+    const int row = RowOf(2500);
+    ASSERT_GT(row, 0);
+    Retrieve(row);
+    frmView* v = viewer::ViewerOfSlot(1);
+    ASSERT_NE(v, nullptr);
+    ASSERT_TRUE(sockettest::PumpUntil([&] { return Idle() && !v->rtbView()->Text().isEmpty(); }, 60000)) << Dump();
+    const QByteArray copy = CopyOf(row);
+    ASSERT_TRUE(copy.startsWith(util::kCipherMarker));
+    EXPECT_EQ(v->rtbView()->Text(), util::StringEncryptORDecrypt(copy, util::eDecrypt));
+    EXPECT_GT(v->rtbView()->LineCount(), 2500);
+    EXPECT_FALSE(v->qcbToolBarButton(10)->isVisible());
+    EXPECT_TRUE(v->tbMainButton(1)->isVisible());
+    EXPECT_EQ(v->lngTextLength, v->rtbView()->Text().size());
+}
+
+TEST_P(ViewerHostd, CancelLoadEndsTheTransferAndTheViewerStays)
+{
+    if (!testsupport::HostdProcess::Available())
+        GTEST_SKIP() << "no hostd in the program folder";
+    Open();
+    const int row = RowOf(2500);
+    Retrieve(row);
+    frmView* v = viewer::ViewerOfSlot(1);
+    ASSERT_NE(v, nullptr);
+    // The user cancels as soon as the first records are counted.
+    QObject::connect(v->qpmLines(), &QProgressBar::valueChanged, v, [v] { v->qcbToolBarButton(10)->click(); });
+    ASSERT_TRUE(sockettest::PumpUntil([&] { return Idle() && CountOf(QStringLiteral("05/02/06")) == 1; }, 60000))
+        << Dump();
+    EXPECT_EQ(viewer::ViewerOfSlot(1), v);
+    EXPECT_TRUE(v->isVisible());
+    EXPECT_LT(v->rtbView()->LineCount(), 2500) << "only what arrived before the stop";
+}
+
+TEST_P(ViewerHostd, AViewerClosedWhileItsFileArrivesFreesItsSlotForTheNext)
+{
+    if (!testsupport::HostdProcess::Available())
+        GTEST_SKIP() << "no hostd in the program folder";
+    Open();
+    const int big = RowOf(2500);
+    Retrieve(big);
+    frmView* first = viewer::ViewerOfSlot(1);
+    ASSERT_NE(first, nullptr);
+    QPointer<frmView> gone(first);
+    QObject::connect(first->qpmLines(), &QProgressBar::valueChanged, first, [first] {
+        QTimer::singleShot(0, first, [first] { first->Unload(); });
+    });
+    ASSERT_TRUE(sockettest::PumpUntil([&] { return viewer::ViewerOfSlot(1) == nullptr; }, 60000)) << Dump();
+    ASSERT_TRUE(sockettest::PumpUntil([&] { return Idle(); }, 60000)) << Dump();
+    // The next file takes slot 1 again and arrives whole.
+    const int small = RowOf(50, 1);
+    Retrieve(small);
+    frmView* second = viewer::ViewerOfSlot(1);
+    ASSERT_NE(second, nullptr);
+    ASSERT_TRUE(sockettest::PumpUntil([&] { return Idle() && !second->rtbView()->Text().isEmpty(); }, 60000)) << Dump();
+    EXPECT_EQ(second->rtbView()->Text(), util::StringEncryptORDecrypt(CopyOf(small), util::eDecrypt));
+}
+
+TEST_P(ViewerHostd, RoutingTheViewedFileSendsTheRouteRequest)
+{
+    if (!testsupport::HostdProcess::Available())
+        GTEST_SKIP() << "no hostd in the program folder";
+    Open();
+    ASSERT_GT(HostLink().gRoutablePrinters.size(), 1u) << "the host lists routable printers";
+    const int row = RowOf(10);
+    Retrieve(row);
+    frmView* v = viewer::ViewerOfSlot(1);
+    ASSERT_NE(v, nullptr);
+    ASSERT_TRUE(sockettest::PumpUntil([&] { return Idle() && !v->rtbView()->Text().isEmpty(); }, 60000)) << Dump();
+    int dialogs = 0;
+    hostfiles::State().seams.ShowRouteDialog = [&] {
+        ++dialogs;
+        hostfiles::typRouteRec& rec = hostfiles::State().gRouteRec;
+        rec.SetPrinter("LP1");
+        rec.SetCopies("01");
+        rec.SetDeleteFlag("N");
+        return true;
+    };
+    // Another tab: the route goes, nothing is deleted afterwards.
+    hostlink::MainWindow().SetTab(3);
+    v->mnuOptions(2)->trigger();
+    ASSERT_TRUE(sockettest::PumpUntil([&] { return CountOf(QStringLiteral("08/01/01")) == 1; }, 20000)) << Dump();
+    EXPECT_EQ(dialogs, 1);
+    const hostlink::typPrintFileEntry& file = HostLink().gShownPrintFiles[size_t(row)];
+    for (const QJsonObject& r : Requests())
+        if (linktest::Code(r) == QStringLiteral("08/01/01")) {
+            EXPECT_TRUE(linktest::Field_(r, "Message").startsWith("P0" + file.FileNum() + "." + file.Group()))
+                << linktest::Field_(r, "Message").toStdString();
+        }
+}
+
+INSTANTIATE_TEST_SUITE_P(HostKinds, ViewerHostd, ::testing::Values("MPE"));
+
+}  // namespace
