@@ -13,6 +13,7 @@
 //   viewer_bench --make DIR      writes DIR/report.txt (scrambled) and DIR/plain.txt
 //   viewer_bench --show FILE     opens FILE in a viewer and stays (for the screen grabs)
 //   viewer_bench --show FILE --report   prints its times and memory after the first paint
+//                                       (VIEWER_BENCH_PHASES=1: the phases on stderr)
 
 #include "hostfiles/HostFilesState.h"
 #include "hostfiles/ViewSlots.h"
@@ -98,6 +99,7 @@ viewer::frmView* OpenViewer(const QString& path, double* ms)
     QElapsedTimer t;
     t.start();
     auto* v = static_cast<viewer::frmView*>(&hostfiles::LoadViewer(1)->Window());
+    const double loaded = Ms(t);
     hostfiles::frmViewHold().Hold(1, v);
     v->SetCaption(hostfiles::ViewCaption(1, path));
     v->SetTag(QStringLiteral("1|P0004711"));
@@ -121,7 +123,7 @@ viewer::frmView* OpenViewer(const QString& path, double* ms)
     if (ms)
         *ms = Ms(t);
     if (qEnvironmentVariableIsSet("VIEWER_BENCH_PHASES"))
-        std::fprintf(stderr, "window %.1f read %.1f unscrambled %.1f indexed %.1f painted %.1f ms\n", window, read, unscrambled, indexed, Ms(t));
+        std::fprintf(stderr, "loaded %.1f window %.1f read %.1f unscrambled %.1f indexed %.1f painted %.1f ms\n", loaded, window, read, unscrambled, indexed, Ms(t));
     return v;
 }
 

@@ -1,5 +1,6 @@
 #include "about/SaveUserInfo.h"
 
+#include "about/frmAbout.h"
 #include "errortrap/DavuZedi.h"
 #include "platform/runtime/Cp1252.h"
 #include "platform/runtime/Numbers.h"
@@ -10,8 +11,11 @@
 #include "util/SmallUtils.h"
 #include "util/UtilState.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
+#include <QList>
 #include <QStringList>
 #include <sys/stat.h>
 
@@ -61,9 +65,17 @@ QByteArray UserInfoFileContent()
         line(QStringLiteral("FSTstrConnectionWaitTime:"), waitTime);
     line(QStringLiteral("FSTstrServerDataType:"), s.strServerDataType);
     line(QStringLiteral("------"), {});
+    // The about window's captions as they stand; referring to it loads it when needed.
+    const frmAbout& box = controls::FormInstance<frmAbout>();
+    for (int i : {3, 4, 5, 6, 9, 10, 11, 13, 14})
+        line(QStringLiteral("lblabout(%1).Caption:").arg(i), box.lblabout(i)->text());
     const QString package = PackageFile();
     line(QStringLiteral("Version:"), GetFieldFromPackage(package, QStringLiteral("$version")));
     line(QStringLiteral("Package info:"), GetFieldFromPackage(package, QStringLiteral("$Package")));
+    line(QStringLiteral("Accvel:"), {});
+    const QList<QByteArray>& entries = box.AccvelList();
+    for (qsizetype i = 1; i < entries.size(); ++i)
+        line(text::EntryLine(entries[i]), {});
     line(QStringLiteral("------EOD------"), {});
     return rt::ToCp1252(text);
 }
@@ -71,19 +83,21 @@ QByteArray UserInfoFileContent()
 void SaveUserInfoToFile(const QString& strInfoFile)
 {
     if (strInfoFile.isEmpty())
-        return;
+        throw rt::RuntimeError(75, QStringLiteral("SaveUserInfoToFile"), QStringLiteral("No information file named."));
     const QString path = rt::NativePath(strInfoFile);
+    // The folder is made when missing: nothing else in the program makes it.
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QDir().mkpath(folder))
+        throw rt::RuntimeError(76, QStringLiteral("SaveUserInfoToFile"), QStringLiteral("Path not found: ") + folder);
     // Written anew, never appended to; a link in its place is removed, not written through.
     struct stat st {};
     if (::lstat(QFile::encodeName(path).constData(), &st) == 0)
         QFile::remove(path);
-    QByteArray content;
-    try {
-        content = UserInfoFileContent();
-    } catch (const rt::RuntimeError&) {
-        return;
-    }
-    rt::AtomicWriteFile(path, content);
+    const QByteArray content = UserInfoFileContent();
+    QString error;
+    // A file that was not written is a failure: the net utility must not start without it.
+    if (!rt::AtomicWriteFile(path, content, &error))
+        throw rt::RuntimeError(75, QStringLiteral("SaveUserInfoToFile"), error);
 }
 
 }  // namespace about

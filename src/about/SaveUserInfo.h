@@ -18,12 +18,14 @@ QString GetFieldFromPackage(const QString& strPackageFile, const QString& strSec
 QString PackageFile();
 
 // The user information file's bytes (Windows-1252, CR LF after every line): the user-files
-// folder, the session texts, the package version and description, the end marker. The
-// about window's captions and the user's ACCVEL entries join it with the about window.
+// folder, the session texts, the about window's nine information captions, the package
+// version and description, "Accvel:" with one line per entry, the end marker. Refers to
+// the about window, which loads it when needed.
 QByteArray UserInfoFileContent();
 
-// Replaces the file at strInfoFile with UserInfoFileContent(). Every failing step is passed
-// over and nothing is reported; no folder is created, so a missing folder means no file.
+// Replaces the file at strInfoFile with UserInfoFileContent(), atomically, making its folder
+// when missing. Raises rt::RuntimeError (76 no folder, 75 not written) when no file
+// results, so the screen-recording hand-off starts nothing without it.
 void SaveUserInfoToFile(const QString& strInfoFile);
 
 }  // namespace about

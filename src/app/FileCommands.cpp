@@ -1,6 +1,7 @@
 #include "app/FileCommands.h"
 
 #include "app/AppState.h"
+#include "app/ChangeUserLink.h"
 #include "app/CommandSeams.h"
 #include "app/frmMain.h"
 
@@ -101,6 +102,7 @@ void InstallFileCommands(frmMain& window)
     s.MakePrintFileReady = [] { hostfiles::MakePrintFileReady(); };
     s.RoutePrintFile = [] { hostfiles::RoutePrintFile(); };
     s.TotalUserFilesSelected = [] { return hostfiles::TotalUserFilesSelected(); };
+    PlugChangeUserCommands();
 }
 
 void InstallHistoryBox(frmMain& window)

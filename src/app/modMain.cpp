@@ -1,9 +1,11 @@
 #include "app/modMain.h"
 
 #include "app/AppState.h"
+#include "app/ChangeUserLink.h"
 #include "app/CloseDown.h"
 
 #include "about/SaveUserInfo.h"
+#include "about/frmAbout.h"
 #include "errortrap/DavuZedi.h"
 #include "errortrap/TraceFrame.h"
 #include "hostlink/CSocketPVRT.h"
@@ -27,6 +29,7 @@
 #include "session/modZRVEXERequired.h"
 #include "settings/MFProxy.h"
 #include "settings/SettingsState.h"
+#include "ui/EnableForms.h"
 #include "ui/frmStatus.h"
 #include "util/Environment.h"
 #include "util/FileUtils.h"
@@ -38,6 +41,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QString>
+#include <utility>
 #include <QStringList>
 #include <QVariant>
 #include <cstdint>
@@ -99,6 +103,10 @@ void Main(const QStringList& arguments)
 
     // The screen-recording hand-off has the about box's writer fill its information file.
     util::SetUserInfoWriter(&about::SaveUserInfoToFile);
+    // The about box shows the host daemon's address and port as this routine keeps them.
+    about::SetConnectionSource([] { return std::pair{app::State().gstrServerAddress, app::State().gstrServerPort}; });
+    // While it asks for the ACCVEL entries every window but the splash window is disabled.
+    about::SetWindowLocker([](bool enable) { ui::EnableAllFormsExcept(enable); });
     // The environment: data folder, levels, install root, and the command line for the kernel.
     if (!frame.Do(110, [&] { util::InitializeEXERequired(0, -1, QVariant(-1), arguments); }))
         return;
@@ -137,6 +145,8 @@ void Main(const QStringList& arguments)
     });
 
     frame.Do(190, [] { hostlink::InstallSocketPVRT(std::make_unique<hostlink::CSocketPVRT>()); });
+    // The user-selection window holds the host users from the first users reply on.
+    frame.Do(192, [] { app::InstallChangeUser(); });
     // PDF download replies (15/xx) and the "PDF" hand-off reach the PDF windows from now on,
     // whether or not one of them has been opened.
     frame.Do(195, [] { pdf::InstallPdfPort(); });

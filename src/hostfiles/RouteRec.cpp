@@ -11,7 +11,9 @@ namespace hostfiles {
 void typRouteRec::Set(qsizetype offset, qsizetype width, QByteArrayView value)
 {
     const qsizetype n = qMin(width, value.size());
-    std::memcpy(bytes_.data() + offset, value.data(), size_t(n));
+    // An empty view may carry no data pointer at all, which memcpy must not be given.
+    if (n > 0)
+        std::memcpy(bytes_.data() + offset, value.data(), size_t(n));
     std::memset(bytes_.data() + offset + n, ' ', size_t(width - n));
 }
 

@@ -61,6 +61,9 @@ struct HostLinkState {
 
     // The one reply-arrived flag of the requests that wait for an answer.
     bool gbooServerReplied = false;
+    // End and failure replies of the report-file index so far: whoever asked can tell that an
+    // answer came.
+    int64_t lngReportListAnswers = 0;
     // True once a user's job listings have been requested in full.
     bool gbooJobListingsLoaded = false;
 

@@ -79,9 +79,11 @@ void CSocketPVRT::Reply04(const sockets::udtMessageHeader& MH, const QByteArray&
                 });
         }
     } else if (MH.status == "03") {
+        ++HostLink().lngReportListAnswers;
         Reply04End();
         ReplyStep([] { Browser().ReportListEnded(); });
     } else if (MH.status == "04") {
+        ++HostLink().lngReportListAnswers;
         Reply04Failed();
         ReplyStep([] { Browser().ReportListEnded(); });
     }

@@ -581,8 +581,8 @@ void frmView::rtbView_Click() { lngSearchPos = rtbView_->SelStart(); }
 
 void frmView::rtbView_SelChange()
 {
-    // The whole text has one size: a selection never names another.
-    booCtrlDown = false;
+    // The whole text has one size, which the size box already shows: no selection names
+    // another. booCtrlDown is left as the last key set it.
 }
 
 void frmView::rtbView_MouseUp(int Button, int /*Shift*/, int /*x*/, int /*y*/)

@@ -3,6 +3,7 @@
 #include "TestSupport.h"
 
 #include "about/SaveUserInfo.h"
+#include "about/frmAbout.h"
 #include "errortrap/DavuZedi.h"
 #include "util/FileUtils.h"
 #include "util/UtilState.h"
@@ -10,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QTemporaryDir>
 
 namespace {
@@ -39,6 +41,8 @@ protected:
     }
     void TearDown() override
     {
+        if (controls::IsFormLoaded(QStringLiteral("frmAbout")))
+            controls::FormInstance<about::frmAbout>().Unload(controls::FormCode);
         util::SetUserInfoWriter({});
         util::SetDetachedStarterForTesting({});
         errortrap::ResetForTesting();
@@ -71,6 +75,16 @@ protected:
         s.strKeepAliveSeconds = QStringLiteral("555");
         s.strConnectionWaitTime = QStringLiteral("186");
         s.strServerDataType = QStringLiteral("B");
+    }
+
+    // The nine caption lines as the about window holds them now.
+    static QByteArray Captions()
+    {
+        const about::frmAbout& box = controls::FormInstance<about::frmAbout>();
+        QByteArray lines;
+        for (int i : {3, 4, 5, 6, 9, 10, 11, 13, 14})
+            lines += "lblabout(" + QByteArray::number(i) + ").Caption:" + box.lblabout(i)->text().toLatin1() + "\r\n";
+        return lines;
     }
 
     QTemporaryDir dir_;
@@ -145,8 +159,10 @@ TEST_F(SaveUserInfoTest, LinesKeysAndEndMarker)
                                   "FSTstrConnectionWaitTime: 186\r\n"
                                   "FSTstrServerDataType:B\r\n"
                                   "------\r\n"
-                                  "Version:5.2\r\n"
+                                + Captions()
+                                + "Version:5.2\r\n"
                                   "Package info:Suite 5\r\nDistrict build\r\n"
+                                  "Accvel:\r\n"
                                   "------EOD------\r\n";
     EXPECT_EQ(ReadFile(InfoFile()), expected);
 }
@@ -194,17 +210,30 @@ TEST_F(SaveUserInfoTest, WrittenAnewNeverAppendedNorThroughALink)
     EXPECT_EQ(ReadFile(InfoFile()), first);
 }
 
-TEST_F(SaveUserInfoTest, AMissingFolderMeansNoFileAndNoFolder)
+TEST_F(SaveUserInfoTest, AMissingFolderIsMadeAndAFailedWriteRaises)
 {
     const QString path = Path(QStringLiteral("zrv/nofolder/verinfo.tzob"));
     about::SaveUserInfoToFile(path);
-    about::SaveUserInfoToFile(QString());
-    EXPECT_FALSE(QFileInfo::exists(QFileInfo(path).absolutePath()));
+    EXPECT_TRUE(ReadFile(path).endsWith("------EOD------\r\n"));
+
+    EXPECT_EQ(testsupport::ErrorOf([] { about::SaveUserInfoToFile(QString()); }), 75);
+    // A file where the folder should be: no folder can be made.
+    ASSERT_TRUE(WriteFile(Path(QStringLiteral("zrv/blocked")), "x"));
+    EXPECT_EQ(testsupport::ErrorOf([&] { about::SaveUserInfoToFile(Path(QStringLiteral("zrv/blocked/verinfo.tzob"))); }),
+              76);
+    // A folder that cannot be written to.
+    ASSERT_TRUE(QDir().mkpath(Path(QStringLiteral("zrv/readonly"))));
+    ASSERT_TRUE(QFile::setPermissions(Path(QStringLiteral("zrv/readonly")), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    if (!QFileInfo(Path(QStringLiteral("zrv/readonly"))).isWritable()) {
+        EXPECT_EQ(testsupport::ErrorOf([&] { about::SaveUserInfoToFile(Path(QStringLiteral("zrv/readonly/verinfo.tzob"))); }),
+                  75);
+    }
+    QFile::setPermissions(Path(QStringLiteral("zrv/readonly")), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
 // --- Through the screen-recording hand-off --------------------------------------------
 
-TEST_F(SaveUserInfoTest, TheHandOffWritesTheFileAndStartsTheUtilityEvenWithoutTheVideoFolder)
+TEST_F(SaveUserInfoTest, TheHandOffMakesTheVideoFolderAndStartsNothingWhenTheFileFails)
 {
     util::Util().strInstallRoot = Path(QStringLiteral("install"));
     const QString program = Path(QStringLiteral("install/ZrvControlCenter/zrvnetutl"));
@@ -222,10 +251,18 @@ TEST_F(SaveUserInfoTest, TheHandOffWritesTheFileAndStartsTheUtilityEvenWithoutTh
 
     ASSERT_TRUE(QDir(Path(QStringLiteral("zrv/video"))).removeRecursively());
     util::StartRecordMyScreen();
-    EXPECT_FALSE(QFileInfo::exists(Path(QStringLiteral("zrv/video"))));
-
+    EXPECT_TRUE(ReadFile(InfoFile()).endsWith("------EOD------\r\n"));
     EXPECT_EQ(started, (QStringList{program, program}));
     EXPECT_TRUE(testsupport::MsgBoxes().Shown().empty());
+
+    // No file, no net utility: the user is told instead.
+    ASSERT_TRUE(QDir(Path(QStringLiteral("zrv/video"))).removeRecursively());
+    ASSERT_TRUE(WriteFile(Path(QStringLiteral("zrv/video")), "a file where the folder goes"));
+    testsupport::MsgBoxes().Answer(shell::ResultOK);
+    util::StartRecordMyScreen();
+    EXPECT_EQ(started.size(), 2);
+    ASSERT_EQ(testsupport::MsgBoxes().Shown().size(), 1u);
+    EXPECT_EQ(testsupport::MsgBoxes().Shown()[0].prompt, QStringLiteral("Unable to start Record My Screen process"));
 }
 
 }  // namespace

@@ -127,22 +127,34 @@ TEST_P(ViewerHostd, AReportOfSeveralBlocksIsShownAndItsCopyStaysScrambled)
     EXPECT_EQ(v->lngTextLength, v->rtbView()->Text().size());
 }
 
-TEST_P(ViewerHostd, CancelLoadEndsTheTransferAndTheViewerStays)
+TEST_P(ViewerHostd, CancelLoadOrHideViewEndsTheTransferAndTheViewerStays)
 {
     if (!testsupport::HostdProcess::Available())
         GTEST_SKIP() << "no hostd in the program folder";
     Open();
     const int row = RowOf(2500);
-    Retrieve(row);
-    frmView* v = viewer::ViewerOfSlot(1);
-    ASSERT_NE(v, nullptr);
-    // The user cancels as soon as the first records are counted.
-    QObject::connect(v->qpmLines(), &QProgressBar::valueChanged, v, [v] { v->qcbToolBarButton(10)->click(); });
-    ASSERT_TRUE(sockettest::PumpUntil([&] { return Idle() && CountOf(QStringLiteral("05/02/06")) == 1; }, 60000))
-        << Dump();
-    EXPECT_EQ(viewer::ViewerOfSlot(1), v);
-    EXPECT_TRUE(v->isVisible());
-    EXPECT_LT(v->rtbView()->LineCount(), 2500) << "only what arrived before the stop";
+    // Each round fetches from the host, not the copy the round before left.
+    w_->useLocalCopy = 2;
+    for (bool hide : {false, true}) {
+        SCOPED_TRACE(hide ? "Hide View" : "Cancel load");
+        const int stops = CountOf(QStringLiteral("05/02/06"));
+        Retrieve(row);
+        frmView* v = viewer::ViewerOfSlot(1);
+        ASSERT_NE(v, nullptr);
+        // The user acts as soon as the first records are counted.
+        QObject::connect(v->qpmLines(), &QProgressBar::valueChanged, v, [v, hide] {
+            if (hide)
+                v->mnuOptions_Click(22);
+            else
+                v->qcbToolBarButton(10)->click();
+        });
+        ASSERT_TRUE(sockettest::PumpUntil([&] { return Idle() && CountOf(QStringLiteral("05/02/06")) > stops; }, 60000))
+            << "idle " << Idle() << " stops " << stops << " now " << CountOf(QStringLiteral("05/02/06"));
+        EXPECT_EQ(viewer::ViewerOfSlot(1), v) << "the viewer stays loaded";
+        EXPECT_EQ(v->isVisible(), !hide);
+        EXPECT_LT(v->rtbView()->LineCount(), 2500) << "only what arrived before the stop";
+        v->Unload();
+    }
 }
 
 TEST_P(ViewerHostd, AViewerClosedWhileItsFileArrivesFreesItsSlotForTheNext)

@@ -2,10 +2,15 @@
 
 #include "platform/runtime/RuntimeError.h"
 
+#include <QFont>
 #include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPrinter>
+#include <QPrinterInfo>
+#include <QRect>
+#include <QSizeF>
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -15,6 +20,12 @@ namespace printing {
 namespace {
 
 constexpr int kPrinterError = 482;
+constexpr int kInvalidPropertyValue = 380;
+// The largest font size the old printer object took, in points.
+constexpr double kMaxFontPoints = 2160;
+// Cell of the measuring fallback: a fixed-pitch font 0.6 em wide, lines 1.2 em apart.
+constexpr double kCellWidthEm = 0.6;
+constexpr double kCellHeightEm = 1.2;
 constexpr int kTabWidth = 8;
 constexpr double kTwipsPerPoint = 20.0;
 
@@ -58,7 +69,65 @@ QPageLayout::Orientation ToLayout(PageOrientation orientation)
     return orientation == PageOrientation::Landscape ? QPageLayout::Landscape : QPageLayout::Portrait;
 }
 
+QSizeF CellMeasure(const FontSetting& font, const QString& text)
+{
+    const double points = font.size * kTwipsPerPoint;
+    const QStringList lines = SplitLines(text);
+    qsizetype widest = 0;
+    for (const QString& line : lines)
+        widest = std::max(widest, line.size());
+    return {static_cast<double>(widest) * kCellWidthEm * points,
+            static_cast<double>(lines.size()) * kCellHeightEm * points};
+}
+
+DeviceGeometry Turned(DeviceGeometry g, PageOrientation orientation)
+{
+    if (orientation == PageOrientation::Landscape) {
+        std::swap(g.dpiX, g.dpiY);
+        std::swap(g.offsetX, g.offsetY);
+    }
+    return g;
+}
+
 }  // namespace
+
+QStringList Printers() { return QPrinterInfo::availablePrinterNames(); }
+
+QString DefaultPrinter() { return QPrinterInfo::defaultPrinterName(); }
+
+QStringList PrinterFonts(const QString& deviceName)
+{
+    (void)deviceName;
+    QStringList fonts;
+    for (const QString& family : QFontDatabase::families()) {
+        if (!QFontDatabase::isPrivateFamily(family))
+            fonts.append(family);
+    }
+    return fonts;
+}
+
+QFont ToQFont(const FontSetting& font)
+{
+    QFont qfont(font.name);
+    qfont.setPointSizeF(font.size);
+    if (font.name.compare(QLatin1String("Courier New"), Qt::CaseInsensitive) == 0) {
+        qfont.setStyleHint(QFont::TypeWriter);
+        qfont.setFixedPitch(true);
+    }
+    return qfont;
+}
+
+QSizeF PrintSink::Measure(const FontSetting& font, const QString& text) const { return CellMeasure(font, text); }
+
+DeviceGeometry PrintSink::Geometry(PageOrientation orientation) const
+{
+    // The default page's margins at 600 pixels to the inch.
+    const PageMetrics page = DefaultPage(orientation);
+    DeviceGeometry g;
+    g.offsetX = (page.Width - page.ScaleWidth) / 2 * g.dpiX / kTwipsPerInch;
+    g.offsetY = (page.Height - page.ScaleHeight) / 2 * g.dpiY / kTwipsPerInch;
+    return g;
+}
 
 PageMetrics DefaultPage(PageOrientation orientation)
 {
@@ -109,17 +178,67 @@ void RecordingSink::Start()
     if (!current_.started) {
         current_.started = true;
         current_.orientation = orientation_;
+        current_.device = device_;
+        current_.font = font_;
+    }
+}
+
+void RecordingSink::MaybeFail(Step step)
+{
+    auto it = failures_.find(step);
+    if (it != failures_.end() && it.value() > 0) {
+        --it.value();
+        rt::Raise(kPrinterError);
     }
 }
 
 void RecordingSink::Line(const QString& text)
 {
+    MaybeFail(Step::Line);
     Start();
     current_.lines.append(text);
 }
 
+bool RecordingSink::SelectDevice(const QString& name)
+{
+    if (!printers_.isEmpty() && !printers_.contains(name))
+        return false;
+    device_ = name;
+    return true;
+}
+
+void RecordingSink::SetPrinters(const QStringList& names, const QString& defaultName)
+{
+    printers_ = names;
+    default_ = defaultName;
+}
+
+void RecordingSink::SetFont(const FontSetting& font)
+{
+    font_ = font;
+    if (current_.started)
+        current_.fonts[current_.lines.size()] = font;
+}
+
+DeviceGeometry RecordingSink::Geometry(PageOrientation orientation) const { return Turned(geometry_, orientation); }
+
+void RecordingSink::NewPage()
+{
+    MaybeFail(Step::NewPage);
+    Start();
+    current_.pageBreaks.append(current_.lines.size());
+}
+
+void RecordingSink::KillDoc()
+{
+    Document dropped = std::exchange(current_, Document());
+    if (dropped.started)
+        abandoned_.append(std::move(dropped));
+}
+
 void RecordingSink::EndDoc()
 {
+    MaybeFail(Step::EndDoc);
     documents_.append(current_.lines);
     Document ended = std::exchange(current_, Document());
     if (ended.started)
@@ -159,9 +278,69 @@ QPrinter& PageSink::Device() const
         if (!pdfFile_.isEmpty()) {
             device_->setOutputFormat(QPrinter::PdfFormat);
             device_->setOutputFileName(pdfFile_);
+        } else if (!deviceName_.isEmpty()) {
+            device_->setPrinterName(deviceName_);
         }
     }
     return *device_;
+}
+
+bool PageSink::SelectDevice(const QString& name)
+{
+    // The spooler finds queues whatever their case; printers are chosen by exact name.
+    if (!Printers().contains(name))
+        return false;
+    // A document being collected goes to the printer chosen last.
+    if (device_ && pdfFile_.isEmpty())
+        device_->setPrinterName(name);
+    deviceName_ = name;
+    return true;
+}
+
+void PageSink::SetFont(const FontSetting& font)
+{
+    if (ops_.empty())
+        docFont_ = font;
+    else
+        Add({Op::Font, {}, 0, {}, {}, font});
+}
+
+QSizeF PageSink::Measure(const FontSetting& font, const QString& text) const
+{
+    // Measured enlarged and unhinted, so that pixel rounding at the device's resolution
+    // does not creep into the widths.
+    constexpr double kEnlarged = 16;
+    QPrinter& printer = Device();
+    QFont qfont = ToQFont(font);
+    qfont.setPointSizeF(font.size * kEnlarged);
+    qfont.setHintingPreference(QFont::PreferNoHinting);
+    const QFontMetricsF metrics(qfont, &printer);
+    const QStringList lines = SplitLines(text);
+    double widest = 0;
+    for (const QString& line : lines)
+        widest = std::max(widest, metrics.horizontalAdvance(line));
+    const double perPixelX = kTwipsPerInch / printer.logicalDpiX() / kEnlarged;
+    const double perPixelY = kTwipsPerInch / printer.logicalDpiY() / kEnlarged;
+    return {widest * perPixelX, static_cast<double>(lines.size()) * metrics.lineSpacing() * perPixelY};
+}
+
+DeviceGeometry PageSink::Geometry(PageOrientation orientation) const
+{
+    QPrinter& printer = Device();
+    QPageLayout layout = printer.pageLayout();
+    layout.setOrientation(ToLayout(orientation));
+    const int resolution = printer.resolution();
+    const QRect paint = layout.paintRectPixels(resolution);
+    return {static_cast<double>(resolution), static_cast<double>(resolution), static_cast<double>(paint.left()),
+            static_cast<double>(paint.top())};
+}
+
+void PageSink::NewPage() { Add({Op::Page, {}, 0, {}, {}, {}}); }
+
+void PageSink::KillDoc()
+{
+    ops_.clear();
+    device_.reset();
 }
 
 PageMetrics PageSink::Page(PageOrientation orientation) const
@@ -181,19 +360,22 @@ void PageSink::Add(Op op)
     ops_.push_back(std::move(op));
 }
 
-void PageSink::Line(const QString& text) { Add({Op::Text, text, 0, {}, {}}); }
+void PageSink::Line(const QString& text) { Add({Op::Text, text, 0, {}, {}, {}}); }
 
-void PageSink::MoveTo(double top) { Add({Op::Move, {}, top, {}, {}}); }
+void PageSink::MoveTo(double top) { Add({Op::Move, {}, top, {}, {}, {}}); }
 
-void PageSink::Picture(const QImage& picture, const QRectF& place) { Add({Op::Paint, {}, 0, picture, place}); }
+void PageSink::Picture(const QImage& picture, const QRectF& place) { Add({Op::Paint, {}, 0, picture, place, {}}); }
 
 void PageSink::EndDoc()
 {
     const std::vector<Op> ops = std::exchange(ops_, {});
     std::unique_ptr<QPrinter> device = std::move(device_);
-    // A move alone puts nothing on paper.
-    if (std::none_of(ops.begin(), ops.end(), [](const Op& op) { return op.kind != Op::Move; }))
+    // Moves, fonts and page breaks alone put nothing on paper.
+    if (std::none_of(ops.begin(), ops.end(), [](const Op& op) { return op.kind == Op::Text || op.kind == Op::Paint; }))
         return;
+    // A queue removed since it was chosen: nothing is printed.
+    if (pdfFile_.isEmpty() && !deviceName_.isEmpty() && !Printers().contains(deviceName_))
+        rt::Raise(kPrinterError);
     if (!device) {
         Device();
         device = std::move(device_);
@@ -203,15 +385,20 @@ void PageSink::EndDoc()
     QPainter painter;
     if (!painter.begin(&printer))
         rt::Raise(kPrinterError);
-    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setPointSize(10);
-    painter.setFont(font);
-    const QFontMetrics metrics = painter.fontMetrics();
     const double perTwip = printer.resolution() / kTwipsPerInch;
     // The device's size is its printable area, so the margins are already taken off.
-    const int columns = printer.width() / std::max(1, metrics.horizontalAdvance(QLatin1Char('M')));
-    const int rowHeight = std::max(1, metrics.lineSpacing());
     const int height = printer.height();
+    int columns = 1;
+    int rowHeight = 1;
+    int ascent = 0;
+    const auto useFont = [&](const FontSetting& setting) {
+        painter.setFont(ToQFont(setting));
+        const QFontMetrics metrics = painter.fontMetrics();
+        columns = printer.width() / std::max(1, metrics.horizontalAdvance(QLatin1Char('M')));
+        rowHeight = std::max(1, metrics.lineSpacing());
+        ascent = metrics.ascent();
+    };
+    useFont(docFont_);
     bool ok = true;
     int y = 0;
     for (size_t i = 0; i < ops.size(); ++i) {
@@ -235,7 +422,7 @@ void PageSink::EndDoc()
                     ok = printer.newPage() && ok;
                     y = 0;
                 }
-                painter.drawText(0, y + metrics.ascent(), row);
+                painter.drawText(0, y + ascent, row);
                 y += rowHeight;
             }
             break;
@@ -245,6 +432,13 @@ void PageSink::EndDoc()
                               op.picture);
             break;
         }
+        case Op::Font:
+            useFont(op.font);
+            break;
+        case Op::Page:
+            ok = printer.newPage() && ok;
+            y = 0;
+            break;
         }
     }
     ok = painter.end() && ok;
@@ -280,10 +474,70 @@ void Printer::PaintPicture(const QImage& picture, double left, double top, doubl
     sink_->Picture(picture, QRectF(left, top, width, height));
 }
 
+void Printer::NewPage() { sink_->NewPage(); }
+
+void Printer::KillDoc() { sink_->KillDoc(); }
+
+QString Printer::DeviceName() const
+{
+    if (device_.isEmpty())
+        device_ = sink_->DefaultDevice();
+    return device_;
+}
+
+void Printer::SetDeviceName(const QString& name)
+{
+    if (name.isEmpty() || !sink_->SelectDevice(name))
+        rt::Raise(kPrinterError);
+    device_ = name;
+}
+
+void Printer::SetFontName(const QString& name)
+{
+    // Font names match whatever their case, as the old font object's did; the printer's
+    // own spelling is kept.
+    QString found;
+    if (name.compare(QLatin1String("Courier New"), Qt::CaseInsensitive) == 0) {
+        found = QStringLiteral("Courier New");
+    } else {
+        for (const QString& family : PrinterFonts(DeviceName())) {
+            if (family.compare(name, Qt::CaseInsensitive) == 0) {
+                found = family;
+                break;
+            }
+        }
+    }
+    if (found.isEmpty())
+        rt::Raise(kInvalidPropertyValue);
+    font_.name = found;
+    sink_->SetFont(font_);
+}
+
+void Printer::SetFontSize(double points)
+{
+    if (!std::isfinite(points) || points <= 0 || points > kMaxFontPoints)
+        rt::Raise(kInvalidPropertyValue);
+    font_.size = points;
+    sink_->SetFont(font_);
+}
+
+double Printer::TwipsPerPixelX() const { return kTwipsPerInch / sink_->Geometry(orientation_).dpiX; }
+double Printer::TwipsPerPixelY() const { return kTwipsPerInch / sink_->Geometry(orientation_).dpiY; }
+double Printer::PhysicalOffsetX() const { return sink_->Geometry(orientation_).offsetX; }
+double Printer::PhysicalOffsetY() const { return sink_->Geometry(orientation_).offsetY; }
+double Printer::LeftOffset() const { return PhysicalOffsetX() * TwipsPerPixelX(); }
+double Printer::TopOffset() const { return PhysicalOffsetY() * TwipsPerPixelY(); }
+double Printer::TextWidth(const QString& text) const { return sink_->Measure(font_, text).width(); }
+double Printer::TextHeight(const QString& text) const { return sink_->Measure(font_, text).height(); }
+
 void Printer::SetSinkForTesting(std::shared_ptr<PrintSink> sink)
 {
     sink_ = sink ? std::move(sink) : std::make_shared<PageSink>();
     sink_->SetOrientation(orientation_);
+    // The new sink prints as the old one did: the chosen queue when it knows it, and the font.
+    if (!device_.isEmpty() && !sink_->SelectDevice(device_))
+        device_.clear();
+    sink_->SetFont(font_);
 }
 
 Printer& CurrentPrinter()

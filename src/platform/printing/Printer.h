@@ -7,10 +7,12 @@
 // Positions and sizes are twips (1440 to the inch), measured from the top left of the
 // page's printable area, as the printer's default scale was.
 
+#include <QFont>
 #include <QImage>
 #include <QList>
 #include <QMap>
 #include <QRectF>
+#include <QSizeF>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -49,6 +51,33 @@ struct PageMetrics {
 // A4 with 10-point margins all round, the page a PDF gets by default.
 PageMetrics DefaultPage(PageOrientation orientation);
 
+// The installed printers by device name, in the order the spooler lists them.
+QStringList Printers();
+// The spooler's default printer; empty when there is none.
+QString DefaultPrinter();
+// The font families a printer prints with. Qt embeds the fonts itself, so every printer
+// offers the families the font database has.
+QStringList PrinterFonts(const QString& deviceName);
+
+// A font by its name and size in points, fractions allowed.
+struct FontSetting {
+    QString name = QStringLiteral("Courier New");
+    double size = 10;
+    bool operator==(const FontSetting&) const = default;
+};
+// The font that draws a setting. "Courier New" is left to fontconfig, which maps it to a
+// fixed-pitch family of the same metrics.
+QFont ToQFont(const FontSetting& font);
+
+// The printer's resolution and where its printable area starts, in device pixels.
+struct DeviceGeometry {
+    double dpiX = 600;
+    double dpiY = 600;
+    double offsetX = 0;
+    double offsetY = 0;
+    bool operator==(const DeviceGeometry&) const = default;
+};
+
 class PrintSink {
 public:
     virtual ~PrintSink() = default;
@@ -65,6 +94,20 @@ public:
     virtual void MoveTo(double top) { (void)top; }
     // Paints a picture stretched to `place` on the current page.
     virtual void Picture(const QImage& picture, const QRectF& place) { (void)picture, (void)place; }
+
+    // Makes a named queue the target. False when there is no such printer.
+    virtual bool SelectDevice(const QString& name) { (void)name; return true; }
+    // The printer used when none was named.
+    virtual QString DefaultDevice() const { return DefaultPrinter(); }
+    // The font of the lines that follow.
+    virtual void SetFont(const FontSetting& font) { (void)font; }
+    // The size of a text in the font, in twips; an empty text is one line high.
+    virtual QSizeF Measure(const FontSetting& font, const QString& text) const;
+    virtual DeviceGeometry Geometry(PageOrientation orientation) const;
+    // Starts the next page of the current document. Throws rt::RuntimeError 482 on failure.
+    virtual void NewPage() {}
+    // Drops the current document: nothing of it is printed.
+    virtual void KillDoc() {}
 };
 
 // Keeps what was printed (tests).
@@ -81,7 +124,16 @@ public:
         QList<PlacedPicture> pictures;
         PageOrientation orientation = PageOrientation::Portrait;
         bool started = false;
+        // The printer and font the document started with.
+        QString device;
+        FontSetting font;
+        // Line index -> the font set just before that line.
+        QMap<qsizetype, FontSetting> fonts;
+        // Line indexes at which a new page started.
+        QList<qsizetype> pageBreaks;
     };
+    // The steps a test can make fail with the printer error.
+    enum class Step { EndDoc, NewPage, Line };
 
     void Line(const QString& text) override;
     void EndDoc() override;
@@ -89,6 +141,12 @@ public:
     PageMetrics Page(PageOrientation orientation) const override;
     void MoveTo(double top) override;
     void Picture(const QImage& picture, const QRectF& place) override;
+    bool SelectDevice(const QString& name) override;
+    QString DefaultDevice() const override { return default_; }
+    void SetFont(const FontSetting& font) override;
+    DeviceGeometry Geometry(PageOrientation orientation) const override;
+    void NewPage() override;
+    void KillDoc() override;
 
     // Lines of the document not yet ended.
     const QStringList& Lines() const { return current_.lines; }
@@ -99,21 +157,43 @@ public:
     // The ended documents that had something in them: what a printer would have received.
     const QList<Document>& Ended() const { return ended_; }
 
+    // Documents dropped by KillDoc, in order.
+    const QList<Document>& Abandoned() const { return abandoned_; }
+    // The printer and font set last.
+    const QString& Device() const { return device_; }
+    const FontSetting& Font() const { return font_; }
+
     // The page that Page reports (portrait; landscape swaps the sides).
     void SetPortraitPage(const PageMetrics& page) { portrait_ = page; }
+    // The installed printers that SelectDevice accepts (any name while empty) and the default.
+    void SetPrinters(const QStringList& names, const QString& defaultName);
+    // The geometry that Geometry reports (portrait; landscape swaps the axes).
+    void SetPortraitGeometry(const DeviceGeometry& geometry) { geometry_ = geometry; }
+    // The next `times` calls of the step throw the printer error; what they would have
+    // done is not done.
+    void FailNext(Step step, int times = 1) { failures_[step] = times; }
 
 private:
     void Start();
+    void MaybeFail(Step step);
 
     PageOrientation orientation_ = PageOrientation::Portrait;
     PageMetrics portrait_ = DefaultPage(PageOrientation::Portrait);
+    DeviceGeometry geometry_;
+    QStringList printers_;
+    QString default_;
+    QString device_;
+    FontSetting font_;
+    QMap<Step, int> failures_;
     Document current_;
     QList<QStringList> documents_;
     QList<Document> ended_;
+    QList<Document> abandoned_;
 };
 
-// Pages on a QPrinter in a fixed-pitch font, so that print zones line up. What is
-// printed is kept until the document ends and then painted in one job.
+// Pages on a QPrinter in the printer's font: Courier New at 10 points unless another is
+// set, fixed pitch so that print zones line up. What is printed is kept until the
+// document ends and then painted in one job, on the named queue or the default printer.
 class PageSink : public PrintSink {
 public:
     // An empty file name prints on the system's default printer; a name writes a PDF there.
@@ -125,19 +205,30 @@ public:
     PageMetrics Page(PageOrientation orientation) const override;
     void MoveTo(double top) override;
     void Picture(const QImage& picture, const QRectF& place) override;
+    bool SelectDevice(const QString& name) override;
+    void SetFont(const FontSetting& font) override;
+    QSizeF Measure(const FontSetting& font, const QString& text) const override;
+    DeviceGeometry Geometry(PageOrientation orientation) const override;
+    void NewPage() override;
+    void KillDoc() override;
 
 private:
     struct Op {
-        enum Kind { Text, Move, Paint } kind;
+        enum Kind { Text, Move, Paint, Font, Page } kind;
         QString text;
         double top = 0;
         QImage picture;
         QRectF place;
+        FontSetting font;
     };
     void Add(Op op);
     QPrinter& Device() const;
 
     QString pdfFile_;
+    // The named queue; empty for the default printer.
+    QString deviceName_;
+    // The font the document being collected starts with.
+    FontSetting docFont_;
     PageOrientation orientation_ = PageOrientation::Portrait;
     PageOrientation docOrientation_ = PageOrientation::Portrait;
     std::vector<Op> ops_;
@@ -167,6 +258,33 @@ public:
     void SetCurrentY(double top);
     // Paints the picture stretched to the place given, on the current page.
     void PaintPicture(const QImage& picture, double left, double top, double width, double height);
+    // Starts the next page; throws rt::RuntimeError 482 on a printer error.
+    void NewPage();
+    // Drops the document being printed.
+    void KillDoc();
+
+    // The printer's device name: the spooler's default until one is chosen, then kept.
+    QString DeviceName() const;
+    // Prints on the named queue from now on. An unknown name throws 482 and keeps the old one.
+    void SetDeviceName(const QString& name);
+    // The font of the lines printed from now on. A name the printer does not offer, or a
+    // size that is not a positive number of points up to 2160, throws 380 (invalid
+    // property value) and keeps the old value.
+    const QString& FontName() const { return font_.name; }
+    void SetFontName(const QString& name);
+    double FontSize() const { return font_.size; }
+    void SetFontSize(double points);
+    // Size of one device pixel in twips.
+    double TwipsPerPixelX() const;
+    double TwipsPerPixelY() const;
+    // Where the printable area starts: in device pixels from the paper's edges, and in twips.
+    double PhysicalOffsetX() const;
+    double PhysicalOffsetY() const;
+    double LeftOffset() const;
+    double TopOffset() const;
+    // A text's size in the current font, in twips; an empty text is one line high.
+    double TextWidth(const QString& text) const;
+    double TextHeight(const QString& text) const;
 
     // Replaces where the output goes; nothing gives back the system printer.
     void SetSinkForTesting(std::shared_ptr<PrintSink> sink);
@@ -174,6 +292,9 @@ public:
 private:
     std::shared_ptr<PrintSink> sink_;
     PageOrientation orientation_ = PageOrientation::Portrait;
+    // Empty until chosen or first asked for.
+    mutable QString device_;
+    FontSetting font_;
 };
 
 // The application's current printer.

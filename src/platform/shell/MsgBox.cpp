@@ -132,7 +132,9 @@ QString RunDialog(const FileDialogCall& call)
         QString start = call.folder;
         if (!call.fileName.isEmpty())
             start = start.isEmpty() ? call.fileName : start + QLatin1Char('/') + call.fileName;
-        return QFileDialog::getSaveFileName(parent, call.title, start, call.filter);
+        return QFileDialog::getSaveFileName(parent, call.title, start, call.filter, nullptr,
+                                            call.confirmOverwrite ? QFileDialog::Options()
+                                                                  : QFileDialog::DontConfirmOverwrite);
     }
     case FileDialogKind::Folder:
         return QFileDialog::getExistingDirectory(parent, call.title, call.folder);
@@ -147,9 +149,10 @@ QString GetOpenFileName(const QString& title, const QString& folder, const QStri
     return RunDialog({FileDialogKind::Open, title, folder, {}, filter});
 }
 
-QString GetSaveFileName(const QString& title, const QString& folder, const QString& fileName, const QString& filter)
+QString GetSaveFileName(const QString& title, const QString& folder, const QString& fileName, const QString& filter,
+                        bool confirmOverwrite)
 {
-    return RunDialog({FileDialogKind::Save, title, folder, fileName, filter});
+    return RunDialog({FileDialogKind::Save, title, folder, fileName, filter, confirmOverwrite});
 }
 
 QString BrowseForFolder(const QString& title, const QString& folder)

@@ -68,11 +68,12 @@ struct FileDialogCall {
     QString folder;   // where it starts
     QString fileName; // suggested name (save)
     QString filter;   // "Text files (*.txt);;All files (*)"
+    bool confirmOverwrite = true;  // save: ask before replacing an existing file
 };
 
 QString GetOpenFileName(const QString& title, const QString& folder = {}, const QString& filter = {});
 QString GetSaveFileName(const QString& title, const QString& folder = {}, const QString& fileName = {},
-                        const QString& filter = {});
+                        const QString& filter = {}, bool confirmOverwrite = true);
 QString BrowseForFolder(const QString& title, const QString& folder = {});
 
 using FileDialogHandler = std::function<QString(const FileDialogCall&)>;

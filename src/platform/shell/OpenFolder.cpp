@@ -27,6 +27,8 @@ bool OpenFolder(const QString& path)
     return QProcess::startDetached(program, arguments);
 }
 
+bool OpenWebAddress(const QString& address) { return OpenFolder(address); }
+
 void SetFolderOpenerForTesting(ProgramStarter starter) { Starter() = std::move(starter); }
 
 }  // namespace shell

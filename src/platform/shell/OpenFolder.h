@@ -12,6 +12,9 @@ namespace shell {
 // could not be started; whether the folder exists is the file manager's to say.
 bool OpenFolder(const QString& path);
 
+// Opens a web address in the desktop's browser the same way; false when nothing started.
+bool OpenWebAddress(const QString& address);
+
 // What starts a program (tests record it; an empty starter restores the real one).
 using ProgramStarter = std::function<bool(const QString& program, const QStringList& arguments)>;
 void SetFolderOpenerForTesting(ProgramStarter starter);

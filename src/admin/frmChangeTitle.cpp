@@ -1,0 +1,161 @@
+#include "admin/frmChangeTitle.h"
+
+#include "errortrap/TraceFrame.h"
+#include "hostlink/CSocketPVRT.h"
+#include "hostlink/HostLinkGlobals.h"
+#include "hostlink/HostRequest.h"
+#include "hostlink/typPrintFileEntry.h"
+#include "platform/controls/ZRVButtons.h"
+#include "platform/controls/ZRVDataGrid.h"
+#include "platform/runtime/Cp1252.h"
+#include "platform/socket/SocketMgr.h"
+#include "util/Status.h"
+
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRect>
+#include <QScreen>
+#include <vector>
+
+namespace admin {
+
+namespace {
+
+const QString kForm = QStringLiteral("frmChangeTitle");
+constexpr int kFileColumn = 7;
+constexpr int kTitleColumn = 11;
+constexpr int kTitleWidth = 30;
+
+controls::ZRVDataGrid* Grid() { return ReportDialogHooks().ReportGrid ? ReportDialogHooks().ReportGrid() : nullptr; }
+
+bool Allowed() { return ReportDialogHooks().TitleAllowed && ReportDialogHooks().TitleAllowed(); }
+
+// The grid's current data row, 0 when it has none.
+int DataRow(const controls::ZRVDataGrid* grid)
+{
+    if (!grid || grid->RowTotal() < 2)
+        return 0;
+    const int row = grid->ActiveRow();
+    return row >= 1 && row < grid->RowTotal() ? row : 0;
+}
+
+QByteArray Right(const QByteArray& bytes, qsizetype n) { return bytes.size() <= n ? bytes : bytes.right(n); }
+
+void Retitle(std::vector<hostlink::typPrintFileEntry>& records, const QByteArray& number, const QByteArray& title)
+{
+    for (size_t i = 1; i < records.size(); ++i)
+        if (records[i].FileNum() == number) {
+            records[i].SetReportTitle(title);
+            return;
+        }
+}
+
+}  // namespace
+
+ReportDialogLinks& ReportDialogHooks()
+{
+    static ReportDialogLinks links;
+    return links;
+}
+
+void ResetReportDialogHooksForTesting() { ReportDialogHooks() = ReportDialogLinks(); }
+
+frmChangeTitle::frmChangeTitle(QWidget* parent) : controls::Form(QStringLiteral("frmChangeTitle"), parent)
+{
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    SetCaption(QStringLiteral("Change Report Title"));
+    Label1_ = new QLabel(QStringLiteral("Report Title:"), this);
+    Label1_->setObjectName(QStringLiteral("Label1"));
+    Label1_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    Label1_->setGeometry(8, 14, 90, 22);
+    txtTitle_ = new QLineEdit(this);
+    txtTitle_->setObjectName(QStringLiteral("txtTitle"));
+    txtTitle_->setGeometry(104, 12, 300, 24);
+    update_ = new controls::ZRVCommandButton(this);
+    update_->setObjectName(QStringLiteral("qcbOption1"));
+    update_->SetCaption(QStringLiteral("Update"));
+    update_->setGeometry(224, 48, 86, 28);
+    cancel_ = new controls::ZRVCommandButton(this);
+    cancel_->setObjectName(QStringLiteral("qcbOption0"));
+    cancel_->SetCaption(QStringLiteral("&Cancel"));
+    cancel_->setGeometry(318, 48, 86, 28);
+    connect(update_, &controls::ZRVCommandButton::Click, this, [this] { qcbOption_Click(1); });
+    connect(cancel_, &controls::ZRVCommandButton::Click, this, [this] { qcbOption_Click(0); });
+    setFixedSize(416, 88);
+}
+
+bool frmChangeTitle::Open()
+{
+    if (!DataRow(Grid()) || !Allowed())
+        return false;
+    auto* dialog = new frmChangeTitle();
+    dialog->Show(true);
+    return true;
+}
+
+void frmChangeTitle::Form_Load()
+{
+    errortrap::TraceFrame frame(kForm, QStringLiteral("Sub Form_Load"), QStringLiteral("()"));
+    frame.Do(1, [&] {
+        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+            const QRect area = screen->geometry();
+            move(area.width() / 2 - width() / 2, area.height() / 2 - height() / 2);
+        }
+    });
+    frame.Do(2, [&] {
+        const controls::ZRVDataGrid* grid = Grid();
+        const int row = DataRow(grid);
+        if (!row)
+            return;
+        fileNumber_ = grid->CellValue(row, kFileColumn);
+        SetCaption(QStringLiteral("Change Report Title - File #O") + rt::FromCp1252(fileNumber_));
+        txtTitle_->setText(grid->CellText(row, kTitleColumn));
+    });
+}
+
+void frmChangeTitle::qcbOption_Click(int Index)
+{
+    errortrap::TraceFrame frame(kForm, QStringLiteral("Sub qcbOption_Click"),
+                                QStringLiteral("(Index=") + QString::number(Index) + QStringLiteral(")"));
+    if (Index == 1)
+        frame.Do(1, [&] { Update(); });
+    frame.Do(2, [&] { Unload(controls::FormCode); });
+}
+
+void frmChangeTitle::Update()
+{
+    // The right may have been taken away while the dialog was open.
+    if (!Allowed()) {
+        util::Add_status(1, QStringLiteral("frmChangeTitle: title changes are not allowed; nothing sent"));
+        return;
+    }
+    controls::ZRVDataGrid* grid = Grid();
+    const int row = DataRow(grid);
+    if (!row)
+        return;
+    const QString text = txtTitle_->text();
+    grid->SetCellText(row, kTitleColumn, text);
+    // Bytes first, then cut and padded: a character outside ASCII is one byte on the wire.
+    const QByteArray title = rt::ToCp1252(text).left(kTitleWidth).leftJustified(kTitleWidth, ' ');
+    const QByteArray number = Right(fileNumber_, 6);
+    hostlink::HostLinkState& g = hostlink::HostLink();
+    Retitle(g.gShownPrintFiles, number, title);
+    Retitle(g.gPrintFiles, number, title);
+
+    hostlink::CSocketPVRT* link = hostlink::gSocketPVRT;
+    if (!link)
+        return;
+    using sockets::Field;
+    hostlink::HostRequest request;
+    request.Set(Field::Task_App, "VOSK")
+        .Set(Field::Task_Module, "TOLQA")
+        .Set(Field::Task_Task, "GENERAL")
+        .Set(Field::cmd, "05")
+        .Set(Field::OptionIn, "06")
+        .Set(Field::status, "01")
+        .Message(Right("000000" + fileNumber_, 6) + title);
+    link->Send(request);
+}
+
+}  // namespace admin
