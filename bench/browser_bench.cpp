@@ -16,6 +16,7 @@
 // Local copies: Load_Local_TQPL_Files over a folder of 50,000 report copies, listing and
 // every cell (the copies' times included). Best of 3. Goal: under 1 s.
 
+#include "BenchTiming.h"
 #include "browser/BrowserState.h"
 #include "browser/Filters.h"
 #include "browser/GridCells.h"
@@ -48,6 +49,8 @@
 #include <vector>
 
 namespace {
+
+using namespace bench;
 
 constexpr int kWidth = 1280;
 constexpr int kHeight = 720;
@@ -131,31 +134,6 @@ std::vector<hostlink::typSpoolFileEntry> Listings(int count, int jobs, uint32_t 
         listings.push_back(s);
     }
     return listings;
-}
-
-void Evict(std::vector<char>& scratch)
-{
-    QApplication::processEvents();
-    for (size_t i = 0; i < scratch.size(); i += 64)
-        scratch[i] = static_cast<char>(scratch[i] + 1);
-}
-
-double Ms(const std::function<void()>& step)
-{
-    QElapsedTimer timer;
-    timer.start();
-    step();
-    return static_cast<double>(timer.nsecsElapsed()) / 1e6;
-}
-
-double BestMs(int runs, const std::function<void()>& prepare, const std::function<void()>& step)
-{
-    double best = 1e300;
-    for (int run = 0; run < runs; ++run) {
-        prepare();
-        best = std::min(best, Ms(step));
-    }
-    return best;
 }
 
 // A screenful: every visible cell's text asked for, then the cells painted. The first and

@@ -9,6 +9,7 @@
 // Times are the thread's processor time (the wall time beside it); prints SLOW beside a
 // figure that misses its goal, and exits 1 then.
 
+#include "BenchTiming.h"
 #include "admin/ChangeUserStore.h"
 #include "admin/frmChangeUser.h"
 #include "hostlink/CSocketPVRT.h"
@@ -33,38 +34,10 @@
 
 namespace {
 
+using namespace bench;
+
 constexpr int kHostUsers = 2000;
 constexpr int kSuiteUsersEach = 5;
-
-double CpuMs()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
-
-struct Timing {
-    double cpu = 1e300;
-    double wall = 1e300;
-};
-
-Timing BestMs(int runs, const std::function<void()>& prepare, const std::function<void()>& step)
-{
-    Timing best;
-    for (int i = 0; i < runs; ++i) {
-        prepare();
-        QApplication::processEvents();
-        QElapsedTimer timer;
-        timer.start();
-        const double cpu0 = CpuMs();
-        step();
-        best.cpu = std::min(best.cpu, CpuMs() - cpu0);
-        best.wall = std::min(best.wall, double(timer.nsecsElapsed()) / 1e6);
-    }
-    return best;
-}
-
-const char* Mark(bool slow) { return slow ? "  SLOW" : ""; }
 
 QByteArray HostUser(int k) { return (QByteArray(k % 2 ? "U" : "u") + QByteArray::number(k)).leftJustified(8, ' '); }
 
@@ -120,14 +93,14 @@ int main(int argc, char** argv)
     bool slow = false;
 
     std::printf("user selection, offscreen, %d host users with %d suite users each\n", kHostUsers, kSuiteUsersEach);
-    const Timing reply = BestMs(5, [] {}, [&] { UsersReply(link); });
+    const Timing reply = BestTiming(5, [] {}, [&] { UsersReply(link); });
     const bool slowReply = reply.cpu >= 1000.0;
     std::printf("  users reply: %.1f ms (wall %.1f, best of 5), %d / %d / %d entries, goal under 1,000 ms%s\n", reply.cpu,
                 reply.wall, w.lstServerUser()->ListCount(), w.lstTVNUser()->ListCount(),
                 w.lstTVNUserDesc()->ListCount(), Mark(slowReply));
     slow = slow || slowReply;
 
-    const Timing all = BestMs(5, [&] { w.SelectNone(); }, [&] { w.Selectall(); });
+    const Timing all = BestTiming(5, [&] { w.SelectNone(); }, [&] { w.Selectall(); });
     const bool slowAll = all.cpu >= 300.0;
     std::printf("  Select All: %.1f ms (wall %.1f, best of 5), %d suite users selected, goal under 300 ms%s\n", all.cpu,
                 all.wall, w.lstTVNUser()->SelCount(), Mark(slowAll));
@@ -143,7 +116,7 @@ int main(int argc, char** argv)
                               {"a description", w.lstTVNUserDesc()}};
     for (const Target& t : targets) {
         const int index = t.list->ListCount() / 2;
-        const Timing click = BestMs(10, [&] { w.SelectNone(); }, [&] { ClickOn(t.list, index); });
+        const Timing click = BestTiming(10, [&] { w.SelectNone(); }, [&] { ClickOn(t.list, index); });
         const bool slowClick = click.cpu >= 50.0;
         std::printf("  click on %s: %.2f ms (wall %.2f, best of 10), goal under 50 ms%s\n", t.name, click.cpu, click.wall,
                     Mark(slowClick));

@@ -10,6 +10,7 @@
 // (same rows, widths, row height and texts of the same lengths) in the same run. Goals: the
 // two positions within 1.2x of each other, each under 5 ms and within 1.5x the peer.
 
+#include "BenchTiming.h"
 #include "platform/controls/ZRVDataGrid.h"
 
 #include <QAbstractTableModel>
@@ -32,6 +33,8 @@
 #include <vector>
 
 namespace {
+
+using namespace bench;
 
 constexpr int kColumns = 18;  // the grid's own column and 17 data columns
 constexpr int kScrollRows = 50000;
@@ -143,31 +146,6 @@ void Answer(controls::ZRVDataGrid& grid, const Texts*& records)
 
 // Every fill starts as a fill after the window built its lists does: with the caches
 // holding other data, so that a small grid is not measured out of a warm cache.
-void Evict(std::vector<char>& scratch)
-{
-    QApplication::processEvents();
-    for (size_t i = 0; i < scratch.size(); i += 64)
-        scratch[i] = static_cast<char>(scratch[i] + 1);
-}
-
-double Ms(const std::function<void()>& step)
-{
-    QElapsedTimer timer;
-    timer.start();
-    step();
-    return static_cast<double>(timer.nsecsElapsed()) / 1e6;
-}
-
-double BestMs(int runs, const std::function<void()>& prepare, const std::function<void()>& step)
-{
-    double best = 1e300;
-    for (int run = 0; run < runs; ++run) {
-        prepare();
-        best = std::min(best, Ms(step));
-    }
-    return best;
-}
-
 // A screenful: every visible cell's text asked for, then the cells painted. The first and
 // the last rows take turns, so that both see the same machine; best of 20 each.
 struct Screenfuls {

@@ -11,6 +11,7 @@
 // Times are the thread's processor time (the wall time beside it); prints SLOW beside a
 // figure that misses its goal, and exits 1 then.
 
+#include "BenchTiming.h"
 #include "browser/BrowserState.h"
 #include "browser/GridCells.h"
 #include "browser/GridColumns.h"
@@ -40,6 +41,8 @@
 #include <vector>
 
 namespace {
+
+using namespace bench;
 
 constexpr int kUsers = 50;
 
@@ -117,38 +120,6 @@ public:
     controls::ZRVDataGrid* grid = nullptr;
 };
 
-// The thread's processor time in milliseconds: the goals are read on it, so that other
-// work on a busy machine does not count against the tree; the wall time is printed beside.
-double CpuMs()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
-
-struct Timing {
-    double cpu = 1e300;
-    double wall = 1e300;
-};
-
-Timing BestMs(int runs, const std::function<void()>& prepare, const std::function<void()>& step)
-{
-    Timing best;
-    for (int i = 0; i < runs; ++i) {
-        prepare();
-        QApplication::processEvents();
-        QElapsedTimer timer;
-        timer.start();
-        const double cpu0 = CpuMs();
-        step();
-        best.cpu = std::min(best.cpu, CpuMs() - cpu0);
-        best.wall = std::min(best.wall, double(timer.nsecsElapsed()) / 1e6);
-    }
-    return best;
-}
-
-const char* Mark(bool slow) { return slow ? "  SLOW" : ""; }
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -169,7 +140,7 @@ int main(int argc, char** argv)
     std::printf("print-file tree, offscreen, generated records of %d users\n", kUsers);
     auto build = [&](int count) {
         const std::vector<hostlink::typPrintFileEntry> files = Reports(count, 7);
-        const Timing ms = BestMs(
+        const Timing ms = BestTiming(
             7,
             [&] {
                 browser::ClearTree(*w.tree);
@@ -200,7 +171,7 @@ int main(int argc, char** argv)
         std::printf("  no node of USER1\n");
         return 1;
     }
-    const Timing chosen = BestMs(
+    const Timing chosen = BestTiming(
         10, [&] { browser::Process_NodeClick(w, w.tree->Node(browser::NodeKey(QStringLiteral("user0"), browser::kCodeAllFiles))); },
         [&] { browser::Process_NodeClick(w, allFiles); });
     const int shown = int(h.gShownPrintFiles.size()) - 1;
@@ -214,7 +185,7 @@ int main(int argc, char** argv)
     for (int k = 0; k < 1000; ++k)
         gone.push_back(files[size_t(1 + k * 97)].FileNum());
     size_t left = 0;
-    const Timing removal = BestMs(
+    const Timing removal = BestTiming(
         3,
         [&] {
             browser::ResetRemovalsForTesting();

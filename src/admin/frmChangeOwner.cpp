@@ -37,17 +37,11 @@ constexpr int kFileColumn = 7;
 constexpr int kOwnerWidth = 32;
 constexpr int32_t kWaitSeconds = 180;
 
-controls::ZRVDataGrid* Grid() { return ReportDialogHooks().ReportGrid ? ReportDialogHooks().ReportGrid() : nullptr; }
+controls::ZRVDataGrid* Grid() { return ReportDialogGrid(); }
 
 bool Allowed() { return ReportDialogHooks().OwnerAllowed && ReportDialogHooks().OwnerAllowed(); }
 
-int DataRow(const controls::ZRVDataGrid* grid)
-{
-    if (!grid || grid->RowTotal() < 2)
-        return 0;
-    const int row = grid->ActiveRow();
-    return row >= 1 && row < grid->RowTotal() ? row : 0;
-}
+int DataRow(const controls::ZRVDataGrid* grid) { return ReportDialogDataRow(grid); }
 
 // Six characters, zero-filled on the left like the title request's, so that a shorter number
 // does not shift the ones after it.

@@ -27,18 +27,11 @@ constexpr int kFileColumn = 7;
 constexpr int kTitleColumn = 11;
 constexpr int kTitleWidth = 30;
 
-controls::ZRVDataGrid* Grid() { return ReportDialogHooks().ReportGrid ? ReportDialogHooks().ReportGrid() : nullptr; }
+controls::ZRVDataGrid* Grid() { return ReportDialogGrid(); }
 
 bool Allowed() { return ReportDialogHooks().TitleAllowed && ReportDialogHooks().TitleAllowed(); }
 
-// The grid's current data row, 0 when it has none.
-int DataRow(const controls::ZRVDataGrid* grid)
-{
-    if (!grid || grid->RowTotal() < 2)
-        return 0;
-    const int row = grid->ActiveRow();
-    return row >= 1 && row < grid->RowTotal() ? row : 0;
-}
+int DataRow(const controls::ZRVDataGrid* grid) { return ReportDialogDataRow(grid); }
 
 QByteArray Right(const QByteArray& bytes, qsizetype n) { return bytes.size() <= n ? bytes : bytes.right(n); }
 
@@ -57,6 +50,19 @@ ReportDialogLinks& ReportDialogHooks()
 {
     static ReportDialogLinks links;
     return links;
+}
+
+controls::ZRVDataGrid* ReportDialogGrid()
+{
+    return ReportDialogHooks().ReportGrid ? ReportDialogHooks().ReportGrid() : nullptr;
+}
+
+int ReportDialogDataRow(const controls::ZRVDataGrid* grid)
+{
+    if (!grid || grid->RowTotal() < 2)
+        return 0;
+    const int row = grid->ActiveRow();
+    return row >= 1 && row < grid->RowTotal() ? row : 0;
 }
 
 void ResetReportDialogHooksForTesting() { ReportDialogHooks() = ReportDialogLinks(); }

@@ -36,6 +36,11 @@ struct ReportDialogLinks {
 ReportDialogLinks& ReportDialogHooks();
 void ResetReportDialogHooksForTesting();
 
+// The report-file grid through the hooks, nothing when none is plugged in.
+controls::ZRVDataGrid* ReportDialogGrid();
+// The grid's current data row, 0 when it has none.
+int ReportDialogDataRow(const controls::ZRVDataGrid* grid);
+
 class frmChangeTitle : public controls::Form {
     Q_OBJECT
 public:

@@ -5,6 +5,7 @@
 #include "hostlink/HostLinkGlobals.h"
 #include "hostlink/HostRequest.h"
 #include "pdf/PdfShell.h"
+#include "pdf/PdfToolbar.h"
 #include "pdf/PdfWindows.h"
 #include "platform/controls/ZRVButtons.h"
 #include "platform/controls/ZRVChoiceControls.h"
@@ -68,10 +69,6 @@ constexpr int32_t kWaitSeconds = 180;
 // A record of the transfer counts as this many bytes of the file.
 constexpr qint64 kBlockBytes = 8000;
 
-struct ToolButton {
-    const char* text;
-    const char* picture;
-};
 constexpr ToolButton kButtons[6] = {
     {"Change Name or Location [F4]", "write"}, {"Open Folder [F7]", "folder"}, {"Download PDF [F3]", "PUTSERVER"},
     {"Open PDF [F5]", "ADOBE"},               {"Exit [F12]", "cancel"},      {"Print Screen [F11]", "PRINTSCREEN"},
@@ -227,15 +224,7 @@ void frmDownloadPDF::BuildWindow()
     addItem(mnuOptions, "mnuPrintScreen", QStringLiteral("&Print Screen"), Qt::Key_F11,
             [this] { mnuPrintScreen_Click(); });
 
-    tbrPDF_ = new QToolBar(this);
-    tbrPDF_->setObjectName(QStringLiteral("tbrPDF"));
-    tbrPDF_->setIconSize(QSize(24, 24));
-    for (int i = 0; i < 6; ++i) {
-        buttons_[i] = tbrPDF_->addAction(QLatin1String(kButtons[i].text));
-        buttons_[i]->setObjectName(QStringLiteral("tbrPDF(%1)").arg(i + 1));
-        buttons_[i]->setToolTip(QLatin1String(kButtons[i].text));
-        connect(buttons_[i], &QAction::triggered, this, [this, i] { tbrPDF_ButtonClick(i + 1); });
-    }
+    tbrPDF_ = BuildPdfToolbar(this, kButtons, buttons_, [this](int position) { tbrPDF_ButtonClick(position); });
     layout->addWidget(tbrPDF_);
 
     auto button = [this](const char* name, const QString& caption, const QString& tip) {
@@ -316,18 +305,7 @@ void frmDownloadPDF::BuildWindow()
 
 void frmDownloadPDF::InitializeIcons()
 {
-    QString icon = QString::fromLatin1("ZRVTOLQA");
-    const QPixmap windowIcon = ui::GetStdResPicture(icon, true, hWnd(), 1, false, 16, 16);
-    if (!windowIcon.isNull())
-        setWindowIcon(QIcon(windowIcon));
-    for (int i = 0; i < 6; ++i) {
-        QString normalName = QLatin1String(kButtons[i].picture);
-        QString disabledName = normalName;
-        QIcon picture;
-        picture.addPixmap(ui::GetStdResPicture(normalName, false, 0, 1, false, 24, 24), QIcon::Normal);
-        picture.addPixmap(ui::GetStdResPicture(disabledName, false, 0, 1, true, 24, 24), QIcon::Disabled);
-        buttons_[i]->setIcon(picture);
-    }
+    LoadPdfToolbarIcons(this, hWnd(), kButtons, buttons_);
 }
 
 void frmDownloadPDF::Form_Load()

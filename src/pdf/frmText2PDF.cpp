@@ -2,6 +2,7 @@
 
 #include "errortrap/TraceFrame.h"
 #include "pdf/PdfShell.h"
+#include "pdf/PdfToolbar.h"
 #include "pdf/PdfWindows.h"
 #include "platform/controls/ZRVButtons.h"
 #include "platform/controls/ZRVListControls.h"
@@ -63,10 +64,6 @@ constexpr int kSpacingDefault = 1013; // "1.212"
 // A fit loop that meets a picture it cannot fit stops here.
 constexpr int kMaxFitSteps = 100000;
 
-struct ToolButton {
-    const char* text;
-    const char* picture;
-};
 constexpr ToolButton kButtons[6] = {
     {"Create PDF and Close [F3]", "tools"}, {"Create PDF [Ctrl+F1]", "process"}, {"Open PDF [Ctrl+F2]", "open"},
     {"Exit [F12]", "exit1"},                {"Reset to Defaults [Ctrl+D]", "undo"}, {"Print Screen [F11]", "printscreen"},
@@ -253,15 +250,7 @@ void frmText2PDF::BuildWindow()
             &frmText2PDF::mnuPrintScreen_Click);
 
     // The toolbar: a click goes by the button's position.
-    tbrPDF_ = new QToolBar(this);
-    tbrPDF_->setObjectName(QStringLiteral("tbrPDF"));
-    tbrPDF_->setIconSize(QSize(24, 24));
-    for (int i = 0; i < 6; ++i) {
-        buttons_[i] = tbrPDF_->addAction(QLatin1String(kButtons[i].text));
-        buttons_[i]->setObjectName(QStringLiteral("tbrPDF(%1)").arg(i + 1));
-        buttons_[i]->setToolTip(QLatin1String(kButtons[i].text));
-        connect(buttons_[i], &QAction::triggered, this, [this, i] { tbrPDF_ButtonClick(i + 1); });
-    }
+    tbrPDF_ = BuildPdfToolbar(this, kButtons, buttons_, [this](int position) { tbrPDF_ButtonClick(position); });
     layout->addWidget(tbrPDF_);
 
     // The hidden default button: Enter presses it.
@@ -490,18 +479,7 @@ void frmText2PDF::Form_Unload(int& Cancel)
 
 void frmText2PDF::InitializeIcons()
 {
-    QString icon = QString::fromLatin1("ZRVTOLQA");
-    const QPixmap windowIcon = ui::GetStdResPicture(icon, true, hWnd(), 1, false, 16, 16);
-    if (!windowIcon.isNull())
-        setWindowIcon(QIcon(windowIcon));
-    for (int i = 0; i < 6; ++i) {
-        QString normalName = QLatin1String(kButtons[i].picture);
-        QString disabledName = normalName;
-        QIcon picture;
-        picture.addPixmap(ui::GetStdResPicture(normalName, false, 0, 1, false, 24, 24), QIcon::Normal);
-        picture.addPixmap(ui::GetStdResPicture(disabledName, false, 0, 1, true, 24, 24), QIcon::Disabled);
-        buttons_[i]->setIcon(picture);
-    }
+    LoadPdfToolbarIcons(this, hWnd(), kButtons, buttons_);
 }
 
 // ---- entry points
