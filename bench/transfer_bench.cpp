@@ -58,7 +58,7 @@ public:
     bool CancelLoadVisible(int slot) override { return slot == 1; }
     bool ViewButtonVisible(int slot) override { return slot == 1; }
     int MeterMax(int) override { return 1 << 30; }
-    void ShowText(int, const QByteArray& text) override { shownBytes = text.size(); }
+    void ShowText(int, QByteArray text) override { shownBytes = text.size(); }
 };
 
 // When the phases of the last retrieval ended: received, converted, written.

@@ -12,8 +12,11 @@
 //   viewer_bench                 the table (makes its report in a temporary folder)
 //   viewer_bench --make DIR      writes DIR/report.txt (scrambled) and DIR/plain.txt
 //   viewer_bench --show FILE     opens FILE in a viewer and stays (for the screen grabs)
-//   viewer_bench --show FILE --report   prints its times and memory after the first paint
-//                                       (VIEWER_BENCH_PHASES=1: the phases on stderr)
+//   viewer_bench --show FILE --report   prints its times to the first paint and to the whole
+//                                       text, and its memory with the text in
+//                                       (VIEWER_BENCH_PHASES=1: the phases on stderr;
+//                                       VIEWER_BENCH_MARKS=1: monotonic clock marks from
+//                                       main to the first paint, to set beside a screen grab)
 
 #include "hostfiles/HostFilesState.h"
 #include "hostfiles/ViewSlots.h"
@@ -30,14 +33,18 @@
 #include <QClipboard>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
+#include <QObject>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <vector>
 
@@ -79,6 +86,15 @@ bool WriteFile(const QString& path, const QByteArray& bytes)
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }
 
+void Mark(const char* what)
+{
+    if (!qEnvironmentVariableIsSet("VIEWER_BENCH_MARKS"))
+        return;
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    std::fprintf(stderr, "mark %s %.6f\n", what, double(ts.tv_sec) + double(ts.tv_nsec) / 1e9);
+}
+
 double Ms(const QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e6; }
 
 qint64 StatusKb(const char* key)
@@ -92,9 +108,11 @@ qint64 StatusKb(const char* key)
     return -1;
 }
 
-// Opens the file as the viewing road does: read once, unscrambled in place, moved into a
-// shown viewer, painted.
-viewer::frmView* OpenViewer(const QString& path, double* ms)
+// Opens the file as the local-copy road does: a shown viewer reads it itself, the first
+// piece unscrambled and painted at once, the rest between events. `ms` is the time to the
+// first paint; `allMs`, when asked for, the time until the whole text is in, the event loop
+// running as it would.
+viewer::frmView* OpenViewer(const QString& path, double* ms, double* allMs = nullptr)
 {
     QElapsedTimer t;
     t.start();
@@ -106,35 +124,48 @@ viewer::frmView* OpenViewer(const QString& path, double* ms)
     v->SetFormSettings();
     v->MoveTwips(0, 0, 1280 * 15, 1000 * 15);
     v->ShowInFront();
-    v->PrepareForText();
+    v->PrepareLocalLoad();
     const double window = Ms(t);
-    QByteArray text;
-    {
-        QFile f(path);
-        if (f.open(QIODevice::ReadOnly))
-            text = f.readAll();
-    }
-    const double read = Ms(t);
-    util::StringEncryptORDecryptSameVar(text, util::eDecrypt);
-    const double unscrambled = Ms(t);
-    v->ShowText(std::move(text));
-    const double indexed = Ms(t);
+    if (!v->LoadLocalCopy(path))
+        std::printf("(%s could not be read)\n", qPrintable(path));
+    v->ShowLoadedText();
+    const double first = Ms(t);
     v->rtbView()->viewport()->repaint();
+    const double painted = Ms(t);
     if (ms)
-        *ms = Ms(t);
+        *ms = painted;
+    if (allMs) {
+        // The pieces come from a timer: each wait ends with the next one.
+        while (v->rtbView()->Loading())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        *allMs = Ms(t);
+    }
     if (qEnvironmentVariableIsSet("VIEWER_BENCH_PHASES"))
-        std::fprintf(stderr, "loaded %.1f window %.1f read %.1f unscrambled %.1f indexed %.1f painted %.1f ms\n", loaded, window, read, unscrambled, indexed, Ms(t));
+        std::fprintf(stderr, "loaded %.1f window %.1f first piece %.1f painted %.1f all in %.1f ms\n", loaded, window,
+                     first, painted, allMs ? *allMs : -1.0);
     return v;
 }
 
 int Show(const QString& path, bool report)
 {
     const qint64 rssBefore = StatusKb("VmRSS:");
-    double ms = 0;
-    viewer::frmView* v = OpenViewer(path, &ms);
+    double ms = 0, allMs = 0;
+    Mark("open");
+    viewer::frmView* v = OpenViewer(path, &ms, report ? &allMs : nullptr);
+    Mark("opened");
+    struct PaintMark : QObject {
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            if (e->type() == QEvent::Paint)
+                Mark("paint");
+            return false;
+        }
+    } paintMark;
+    v->rtbView()->viewport()->installEventFilter(&paintMark);
+    QTimer::singleShot(0, [] { Mark("loop"); });
     if (report) {
-        QCoreApplication::processEvents();
-        std::printf("first_ms=%.1f rss_before_kb=%lld hwm_kb=%lld rss_kb=%lld file_bytes=%lld\n", ms,
+        // The memory of the viewer with the whole text in.
+        std::printf("first_ms=%.1f all_ms=%.1f rss_before_kb=%lld hwm_kb=%lld rss_kb=%lld file_bytes=%lld\n", ms, allMs,
                     (long long)rssBefore, (long long)StatusKb("VmHWM:"), (long long)StatusKb("VmRSS:"),
                     (long long)v->rtbView()->Text().size());
         return 0;
@@ -237,27 +268,31 @@ int Table()
     std::printf("report: %d lines, %.1f MB\n\n", kLines, double(size) / 1e6);
 
     // First page and memory, each in a fresh process.
-    double firstMs = 1e18, ratio = 0;
+    double firstMs = 1e18, allInMs = 1e18, ratio = 0;
     for (int i = 0; i < 3; ++i) {
         QProcess p;
         p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--show"), report, QStringLiteral("--report")});
         p.waitForFinished(600000);
         const QByteArray out = p.readAllStandardOutput();
-        double ms = 0;
+        double ms = 0, all = 0;
         long long before = 0, hwm = 0, rss = 0, bytes = 0;
-        if (std::sscanf(out.constData(), "first_ms=%lf rss_before_kb=%lld hwm_kb=%lld rss_kb=%lld file_bytes=%lld", &ms,
-                        &before, &hwm, &rss, &bytes) == 5) {
+        if (std::sscanf(out.constData(),
+                        "first_ms=%lf all_ms=%lf rss_before_kb=%lld hwm_kb=%lld rss_kb=%lld file_bytes=%lld", &ms, &all,
+                        &before, &hwm, &rss, &bytes) == 6) {
             firstMs = std::min(firstMs, ms);
+            allInMs = std::min(allInMs, all);
             ratio = double(hwm - before) * 1024.0 / double(bytes);
         }
     }
     // Its peer is glogg's first screen: bench/viewer_first_screen.py grabs both screens.
     std::printf("%-44s %10.1f ms   (against glogg: viewer_first_screen.py)\n",
-                "first page shown (read, unscramble, paint)", firstMs);
+                "first page shown (first piece read, painted)", firstMs);
+    std::printf("%-44s %10.1f ms\n", "whole text read, unscrambled and indexed", allInMs);
     std::printf("%-44s %10.2f x    goal <= 1.30 x\n\n", "peak memory of an open viewer / file", ratio);
 
     double ms = 0;
     viewer::frmView* v = OpenViewer(report, &ms);
+    v->rtbView()->FinishLoading();
     const Moves big = PageMoves(v);
     v->Unload();
     viewer::frmView* w = OpenViewer(small, &ms);
@@ -271,6 +306,7 @@ int Table()
                 big.nextMax, few.nextMax);
 
     v = OpenViewer(report, &ms);
+    v->rtbView()->FinishLoading();
     const double grepEnd = Grep(plain, kFarEnd);
     const double grepStart = Grep(plain, kFarStart);
     const double forward = Best(3, [&] {
@@ -343,9 +379,11 @@ int Table()
 
 int main(int argc, char** argv)
 {
+    Mark("main");
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    Mark("app");
     viewer::InstallViewer();
     const QStringList args = QCoreApplication::arguments();
     if (args.size() >= 3 && args[1] == QLatin1String("--make")) {

@@ -1,12 +1,14 @@
 #!/usr/bin/env python3
 """Start to the first screen grab showing the report's text: the viewer (viewer_bench --show
 on the scrambled copy) beside glogg (on the same text, plain), both under one X server and
-timed alike: each started on its own, the root window grabbed with xwd until enough
-light-to-dark steps show a page of text; then its peak memory is read and it is ended. Best of 3, the
-two alternating.
+timed alike: each started on its own, the root window grabbed (through libX11 in this process,
+a few milliseconds a grab; with xwd, some 40 ms a grab, where libX11 cannot be loaded) until
+enough light-to-dark steps show a page of text; then its peak memory is read and it is ended.
+Best of 3, the two alternating.
 
     xvfb-run -s "-screen 0 1280x1024x24" python3 bench/viewer_first_screen.py build/bin/viewer_bench
 """
+import ctypes
 import os
 import shutil
 import struct
@@ -20,17 +22,11 @@ import time
 DARK_STEPS_FOR_TEXT = 8000
 
 
-def dark_steps(xwd):
-    """Light-to-dark steps along every other row of a 24/32-bit xwd grab of the root."""
-    if len(xwd) < 100:
-        return 0
-    head = struct.unpack(">25I", xwd[:100])
-    header_size, width, height = head[0], head[4], head[5]
-    byte_order, bits_per_pixel, bytes_per_line, ncolors = head[7], head[11], head[12], head[19]
+def dark_steps_of_pixels(data, width, height, bytes_per_line, byte_order, bits_per_pixel):
+    """Light-to-dark steps along every other row of 24/32-bit pixels."""
     step = bytes_per_line // max(width, 1)  # bytes per pixel as stored (4 for depth 24)
     if step != 4 or bits_per_pixel not in (24, 32):
         return 0
-    data = memoryview(xwd)[header_size + ncolors * 12:]
     green = 1 if byte_order == 0 else 2  # green sits in the middle either way
     steps = 0
     for y in range(0, height, 2):
@@ -38,6 +34,66 @@ def dark_steps(xwd):
         dark = row.translate(DARKNESS)
         steps += dark.count(b"\x00\x01")
     return steps * 2
+
+
+def dark_steps(xwd):
+    """Light-to-dark steps of an xwd grab of the root."""
+    if len(xwd) < 100:
+        return 0
+    head = struct.unpack(">25I", xwd[:100])
+    header_size, width, height = head[0], head[4], head[5]
+    byte_order, bits_per_pixel, bytes_per_line, ncolors = head[7], head[11], head[12], head[19]
+    data = memoryview(xwd)[header_size + ncolors * 12:]
+    return dark_steps_of_pixels(data, width, height, bytes_per_line, byte_order, bits_per_pixel)
+
+
+class XImage(ctypes.Structure):
+    _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int), ("xoffset", ctypes.c_int),
+                ("format", ctypes.c_int), ("data", ctypes.c_void_p), ("byte_order", ctypes.c_int),
+                ("bitmap_unit", ctypes.c_int), ("bitmap_bit_order", ctypes.c_int), ("bitmap_pad", ctypes.c_int),
+                ("depth", ctypes.c_int), ("bytes_per_line", ctypes.c_int), ("bits_per_pixel", ctypes.c_int)]
+
+
+class RootGrabber:
+    """The root window's dark steps, grabbed over one connection of this process; None when
+    libX11 cannot be used (the caller falls back to xwd)."""
+
+    def __init__(self):
+        self.x = ctypes.CDLL("libX11.so.6")
+        self.x.XOpenDisplay.restype = ctypes.c_void_p
+        self.x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        self.x.XDefaultRootWindow.restype = ctypes.c_ulong
+        self.x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        self.x.XDisplayWidth.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        self.x.XDisplayHeight.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        self.x.XGetImage.restype = ctypes.POINTER(XImage)
+        self.x.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
+                                     ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+        self.x.XDestroyImage.argtypes = [ctypes.POINTER(XImage)]
+        self.display = self.x.XOpenDisplay(None)
+        if not self.display:
+            raise OSError("no display")
+        self.root = self.x.XDefaultRootWindow(self.display)
+        self.size = (self.x.XDisplayWidth(self.display, 0), self.x.XDisplayHeight(self.display, 0))
+
+    def dark_steps(self):
+        image = self.x.XGetImage(self.display, self.root, 0, 0, self.size[0], self.size[1], 0xFFFFFFFF, 2)
+        if not image:
+            return 0
+        try:
+            im = image.contents
+            data = ctypes.string_at(im.data, im.bytes_per_line * im.height)
+            return dark_steps_of_pixels(data, im.width, im.height, im.bytes_per_line, im.byte_order,
+                                        im.bits_per_pixel)
+        finally:
+            self.x.XDestroyImage(image)
+
+
+def make_grabber():
+    try:
+        return RootGrabber().dark_steps
+    except OSError:
+        return lambda: dark_steps(subprocess.run(["xwd", "-root", "-silent"], capture_output=True).stdout)
 
 
 # Each byte of green to 1 (dark) or 0 (light).
@@ -55,17 +111,16 @@ def peak_kb(pid):
     return -1
 
 
-def first_screen(cmd, env=None, timeout=120.0):
+def first_screen(cmd, grab, env=None, timeout=120.0):
     start = time.monotonic()
     proc = subprocess.Popen(cmd, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     shown = None
     try:
         while time.monotonic() - start < timeout:
-            grab = subprocess.run(["xwd", "-root", "-silent"], capture_output=True).stdout
-            if dark_steps(grab) >= DARK_STEPS_FOR_TEXT:
+            if grab() >= DARK_STEPS_FOR_TEXT:
                 shown = time.monotonic() - start
                 break
-            time.sleep(0.005)
+            time.sleep(0.002)
         time.sleep(0.5)  # what it holds once the page is up
         peak = peak_kb(proc.pid)
     finally:
@@ -91,10 +146,11 @@ def main():
         size_kb = os.path.getsize(plain) / 1024.0
         env = dict(os.environ, QT_QPA_PLATFORM="xcb")
         runs = {"viewer": [], "glogg": []}
+        grab = make_grabber()
         for _ in range(3):
-            runs["viewer"].append(first_screen([bench, "--show", report], env))
+            runs["viewer"].append(first_screen([bench, "--show", report], grab, env))
             if glogg:
-                runs["glogg"].append(first_screen([glogg, "-m", plain]))
+                runs["glogg"].append(first_screen([glogg, "-m", plain], grab))
         for name, results in runs.items():
             times = [t for t, _ in results if t is not None]
             peaks = [p for _, p in results if p > 0]

@@ -1,11 +1,13 @@
 #include "about/frmAbout.h"
 
+#include "about/RegistryReaders.h"
 #include "about/SaveUserInfo.h"
 #include "errortrap/DavuZedi.h"
 #include "errortrap/TraceFrame.h"
 #include "hostlink/HostLinkGlobals.h"
 #include "platform/controls/ZRVDataGrid.h"
 #include "platform/kernel/ZRVCollection.h"
+#include "platform/registry/MachineHive.h"
 #include "platform/rqm/Record.h"
 #include "platform/runtime/App.h"
 #include "platform/runtime/Clock.h"
@@ -32,18 +34,21 @@
 #include <QClipboard>
 #include <QDir>
 #include <QEvent>
+#include <QFile>
 #include <QFileInfo>
 #include <QFont>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QResizeEvent>
 #include <QString>
 #include <QTabWidget>
+#include <QVariant>
 #include <algorithm>
 #include <exception>
 #include <initializer_list>
@@ -66,6 +71,12 @@ ConnectionSource& Connection()
 {
     static ConnectionSource source;
     return source;
+}
+
+WindowServices& Services()
+{
+    static WindowServices services;
+    return services;
 }
 
 WindowLocker& Locker()
@@ -129,6 +140,7 @@ void Step(Body&& body)
 
 void SetConnectionSource(ConnectionSource source) { Connection() = std::move(source); }
 void SetWindowLocker(WindowLocker locker) { Locker() = std::move(locker); }
+void SetWindowServices(WindowServices services) { Services() = std::move(services); }
 
 namespace text {
 
@@ -318,6 +330,9 @@ void frmAbout::BuildControls()
         frame.Do(1, [this] { ShowVersionInfo(); });
     });
 
+    BuildLoggingTab();
+    BuildDiagnosticsTab();
+
     qdgAccvel_ = new controls::ZRVDataGrid(fraInfo_(2));
     qdgAccvel_->setObjectName(QStringLiteral("qdgAccvel"));
     qdgAccvel_->SetGridFont(Font(QStringLiteral("Courier New"), 8.25));
@@ -394,6 +409,8 @@ void frmAbout::BuildControls()
     // The recording hand-off reports its own failures; this handler adds nothing.
     connect(cmdCapture_, &QPushButton::clicked, this, [] { util::StartRecordMyScreen(); });
     connect(command1_, &QPushButton::clicked, this, [this] { Command1_Click(); });
+    connect(cmdPrint_, &QPushButton::clicked, this, [this] { cmdPrint_Click(); });
+    connect(cmdSave_, &QPushButton::clicked, this, [this] { cmdSave_Click(); });
 
     connect(sstab1_, &QTabWidget::currentChanged, this, [this](int) { SSTab1_Click(); });
 
@@ -444,7 +461,13 @@ void frmAbout::LoadSteps()
         bool refresh = false;
         LoadAccvelEntries(refresh);
     });
-    // The logging switches and the load test stay hidden; their rights prepare nothing visible.
+    // The rights of the two hidden tabs.
+    Step([&] { LoggingRights(); });
+    Step([&] {
+        fraInfo_(4)->setEnabled(false);
+        if (session::ZRVClass* z = session::Zrv(); z && z->booCanLoadTest())
+            fraInfo_(4)->setEnabled(true);
+    });
     Step([&] {
         lblabout_(0)->setText(QStringLiteral("ZRV/VORDA ") + app.Title);
         lblabout_(0)->setAlignment(Qt::AlignHCenter);
@@ -539,15 +562,23 @@ void frmAbout::Form_Activate()
             lblabout_(10)->setText(DistrictLine(mark));
     });
     // One framework mark: an earlier one goes first, also when the line was not rebuilt.
-    // No machine hive carries the framework value on this platform, so the mark says so.
     QString line = rt::Trim(QStringView(lblabout_(10)->text()));
-    for (const QString& old : {QStringLiteral(" [Net4]"), QStringLiteral(" [NONet4]")}) {
+    // A line that held only its mark lost the blank before it to the trim.
+    for (const QString& old : {QStringLiteral("[Net4]"), QStringLiteral("[NONet4]")}) {
         if (line.endsWith(old)) {
             line.chop(old.size());
             line = rt::Trim(QStringView(line));
         }
     }
-    lblabout_(10)->setText(line + QStringLiteral(" [NONet4]"));
+    bool net4 = false;
+    try {
+        const QVariant v = GetRegistryValue(registry::HKEY_LOCAL_MACHINE,
+                                            QStringLiteral("SOFTWARE\\Microsoft\\.NETFramework\\policy\\v4.0"),
+                                            QStringLiteral("30319"), 0);
+        net4 = v.typeId() == QMetaType::QString && v.toString() == QLatin1String("30319-30319");
+    } catch (const std::exception&) {
+    }
+    lblabout_(10)->setText(line + (net4 ? QStringLiteral(" [Net4]") : QStringLiteral(" [NONet4]")));
 }
 
 bool frmAbout::event(QEvent* e)
@@ -578,11 +609,36 @@ void frmAbout::OpenWebPage()
     controls::SetScreenMousePointer(controls::MousePointer::Default);
 }
 
+bool frmAbout::GetKeyValue(uint32_t KeyRoot, const QString& KeyName, const QString& SubKeyRef, QString& KeyVal)
+{
+    return about::GetKeyValue(KeyRoot, KeyName, SubKeyRef, KeyVal);
+}
+
 void frmAbout::StartSysInfo()
 {
     errortrap::TraceFrame frame(kForm, QStringLiteral("Sub StartSysInfo"), QStringLiteral("()"));
-    // The program ships without a machine hive, so no system-information program is named.
-    shell::MsgBox(QStringLiteral("System Information Is Unavailable At This Time"), shell::OKOnly, rt::App().Title);
+    bool started = false;
+    try {
+        QString path;
+        if (GetKeyValue(registry::HKEY_LOCAL_MACHINE, QStringLiteral("SOFTWARE\\Microsoft\\Shared Tools\\MSINFO"),
+                        QStringLiteral("PATH"), path)) {
+            // Not looked for first: a start that fails says so below, and the other key is not tried.
+            started = util::StartDetached(rt::NativePath(path), {});
+        } else {
+            QString folder;
+            if (GetKeyValue(registry::HKEY_LOCAL_MACHINE,
+                            QStringLiteral("SOFTWARE\\Microsoft\\Shared Tools Location"), QStringLiteral("MSINFO"),
+                            folder)) {
+                const QString program = rt::FindAnyCase(rt::NativePath(folder), QStringLiteral("MSINFO32.EXE"));
+                if (QFileInfo(program).isFile())
+                    started = util::StartDetached(program, {});
+            }
+        }
+    } catch (const std::exception&) {
+        started = false;
+    }
+    if (!started)
+        shell::MsgBox(QStringLiteral("System Information Is Unavailable At This Time"), shell::OKOnly, rt::App().Title);
 }
 
 void frmAbout::Label1_dblClick(int Index)
@@ -648,6 +704,9 @@ void frmAbout::SSTab1_Click()
         qtbSearchAccvel_->setVisible(true);
         cmdList_->setVisible(true);
     }
+    errortrap::TraceFrame frame(kForm, QStringLiteral("Sub SSTab1_Click"), QStringLiteral("()"));
+    frame.Do(2, [this] { LoggingStep(); });
+    frame.Do(3, [this] { DiagnosticsStep(); });
 }
 
 void frmAbout::cmdOK_Click() { Hide(); }
@@ -657,6 +716,50 @@ void frmAbout::Command1_Click()
     errortrap::TraceFrame frame(kForm, QStringLiteral("Sub Command1_Click"), QStringLiteral("()"));
     // The package tab's file list; every other tab, hidden ones too, the ACCVEL list.
     frame.Do(1, [this] { (sstab1_->currentIndex() == 1 ? qdgFileInfo_ : qdgAccvel_)->OutputGrid(); });
+}
+
+bool frmAbout::WaitForDiagReply(const QString& caller)
+{
+    const WindowServices& s = Services();
+    if (!s.WaitForReply)
+        return false;
+    return s.WaitForReply(booDiagReplied_, caller);
+}
+
+void frmAbout::cmdPrint_Click()
+{
+    errortrap::TraceFrame frame(kForm, QStringLiteral("Sub cmdPrint_Click"), QStringLiteral("()"));
+    // A printer failure comes back from the picture output and goes down the error road.
+    frame.Do(1, [this] {
+        const WindowServices& s = Services();
+        if (!s.CaptureForm || !s.PrintPicture)
+            rt::Raise(5, QStringLiteral("OutputPicture"));
+        s.PrintPicture(s.CaptureForm(this));
+    });
+}
+
+void frmAbout::cmdSave_Click()
+{
+    errortrap::TraceFrame frame(kForm, QStringLiteral("Sub cmdSave_Click"), QStringLiteral("()"));
+    const QString title = QStringLiteral("Save screen as picture");
+    // A bitmap, whatever the name says: the name is the one other tools look for.
+    const QString folder = rt::JoinPath(util::Util().strUserFilesFolder, QStringLiteral("temp"));
+    const QString file = folder + QStringLiteral("/tempscreen.jpg");
+    try {
+        const WindowServices& s = Services();
+        if (!s.CaptureForm || !s.SavePicture)
+            rt::Raise(5, QStringLiteral("SavePicture"));
+        if (util::Util().strUserFilesFolder.isEmpty() || !QDir().mkpath(folder))
+            rt::Raise(76, QStringLiteral("SavePicture"));
+        QFile::remove(file);
+        s.SavePicture(s.CaptureForm(this), file);
+    } catch (const rt::RuntimeError& e) {
+        shell::MsgBox(QStringLiteral("The screen could not be saved to the file: ") + file + QStringLiteral(" (")
+                          + e.Description() + QLatin1Char(')'),
+                      shell::Exclamation, title);
+        return;
+    }
+    shell::MsgBox(QStringLiteral("The screen has been save to the file: ") + file, shell::Information, title);
 }
 
 void frmAbout::ShowVersionInfo()

@@ -14,14 +14,20 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
+#include <QPixmap>
 #include <QString>
 #include <QStringList>
+#include <array>
+#include <cstdint>
 #include <functional>
 #include <utility>
 #include <vector>
 
 class QAction;
+class QCheckBox;
+class QComboBox;
 class QEvent;
+class QGroupBox;
 class QMenu;
 class QMenuBar;
 class QFrame;
@@ -32,6 +38,11 @@ class QPushButton;
 class QRadioButton;
 class QResizeEvent;
 class QTabWidget;
+
+namespace sockets {
+class SocketMgr;
+struct udtMessageHeader;
+}  // namespace sockets
 
 namespace controls {
 class ZRVDataGrid;
@@ -52,6 +63,38 @@ void SetConnectionSource(ConnectionSource source);
 // ACCVEL entries are asked for; the window services live above this library.
 using WindowLocker = std::function<void(bool enable)>;
 void SetWindowLocker(WindowLocker locker);
+
+// The window services the screen tools and the diagnostic waits use. They live above this
+// library, so the start routine installs them; a missing one makes its tool fail with an
+// error instead of doing nothing.
+struct WindowServices {
+    // A picture of the whole window (ui::CaptureForm).
+    std::function<QPixmap(QWidget*)> CaptureForm;
+    // One page on the current printer, the picture fitted, with the session's line (ui::OutputPicture).
+    std::function<void(const QPixmap&)> PrintPicture;
+    // The picture as a bitmap file, replaced atomically (ui::SavePicture); raises 76 or 75.
+    std::function<void(const QPixmap&, const QString&)> SavePicture;
+    // Lets events run until the flag is true or the time-out of 180 seconds (raised to the
+    // session's wait) passes, the other windows disabled (ui::WaitForServer).
+    std::function<bool(bool& flag, const QString& caller)> WaitForReply;
+};
+void SetWindowServices(WindowServices services);
+
+// A test server's link: the socket component that builds and sends its requests, and the
+// handle of its connection.
+struct DiagServerLink {
+    sockets::SocketMgr* SocketMgr = nullptr;
+    int32_t Handle = 0;
+};
+
+// The test-server table of the logging and load-test tabs, entries 1 to 4 (0 unused).
+// Nothing in the program fills it and no route hands replies to Process_Diag, so both tabs
+// stay hidden and empty; only tests fill it.
+struct DiagServerTable {
+    std::array<QString, 5> gstrDiagServers;
+    std::array<DiagServerLink, 5> gDiagServerLinks;
+};
+DiagServerTable& DiagServers();
 
 // One program file of the control centre's folder.
 struct FileInfo {
@@ -75,6 +118,15 @@ QString EntryLine(const QByteArray& entry);
 QByteArray Entry(const QByteArray& program, const QByteArray& parms);
 // The text of grid column 1 to 4 of an entry; empty for any other column.
 QString AccvelCell(const QByteArray& entry, int column);
+// The load test's data message: exactly `bytes` characters of the 36-character alphabet,
+// repeated, the last part its tail.
+QByteArray DiagPayload(int64_t bytes);
+// The load test's two values as typed: transactions 1 to 10000 else "125", bytes 1 to 8000
+// else "8000", and both reset when their product passes 4,000,000.
+void CheckDiagValues(QString& transactions, QString& bytes);
+// A result line: the text, the count with its sign position, the bytes grouped by
+// thousands (nothing for 0), the seconds as "00000.00".
+QString DiagResultLine(const QString& text, int64_t transactions, int64_t bytes, double seconds);
 }  // namespace text
 
 class frmAbout : public controls::Form {
@@ -88,10 +140,14 @@ public:
 
     void cmdOK_Click();
     void Command1_Click();
+    void cmdPrint_Click();
+    void cmdSave_Click();
     // The maker's web page; a double click on the fourth name label offers a test error.
     void OpenWebPage();
     void Label1_dblClick(int Index);
     void StartSysInfo();
+    // A text value of the machine registry (RegistryReaders.h).
+    bool GetKeyValue(uint32_t KeyRoot, const QString& KeyName, const QString& SubKeyRef, QString& KeyVal);
     void ReloadMe();
     void ReloadForm();
     // The activation steps: only the district line changes.
@@ -103,6 +159,18 @@ public:
     void cmdRefresh_Click();
     void cmdList_Click();
     void qtbSearchAccvel_Change();
+
+    // The replies of the test servers: the logging tab's, the load test's and its two
+    // options of the send test.
+    void Process_Diag(const sockets::udtMessageHeader& MH, const QByteArray& strInfo);
+    void Process_Diag_TOSSDATATOTS(const sockets::udtMessageHeader& MH, const QByteArray& strInfo);
+    void Process_Diag_Receivedataback(const sockets::udtMessageHeader& MH, const QByteArray& strInfo);
+    // The load test's buttons: 0 to 5 one test each, 6 all six.
+    void cmdDiag_Click(int Index);
+    void cmdSetLogging_Click();
+    void cmdQuick_Click(int Index);
+    // The last settings text read from test server k (1 to 4).
+    const QByteArray& ServerLogSettings(int k) const { return gstrServerLogSettings_.at(size_t(k)); }
 
     // The version text as the copy builds it, from the current captions and the package.
     QString VersionText() const;
@@ -133,6 +201,21 @@ private:
     void ShowAccvelEntries();
     void HelpRequest(const QString& command, const QString& manual, const QString& key, const QString& keyType);
     void OpenManualAtRow();
+    void BuildLoggingTab();
+    void BuildDiagnosticsTab();
+    void LoggingRights();
+    void LoggingStep();
+    void DiagnosticsStep();
+    void chkLogAll_Click(int Index);
+    void SendDiag(int k, const QByteArray& module, const QByteArray& task, const QByteArray& cmd,
+                  const QByteArray& option, const QByteArray& status, const QByteArray& encrypt,
+                  const QByteArray& message, const QByteArray* param6 = nullptr);
+    bool WaitForDiagReply(const QString& caller);
+    void BuildDiagPayload();
+    void RunSendTest();
+    void RunReceiveTest();
+    void CountDiagReply(const QByteArray& strInfo);
+    void ClearDiagProgress();
 
     QLabel* picture1_ = nullptr;
     QLabel* picBigIcon_ = nullptr;
@@ -162,6 +245,35 @@ private:
     bool loadingAccvel_ = false;
     bool refreshingAccvel_ = false;
     bool inLayout_ = false;
+    // The logging tab.
+    QComboBox* qdlServerLog_ = nullptr;
+    QGroupBox* fraLog_ = nullptr;
+    QGroupBox* fraLoc_ = nullptr;
+    QGroupBox* fraQuick_ = nullptr;
+    QPushButton* cmdSetLogging_ = nullptr;
+    controls::ControlArray<QLabel> lblLog_{QStringLiteral("lblLog")};
+    controls::ControlArray<QCheckBox> chkLog_{QStringLiteral("chkLog")};
+    controls::ControlArray<QCheckBox> chkLoc_{QStringLiteral("chkLoc")};
+    controls::ControlArray<QCheckBox> chkLogAll_{QStringLiteral("chkLogAll")};
+    controls::ControlArray<QPushButton> cmdQuick_{QStringLiteral("cmdQuick")};
+    std::array<QByteArray, 5> gstrServerLogSettings_;
+    int logServerSent_ = 0;  // the server the last read was sent to
+    // The load test.
+    QComboBox* qdlTestServer_ = nullptr;
+    controls::ControlArray<QLineEdit> qtbDiag_{QStringLiteral("qtbDiag")};
+    controls::ControlArray<QPushButton> cmdDiag_{QStringLiteral("cmdDiag")};
+    controls::ControlArray<QLabel> lblDiag_{QStringLiteral("lblDiag")};
+    controls::ControlArray<QLabel> lblResult_{QStringLiteral("lblResult")};
+    controls::ControlArray<QLabel> label2_{QStringLiteral("Label2")};
+    bool booDiagReplied_ = false;
+    int64_t lngDiagBytes_ = 0;
+    int64_t lngDiagTrans_ = 0;
+    int64_t lngDiagStartMs_ = 0;
+    int64_t lngSentBytes_ = 0;
+    int64_t lngSentTrans_ = 0;
+    int64_t lngRecvBytes_ = 0;
+    int64_t lngRecvTrans_ = 0;
+    QByteArray strDiagPayload_;
     QMenuBar* menuBar_ = nullptr;
     QMenu* mnuOptions_ = nullptr;
     QMenu* mnuPopUpRoot_ = nullptr;

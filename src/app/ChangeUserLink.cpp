@@ -11,8 +11,13 @@
 #include "admin/frmChangeOwner.h"
 #include "admin/frmChangeTitle.h"
 #include "admin/frmChangeUser.h"
+#include "admin/frmUserPref.h"
 #include "browser/Tree.h"
+#include "hostlink/HostLinkGlobals.h"
 #include "platform/controls/Form.h"
+#include "platform/controls/StatusBar.h"
+
+#include <QString>
 
 namespace app {
 
@@ -45,6 +50,51 @@ void ReportLinks()
     links.RefreshFiles = [](bool booDoExtraRefresh) { Seams().RefreshFiles(booDoExtraRefresh); };
 }
 
+// The preferences dialog works on the main window's values in place.
+admin::PreferenceValues UserPrefValues()
+{
+    AppState& s = State();
+    hostlink::HostLinkState& h = hostlink::HostLink();
+    admin::PreferenceValues v;
+    v.glngUserPrintFileWidth = &s.glngUserPrintFileWidth;
+    v.glngSystemPrintFileWidth = &s.glngSystemPrintFileWidth;
+    v.glngUseLocalCopy = &s.glngUseLocalCopy;
+    v.glngCheckForFiles = &s.glngCheckForFiles;
+    v.gNewFilesShowTop = &h.gNewFilesShowTop;
+    v.gNewFilesPopUp = &h.gNewFilesPopUp;
+    v.glngDeleteAfterPrinting = &s.glngDeleteAfterPrinting;
+    v.glngPrintDateTimeStamp = &s.glngPrintDateTimeStamp;
+    v.glngSaveLocal = &s.glngSaveLocal;
+    v.gstrPositionSearch = &s.gstrPositionSearch;
+    v.gstrPositionSearchLines = &s.gstrPositionSearchLines;
+    v.glngDefaultSort = &h.glngDefaultSort;
+    v.glngASCDSC = &h.glngASCDSC;
+    v.glngMaxMonths = &h.glngMaxMonths;
+    v.glngOneDayOnly = &s.glngOneDayOnly;
+    v.gbooSearchOneDayBack = &h.gbooSearchOneDayBack;
+    v.gstrLoadUsers = &h.gstrLoadUsers;
+    v.gstrLoadFiles = &h.gstrLoadFiles;
+    v.glngAutoCreatePDF = &h.glngAutoCreatePDF;
+    v.strDefaultFontSize = &s.strDefaultFontSize;
+    v.glngLinkPrintStdlistUsers = &s.glngLinkPrintStdlistUsers;
+    v.gRemoveOneBlankLineonMacro = &h.gRemoveOneBlankLineonMacro;
+    v.glngOffsetLines = &h.glngOffsetLines;
+    v.glngUseNetExcelWord = &s.glngUseNetExcelWord;
+    v.glngWordOrient = &s.glngWordOrient;
+    v.glngWordFontSize = &s.glngWordFontSize;
+    v.gstrWordFontName = &s.gstrWordFontName;
+    v.glngPrintersLoadFast = &s.glngPrintersLoadFast;
+    v.gstrLocalCopyRule = &s.gstrLocalCopyRule;
+    v.glngSecurityMaxMonths = &s.glngMaxMonthsAllowed;
+    v.gbooMaxMonthsOverride = &s.gbooMaxMonthsOverride;
+    v.glngOverrideMaxMonths = &s.glngMaxMonthsOverride;
+    v.SetLookBackText = [](const QString& text) {
+        if (auto* main = qobject_cast<frmMain*>(mainwindow::Loaded()))
+            main->sbrMain(1)->Panel(1).SetText(text);
+    };
+    return v;
+}
+
 }  // namespace
 
 void InstallChangeUser()
@@ -68,6 +118,10 @@ void PlugChangeUserCommands()
         Links();
         ReportLinks();
         admin::frmChangeOwner::Open();
+    };
+    s.ShowUserPref = [] {
+        auto* main = qobject_cast<frmMain*>(mainwindow::Loaded());
+        (new admin::frmUserPref(UserPrefValues(), main))->Show(true);
     };
     s.ReloadOwnUserOnly = [] {
         Links();

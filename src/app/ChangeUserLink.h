@@ -7,7 +7,7 @@ namespace app {
 // The start routine: the window loaded hidden, its lists the user store from now on.
 void InstallChangeUser();
 // The main window's "Select User(s)", "Clear Selection" (report files), "Change Report
-// Title" and "Change Report Owner" commands.
+// Title", "Change Report Owner" and "Preferences" commands.
 void PlugChangeUserCommands();
 
 }  // namespace app

@@ -9,8 +9,12 @@
 #include "hostfiles/HistoryBox.h"
 #include "hostfiles/HostFiles.h"
 #include "hostfiles/HostFilesState.h"
+#include "output/OutputRun.h"
+#include "output/OutputState.h"
 #include "platform/controls/ZRVChoiceControls.h"
 #include "platform/controls/ZRVDataGrid.h"
+#include "printing/PrintState.h"
+#include "printing/frmPrint.h"
 #include "printing/frmPrintOptions.h"
 #include "viewer/frmRoute.h"
 
@@ -92,6 +96,13 @@ void InstallFileCommands(frmMain& window)
     hs.RefreshFiles = [](bool check) { Seams().RefreshFiles(check); };
     printing::InstallJobFilesQuestion([] { return State().gJobFileSelection; });
     viewer::InstallRouteDialog();
+    printing::InstallPrintDialogPort();
+    printing::PrintHooks().PrintersLoadFast = [] { return State().glngPrintersLoadFast; };
+    printing::PrintHooks().gbooGlobalProfiles = [] { return State().gbooGlobalProfiles; };
+
+    output::OutputHooks& outputHooks = output::State().hooks;
+    outputHooks.printDateTimeStamp = [] { return State().glngPrintDateTimeStamp; };
+    outputHooks.clearSelection = [] { Seams().SetSelect(1); };
 
     CommandSeams& s = Seams();
     if (s.fileCommandsPlugged)
@@ -102,6 +113,10 @@ void InstallFileCommands(frmMain& window)
     s.MakePrintFileReady = [] { hostfiles::MakePrintFileReady(); };
     s.RoutePrintFile = [] { hostfiles::RoutePrintFile(); };
     s.TotalUserFilesSelected = [] { return hostfiles::TotalUserFilesSelected(); };
+    s.PrintPrintFile = [] { output::PrintPrintFile(); };
+    s.PrintPDFFile = [] { output::PrintPDFFile(); };
+    s.PrintDownLoadFile = [] { output::PrintDownLoadFile(); };
+    s.SendFileToo = [](int32_t kind, int64_t hWnd) { output::SendFileToo(kind, hWnd); };
     PlugChangeUserCommands();
 }
 

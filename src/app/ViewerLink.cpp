@@ -5,6 +5,9 @@
 #include "app/MainWindowSeam.h"
 #include "app/frmMain.h"
 #include "output/NetUtility.h"
+#include "output/OutputRun.h"
+#include "output/OutputState.h"
+#include "printing/frmPrint.h"
 #include "viewer/ViewerHooks.h"
 #include "viewer/frmView.h"
 
@@ -42,10 +45,14 @@ void InstallViewerLink()
         if (auto* main = dynamic_cast<frmMain*>(mainwindow::Loaded()))
             main->TurnOffCoolButton(slot);
     };
+    // From a viewer the dialog prints that viewer's file: its choice of files is off.
+    h.ShowPrintDialog = [](const QString& tag) { printing::ShowPrintDialog(tag, true); };
     h.SendFileToo = [](int32_t kind, bool) {
         controls::Form* main = mainwindow::Loaded();
         Seams().SendFileToo(kind, main ? main->hWnd() : 0);
     };
+    h.SetOutputFilesMode = [](int32_t mode) { output::State().glngOutputFilesMode = mode; };
+    h.ProcessPDFFiles = [](bool booInit) { output::ProcessPDFFiles(booInit); };
     output::SetWordPreferencesSource([] {
         const AppState& s = State();
         return output::WordPreferences{s.glngWordOrient, s.glngWordFontSize, s.gstrWordFontName};

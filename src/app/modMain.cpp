@@ -29,7 +29,9 @@
 #include "session/modZRVEXERequired.h"
 #include "settings/MFProxy.h"
 #include "settings/SettingsState.h"
+#include "ui/Capture.h"
 #include "ui/EnableForms.h"
+#include "ui/Wait.h"
 #include "ui/frmStatus.h"
 #include "util/Environment.h"
 #include "util/FileUtils.h"
@@ -40,6 +42,7 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFileInfo>
+#include <QPixmap>
 #include <QString>
 #include <utility>
 #include <QStringList>
@@ -107,6 +110,15 @@ void Main(const QStringList& arguments)
     about::SetConnectionSource([] { return std::pair{app::State().gstrServerAddress, app::State().gstrServerPort}; });
     // While it asks for the ACCVEL entries every window but the splash window is disabled.
     about::SetWindowLocker([](bool enable) { ui::EnableAllFormsExcept(enable); });
+    // Its screen tools and diagnostic waits use the window services.
+    about::SetWindowServices({&ui::CaptureForm,
+                              [](const QPixmap& picture) { ui::OutputPicture(picture, -1, -1, -1, -1, true, {}, true); },
+                              &ui::SavePicture,
+                              [](bool& flag, const QString& caller) {
+                                  int32_t seconds = 180;
+                                  return ui::WaitForServer(flag, true, seconds, nullptr, true, {}, {}, {}, {}, caller,
+                                                           false, false);
+                              }});
     // The environment: data folder, levels, install root, and the command line for the kernel.
     if (!frame.Do(110, [&] { util::InitializeEXERequired(0, -1, QVariant(-1), arguments); }))
         return;

@@ -219,14 +219,12 @@ void RetrievePrintFile(int32_t gOpenFileFrom, const QString& filename)
         viewer->PrepareLocalLoad();
         viewer->SetStatusBarMessage(0, QStringLiteral("Rendering file - please wait..."));
         hostlink::Feedback().EnableAllForms(false);
-        const std::optional<QByteArray> text = LoadRTB(path);
-        if (!text) {
+        if (!viewer->LoadLocalCopy(path)) {
             hostlink::Feedback().EnableAllForms(true);
             closeView();
             reloadLocalList();
             return;
         }
-        viewer->SetText(*text);
         Add_History_Line(QStringLiteral("Open file: ") + path);
         viewer->SetStatusBarMessage(0, QString());
         hostlink::Feedback().EnableAllForms(true);

@@ -1,14 +1,25 @@
 #include "hostfiles/ViewSlots.h"
 
+#include "hostfiles/HostFiles.h"
 #include "platform/controls/Form.h"
 #include "platform/runtime/Numbers.h"
 #include "platform/runtime/Strings.h"
 
 #include <QByteArray>
 #include <QString>
+#include <optional>
 #include <utility>
 
 namespace hostfiles {
+
+bool ViewerWindow::LoadLocalCopy(const QString& path)
+{
+    const std::optional<QByteArray> text = LoadRTB(path);
+    if (!text)
+        return false;
+    SetText(*text);
+    return true;
+}
 
 ViewerWindow* ViewSlotTable::Viewer(int slot) const
 {

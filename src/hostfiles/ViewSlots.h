@@ -45,6 +45,9 @@ public:
     virtual void PrepareLocalLoad() = 0;
     // rtbView's whole text: the plain bytes of the file.
     virtual void SetText(const QByteArray& text) = 0;
+    // The local copy at path as the text, read once and unscrambled; false when it cannot be
+    // read (the user has been told). By default LoadRTB's bytes through SetText.
+    virtual bool LoadLocalCopy(const QString& path);
     // The text is in.
     virtual void RTBLoaded() = 0;
     // After a local copy: rtbView, the search and page boxes shown, "Cancel load" kept hidden,

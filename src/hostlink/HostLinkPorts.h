@@ -140,8 +140,9 @@ public:
     // The end of a transfer: the text box hidden, "Cancel load" and the meter hidden, the
     // toolbar set for a loaded file.
     virtual void PrepareForText(int /*slot*/) {}
-    // The converted text, shown with the search and page boxes and given the focus.
-    virtual void ShowText(int /*slot*/, const QByteArray& /*text*/) {}
+    // The converted text, shown with the search and page boxes and given the focus; the
+    // bytes are handed over (moved in), not shared.
+    virtual void ShowText(int /*slot*/, QByteArray /*text*/) {}
     virtual void Unload(int /*slot*/) {}
     // A transfer that failed, told to the user at the viewer.
     virtual void ShowFailure(int /*slot*/, const QString& /*text*/) {}

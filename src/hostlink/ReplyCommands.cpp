@@ -105,8 +105,10 @@ void CSocketPVRT::Reply14(const sockets::udtMessageHeader& MH, const QByteArray&
             // Only a slice past the text's end is empty; a record of blanks is a line.
             if (RecordSlice(strInfo, width, lngRecordNo).isEmpty())
                 continue;
-            // A format-file line is 70 characters whatever the width says.
-            g.gFormatFileLines.push_back(strInfo.mid(width * (lngRecordNo - 1), 70));
+            // A format-file line is 70 characters whatever the width says: taken from its
+            // own record only and blank-padded, never running into the next record.
+            g.gFormatFileLines.push_back(
+                RecordSlice(strInfo, width, lngRecordNo).left(70).leftJustified(70, ' '));
         }
     } else if (MH.status == "03") {
         g.gbooFormatFileReceived = true;

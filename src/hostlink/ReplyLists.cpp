@@ -152,6 +152,13 @@ void CSocketPVRT::Reply13(const sockets::udtMessageHeader& MH, const QByteArray&
                 PumpForRecord();
             }
         }
+    } else if ((MH.OptionIn == "03" || MH.OptionIn == "04") && MH.status == "04") {
+        // A save or delete the host could not carry out is told; other answers stay unread.
+        const QString message = MH.OptionIn == "03"
+                                    ? QStringLiteral("The printer profile could not be saved on the host.")
+                                    : QStringLiteral("The printer profile could not be deleted on the host.");
+        ReplyStep([&] { MainWindow().SetStatusMess(message, 2, 5); });
+        ReplyStep([&] { History().Add_History_Line(message); });
     }
 }
 

@@ -20,6 +20,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <utility>
 
 namespace hostlink {
 
@@ -241,7 +242,7 @@ void CSocketPVRT::Reply05(const sockets::udtMessageHeader& header, const QByteAr
                         // A hidden viewer keeps its copy on disk but gets nothing shown.
                         if (viewer.Exists(slot) && viewer.Visible(slot)) {
                             Feedback().EnableAllForms(false);
-                            viewer.ShowText(slot, text);
+                            viewer.ShowText(slot, std::move(text));
                             Feedback().EnableAllForms(true);
                         }
                     });

@@ -8,6 +8,8 @@
 #include "platform/runtime/Paths.h"
 #include "util/FileUtils.h"
 #include "util/UtilState.h"
+#include "output/OutputRun.h"
+#include "platform/shell/MsgBox.h"
 
 #include <QFileInfo>
 #include <memory>
@@ -31,18 +33,6 @@ QString DataFolder()
     return folder.trimmed().isEmpty() ? rt::DataFolder() : folder;
 }
 
-class NetUtilityPort : public hostlink::OutputPort {
-public:
-    QString BuildFileName(const QString& folder, const QString& name, const QString& extension) override
-    {
-        return output::BuildFileName(folder, name, extension);
-    }
-    void ZRVNETUTL_Open_Excel_Word(int kind, const QString& pathPart, const QString& file) override
-    {
-        output::ZRVNETUTL_Open_Excel_Word(kind, pathPart, file);
-    }
-};
-
 }  // namespace
 
 void SetWordPreferencesSource(std::function<WordPreferences()> source) { PreferencesSource() = std::move(source); }
@@ -50,15 +40,18 @@ void SetWordPreferencesSource(std::function<WordPreferences()> source) { Prefere
 QString BuildFileNameIn(const QString& folder, const QString& FName, const QString& FType,
                         const std::function<rt::Date()>& now)
 {
-    QString candidate;
-    for (int i = 1; i <= 10; ++i) {
+    for (int i = 1; i <= 99; ++i) {
         // The clock is read afresh for every candidate, as the names are tried one by one.
-        candidate = folder + rt::Format(now(), QStringLiteral("MMss")) + rt::Format(int64_t(i), QStringLiteral("00")) +
-                    FName + FType;
+        const QString candidate = folder + rt::Format(now(), QStringLiteral("MMss")) +
+                                  rt::Format(int64_t(i), QStringLiteral("00")) + FName + FType;
         if (!QFileInfo::exists(candidate))
-            break;
+            return candidate;
     }
-    return candidate;
+    // Never a name that exists: the copy would overwrite a file the user may still have open.
+    shell::MsgBox(QStringLiteral("No free name is left for a new ") + FName + FType +
+                      QStringLiteral(" file in the print-file folder. Please remove older copies and try again."),
+                  shell::Exclamation, QStringLiteral("Output file"));
+    return {};
 }
 
 QString BuildFileName(const QString& /*Prefix*/, const QString& FName, const QString& FType)
@@ -95,8 +88,20 @@ void ZRVNETUTL_Open_Excel_Word(int kind, const QString& filefrompath, const QStr
         return errortrap::TraceArgs().Value("intType", kind).Value("strPath", filefrompath).Value("strFile", filefrom).Text();
     });
     const QFileInfo program(NetUtilProgram());
-    if (!program.isFile() || !program.isExecutable())
+    if (!program.isFile() || !program.isExecutable()) {
+        hostlink::MainWindow().SetStatusMess(QStringLiteral("The net utility zrvnetutl was not found."), 1, 5);
         return;
+    }
+    // The utility splits its line at ";" and "=": a value holding one would change the command.
+    const WordPreferences p = Preferences();
+    for (const QString& value : {filefrompath, filefrom, p.wordFontName}) {
+        if (value.contains(QLatin1Char(';')) || value.contains(QLatin1Char('='))) {
+            shell::MsgBox(QStringLiteral("The file cannot be handed to the net utility: \"") + value +
+                              QStringLiteral("\" holds \";\" or \"=\"."),
+                          shell::Exclamation, QStringLiteral("Net utility"));
+            return;
+        }
+    }
     frame.Do(5, [&] {
         const QString command = NetUtilCommandText(kind, filefrompath, filefrom);
         // The pairs after the program's name, whole, as one argument: no shell splits them,
@@ -106,6 +111,6 @@ void ZRVNETUTL_Open_Excel_Word(int kind, const QString& filefrompath, const QStr
     });
 }
 
-void InstallNetUtilityPort() { hostlink::InstallOutput(std::make_unique<NetUtilityPort>()); }
+void InstallNetUtilityPort() { InstallOutputPort(); }
 
 }  // namespace output

@@ -22,8 +22,8 @@ void SetWordPreferencesSource(std::function<WordPreferences()> source);
 
 // A new name in the print-file folder (hostlink's gPrintFileFolder; the prefix names the
 // same folder and is not used): the folder, the time as "MMss" (month, then second), a
-// counter "01" to "10" and FName and FType as given. The first counter whose file does not
-// exist wins; when all ten exist, the tenth. No file is created.
+// counter "01" to "99" and FName and FType as given. The first counter whose file does not
+// exist wins; when all exist the user is told and the name is empty. No file is created.
 QString BuildFileName(const QString& Prefix, const QString& FName, const QString& FType);
 // The same with the clock and the folder given (tests).
 QString BuildFileNameIn(const QString& folder, const QString& FName, const QString& FType,
@@ -37,11 +37,12 @@ QString NetUtilCommandText(int kind, const QString& filefrompath, const QString&
 QString NetUtilProgram();
 
 // Starts the net utility without waiting, with the pairs of the command text as its one
-// argument. Nothing happens, and nothing is said, when the program is missing.
+// argument. A missing program is told on the status line; a value holding ";" or "=" is
+// refused with a message.
 void ZRVNETUTL_Open_Excel_Word(int kind, const QString& filefrompath, const QString& filefrom);
 
-// Installs the output port of the host link with these two, for the hand-offs that end a
-// transfer.
+// Installs the output port of the host link (OutputRun.h): the run's continuation and these
+// two, for the hand-offs that end a transfer.
 void InstallNetUtilityPort();
 
 }  // namespace output

@@ -4,6 +4,7 @@
 #include "util/UtilState.h"
 #include "platform/controls/ZRVListControls.h"
 
+#include <QFont>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -69,6 +70,10 @@ frmPrintOptions::frmPrintOptions(int32_t standingAnswer, QWidget* parent)
     lstPrintSelection_ = new controls::ZRVListBox(this);
     lstPrintSelection_->setObjectName(QStringLiteral("lstPrintSelection"));
     lstPrintSelection_->setGeometry(Px(3480), Px(1500), Px(5595), Px(1740));
+    QFont sans(QStringLiteral("MS Sans Serif"));
+    sans.setPointSizeF(9.75);
+    lblDesc_->setFont(sans);
+    lstPrintSelection_->setFont(sans);
 
     cmdOK_ = new QPushButton(QStringLiteral("&OK"), this);
     cmdOK_->setObjectName(QStringLiteral("cmdOK"));

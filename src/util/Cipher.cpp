@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <numeric>
@@ -46,6 +47,18 @@ public:
             Block(src + base, dst + base, std::min<qsizetype>(length_, count - base));
     }
 
+    // In place, for bytes that stand at offset from the start of the text.
+    void ForwardAt(qint64 offset, char* data, qsizetype count) const
+    {
+        qsizetype phase = static_cast<qsizetype>(offset % length_);
+        for (qsizetype done = 0; done < count;) {
+            const qsizetype n = std::min<qsizetype>(length_ - phase, count - done);
+            Block(data + done, data + done, n, phase);
+            done += n;
+            phase = 0;
+        }
+    }
+
     // The same, from the end backwards, for dst lying 8 bytes or more above src.
     void Backward(const char* src, char* dst, qsizetype count) const
     {
@@ -58,9 +71,9 @@ public:
 private:
     static constexpr int kTarget = 4096;
 
-    void Block(const char* src, char* dst, qsizetype count) const
+    void Block(const char* src, char* dst, qsizetype count, qsizetype phase = 0) const
     {
-        const char* key = bytes_.data();
+        const char* key = bytes_.data() + phase;
         qsizetype i = 0;
         for (; i + 8 <= count; i += 8) {
             uint64_t s, k;
@@ -132,8 +145,9 @@ CipherDraw Draw()
     return d;
 }
 
-// Reads and checks characters 9 to 14 and the prefix length; nothing past the text is read.
-std::optional<Header> ReadHeader(const QByteArray& s, const char* mask)
+// Reads and checks characters 9 to 14 and the prefix length against the text's whole size;
+// nothing past the bytes at hand is read.
+std::optional<Header> ReadHeader(QByteArrayView s, qint64 total, const char* mask)
 {
     if (s.size() < kFieldsEnd)
         return std::nullopt;
@@ -149,7 +163,7 @@ std::optional<Header> ReadHeader(const QByteArray& s, const char* mask)
     const Header h{fields[0], fields[1], fields[2]};
     if (h.R < 1 || h.R > 30 || h.O < 4 || h.O > CipherKeyTable::kRowLength || h.L < 4 || h.L > 30)
         return std::nullopt;
-    if (kFieldsEnd + h.L > s.size())
+    if (kFieldsEnd + h.L > total)
         return std::nullopt;
     return h;
 }
@@ -211,7 +225,7 @@ bool UnscrambleInPlaceOrCopy(QByteArray& text, QByteArray* copyTo)
 {
     const CipherKeyTable& keys = ActiveCipherKeys();
     const char* mask = keys.Row(kMaskRow);
-    const std::optional<Header> h = ReadHeader(text, mask);
+    const std::optional<Header> h = ReadHeader(text, text.size(), mask);
     if (!h)
         return false;
     const char* masked = text.constData() + kFieldsEnd;
@@ -342,6 +356,34 @@ QString DecryptFile(const QString& strFileIn, FileCipherOutcome* outcome)
     if (outcome)
         *outcome = result;
     return strFileIn;
+}
+
+std::optional<PieceUnscrambler> PieceUnscrambler::FromHead(QByteArrayView head, qint64 copySize)
+{
+    if (copySize < kCipherMinimumLength || head.size() < std::min<qint64>(copySize, kCipherHeadLength))
+        return std::nullopt;
+    if (head.size() < kMarkerLength || std::memcmp(head.data(), kCipherMarker, kMarkerLength) != 0)
+        return std::nullopt;
+    const CipherKeyTable& keys = ActiveCipherKeys();
+    const char* mask = keys.Row(kMaskRow);
+    const std::optional<Header> h = ReadHeader(head, copySize, mask);
+    if (!h)
+        return std::nullopt;
+    char prefix[30];
+    for (int i = 0; i < h->L; ++i)
+        prefix[i] = static_cast<char>(head[kFieldsEnd + i] ^ mask[6 + i]);
+    PieceUnscrambler u;
+    u.keyLength_ = BuildKey(u.key_.data(), keys, h->R, h->O, prefix, h->L);
+    u.headerLength_ = kFieldsEnd + h->L;
+    return u;
+}
+
+void PieceUnscrambler::Apply(char* data, qsizetype count, qint64 offset) const
+{
+    if (count <= 0)
+        return;
+    const KeyStream stream(key_.data(), keyLength_);
+    stream.ForwardAt(offset, data, count);
 }
 
 void SetCipherDrawForTesting(std::function<CipherDraw()> draw) { DrawSeam() = std::move(draw); }

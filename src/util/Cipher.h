@@ -13,6 +13,7 @@
 // and the built-in rows stay. Copies scrambled with one table unscramble only with it.
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <array>
 #include <functional>
@@ -82,6 +83,28 @@ void ReloadCipherKeys();
 std::optional<CipherKeyTable> ParseCipherKeyFile(const QByteArray& content, QString* reason = nullptr);
 
 inline constexpr char kCipherKeyFileName[] = "cipherkeys.txt";
+
+// Unscrambles a copy a piece at a time, so that the start of a large copy can be shown before
+// the rest is read; the pieces together give what StringEncryptORDecryptSameVar with eDecrypt
+// gives at once.
+inline constexpr qsizetype kCipherHeadLength = 44;  // enough bytes to read any header
+class PieceUnscrambler {
+public:
+    // From the copy's first kCipherHeadLength bytes (all of a shorter copy) and its whole
+    // size; nullopt for a copy that eDecrypt would leave as it is.
+    static std::optional<PieceUnscrambler> FromHead(QByteArrayView head, qint64 copySize);
+    // Where the text starts in the copy.
+    qsizetype HeaderLength() const { return headerLength_; }
+    // Unscrambles, in place, count bytes that stand at `offset` from the start of the text
+    // (the copy's bytes from HeaderLength() + offset).
+    void Apply(char* data, qsizetype count, qint64 offset) const;
+
+private:
+    PieceUnscrambler() = default;
+    std::array<char, CipherKeyTable::kRowLength + 30> key_{};
+    int keyLength_ = 0;
+    qsizetype headerLength_ = 0;
+};
 
 // Test seams. The draw gives R (1-30), O (4-60) and L (4-30) for the next scrambles;
 // the replacer stands in for the atomic file replacement. Empty functions restore both.

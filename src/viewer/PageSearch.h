@@ -16,7 +16,7 @@ class TextView {
 public:
     virtual ~TextView() = default;
     virtual QByteArrayView Bytes() const = 0;
-    qint64 TextLength() const { return Bytes().size(); }
+    virtual qint64 TextLength() const { return Bytes().size(); }
     virtual qint64 SelStart() const = 0;
     // Moves the caret there (clamped to the text) and clears the selection; the view
     // scrolls as little as it must to show it.

@@ -181,26 +181,46 @@ qint64 UpToBackward(QByteArrayView text, qint64 caret, char c)
 
 void LineIndex::Build(QByteArrayView text)
 {
+    Begin(text.size());
+    Extend(text, text.size());
+    Finish();
+}
+
+void LineIndex::Begin(qint64 expectedBytes)
+{
     starts_.clear();
     // Report lines run about 130 bytes: one reservation near the need instead of doublings.
-    starts_.reserve(size_t(text.size() / 120 + 16));
+    starts_.reserve(size_t(std::max<qint64>(0, expectedBytes) / 120 + 16));
     starts_.push_back(0);
     widest_ = 0;
+    scanned_ = 0;
+    finished_ = false;
+}
+
+void LineIndex::Extend(QByteArrayView text, qint64 end)
+{
+    end = std::min<qint64>(end, text.size());
     const char* data = text.data();
-    const qint64 size = text.size();
-    qint64 pos = 0;
-    while (pos < size) {
-        const void* hit = std::memchr(data + pos, '\n', size_t(size - pos));
-        const qint64 next = hit ? static_cast<const char*>(hit) - data + 1 : size;
-        widest_ = std::max(widest_, next - pos);
+    qint64 pos = scanned_;
+    while (pos < end) {
+        const void* hit = std::memchr(data + pos, '\n', size_t(end - pos));
         if (!hit)
             break;
+        const qint64 next = static_cast<const char*>(hit) - data + 1;
+        widest_ = std::max(widest_, next - starts_.back());
         starts_.push_back(next);
         pos = next;
     }
+    scanned_ = std::max(scanned_, end);
+}
+
+void LineIndex::Finish()
+{
+    widest_ = Widest();
     // A text that ends with its line break has no empty line after it to show.
-    if (starts_.size() > 1 && starts_.back() == size)
+    if (starts_.size() > 1 && starts_.back() == scanned_)
         starts_.pop_back();
+    finished_ = true;
 }
 
 void LineIndex::Clear()
@@ -208,12 +228,14 @@ void LineIndex::Clear()
     starts_.assign(1, 0);
     starts_.shrink_to_fit();
     widest_ = 0;
+    scanned_ = 0;
+    finished_ = true;
 }
 
 QByteArrayView LineIndex::Line(QByteArrayView text, qint64 line) const
 {
     const qint64 start = LineStart(line);
-    qint64 end = line + 1 < LineCount() ? LineStart(line + 1) : text.size();
+    qint64 end = line + 1 < LineCount() ? LineStart(line + 1) : std::min<qint64>(scanned_, text.size());
     if (end > start && text[end - 1] == '\n')
         --end;
     if (end > start && text[end - 1] == '\r')

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -23,11 +24,22 @@ qint64 FindFoldedBackward(QByteArrayView text, QByteArrayView needle, qint64 end
 qint64 UpToForward(QByteArrayView text, qint64 caret, char c);
 qint64 UpToBackward(QByteArrayView text, qint64 caret, char c);
 
-// Where every line starts; lines end at LF (a CR before it belongs to the line's end).
+// Where every line starts; lines end at LF (a CR before it belongs to the line's end). It can
+// be built in one pass or a piece at a time while the text comes in: until Finish, the last
+// line runs to the end of what has been scanned.
 class LineIndex {
 public:
     void Build(QByteArrayView text);
+    // Starts over for a text expected to hold about `expectedBytes`.
+    void Begin(qint64 expectedBytes);
+    // Scans on to `end`: text's bytes before `end` must be final.
+    void Extend(QByteArrayView text, qint64 end);
+    // The text ends where the scan stands.
+    void Finish();
     void Clear();
+    // How far the text has been scanned.
+    qint64 Scanned() const { return scanned_; }
+    bool Finished() const { return finished_; }
     qint64 LineCount() const { return qint64(starts_.size()); }
     qint64 LineStart(qint64 line) const { return starts_[size_t(line)]; }
     // The line's bytes without its CR LF or LF.
@@ -35,12 +47,14 @@ public:
     // The line that holds position pos (a position at the end belongs to the last line).
     qint64 LineOf(qint64 pos) const;
     // The longest line, in bytes.
-    qint64 Widest() const { return widest_; }
+    qint64 Widest() const { return std::max(widest_, scanned_ - starts_.back()); }
     size_t MemoryBytes() const { return starts_.capacity() * sizeof(qint64); }
 
 private:
     std::vector<qint64> starts_{0};
     qint64 widest_ = 0;
+    qint64 scanned_ = 0;
+    bool finished_ = true;
 };
 
 }  // namespace viewer

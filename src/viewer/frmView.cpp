@@ -436,6 +436,15 @@ void frmView::PrepareLocalLoad()
 
 void frmView::SetText(const QByteArray& text) { rtbView_->SetText(text); }
 
+bool frmView::LoadLocalCopy(const QString& path)
+{
+    QString error;
+    if (rtbView_->LoadFile(path, &error))
+        return true;
+    // The common road tells the user why the copy cannot be read.
+    return hostfiles::ViewerWindow::LoadLocalCopy(path);
+}
+
 void frmView::ShowLoadedText()
 {
     rtbView_->setVisible(true);
@@ -974,10 +983,10 @@ public:
         if (frmView* v = ViewerOfSlot(slot))
             v->PrepareForText();
     }
-    void ShowText(int slot, const QByteArray& text) override
+    void ShowText(int slot, QByteArray text) override
     {
         if (frmView* v = ViewerOfSlot(slot))
-            v->ShowText(text);
+            v->ShowText(std::move(text));
     }
     void Unload(int slot) override
     {

@@ -77,6 +77,8 @@ public:
     void SetTextFontSize(const QString& size) override;
     void PrepareLocalLoad() override;
     void SetText(const QByteArray& text) override;
+    // Read by the text box itself: the first page is shown before the rest is in.
+    bool LoadLocalCopy(const QString& path) override;
     void RTBLoaded() override {}
     void ShowLoadedText() override;
 

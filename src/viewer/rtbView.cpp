@@ -3,6 +3,7 @@
 #include "platform/controls/Form.h"
 #include "platform/controls/KeyCodes.h"
 #include "platform/runtime/Cp1252.h"
+#include "util/Status.h"
 
 #include <QEvent>
 #include <QFontMetricsF>
@@ -16,11 +17,21 @@
 #include <QScrollBar>
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <utility>
 
 namespace viewer {
 
 namespace {
+
+// The first piece, taken before the box is first painted: many screens of report lines.
+constexpr qint64 kFirstPiece = 1 << 20;
+// Each later piece, between events: a few milliseconds of reading, unscrambling and indexing.
+constexpr qint64 kPiece = 4 << 20;
+constexpr qint64 kEverything = std::numeric_limits<qint64>::max();
+// While pieces come in, the scroll range follows at most this often.
+constexpr qint64 kFollowEveryMs = 50;
 
 // What a person sees of a line's bytes: control characters (form feeds, tabs) as blanks,
 // so that every byte keeps its one column.
@@ -60,27 +71,134 @@ rtbView::rtbView(QWidget* parent) : QAbstractScrollArea(parent)
     f.setFixedPitch(true);
     f.setPointSizeF(7.5);
     setFont(f);
+    pieces_.setInterval(0);
+    connect(&pieces_, &QTimer::timeout, this, [this] { LoadStep(kPiece); });
     Relayout();
+}
+
+void rtbView::StopLoading()
+{
+    pieces_.stop();
+    loader_.reset();
 }
 
 void rtbView::SetText(QByteArray text)
 {
+    StopLoading();
     text_ = std::move(text);
-    if (text_.isEmpty())
-        index_.Clear();
-    else
-        index_.Build(text_);
+    index_.Begin(text_.size());
     selStart_ = 0;
     selLength_ = 0;
     anchor_ = 0;
     verticalScrollBar()->setValue(0);
     horizontalScrollBar()->setValue(0);
-    Relayout();
+    laidOut_.invalidate();
+    linesLaidOut_ = 0;
+    LoadStep(kFirstPiece);
     viewport()->update();
     emit Change();
 }
 
+bool rtbView::LoadFile(const QString& path, QString* error)
+{
+    auto loader = std::make_unique<TextFileLoader>();
+    QByteArray buffer;
+    if (!loader->Open(path, buffer, error)) {
+        SetText(QByteArray());
+        return false;
+    }
+    StopLoading();
+    text_ = std::move(buffer);
+    loader_ = std::move(loader);
+    index_.Begin(text_.size());
+    selStart_ = 0;
+    selLength_ = 0;
+    anchor_ = 0;
+    verticalScrollBar()->setValue(0);
+    horizontalScrollBar()->setValue(0);
+    laidOut_.invalidate();
+    linesLaidOut_ = 0;
+    LoadStep(kFirstPiece);
+    viewport()->update();
+    return true;
+}
+
+void rtbView::LoadStep(qint64 pieceBytes)
+{
+    const bool fromFile = loader_ != nullptr;
+    if (loader_) {
+        index_.Extend(text_, loader_->Step(text_, pieceBytes));
+        if (loader_->Done()) {
+            if (!loader_->Error().isEmpty()) {
+                // The text ends where its bytes did: nothing may point past it.
+                util::Add_status(1, QStringLiteral("The rest of the file could not be read: ") + loader_->Error());
+                selStart_ = std::min<qint64>(selStart_, text_.size());
+                selLength_ = std::min<qint64>(selLength_, text_.size() - selStart_);
+                anchor_ = std::min<qint64>(anchor_, text_.size());
+            }
+            loader_.reset();
+        }
+    } else if (!index_.Finished()) {
+        index_.Extend(text_, std::min<qint64>(text_.size(), index_.Scanned() + pieceBytes));
+    }
+    const bool complete = !loader_ && index_.Scanned() >= text_.size();
+    if (complete && !index_.Finished())
+        index_.Finish();
+    if (complete)
+        pieces_.stop();
+    else if (!pieces_.isActive())
+        pieces_.start();
+    // Repainting the scroll bar after every piece would cost as much as the piece.
+    if (complete || !laidOut_.isValid() || laidOut_.elapsed() >= kFollowEveryMs)
+        FollowIndex();
+    // A file's text is there once its last piece is.
+    if (fromFile && complete)
+        emit Change();
+}
+
+void rtbView::EnsureIndexed(qint64 pos) const
+{
+    // Loading more is no change of the text the box stands for, so the const readers may
+    // bring it in.
+    auto* self = const_cast<rtbView*>(this);
+    bool loaded = false;
+    while (self->Loading() && index_.Scanned() <= pos) {
+        self->LoadStep(kPiece);
+        loaded = true;
+    }
+    // The caller may scroll to what just came in.
+    if (loaded)
+        self->FollowIndex();
+}
+
+void rtbView::FollowIndex()
+{
+    Relayout();
+    laidOut_.start();
+    // The lines in sight change only while they reach the end of what was indexed.
+    if (TopLine() + VisibleLines() >= linesLaidOut_ - 1)
+        viewport()->update();
+    linesLaidOut_ = index_.LineCount();
+}
+
+void rtbView::FinishLoading() { EnsureIndexed(kEverything); }
+
+const QByteArray& rtbView::Text() const
+{
+    EnsureIndexed(kEverything);
+    return text_;
+}
+
+// A file's buffer has the text's size from the start: the length is known before the bytes.
+qint64 rtbView::TextLength() const { return text_.size(); }
+
 QByteArray rtbView::SelText() const { return text_.mid(selStart_, selLength_); }
+
+qint64 rtbView::GetLineFromChar(qint64 pos) const
+{
+    EnsureIndexed(pos);
+    return index_.LineOf(pos);
+}
 
 qint64 rtbView::TopLine() const { return verticalScrollBar()->value(); }
 
@@ -97,6 +215,7 @@ void rtbView::SetFontSize(double points)
 
 void rtbView::SetSelStart(qint64 pos)
 {
+    EnsureIndexed(pos);
     selStart_ = std::clamp<qint64>(pos, 0, text_.size());
     selLength_ = 0;
     anchor_ = selStart_;
@@ -107,6 +226,7 @@ void rtbView::SetSelStart(qint64 pos)
 
 void rtbView::SetSelLength(qint64 length)
 {
+    EnsureIndexed(selStart_ + std::max<qint64>(0, length));
     selLength_ = std::clamp<qint64>(length, 0, text_.size() - selStart_);
     anchor_ = selStart_;
     viewport()->update();
@@ -115,7 +235,17 @@ void rtbView::SetSelLength(qint64 length)
 
 qint64 rtbView::Find(QByteArrayView text, qint64 start)
 {
-    const qint64 hit = FindFolded(text_, text, start);
+    // Only as much more of the text is brought in as the hit needs.
+    qint64 hit = -1;
+    for (qint64 from = start;;) {
+        const qint64 end = Loading() ? index_.Scanned() : text_.size();
+        hit = FindFolded(QByteArrayView(text_.constData(), end), text, from);
+        if (hit >= 0 || !Loading())
+            break;
+        // A hit may straddle the end of what is in.
+        from = std::max(from, end - qint64(text.size()) + 1);
+        EnsureIndexed(end);
+    }
     if (hit < 0)
         return -1;
     // The whole hit in sight, its start last, as the box scrolls minimally to a selection.
@@ -131,7 +261,22 @@ qint64 rtbView::Find(QByteArrayView text, qint64 start)
 
 void rtbView::UpTo(char c, bool forward)
 {
-    SetSelStart(forward ? UpToForward(text_, selStart_, c) : UpToBackward(text_, selStart_, c));
+    if (!forward) {
+        SetSelStart(UpToBackward(text_, selStart_, c));
+        return;
+    }
+    // Forwards, only as much more of the text is brought in as the next such byte needs.
+    qint64 from = selStart_;
+    for (;;) {
+        const qint64 end = Loading() ? index_.Scanned() : text_.size();
+        const qint64 hit = UpToForward(QByteArrayView(text_.constData(), end), from, c);
+        if (hit < end || !Loading()) {
+            SetSelStart(hit);
+            return;
+        }
+        from = end;
+        EnsureIndexed(end);
+    }
 }
 
 void rtbView::Relayout()
@@ -182,6 +327,7 @@ qint64 rtbView::PositionAt(const QPoint& point) const
 
 void rtbView::Select(qint64 anchor, qint64 caret)
 {
+    EnsureIndexed(std::max(anchor, caret));
     anchor_ = anchor;
     selStart_ = std::min(anchor, caret);
     selLength_ = std::abs(caret - anchor);
@@ -329,7 +475,7 @@ void rtbView::keyPressEvent(QKeyEvent* event)
     switch (code) {
     case 33: to = lineMove(-VisibleLines()); break;
     case 34: to = lineMove(VisibleLines()); break;
-    case 35: to = ctrl ? text_.size() : index_.LineStart(line) + (text_.isEmpty() ? 0 : index_.Line(text_, line).size()); break;
+    case 35: to = ctrl ? TextLength() : index_.LineStart(line) + (text_.isEmpty() ? 0 : index_.Line(text_, line).size()); break;
     case 36: to = ctrl ? 0 : index_.LineStart(line); break;
     case 37: to = std::max<qint64>(0, caret - 1); break;
     case 38: to = lineMove(-1); break;
@@ -341,7 +487,7 @@ void rtbView::keyPressEvent(QKeyEvent* event)
         return;
     case 65:  // Ctrl+A selects the whole text
         if (ctrl)
-            Select(0, text_.size());
+            Select(0, TextLength());
         return;
     default: return;  // read-only: nothing else does anything
     }

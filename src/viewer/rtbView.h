@@ -3,17 +3,25 @@
 // builds the index of line starts; only the lines in sight are decoded (Windows-1252) and
 // painted, in one fixed-pitch font. Positions are byte offsets; CR LF counts two.
 //
+// A large text shows its first page at once: the rest of the index (and of a file being read)
+// is built in pieces between events, the scroll range growing with it. Whatever needs more of
+// the text than is in (a search, a jump, the whole text) brings in what it needs first.
+//
 // Nothing a person does changes the text: keys, pasting, dropping and input methods are
 // refused. Copying is the window's business (its commands ask the rights): the box never
 // puts anything on a clipboard or the primary selection by itself.
 
 #include "viewer/PageSearch.h"
+#include "viewer/TextLoad.h"
 #include "viewer/TextScan.h"
 
 #include <QAbstractScrollArea>
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QFont>
 #include <QString>
+#include <QTimer>
+#include <memory>
 
 class QKeyEvent;
 class QMouseEvent;
@@ -29,11 +37,21 @@ public:
 
     // Takes the bytes over (move them in to keep one copy); raises Change.
     void SetText(QByteArray text);
-    const QByteArray& Text() const { return text_; }
+    // Reads the file as the text, unscrambling a scrambled local copy; the first piece now,
+    // the rest between events (Change is raised once the whole text is in; its length is
+    // known at once). False, with the reason, when the file cannot be opened (the text is
+    // then empty).
+    bool LoadFile(const QString& path, QString* error);
+    // The text and its index are not all in yet.
+    bool Loading() const { return loader_ != nullptr || !index_.Finished(); }
+    // Brings the rest of the text and index in now.
+    void FinishLoading();
+    const QByteArray& Text() const;
     // The selected bytes.
     QByteArray SelText() const;
     // The number of the line that holds pos, from 0.
-    qint64 GetLineFromChar(qint64 pos) const { return index_.LineOf(pos); }
+    qint64 GetLineFromChar(qint64 pos) const;
+    // The lines indexed so far (all of them once loading is over).
     qint64 LineCount() const { return index_.LineCount(); }
     // The first line in sight.
     qint64 TopLine() const;
@@ -46,7 +64,8 @@ public:
     void SetFontSize(double points);
 
     // TextView
-    QByteArrayView Bytes() const override { return text_; }
+    QByteArrayView Bytes() const override { return Text(); }
+    qint64 TextLength() const override;
     qint64 SelStart() const override { return selStart_; }
     void SetSelStart(qint64 pos) override;
     qint64 SelLength() const override { return selLength_; }
@@ -85,6 +104,13 @@ protected:
 
 private:
     void Relayout();
+    // One piece of loading and indexing; stops the pieces when all is in.
+    void LoadStep(qint64 pieceBytes);
+    // Loads and indexes at least up to pos (all when pos lies beyond the text).
+    void EnsureIndexed(qint64 pos) const;
+    void StopLoading();
+    // The scroll range and the lines in sight follow the index as far as it goes.
+    void FollowIndex();
     void EnsureVisible(qint64 pos);
     qint64 PositionAt(const QPoint& point) const;
     void Select(qint64 anchor, qint64 caret);
@@ -93,6 +119,10 @@ private:
 
     QByteArray text_;
     LineIndex index_;
+    std::unique_ptr<TextFileLoader> loader_;
+    QTimer pieces_;
+    QElapsedTimer laidOut_;
+    qint64 linesLaidOut_ = 0;
     QString fileName_;
     qint64 selStart_ = 0;
     qint64 selLength_ = 0;

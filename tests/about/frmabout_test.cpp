@@ -19,6 +19,8 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -92,8 +94,12 @@ protected:
     }
     void TearDown() override
     {
+        // Window-system events a test's show and hide left pending reach the window while it
+        // lives, and its deletion is done before the next test loads a new one.
+        QCoreApplication::processEvents();
         if (box_)
             box_->Unload(controls::FormCode);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         about::SetConnectionSource({});
         shell::SetFolderOpenerForTesting({});
         session::ReleaseZRVClass();

@@ -714,7 +714,7 @@ protected:
     }
     void TearDown() override
     {
-        shell::SetMsgBoxHandler({});
+        testsupport::UseScriptedMsgBoxes();
         admin::ResetChangeUserHooksForTesting();
         admin::ResetReportDialogHooksForTesting();
         AppTest::TearDown();
@@ -802,7 +802,7 @@ TEST_F(ChangeOwnerOnHost, MarkedFilesGoToTheChosenOwnerAndTheListsReload)
     const size_t requestsBefore = FileRequests().size();
     const size_t mark = district_->Host().Log().size();
     app::Seams().ShowChangeOwner();
-    shell::SetMsgBoxHandler({});
+    testsupport::UseScriptedMsgBoxes();
     ASSERT_FALSE(owner.isEmpty());
     EXPECT_EQ(asked, QStringList{QStringLiteral("Really change  2 file(s) to Owner ") + owner});
 

@@ -83,7 +83,7 @@ public:
     bool CancelLoadVisible(int slot) override { return Exists(slot); }
     bool ViewButtonVisible(int slot) override { return Exists(slot); }
     int MeterMax(int) override { return 1 << 30; }
-    void ShowText(int slot, const QByteArray& text) override
+    void ShowText(int slot, QByteArray text) override
     {
         if (FakeViewer* v = At(slot))
             v->SetText(text);
@@ -211,7 +211,7 @@ public:
         for (int slot = 1; slot <= hostfiles::kViewSlotCount; ++slot)
             if (hostfiles::ViewerWindow* v = hostfiles::frmViewHold().Viewer(slot))
                 v->Window().Unload();
-        shell::SetMsgBoxHandler({});
+        testsupport::UseScriptedMsgBoxes();
         util::SetStatusDisplay({});
         errortrap::SetErrorDialogHandlerForTesting({});
         Reset();

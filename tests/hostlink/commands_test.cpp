@@ -244,6 +244,32 @@ TEST_F(CommandsTest, FormatFileKeepsBlankLinesAndSkipsOnlySlicesPastTheText)
     EXPECT_TRUE(g.gbooServerReplied);
 }
 
+// Each line comes from its own record: a narrow record is blank-padded, never filled from
+// the next one, and a wide one is cut at 70.
+TEST_F(CommandsTest, FormatFileLinesComeFromTheirOwnRecordOnly)
+{
+    HostLinkState& g = HostLink();
+    struct Case {
+        int width;
+        QByteArray records;
+        std::vector<QByteArray> lines;
+    };
+    const Case cases[] = {
+        {10, QByteArray("AAAAAAAAAA") + "BBBBB", {QByteArray("AAAAAAAAAA").leftJustified(70, ' '),
+                                                QByteArray("BBBBB").leftJustified(70, ' ')}},
+        {80, QByteArray(80, 'x') + QByteArray(80, 'y'), {QByteArray(70, 'x'), QByteArray(70, 'y')}},
+        {70, QByteArray(70, 'z'), {QByteArray(70, 'z')}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.width);
+        Reply(Header("14", "01", "01"));
+        Reply(Header("14", "01", "02", c.width, int(c.lines.size())), c.records);
+        std::vector<QByteArray> expected{QByteArray()};
+        expected.insert(expected.end(), c.lines.begin(), c.lines.end());
+        EXPECT_EQ(g.gFormatFileLines, expected);
+    }
+}
+
 TEST_F(CommandsTest, AFormatFileTheHostCannotSendReleasesTheWaitWithoutAFile)
 {
     HostLinkState& g = HostLink();

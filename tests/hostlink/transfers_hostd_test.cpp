@@ -49,7 +49,7 @@ public:
         if (onBlock)
             onBlock(slot);
     }
-    void ShowText(int slot, const QByteArray& text) override
+    void ShowText(int slot, QByteArray text) override
     {
         slots_[slot].shown = text;
         slots_[slot].shownCalled = true;

@@ -46,7 +46,7 @@ public:
     void SetMeterMax(int slot, int max) override { slots_[slot].meterMax = max; }
     void SetMeterValue(int slot, int value) override { slots_[slot].meterValue = value; }
     void SetStatusText(int slot, const QString& text) override { slots_[slot].statusTexts.append(text); }
-    void ShowText(int slot, const QByteArray& text) override
+    void ShowText(int slot, QByteArray text) override
     {
         slots_[slot].shown = text;
         slots_[slot].shownCalled = true;

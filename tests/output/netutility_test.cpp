@@ -2,9 +2,11 @@
 #include "TestSupport.h"
 
 #include "hostlink/HostLinkGlobals.h"
+#include "hostlink/HostLinkPorts.h"
 #include "output/NetUtility.h"
 #include "platform/runtime/App.h"
 #include "platform/runtime/DateTime.h"
+#include "platform/shell/MsgBox.h"
 #include "util/FileUtils.h"
 #include "util/UtilState.h"
 
@@ -36,15 +38,20 @@ TEST(BuildFileName, NamesAFreeFileFromMonthSecondCounterNameAndType)
         int existing;  // candidates 01.. that exist already
         const char* expected;
     };
+    // Past ten the counter goes on up to 99; when every name is taken there is none.
     for (const Case& c : {Case{0, "120701Excel.xls"}, Case{1, "120702Excel.xls"}, Case{9, "120710Excel.xls"},
-                          Case{10, "120710Excel.xls"}}) {
+                          Case{10, "120711Excel.xls"}, Case{98, "120799Excel.xls"}, Case{99, ""}}) {
         QDir(dir.path()).removeRecursively();
         QDir().mkpath(dir.path());
         for (int i = 1; i <= c.existing; ++i)
             Touch(folder + QStringLiteral("1207%1Excel.xls").arg(i, 2, 10, QLatin1Char('0')));
+        const size_t boxes = testsupport::MsgBoxes().Shown().size();
+        if (!*c.expected)
+            testsupport::MsgBoxes().Answer(shell::ResultOK);
         EXPECT_EQ(output::BuildFileNameIn(folder, QStringLiteral("Excel"), QStringLiteral(".xls"), December7),
-                  folder + QLatin1String(c.expected))
+                  *c.expected ? folder + QLatin1String(c.expected) : QString())
             << c.existing << " taken";
+        EXPECT_EQ(testsupport::MsgBoxes().Shown().size(), boxes + (*c.expected ? 0 : 1)) << c.existing << " taken";
     }
 }
 
@@ -119,15 +126,26 @@ TEST_F(NetUtilCommand, WordCarriesTheInvertedOrientationAndTheSizePlusThree)
         << text.toStdString();
 }
 
-TEST_F(NetUtilCommand, StartsNothingWithoutTheProgram)
+TEST_F(NetUtilCommand, StartsNothingWithoutTheProgramAndSaysSoOnTheStatusLine)
 {
     QTemporaryDir dir;
     rt::SetAppPathForTesting(dir.path());
     int starts = 0;
     util::SetDetachedStarterForTesting([&](const QString&, const QStringList&) { return ++starts, true; });
+    struct Main : hostlink::MainWindowPort {
+        void SetStatusMess(const QString& text, int, int) override { *said << text; }
+        QStringList* said = nullptr;
+    };
+    QStringList said;
+    auto main = std::make_unique<Main>();
+    main->said = &said;
+    hostlink::InstallMainWindow(std::move(main));
     output::ZRVNETUTL_Open_Excel_Word(2, QString(), QStringLiteral("/tmp/x.txt"));
+    hostlink::ResetPortsForTesting();
     EXPECT_EQ(starts, 0);
     EXPECT_TRUE(testsupport::MsgBoxes().Shown().empty());
+    ASSERT_EQ(said.size(), 1);
+    EXPECT_TRUE(said[0].contains(QStringLiteral("zrvnetutl"))) << said[0].toStdString();
 }
 
 TEST_F(NetUtilCommand, StartsTheProgramWithThePairsAsOneArgument)

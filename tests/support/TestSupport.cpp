@@ -89,6 +89,11 @@ MsgBoxScript& MsgBoxes()
     return script;
 }
 
+void UseScriptedMsgBoxes()
+{
+    shell::SetMsgBoxHandler([](const shell::MsgBoxCall& call) { return MsgBoxes().Handle(call); });
+}
+
 FileDialogScript& FileDialogs()
 {
     static FileDialogScript script;

@@ -46,6 +46,9 @@ private:
 };
 
 MsgBoxScript& MsgBoxes();
+// Hands every message box to MsgBoxes() again, after a test installed its own handler: a
+// real box would wait for a click.
+void UseScriptedMsgBoxes();
 FileDialogScript& FileDialogs();
 
 // Thrown instead of ending the process while a test runs.

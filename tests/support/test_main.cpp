@@ -45,6 +45,9 @@ int main(int argc, char** argv)
         return 2;
     testsupport::g_appData = appData.path();
     qputenv("APPDATA", appData.path().toLocal8Bit());
+    // The net utility the tests start only logs what it would open: no office program
+    // appears on the desktop of whoever runs the tests.
+    qputenv("ZRVNETUTL_LOG_ONLY", "1");
     QTemporaryDir runtimeDir;
     if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR") && runtimeDir.isValid()) {
         QFile::setPermissions(runtimeDir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
@@ -55,7 +58,7 @@ int main(int argc, char** argv)
     ::testing::InitGoogleMock(&argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append(new testsupport::ScriptListener);
 
-    shell::SetMsgBoxHandler([](const shell::MsgBoxCall& call) { return testsupport::MsgBoxes().Handle(call); });
+    testsupport::UseScriptedMsgBoxes();
     shell::SetFileDialogHandler(
         [](const shell::FileDialogCall& call) { return testsupport::FileDialogs().Handle(call); });
     rt::SetEndHandler(&testsupport::ThrowEnded);

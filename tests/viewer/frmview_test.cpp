@@ -10,8 +10,14 @@
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolBar>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -317,6 +323,39 @@ TEST_F(ViewerWindow, PrintMarksTheViewedFileInTheGridOfItsTab)
     EXPECT_FALSE(hostfiles::State().gbooDeletedAfterPrint);
 }
 
+TEST_F(ViewerWindow, PrintAndCreatePdfFromTheLocalCopiesTabMarkThatCopy)
+{
+    // Reports list their copies in grid 2 (name in column 10), listings in grid 3 (column 9);
+    // names match without their trailing blanks, and only whole. Toolbar 2 prints, 6 makes a PDF.
+    struct Case {
+        int fileType, grid, column, button;
+    };
+    viewer::Hooks().ShowPrintDialog = [](const QString&) {};
+    viewer::Hooks().SendFileToo = [](int32_t, bool) {};
+    viewer::Hooks().ProcessPDFFiles = [](bool) {};
+    hostlink::MainWindow().SetTab(2);
+    for (const Case& c : {Case{1, 2, 10, 2}, Case{2, 3, 9, 2}, Case{1, 2, 10, 6}, Case{2, 3, 9, 6}}) {
+        SCOPED_TRACE(c.button == 2 ? "print" : "PDF");
+        grid_->fileType = c.fileType;
+        controls::ZRVDataGrid* g = grid_->Grid(c.grid);
+        g->SetupGrid(16, 4);
+        const char* names[] = {"P0004711.txt", "P0004712.txt   ", "P0004712.tx", "X0004712.txt"};
+        for (int row = 1; row <= 4; ++row) {
+            g->SetCellText(row, c.column, QString::fromLatin1(names[row - 1]));
+            g->SetCellText(row, 3, QStringLiteral("Y"));
+        }
+        frmView* v = Open(1, hostfiles::ViewKey(1, QStringLiteral("P0004712.txt")), "text\r\n",
+                          Folder() + QStringLiteral("P0004712.txt"));
+        v->tbMain_ButtonClick(c.button);
+        for (int row = 1; row <= 4; ++row)
+            EXPECT_EQ(g->CellText(row, 3), row == 2 ? QStringLiteral("Y") : QStringLiteral("N")) << "grid " << c.grid << " row " << row;
+        EXPECT_EQ(g->RowColor(2), std::optional<uint32_t>(0x0000FF00u));
+        EXPECT_EQ(g->ActiveRow(), 2);
+        EXPECT_EQ(hostlink::MainWindow().Tab(), 2);
+        v->Unload();
+    }
+}
+
 TEST_F(ViewerWindow, ResizeRules)
 {
     struct Case {
@@ -366,7 +405,10 @@ TEST_F(ViewerWindow, SearchAndPagesFromTheBoxesAndKeys)
     v->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(v));
     v->txtInfo()->setText(QStringLiteral("3.7  student"));
+    // Enter in the boxes is not held back by the busy marks of the menu and the toolbar.
+    v->booOptionsBusy = v->booToolbarBusy = true;
     QTest::keyClick(v->txtInfo(), Qt::Key_Return);
+    v->booOptionsBusy = v->booToolbarBusy = false;
     EXPECT_EQ(v->rtbView()->SelStart(), text.indexOf("3.7  STUDENT"));
     EXPECT_EQ(v->lngSearchPos, text.indexOf("3.7  STUDENT") + 1);
     // F6: the next page's heading.
@@ -403,20 +445,159 @@ TEST_F(ViewerWindow, TheHostLinkPortDrivesTheSlotsViewer)
     EXPECT_EQ(v->qpmLines()->Value(), 120);
     port.SetStatusText(2, QStringLiteral("Receive line: 1000"));
     EXPECT_EQ(v->sbrView(0)->Panel(1).Text(), QStringLiteral("Receive line: 1000"));
-    // Cancel load hides the button; the host is then told to stop, the window stays.
+    // Cancel load hides the button (busy marks or not); the host is then told to stop, the
+    // window stays.
+    v->booOptionsBusy = v->booToolbarBusy = true;
     v->qcbToolBarButton(10)->click();
+    v->booOptionsBusy = v->booToolbarBusy = false;
     EXPECT_FALSE(port.CancelLoadVisible(2));
     EXPECT_TRUE(port.Visible(2));
     port.PrepareForText(2);
     QByteArray text = "converted\r\n";
-    port.ShowText(2, text);
+    const char* bytes = text.constData();
+    port.ShowText(2, std::move(text));
     QCoreApplication::processEvents();  // the toolbar lays its boxes out
-    EXPECT_EQ(v->rtbView()->Text(), text);
+    EXPECT_EQ(v->rtbView()->Text(), QByteArray("converted\r\n"));
+    EXPECT_EQ(v->rtbView()->Text().constData(), bytes) << "the bytes are handed over, not copied";
     EXPECT_TRUE(v->tbMainButton(1)->isVisible());
     EXPECT_FALSE(v->tbMainButton(10)->isVisible());
     EXPECT_TRUE(v->txtInfo()->isVisible());
     port.Unload(2);
     EXPECT_FALSE(port.Exists(2));
+}
+
+// ---- a large text: the first page at once, the rest between events ----------------------------
+
+class LargeText : public ViewerWindow {
+protected:
+    // About 6 MB (45,000 lines of 134 bytes, 750 pages): more than the first piece.
+    static const QByteArray& Text()
+    {
+        static const QByteArray text = Report(750, 60);
+        return text;
+    }
+
+    // A view as the file commands open it, the text from a scrambled local copy or from memory.
+    frmView* OpenLarge(bool fromFile)
+    {
+        const QString path = fromFile ? WriteCopy(QStringLiteral("big.txt"), Text()) : Folder() + QStringLiteral("big.txt");
+        hostfiles::ViewerWindow* w = hostfiles::LoadViewer(1);
+        hostfiles::frmViewHold().Hold(1, w);
+        w->Window().SetCaption(hostfiles::ViewCaption(1, path));
+        w->SetTag(QStringLiteral("1|P0004711"));
+        w->SetFormSettings();
+        w->ShowInFront();
+        w->PrepareLocalLoad();
+        if (fromFile)
+            EXPECT_TRUE(w->LoadLocalCopy(path));
+        else
+            w->SetText(Text());
+        w->ShowLoadedText();
+        return viewer::ViewerOfSlot(1);
+    }
+
+    static qint64 LineOf(qint64 pos) { return Text().left(pos).count('\n'); }
+};
+
+TEST_F(LargeText, AScrambledCopyShowsItsFirstPageAndTheRestComesInBetweenEvents)
+{
+    frmView* v = OpenLarge(true);
+    ASSERT_NE(v, nullptr);
+    viewer::rtbView* box = v->rtbView();
+    int changes = 0;
+    QObject::connect(box, &viewer::rtbView::Change, box, [&] { ++changes; });
+    ASSERT_TRUE(box->Loading());
+    const qint64 firstLines = box->LineCount();
+    EXPECT_GT(firstLines, box->VisibleLines());
+    EXPECT_LT(firstLines, 45000);
+    const int firstRange = box->verticalScrollBar()->maximum();
+    EXPECT_EQ(changes, 0) << "the text is not all there yet";
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !box->Loading(); }, 60000));
+    EXPECT_EQ(box->LineCount(), 45000);
+    EXPECT_GT(box->verticalScrollBar()->maximum(), firstRange);
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(v->lngTextLength, Text().size());
+    EXPECT_TRUE(box->Text() == Text());
+    EXPECT_LT(box->IndexBytes(), size_t(Text().size() / 10)) << "the index is small beside the text";
+    // The local copy on disk stays scrambled.
+    EXPECT_TRUE(ReadFile(Folder() + QStringLiteral("big.txt")).startsWith(util::kCipherMarker));
+}
+
+TEST_F(LargeText, WhatNeedsMoreOfTheTextBringsItInFirst)
+{
+    // Each command runs while the text is still coming in, from a file and from memory, and
+    // must end as it would over the whole text.
+    const QByteArray& text = Text();
+    const qint64 far = text.size() - 5000;
+    // The page whose next form feed lies past the first piece.
+    qint64 crossing = 0;
+    for (qint64 ff = text.indexOf('\f'); ff >= 0 && ff < (1 << 20); ff = text.indexOf('\f', ff + 1))
+        crossing = ff + 1;
+    const qint64 nextHeading = text.indexOf("PAGE", text.indexOf('\f', crossing));
+    struct Case {
+        const char* what;
+        std::function<void(frmView*)> run;
+        std::function<void(frmView*)> check;
+    };
+    const std::vector<Case> cases{
+        {"caret far on", [&](frmView* v) { v->rtbView()->SetSelStart(far); },
+         [&](frmView* v) {
+             EXPECT_EQ(v->rtbView()->SelStart(), far);
+             EXPECT_EQ(v->rtbView()->GetLineFromChar(far), LineOf(far));
+             EXPECT_EQ(v->rtbView()->TopLine() + v->rtbView()->VisibleLines() - 1, LineOf(far)) << "scrolled to it";
+         }},
+        {"search for a term near the end",
+         [&](frmView* v) {
+             v->txtInfo()->setText(QStringLiteral("750.55  student"));
+             v->qcbToolBarButton_Click(13);
+         },
+         [&](frmView* v) { EXPECT_EQ(v->rtbView()->SelStart(), text.indexOf("750.55  STUDENT")); }},
+        {"last page", [&](frmView* v) { v->qcbToolBarButton_Click(18); },
+         [&](frmView* v) { EXPECT_EQ(v->rtbView()->SelStart(), text.size() - 1); }},
+        {"next page across the first piece",
+         [&](frmView* v) {
+             v->rtbView()->SetSelStart(crossing);
+             v->qcbToolBarButton_Click(17);
+         },
+         [&](frmView* v) {
+             EXPECT_EQ(v->rtbView()->SelStart(), nextHeading);
+             EXPECT_TRUE(v->rtbView()->Loading()) << "only as far as the next page";
+         }},
+        {"Ctrl+End", [&](frmView* v) { QTest::keyClick(v->rtbView(), Qt::Key_End, Qt::ControlModifier); },
+         [&](frmView* v) { EXPECT_EQ(v->rtbView()->SelStart(), text.size()); }},
+        {"copy all", [&](frmView* v) { v->mnuCopyItem_Click(1); },
+         [&](frmView*) { EXPECT_EQ(Clipboard().size(), text.size() + 2); }},
+        {"closing", [&](frmView* v) { v->Unload(); },
+         [&](frmView*) {
+             QCoreApplication::processEvents();
+             EXPECT_TRUE(hostfiles::frmViewHold().IsFree(1));
+         }},
+    };
+    for (const bool fromFile : {true, false}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (fromFile ? " (file)" : " (memory)"));
+            frmView* v = OpenLarge(fromFile);
+            ASSERT_NE(v, nullptr);
+            QPointer<frmView> guard(v);
+            ASSERT_TRUE(v->rtbView()->Loading());
+            c.run(v);
+            c.check(v);
+            if (guard)
+                guard->Unload();
+        }
+    }
+}
+
+TEST_F(LargeText, AMissingCopyIsToldByTheCommonRoad)
+{
+    hostfiles::ViewerWindow* w = hostfiles::LoadViewer(1);
+    hostfiles::frmViewHold().Hold(1, w);
+    testsupport::MsgBoxes().Answer(shell::ResultOK);
+    EXPECT_FALSE(w->LoadLocalCopy(Folder() + QStringLiteral("gone.txt")));
+    ASSERT_EQ(testsupport::MsgBoxes().Shown().size(), 1u);
+    EXPECT_TRUE(testsupport::MsgBoxes().Shown()[0].prompt.startsWith(QStringLiteral("This file is not available.")));
+    EXPECT_TRUE(viewer::ViewerOfSlot(1)->rtbView()->Text().isEmpty());
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "hostlink/CSocketPVRT.h"
 #include "hostlink/HostLinkGlobals.h"
 #include "hostlink/RecordObjects.h"
+#include "platform/controls/ZRVDataGrid.h"
 #include "platform/controls/ZRVButtons.h"
 #include "platform/controls/ZRVProgressMeter.h"
 #include "util/Cipher.h"
@@ -19,6 +20,8 @@
 #include "viewer/rtbView.h"
 
 #include <QFile>
+#include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 namespace {
@@ -212,6 +215,39 @@ TEST_P(ViewerHostd, RoutingTheViewedFileSendsTheRouteRequest)
             EXPECT_TRUE(linktest::Field_(r, "Message").startsWith("P0" + file.FileNum() + "." + file.Group()))
                 << linktest::Field_(r, "Message").toStdString();
         }
+}
+
+TEST_P(ViewerHostd, PrintFromAListingViewerMarksThatListing)
+{
+    if (!testsupport::HostdProcess::Available())
+        GTEST_SKIP() << "no hostd in the program folder";
+    Open();
+    hostlink::HostLinkState& g = HostLink();
+    g.gShownSpoolFiles = {hostlink::typSpoolFileEntry()};
+    for (const QByteArray& r : data_->joblists)
+        g.gShownSpoolFiles.push_back(hostlink::typSpoolFileEntry::FromSlice(r, r.size()));
+    ASSERT_GT(g.gShownSpoolFiles.size(), 2u) << "two listings at least";
+    controls::ZRVDataGrid& listings = w_->Fill(1);
+    w_->tab = 1;
+    hostlink::MainWindow().SetTab(1);
+    listings.SetCurrentCell(2, 1);
+    hostfiles::RetrievePrintFile(0);
+    frmView* v = viewer::ViewerOfSlot(1);
+    ASSERT_NE(v, nullptr);
+    ASSERT_TRUE(sockettest::PumpUntil([&] { return Idle() && !v->rtbView()->Text().isEmpty(); }, 60000)) << Dump();
+    QStringList printed;
+    viewer::Hooks().ShowPrintDialog = [&](const QString& tag) { printed << tag; };
+    // The user has moved on in the main window; the print marks the viewed listing.
+    listings.SetCurrentCell(1, 1);
+    for (int row = 1; row < listings.RowTotal(); ++row)
+        listings.SetCellText(row, 3, QStringLiteral("Y"));
+    v->tbMain_ButtonClick(2);
+    const QByteArray id = g.gShownSpoolFiles[2].SpoolFileId().trimmed();
+    ASSERT_EQ(printed.size(), 1);
+    EXPECT_EQ(printed[0].trimmed(), QStringLiteral("1|") + QString::fromLatin1(id));
+    for (int row = 1; row < listings.RowTotal(); ++row)
+        EXPECT_EQ(listings.CellText(row, 3), row == 2 ? QStringLiteral("Y") : QStringLiteral("N")) << row;
+    EXPECT_EQ(listings.ActiveRow(), 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(HostKinds, ViewerHostd, ::testing::Values("MPE"));

@@ -36,6 +36,14 @@ qint64 Number(const QByteArray& t) {
 
 QByteArray Fit(const QByteArray& line, int width) { return line.left(width).leftJustified(width, ' '); }
 
+// Profile keys: the owner is a suite user name, whose case does not matter; the profile
+// name is compared exactly, so "Laser" and "LASER" stay two profiles.
+bool SameProfileKey(const QByteArray& a, const QByteArray& b) {
+    const QByteArray ka = Pad(a.left(60), 60), kb = Pad(b.left(60), 60);
+    return Upper(Get(ka, profile::Owner)) == Upper(Get(kb, profile::Owner)) &&
+           Get(ka, profile::Name) == Get(kb, profile::Name);
+}
+
 QByteArray TransferKey(const QByteArray& cmd, const QByteArray& paramC) {
     const int slot = Code(paramC);
     return TwoDigits(Code(cmd)) + "/" + QByteArray::number(slot <= 0 ? 1 : slot);
@@ -805,22 +813,25 @@ void Conversation::Profiles(const Packet& req, const Shape& shape, Outcome& out)
         for (const QByteArray& r : data_.profiles) {
             const QByteArray owner = Upper(Get(r, profile::Owner));
             const QByteArray key = Get(r, profile::Key);
-            if (seen.contains(key))
+            bool listed = false;
+            for (const QByteArray& k : seen)
+                listed = listed || SameProfileKey(k, key);
+            if (listed)
                 continue;
+            // The entry as the client keeps it: type letter, ":", the 30-character name.
             if (owner == profile::kGlobalOwner)
-                entries.append("G " + Get(r, profile::Name));
+                entries.append("G:" + Get(r, profile::Name));
             else if (owner == user && !user.isEmpty())
-                entries.append("P " + Get(r, profile::Name));
+                entries.append("P:" + Get(r, profile::Name));
             else
                 continue;
             seen.append(key);
         }
         List("13", "01", entries, profile::kListWidth, shape, out);
     } else if (option == 2) {
-        const QByteArray key = Pad(req.message, 60);
         QList<QByteArray> rows;
         for (const QByteArray& r : data_.profiles)
-            if (Upper(Get(r, profile::Key)) == Upper(key))
+            if (SameProfileKey(Get(r, profile::Key), req.message))
                 rows.append(r);
         List("13", "02", rows, profile::kWidth, shape, out);
     } else if (option == 3 && status == 1) {
@@ -837,10 +848,15 @@ void Conversation::Profiles(const Packet& req, const Shape& shape, Outcome& out)
         savingProfile_ = false;
         QList<QByteArray> keys;
         for (const QByteArray& r : pendingProfile_)
-            if (!keys.contains(Upper(Get(r, profile::Key))))
-                keys.append(Upper(Get(r, profile::Key)));
+            keys.append(Get(r, profile::Key));
+        auto saved = [&](const QByteArray& r) {
+            for (const QByteArray& k : keys)
+                if (SameProfileKey(k, Get(r, profile::Key)))
+                    return true;
+            return false;
+        };
         const QList<QByteArray> kept = data_.profiles;
-        data_.profiles.removeIf([&](const QByteArray& r) { return keys.contains(Upper(Get(r, profile::Key))); });
+        data_.profiles.removeIf(saved);
         data_.profiles += pendingProfile_;
         pendingProfile_.clear();
         if (!data_.SaveProfiles(&error)) {
@@ -850,10 +866,9 @@ void Conversation::Profiles(const Packet& req, const Shape& shape, Outcome& out)
         }
         out.replies.append(Packet::Reply("13", "03", "03"));
     } else if (option == 4) {
-        const QByteArray key = Upper(Pad(req.message, 60));
         const QList<QByteArray> kept = data_.profiles;
-        const qsizetype removed =
-            data_.profiles.removeIf([&](const QByteArray& r) { return Upper(Get(r, profile::Key)) == key; });
+        const qsizetype removed = data_.profiles.removeIf(
+            [&](const QByteArray& r) { return SameProfileKey(Get(r, profile::Key), req.message); });
         if (removed == 0) {
             out.replies.append(Packet::Reply("13", "04", "04"));
             return;

@@ -356,13 +356,31 @@ bool MakeDemo(const DemoOptions& o, QString* error) {
         Put(rec, printer::FormatFile, fmts[k % 5].name);
         printers.append(rec);
     }
+    // Profiles hold the texts the print dialog lists and saves (a format file by its
+    // description, or its name when that is blank; the printer is the demo's print queue).
+    struct Look {
+        const char* format;
+        const char* fontSize;
+        const char* orientation;
+        const char* marginTop;
+        const char* marginLeft;
+        const char* copies;
+        const char* vlm;
+    };
+    const Look looks[] = {
+        {"** No format file and bypass Windows printing (RAW) **", "8", "Landscape", ".12", ".125", "1", "1.0"},
+        {"Check stock", "10", "Portrait", ".25", ".25", "2", "1.0"},
+        {"** No format file selected **", "8", "Landscape", ".5", ".5", "1", ".9"},
+        {"** No format file selected **", "10", "Portrait", ".25", ".375", "1", "1.2"},
+        {"LABELS", "8", "Portrait", ".0", ".0", "1", "1.0"},
+    };
     QList<QByteArray> profiles;
     auto addProfile = [&](const QByteArray& owner, const QByteArray& name, int k) {
+        const Look& l = looks[k % 5];
         const QList<QPair<QByteArray, QByteArray>> settings = {
-            {"FormatFile", fmts[k % 5].name}, {"Printer", printerNames[k % 6][0]},
-            {"FontName", "Courier New"}, {"FontSize", k % 2 ? "8" : "10"},
-            {"Orientation", k % 2 ? "2" : "1"}, {"MarginTop", "0.5"}, {"MarginLeft", "0.5"},
-            {"Copies", "1"}, {"VLM", "0"}};
+            {"FormatFile", l.format}, {"Printer", "demo"}, {"FontName", "Courier New"},
+            {"FontSize", l.fontSize}, {"Orientation", l.orientation}, {"MarginTop", l.marginTop},
+            {"MarginLeft", l.marginLeft}, {"Copies", l.copies}, {"VLM", l.vlm}};
         for (const auto& s : settings) {
             QByteArray rec = Blank(profile::kWidth);
             Put(rec, profile::Owner, owner);
@@ -375,8 +393,11 @@ bool MakeDemo(const DemoOptions& o, QString* error) {
     addProfile(profile::kGlobalOwner, "DISTRICT DEFAULT", 0);
     addProfile(profile::kGlobalOwner, "CHECKS", 1);
     // Private profiles belong to the suite user (the settings server's seed names them so).
-    for (int k = 0; k < qMin<int>(8, int(users.size())); ++k)
-        addProfile(SuiteUserOf(users[k]), "MY LANDSCAPE", k + 2);
+    for (int k = 0; k < qMin<int>(8, int(users.size())); ++k) {
+        addProfile(SuiteUserOf(users[k]), "MY LANDSCAPE", 2);
+        addProfile(SuiteUserOf(users[k]), "Portrait drafts", 3);
+        addProfile(SuiteUserOf(users[k]), "Labels", 4);
+    }
     if (!Write(dir.filePath("formats.dat"), JoinRecords(formats, format::kWidth), error) ||
         !Write(dir.filePath("printers.dat"), JoinRecords(printers, printer::kWidth), error) ||
         !Write(dir.filePath("profiles.dat"), JoinRecords(profiles, profile::kWidth), error))

@@ -4,6 +4,9 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QStringList>
 #include <QTemporaryFile>
 #include <cerrno>
 #include <cstring>
@@ -147,9 +150,69 @@ std::optional<QByteArray> CommandLine::PathValue(const QByteArray& key) const
     return value;
 }
 
-// Nothing is opened (there is no office suite here): the outcome names the file and says
-// whether it is plain text or still scrambled, which a word processor could not read.
-Outcome TakeOpenRequest(const CommandLine& line, const char* application)
+bool LogOnly()
+{
+    const QByteArray value = qgetenv(kLogOnlyVariable);
+    return !value.isEmpty() && value != "0";
+}
+
+Launch Opener(OfficeApp app, const QString& file, const ProgramFinder& find)
+{
+    QString suite = find(QStringLiteral("libreoffice"));
+    if (suite.isEmpty())
+        suite = find(QStringLiteral("soffice"));
+    if (!suite.isEmpty()) {
+        switch (app) {
+        case OfficeApp::Word:
+            return {suite, {QStringLiteral("--writer"), file}};
+        case OfficeApp::Excel:
+            return {suite, {QStringLiteral("--calc"), file}};
+        case OfficeApp::ExcelWizard:
+            // A text filter without options asks the user how to split the columns.
+            return {suite, {QStringLiteral("--calc"), QStringLiteral("--infilter=Text - txt - csv (StarCalc)"), file}};
+        }
+    }
+    const QString opener = find(QStringLiteral("xdg-open"));
+    if (!opener.isEmpty())
+        return {opener, {file}};
+    return {};
+}
+
+QString Describe(const Launch& launch)
+{
+    QStringList parts{launch.program};
+    for (const QString& argument : launch.arguments)
+        parts.append(argument.contains(QLatin1Char(' ')) ? QLatin1Char('"') + argument + QLatin1Char('"') : argument);
+    return parts.join(QLatin1Char(' '));
+}
+
+namespace {
+
+const char* AppName(OfficeApp app)
+{
+    switch (app) {
+    case OfficeApp::Word:
+        return "word";
+    case OfficeApp::Excel:
+        return "excel";
+    case OfficeApp::ExcelWizard:
+        return "excel wizard";
+    }
+    return "";
+}
+
+// The Word keys reach the log with the whole line; the stand-in does not apply them.
+QString WordKeys(const CommandLine& line)
+{
+    QStringList keys;
+    for (const char* key : {"wordorient", "wordfontname", "wordfontsize"}) {
+        if (const std::optional<QByteArray> value = line.Value(key))
+            keys.append(QLatin1String(key) + QLatin1Char('=') + QString::fromLocal8Bit(*value));
+    }
+    return keys.isEmpty() ? QString() : QStringLiteral("; not applied: ") + keys.join(QStringLiteral(", "));
+}
+
+Outcome TakeOpenRequest(const CommandLine& line, OfficeApp app)
 {
     const std::optional<QByteArray> given = line.PathValue("filefrom");
     if (!given || given->isEmpty())
@@ -162,9 +225,25 @@ Outcome TakeOpenRequest(const CommandLine& line, const char* application)
     if (!file.open(QIODevice::ReadOnly))
         return {Status::NoFile, QStringLiteral("cannot read: ") + path};
     const bool scrambled = file.read(8) == QByteArrayLiteral("~!@#$%^&");
-    return {Status::Ok, QStringLiteral("would open in ") + QLatin1String(application) + QStringLiteral(": ") + path +
-                            (scrambled ? QStringLiteral(" (scrambled)") : QStringLiteral(" (plain)"))};
+    const QString what = QLatin1String(AppName(app)) + QStringLiteral(": ") + path +
+                         (scrambled ? QStringLiteral(" (scrambled)") : QStringLiteral(" (plain)")) +
+                         (app == OfficeApp::Word ? WordKeys(line) : QString());
+
+    const Launch launch =
+        Opener(app, info.absoluteFilePath(), [](const QString& name) { return QStandardPaths::findExecutable(name); });
+    if (LogOnly()) {
+        return {Status::Ok, QStringLiteral("would open in ") + what + QStringLiteral("; would start: ") +
+                                (launch.program.isEmpty() ? QStringLiteral("nothing (no office suite and no xdg-open)")
+                                                          : Describe(launch))};
+    }
+    if (launch.program.isEmpty())
+        return {Status::Failed, QStringLiteral("cannot open in ") + what + QStringLiteral(": no office suite and no xdg-open")};
+    if (!QProcess::startDetached(launch.program, launch.arguments))
+        return {Status::Failed, QStringLiteral("cannot start ") + Describe(launch) + QStringLiteral(" for ") + what};
+    return {Status::Ok, QStringLiteral("opened in ") + what + QStringLiteral("; started: ") + Describe(launch)};
 }
+
+}  // namespace
 
 Outcome Run(const CommandLine& line, const QString& logFolder)
 {
@@ -176,11 +255,11 @@ Outcome Run(const CommandLine& line, const QString& logFolder)
     if (command.compare("capture", Qt::CaseInsensitive) == 0)
         return TakeCaptureRequest(line);
     if (command.compare("wordopen", Qt::CaseInsensitive) == 0)
-        return TakeOpenRequest(line, "word");
+        return TakeOpenRequest(line, OfficeApp::Word);
     if (command.compare("excelopen", Qt::CaseInsensitive) == 0)
-        return TakeOpenRequest(line, "excel");
+        return TakeOpenRequest(line, OfficeApp::Excel);
     if (command.compare("excelwizopen", Qt::CaseInsensitive) == 0)
-        return TakeOpenRequest(line, "excel wizard");
+        return TakeOpenRequest(line, OfficeApp::ExcelWizard);
     return {Status::BadCommand, QStringLiteral("unknown command: ") + QString::fromLocal8Bit(command)};
 }
 

@@ -6,6 +6,8 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QStringList>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -57,10 +59,32 @@ struct Outcome {
 //   capture:  a screen-recording request (fileto, filefrom, filetopath, infodesc). Nothing is
 //             recorded; the outcome says whether the information file filetopath/fileto is
 //             there and complete. Well-formed requests succeed either way.
-//   wordopen, excelopen, excelwizopen: the file filefrom for the word processor or the
-//             spreadsheet. Nothing is opened; the outcome names the file and whether it is
-//             plain or still scrambled.
+//   wordopen, excelopen, excelwizopen: opens the file filefrom in the desktop's word
+//             processor or spreadsheet (see Opener). The Word keys are logged with the line
+//             but not applied. Under the log-only setting nothing is started; the outcome
+//             names the file, whether it is plain or still scrambled, and what would start.
 Outcome Run(const CommandLine& line, const QString& logFolder);
+
+// The environment variable that, set to anything but "" or "0", makes the open commands
+// only log what they would start (tests set it).
+inline constexpr char kLogOnlyVariable[] = "ZRVNETUTL_LOG_ONLY";
+bool LogOnly();
+
+// A program and its arguments, started without a shell.
+struct Launch {
+    QString program;
+    QStringList arguments;
+    bool operator==(const Launch&) const = default;
+};
+enum class OfficeApp { Word, Excel, ExcelWizard };
+// Finds a program on the PATH by name; empty when there is none.
+using ProgramFinder = std::function<QString(const QString& name)>;
+// What opens the file: the office suite ("libreoffice", else "soffice") with --writer or
+// --calc, the wizard through the spreadsheet's text import; without the suite "xdg-open".
+// An empty program when there is neither.
+Launch Opener(OfficeApp app, const QString& file, const ProgramFinder& find);
+// The launch as one line for the log.
+QString Describe(const Launch& launch);
 
 // Copies the file into the folder under its own name, or with "-1", "-2"... before the
 // extension when that name is taken. Never replaces a file. Returns the new path, or an

@@ -5,15 +5,19 @@
 #include "platform/controls/Form.h"
 #include "platform/controls/KeyCodes.h"
 #include "platform/runtime/Cp1252.h"
+#include "platform/runtime/Numbers.h"
 #include "platform/runtime/Paths.h"
 #include "platform/runtime/RuntimeError.h"
+#include "platform/runtime/Strings.h"
 
 #include <QAbstractTableModel>
 #include <QBrush>
 #include <QColor>
 #include <QComboBox>
+#include <QDateTime>
 #include <QEvent>
 #include <QFileInfo>
+#include <QFont>
 #include <QFontMetrics>
 #include <QGlyphRun>
 #include <QHeaderView>
@@ -48,6 +52,7 @@
 #include <limits>
 #include <memory>
 #include <utility>
+#include <variant>
 #include <vector>
 
 namespace controls {
@@ -261,7 +266,41 @@ struct GridColumn {
     QString buttonTip;
     QStringList choices;
     Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter;
+    // From the set-up's named extra settings: the cells' and the caption's own font (an empty
+    // name or a size of 0 keeps the grid's) and the caption's alignment.
+    QString fontName, headerFontName;
+    double fontSize = 0, headerFontSize = 0;
+    bool ownHeaderAlignment = false;
+    Qt::Alignment headerAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+
+    bool OwnFont() const { return !fontName.isEmpty() || fontSize > 0; }
+    bool OwnHeaderFont() const { return !headerFontName.isEmpty() || headerFontSize > 0; }
+    static QFont Resolved(QFont base, const QString& name, double size)
+    {
+        if (!name.isEmpty())
+            base.setFamily(name);
+        if (size > 0)
+            base.setPointSizeF(size);
+        return base;
+    }
 };
+
+// The named extra settings a column's set-up may carry.
+static QByteArray ExtraText(const kernel::ZRVCollection& extra, const char* key)
+{
+    const QByteArray name(key);
+    if (!extra.Exists(name))
+        return {};
+    const kernel::ZRVCollection::Value& value = extra.Item(name);
+    const QByteArray* text = std::get_if<QByteArray>(&value);
+    return text ? *text : QByteArray();
+}
+
+static int ExtraFixedTwips(const kernel::ZRVCollection& extra)
+{
+    const double twips = rt::Val(ExtraText(extra, "ColFixedWidth"));
+    return twips >= 1 && twips <= std::numeric_limits<int16_t>::max() ? int(twips) : 0;
+}
 
 // Grid column c is model column c - 1 and data row r model row r - 1; the grid's own
 // column 0 is the vertical header, which marks the current row.
@@ -293,6 +332,13 @@ public:
 
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override
     {
+        if (orientation == Qt::Horizontal && section >= 0 && section + 1 < columns) {
+            const GridColumn& column = columnsData[static_cast<size_t>(section) + 1];
+            if (role == Qt::FontRole && column.OwnHeaderFont())
+                return GridColumn::Resolved(grid->HeaderFont(), column.headerFontName, column.headerFontSize);
+            if (role == Qt::TextAlignmentRole && column.ownHeaderAlignment)
+                return static_cast<int>(column.headerAlignment);
+        }
         if (role != Qt::DisplayRole)
             return {};
         if (orientation == Qt::Vertical)
@@ -372,6 +418,17 @@ public:
             column.choices = setup.ComboMaskList.split(QLatin1Char('|'));
         }
         column.alignment = AlignmentOf(setup.Alignment);
+        const kernel::ZRVCollection& extra = setup.ExtraParams;
+        column.fontName = QString::fromLatin1(rt::Trim(ExtraText(extra, "FontName")));
+        column.fontSize = rt::Val(ExtraText(extra, "FontSize"));
+        column.headerFontName = QString::fromLatin1(rt::Trim(ExtraText(extra, "HeaderFontName")));
+        column.headerFontSize = rt::Val(ExtraText(extra, "HeaderFontSize"));
+        const QByteArray justify = rt::Trim(ExtraText(extra, "HeaderJustify"));
+        const double justified = rt::Val(justify);
+        column.ownHeaderAlignment = !justify.isEmpty();
+        column.headerAlignment = AlignmentOf(justified == double(FieldAlignRight)    ? FieldAlignRight
+                                             : justified == double(FieldAlignCenter) ? FieldAlignCenter
+                                                                                     : FieldAlignLeft);
         column.setup = std::move(setup);
     }
 
@@ -409,6 +466,10 @@ private:
             return QBrush(ColorFromNumber(color));
         }
         case Qt::TextAlignmentRole: return static_cast<int>(column.alignment);
+        case Qt::FontRole:
+            if (column.OwnFont())
+                return GridColumn::Resolved(grid->GridFont(), column.fontName, column.fontSize);
+            return {};
         case Qt::ToolTipRole:
             if (!column.buttonTip.isEmpty())
                 return column.buttonTip;
@@ -602,10 +663,13 @@ void ZRVDataGrid::SetupGrid(int columns, int dataRows)
         setup.Index = index;
         setup.ColumnNumber = c;
         const bool visible = setup.IsVisible;
+        // A fixed width from the set-up replaces the grid's own; a kept width list still wins.
+        const int fixed = ExtraFixedTwips(setup.ExtraParams);
         const int twips = widthMode_ == kWidthModeKept && static_cast<size_t>(c - 1) < widthList_.size()
             ? widthList_[static_cast<size_t>(c - 1)]
-            : std::clamp(kDefaultColumnTwips + setup.AdtlColWidth, kMinColumnTwips,
-                         int{std::numeric_limits<int16_t>::max()});
+            : fixed > 0 ? fixed
+                        : std::clamp(kDefaultColumnTwips + setup.AdtlColWidth, kMinColumnTwips,
+                                     int{std::numeric_limits<int16_t>::max()});
         model_->SetSetup(c, std::move(setup));
         CountScope sizing(resizing_);
         ApplyColumnWidth(c, twips);
@@ -695,6 +759,13 @@ void ZRVDataGrid::SetCellValue(int row, int column, QByteArrayView bytes)
 }
 
 void ZRVDataGrid::SetCellText(int row, int column, const QString& text) { SetCellValue(row, column, rt::ToCp1252(text)); }
+
+void ZRVDataGrid::SetCellDate(int row, int column, const QDateTime& value)
+{
+    const bool dayOnly = value.time() == QTime(0, 0);
+    SetCellValue(row, column,
+                 value.toString(dayOnly ? QStringLiteral("MM/dd/yyyy") : QStringLiteral("MM/dd/yyyy HH:mm:ss")).toLatin1());
+}
 
 void ZRVDataGrid::CommitEdit(int row, int column, const QString& value)
 {
@@ -1023,6 +1094,14 @@ void ZRVDataGrid::paintEvent(QPaintEvent* event)
                 continue;
             const QRect room = cell.adjusted(kTextMargin, 0, -kTextMargin, 0);
             painter.setPen(textPen);
+            if (column.OwnFont()) {
+                painter.save();
+                painter.setFont(GridColumn::Resolved(font(), column.fontName, column.fontSize));
+                painter.drawText(room, static_cast<int>(column.alignment) | Qt::TextSingleLine,
+                                 GridModel::DisplayText(column, r));
+                painter.restore();
+                continue;
+            }
             qreal width = 0;
             if (column.setup.Password || !glyphs_->Layout(bytes, width)) {
                 painter.drawText(room, static_cast<int>(column.alignment) | Qt::TextSingleLine,

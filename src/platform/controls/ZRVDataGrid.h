@@ -19,6 +19,11 @@
 // AdtlColWidth (at least 100). In width mode 3 a set-up gives the columns that the
 // column-width list covers the widths of the list; in any other mode the grid's own.
 //
+// A column's set-up may carry named extra settings: "FontName" and "FontSize" give its cells
+// their own font, "HeaderFontName" and "HeaderFontSize" its caption, "HeaderJustify" the
+// caption's alignment (as FieldControlAlign) and "ColFixedWidth" its width in twips in place
+// of the grid's own (a kept width list in width mode 3 still wins).
+//
 // Events are raised on the one UI thread, at once, in the order a person's action makes
 // them (MouseUp before the click it ends); the grid runs no event loop of its own.
 // Moving the current cell, by a person or by SetCurrentCell, raises ColumnOrRowChange;
@@ -29,6 +34,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QDateTime>
 #include <QFont>
 #include <QModelIndex>
 #include <QPersistentModelIndex>
@@ -115,6 +121,8 @@ public:
     void SetCellValue(int row, int column, QByteArrayView bytes);
     // Stores the text as Windows-1252 ("?" for characters it lacks).
     void SetCellText(int row, int column, const QString& text);
+    // A date-time value, kept as its text "MM/dd/yyyy HH:mm:ss" ("MM/dd/yyyy" at midnight).
+    void SetCellDate(int row, int column, const QDateTime& value);
 
     // ---- current cell (0, 0 when there is none)
     int ActiveRow() const;

@@ -218,11 +218,17 @@ QPixmap GetPicture(const QString& name, int kind, int width, int height)
     if (auto it = cache.constFind(key); it != cache.constEnd())
         return *it;
     EnsureResources();
-    QImage image = Render(source.file, width, height);
+    QImage image;
+    if (source.derive) {
+        // Greyed from the normal picture, which is then drawn once for both.
+        const QPixmap normal = GetPicture(name.chopped(qsizetype(qstrlen(kDisabledSuffix))), kind, width, height);
+        if (!normal.isNull())
+            image = Disabled(normal.toImage());
+    } else {
+        image = Render(source.file, width, height);
+    }
     if (image.isNull())
         return {};
-    if (source.derive)
-        image = Disabled(image);
     const QPixmap pixmap = QPixmap::fromImage(image);
     cache.insert(key, pixmap);
     return pixmap;

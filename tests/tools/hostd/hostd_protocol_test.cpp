@@ -13,6 +13,7 @@
 #include <QList>
 #include <QMap>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <vector>
@@ -468,8 +469,8 @@ TEST_F(HostdTest, ChangesSurviveARestart) {
     EXPECT_FALSE(after.JobContent(before.joblists[1]));
     c.Send(Fields("13", "01", "00"), QByteArray("NEWOWNER").leftJustified(30, ' '));
     const auto names = Records(c.Until({"13/01/03"}));
-    EXPECT_TRUE(names.contains(QByteArray("P WIDE").leftJustified(32, ' ')));
-    EXPECT_FALSE(names.contains(QByteArray("G CHECKS").leftJustified(32, ' ')));
+    EXPECT_TRUE(names.contains(QByteArray("P:WIDE").leftJustified(32, ' ')));
+    EXPECT_FALSE(names.contains(QByteArray("G:CHECKS").leftJustified(32, ' ')));
     c.Send(Fields("13", "02", "00"), QByteArray("NEWOWNER").leftJustified(30, ' ') + "WIDE");
     const auto values = Records(c.Until({"13/02/03"}));
     ASSERT_EQ(values.size(), 1);
@@ -700,6 +701,102 @@ TEST_F(HostdTest, ChangesThatCannotBeWrittenAreReportedAsFailures) {
     const auto recs = Records(c.Until({"04/00/03"}));
     ASSERT_FALSE(recs.isEmpty());
     EXPECT_EQ(recs[0], d.reports[0]);
+}
+
+TEST_F(HostdTest, ProfileNamesKeepTheirCaseAndOwnersDoNot) {
+    Client c;
+    Open(c);
+    auto key = [](const QByteArray& owner, const QByteArray& name) {
+        return owner.leftJustified(30, ' ') + name.leftJustified(30, ' ');
+    };
+    auto save = [&](const QByteArray& owner, const QByteArray& name, const QByteArray& value) {
+        c.Send(Fields("13", "03", "01"), "P");
+        c.Send(Fields("13", "03", "02"), key(owner, name) + QByteArray("Copies").leftJustified(30, ' ') + value);
+        c.Send(Fields("13", "03", "03"), "Init");
+        const auto r = c.Next();
+        return r ? r->Code() : QByteArray();
+    };
+    auto values = [&](const QByteArray& k) {
+        c.Send(Fields("13", "02", "00"), k);
+        QList<QByteArray> out;
+        for (const QByteArray& r : Records(c.Until({"13/02/03"})))
+            out.append(r.mid(90).trimmed());
+        return out;
+    };
+    EXPECT_EQ(save("pat", "Laser", "1"), "13/03/03");
+    EXPECT_EQ(save("pat", "LASER", "2"), "13/03/03");
+    // The owner is a user name: another case is the same owner, so this replaces "Laser".
+    EXPECT_EQ(save("PAT", "Laser", "3"), "13/03/03");
+    EXPECT_EQ(values(key("pat", "Laser")), QList<QByteArray>{"3"});
+    EXPECT_EQ(values(key("pat", "LASER")), QList<QByteArray>{"2"});
+    EXPECT_TRUE(values(key("pat", "laser")).isEmpty());
+    // An unpadded key is the padded one.
+    EXPECT_EQ(values("pat" + QByteArray(27, ' ') + "LASER"), QList<QByteArray>{"2"});
+
+    c.Send(Fields("13", "01", "00"), QByteArray("PAT").leftJustified(30, ' '));
+    const QList<QByteArray> names = Records(c.Until({"13/01/03"}));
+    EXPECT_EQ(names.count(QByteArray("P:Laser").leftJustified(32, ' ')), 1);
+    EXPECT_EQ(names.count(QByteArray("P:LASER").leftJustified(32, ' ')), 1);
+    EXPECT_EQ(names.count(QByteArray("G:DISTRICT DEFAULT").leftJustified(32, ' ')), 1);
+    for (const QByteArray& n : names)
+        EXPECT_TRUE(n.startsWith("P:") || n.startsWith("G:")) << n.constData();
+
+    struct Step {
+        QByteArray cmd, option, status, message, reply;
+    };
+    const Step steps[] = {
+        {"13", "03", "03", "Init", "13/03/04"},       // an end without a begin
+        {"13", "04", "01", key("pat", "laser"), "13/04/04"},  // no profile of that exact name
+        {"13", "04", "01", key("Pat", "LASER"), "13/04/03"},
+        {"13", "04", "01", key("pat", "LASER"), "13/04/04"},  // gone already
+    };
+    for (const Step& s : steps) {
+        c.Send(Fields(s.cmd, s.option, s.status), s.message);
+        const auto r = c.Next();
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->Code(), s.reply) << s.message.trimmed().constData();
+    }
+    EXPECT_EQ(values(key("pat", "Laser")), QList<QByteArray>{"3"});
+}
+
+TEST_F(HostdTest, DemoProfilesHoldTheDialogsTexts) {
+    const hostd::DataFolder d = Data();
+    ASSERT_FALSE(d.profiles.isEmpty());
+    QList<QByteArray> formats = {"** No format file selected **",
+                                 "** No format file and bypass Windows printing (RAW) **",
+                                 "** Special form handling **"};
+    for (const QByteArray& f : d.formats) {
+        const QByteArray desc = Get(f, hostd::format::Description).trimmed();
+        formats.append(desc.isEmpty() ? Get(f, hostd::format::Name).trimmed() : desc);
+    }
+    QStringList sizes;
+    for (int i = 0; i < 43; ++i)
+        sizes.append(QString::number(3 + i * 0.5));
+    const QList<QByteArray> margins = {".0", ".12", ".125", ".25", ".375", ".5", ".625", ".75", ".875",
+                                       "1.0", "1.125", "1.25", "1.375", "1.5", "1.625", "1.75", "1.875", "2.0"};
+    QList<QByteArray> vlm;
+    for (int i = 1; i <= 30; ++i)
+        vlm.append(i < 10 ? "." + QByteArray::number(i) : QByteArray::number(i / 10) + "." + QByteArray::number(i % 10));
+    for (const QByteArray& r : d.profiles) {
+        const QByteArray name = Get(r, hostd::profile::Setting).trimmed();
+        const QByteArray value = Get(r, hostd::profile::Value).trimmed();
+        if (name == "FormatFile")
+            EXPECT_TRUE(formats.contains(value)) << value.constData();
+        else if (name == "Printer")
+            EXPECT_EQ(value, "demo");
+        else if (name == "FontName")
+            EXPECT_EQ(value, "Courier New");
+        else if (name == "FontSize")
+            EXPECT_TRUE(sizes.contains(QString::fromLatin1(value))) << value.constData();
+        else if (name == "Orientation")
+            EXPECT_TRUE(value == "Landscape" || value == "Portrait") << value.constData();
+        else if (name == "MarginTop" || name == "MarginLeft")
+            EXPECT_TRUE(margins.contains(value)) << value.constData();
+        else if (name == "VLM")
+            EXPECT_TRUE(vlm.contains(value)) << value.constData();
+        else
+            EXPECT_EQ(name, "Copies");
+    }
 }
 
 }  // namespace

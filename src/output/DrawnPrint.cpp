@@ -1,0 +1,155 @@
+#include "output/DrawnPrint.h"
+
+#include "output/RawPrint.h"
+
+#include "errortrap/TraceFrame.h"
+#include "platform/printing/Printer.h"
+#include "platform/runtime/Clock.h"
+#include "platform/runtime/Cp1252.h"
+#include "platform/runtime/Events.h"
+#include "platform/runtime/Numbers.h"
+#include "platform/runtime/RuntimeError.h"
+#include "platform/shell/MsgBox.h"
+
+#include <QStringList>
+
+namespace output {
+
+namespace {
+
+bool Blank(QByteArrayView line)
+{
+    for (char c : line)
+        if (c != ' ')
+            return false;
+    return true;
+}
+
+// Lets events run now and then while a long report is drawn, not at every line.
+class EventPump {
+public:
+    void Line()
+    {
+        if (++lines_ < 1000 && rt::MonotonicMs() - last_ < 50)
+            return;
+        rt::DoEvents();
+        lines_ = 0;
+        last_ = rt::MonotonicMs();
+    }
+
+private:
+    int lines_ = 0;
+    int64_t last_ = rt::MonotonicMs();
+};
+
+// The lines of a page: each up to a CR, an LF right after it belonging to the same line end;
+// the rest after the last CR is a line when it is not empty.
+template <class Fn>
+void ForEachLine(QByteArrayView page, Fn&& fn)
+{
+    qsizetype start = 0;
+    while (start < page.size()) {
+        const qsizetype cr = page.indexOf('\r', start);
+        if (cr < 0) {
+            fn(page.sliced(start));
+            return;
+        }
+        fn(page.sliced(start, cr - start));
+        start = cr + 1;
+        if (start < page.size() && page[start] == '\n')
+            ++start;
+    }
+}
+
+}  // namespace
+
+void ForEachPage(QByteArrayView text, const std::function<bool(const ReportPage&)>& page)
+{
+    int64_t n = int64_t(PageCounterStart(text)) + 1;
+    qsizetype start = 0;
+    // A form feed that opens the text closes no page.
+    const auto skipAfterFeed = [&](qsizetype at) {
+        at += 1;
+        for (int k = 0; k < 2 && at < text.size() && (text[at] == '\r' || text[at] == '\n'); ++k)
+            ++at;
+        return at;
+    };
+    if (!text.isEmpty() && text[0] == '\f')
+        start = skipAfterFeed(0);
+    while (start < text.size()) {
+        const qsizetype ff = text.indexOf('\f', start);
+        ReportPage p;
+        p.number = n++;
+        if (ff < 0) {
+            p.text = text.sliced(start);
+            page(p);
+            return;
+        }
+        p.text = text.sliced(start, ff - start);
+        p.endsInFormFeed = true;
+        if (!page(p))
+            return;
+        start = skipAfterFeed(ff);
+    }
+}
+
+bool PrintRTFText(printing::Printer& prn, QByteArrayView strRTF, const DrawOptions& options)
+{
+    errortrap::TraceFrame frame(QStringLiteral("modMain"), QStringLiteral("Sub PrintRTFText"),
+                                QStringLiteral("(prn=<Printer>, strRTF=<") + QString::number(strRTF.size()) +
+                                    QStringLiteral(" bytes>)"));
+    bool printed = false;
+    bool breakDue = false;   // a page ended in range: the next output starts a new page
+    bool firstLine = true;   // the first line of the first printed page, dropped only when blank
+    EventPump pump;
+    const PageRange range = PageRange::Read(options.fromText, options.toText);
+    try {
+        ForEachPage(strRTF, [&](const ReportPage& page) {
+            if (page.endsInFormFeed)
+                rt::DoEvents();
+            if (range.StopsBefore(page.number))
+                return false;
+            if (!range.Includes(page.number))
+                return true;
+            if (breakDue) {
+                prn.NewPage();
+                breakDue = false;
+            }
+            ForEachLine(page.text, [&](QByteArrayView line) {
+                if (std::exchange(firstLine, false) && Blank(line))
+                    return;
+                prn.Print({rt::FromCp1252(line)});
+                printed = true;
+                pump.Line();
+            });
+            firstLine = false;
+            if (page.endsInFormFeed) {
+                printed = true;
+                breakDue = true;
+                if (options.progress)
+                    options.progress(PageProgressText(page.number));
+            }
+            return true;
+        });
+        if (!printed) {
+            prn.KillDoc();
+            return false;
+        }
+        if (options.stamp == 1) {
+            prn.Print({QString()});
+            prn.Print({rt::FromCp1252(PrintedStampText())});
+        } else if (options.stamp == 2) {
+            prn.NewPage();
+            prn.Print({rt::FromCp1252(PrintedStampText())});
+        }
+        prn.EndDoc();
+        return true;
+    } catch (const rt::RuntimeError&) {
+        prn.KillDoc();
+        shell::MsgBox(QStringLiteral("Error sending file to printer. (PrintRTFText)"), shell::Critical,
+                      QStringLiteral("Print file Error"));
+        return false;
+    }
+}
+
+}  // namespace output

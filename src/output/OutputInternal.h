@@ -1,0 +1,35 @@
+#pragma once
+// What the output files share: the current grid, which of its rows an output takes, and the
+// key, designator, local copy and order entry of a row.
+
+#include <QByteArray>
+#include <QString>
+
+namespace controls {
+class ZRVDataGrid;
+}
+
+namespace output {
+
+// The grid of the main window's tab (2 and the job-listing file type give 3); -1 for none.
+int GridIndex();
+
+// A row taken by an output of several files, by the grid's own rule: report files selected,
+// present on the host and ready; job listings selected and ready; local copies selected.
+bool RowChosen(int gridIndex, const controls::ZRVDataGrid* grid, int row);
+// The first row marked "Y", else the current row; 0 when the grid has no data row.
+int FirstSelectedOrCurrent(const controls::ZRVDataGrid* grid);
+
+struct RowFile {
+    QByteArray key;         // gstrShortName: "P0" + file number, a spool file id, a local name
+    QByteArray designator;  // the content request's, empty for local copies
+    QString path;           // the local copy
+    QString entry;          // the order dialog's text
+};
+RowFile FileOfRow(int gridIndex, const controls::ZRVDataGrid* grid, int row);
+
+// A report file reached its output: its records are marked printed, and the host told when
+// it is among the shown files. Other keys are left alone.
+void MarkReportPrinted(const QByteArray& key);
+
+}  // namespace output

@@ -1,0 +1,92 @@
+#include "printing/PrintProfiles.h"
+
+#include "hostlink/CSocketPVRT.h"
+#include "platform/runtime/Cp1252.h"
+#include "platform/socket/SocketMgr.h"
+#include "session/SessionSeam.h"
+
+#include <QByteArray>
+#include <QString>
+
+namespace printing {
+
+namespace {
+
+QByteArray Fit(const QByteArray& text, int width) { return text.left(width).leftJustified(width, ' '); }
+
+}  // namespace
+
+bool IsGlobalEntry(const QString& entry) { return entry.startsWith(QLatin1Char('G')); }
+
+QByteArray ProfileKey(const QString& entry, const QString& userName)
+{
+    const QByteArray owner = IsGlobalEntry(entry) ? QByteArray(kGlobalOwner) : rt::ToCp1252(userName);
+    return Fit(owner, kProfileFieldWidth) + Fit(rt::ToCp1252(entry.mid(2)), kProfileFieldWidth);
+}
+
+QByteArray ProfileParmRecord(const QByteArray& key, const QByteArray& parmName, const QByteArray& parmValue)
+{
+    return Fit(key, kProfileKeyWidth) + Fit(parmName, kProfileFieldWidth) + Fit(parmValue, kProfileValueWidth);
+}
+
+hostlink::HostRequest ProfileFetchRequest(const QByteArray& key)
+{
+    return hostlink::HostRequest::Standard("13", "02", "00").Message(key);
+}
+
+hostlink::HostRequest ProfileSaveBeginRequest(bool global)
+{
+    return hostlink::HostRequest::Standard("13", "03", "01").Message(global ? "G" : "P");
+}
+
+hostlink::HostRequest ProfileSaveParmRequest(const QByteArray& message)
+{
+    // The four-character count parameter: set by this request alone.
+    return hostlink::HostRequest::Standard("13", "03", "02").Set(sockets::Field::RecordCount, "0001").Message(message);
+}
+
+hostlink::HostRequest ProfileSaveEndRequest() { return hostlink::HostRequest::Standard("13", "03", "03").Message("Init"); }
+
+hostlink::HostRequest ProfileDeleteRequest(const QByteArray& key)
+{
+    return hostlink::HostRequest::Standard("13", "04", "01").Message(key);
+}
+
+bool SendProfileRequest(const hostlink::HostRequest& request)
+{
+    if (!hostlink::gSocketPVRT)
+        return false;
+    hostlink::gSocketPVRT->Send(request);
+    return true;
+}
+
+QString ProfileUserName()
+{
+    session::SessionServices* z = session::gZRVClass;
+    return z ? z->strUserName() : QString();
+}
+
+void ProfileReplies::Fetched(const QByteArray& key)
+{
+    ++waiting_;
+    newestKey_ = key;
+    newestStands_ = true;
+    applying_ = false;
+}
+
+void ProfileReplies::Outgrown()
+{
+    newestStands_ = false;
+    applying_ = false;
+}
+
+bool ProfileReplies::Begins(const QByteArray& selectedKey)
+{
+    // A reply when none is due (the newest one answered already) counts as the newest's.
+    if (waiting_ > 0)
+        --waiting_;
+    applying_ = waiting_ == 0 && newestStands_ && !selectedKey.isEmpty() && selectedKey == newestKey_;
+    return applying_;
+}
+
+}  // namespace printing

@@ -1,0 +1,79 @@
+#pragma once
+// Printer profiles kept on the host: the key that names one, the parameter record the
+// save sends, the requests of command 13, and the host link's view of the print dialog.
+//
+// An entry is "P:" or "G:" followed by the name: 30 blank-padded characters when the
+// host listed it, the name as typed when the name dialog made it. Owner and type always
+// come from the entry's own letter, never from the dialog's type option, so a profile is
+// saved or deleted under the owner it was listed with.
+
+#include "hostlink/HostRequest.h"
+
+#include <QByteArray>
+#include <QString>
+#include <array>
+#include <cstddef>
+
+namespace printing {
+
+inline constexpr int kProfileFieldWidth = 30;
+inline constexpr int kProfileKeyWidth = 60;
+inline constexpr int kProfileValueWidth = 60;
+// The parameter record: key 60, parameter name 30, value 60.
+inline constexpr int kProfileParmRecordWidth = kProfileKeyWidth + kProfileFieldWidth + kProfileValueWidth;
+inline constexpr char kGlobalOwner[] = "$GLOBAL$";
+
+// The nine parameters of a profile, in the order they are saved.
+inline constexpr std::array<const char*, 9> kProfileParameters = {
+    "FormatFile", "Printer", "FontName", "FontSize", "Orientation", "MarginTop", "MarginLeft", "Copies", "VLM"};
+
+// A global entry begins with "G" (case counts); anything else is private.
+bool IsGlobalEntry(const QString& entry);
+
+// Owner then name, each blank-padded and cut to 30: the owner is "$GLOBAL$" for a global
+// entry, else the user's name; the name is the entry from its third character.
+QByteArray ProfileKey(const QString& entry, const QString& userName);
+
+// The record the save sends for one parameter and the host returns on a fetch.
+QByteArray ProfileParmRecord(const QByteArray& key, const QByteArray& parmName, const QByteArray& parmValue);
+
+// The requests of command 13 (each through the host link's builder, so every other field
+// goes out blank).
+hostlink::HostRequest ProfileFetchRequest(const QByteArray& key);
+hostlink::HostRequest ProfileSaveBeginRequest(bool global);
+hostlink::HostRequest ProfileSaveParmRequest(const QByteArray& message);
+hostlink::HostRequest ProfileSaveEndRequest();
+hostlink::HostRequest ProfileDeleteRequest(const QByteArray& key);
+
+// Sends on the program's host link; false (and nothing sent) when there is none.
+bool SendProfileRequest(const hostlink::HostRequest& request);
+
+// The signed-on user's name from the session object; empty when there is none.
+QString ProfileUserName();
+
+// Which values replies the screen may take. The host answers the fetches one reply each, in
+// the order they went out. A reply is applied only when it answers the newest fetch, that
+// fetch is for the entry now selected, and no save or other selection came after it: an
+// older answer would put another profile's (or the overwritten profile's old) values on
+// screen under a clean mark, and printing would use them.
+class ProfileReplies {
+public:
+    // A fetch for `key` went out; every earlier one is outgrown.
+    void Fetched(const QByteArray& key);
+    // The screen is what counts now (a save, or a selection that fetched nothing): every
+    // fetch so far is outgrown, and so is the rest of a reply being applied.
+    void Outgrown();
+    // A values reply begins; true when it and its pairs go on screen. `selectedKey` is the
+    // key of the entry now selected, empty when none is.
+    bool Begins(const QByteArray& selectedKey);
+    // Whether the pairs of the reply now arriving go on screen.
+    bool Applying() const { return applying_; }
+
+private:
+    size_t waiting_ = 0;  // fetches not answered yet
+    QByteArray newestKey_;
+    bool newestStands_ = false;
+    bool applying_ = false;
+};
+
+}  // namespace printing

@@ -1,0 +1,185 @@
+#pragma once
+// "Print Report": the print dialog. The user picks printer, format file, copies, font,
+// size, orientation, margins, page range and the delete choice; Print fetches the chosen
+// host format file and hands over to the output run. The dialog's object-lifetime flags,
+// its public variables and the settings handed over live in PrintState (Print()); each
+// loading builds the controls afresh.
+//
+// Profile procedures (GetProfileSettings, SaveProfile, ... , FillProfileList) are defined
+// in frmPrintProfiles.cpp; the rest here in frmPrint.cpp.
+
+#include "platform/controls/ControlArray.h"
+#include "platform/controls/Form.h"
+#include "printing/PrintProfiles.h"
+
+#include <QByteArray>
+#include <QIcon>
+#include <QImage>
+#include <QList>
+#include <QMap>
+#include <QString>
+
+class QAction;
+class QGroupBox;
+class QLabel;
+class QMenu;
+class QMenuBar;
+class QPushButton;
+class QToolBar;
+
+namespace controls {
+class ZRVDropList;
+class ZRVOptionGroup;
+class ZRVTextBox;
+}  // namespace controls
+
+namespace printing {
+
+class frmPrint : public controls::Form {
+    Q_OBJECT
+public:
+    explicit frmPrint(QWidget* parent = nullptr);
+
+    // Controls by their names.
+    QToolBar* tbrPrint() const { return tbrPrint_; }
+    // Toolbar places 1 to 8 (4 and 7 are separators); nothing for other numbers.
+    QAction* tbrPrintButton(int place) const { return tbrPrintButtons_(place); }
+    QAction* mnuFile() const { return mnuFile_; }
+    QAction* mnuClose() const { return mnuClose_; }
+    QAction* mnuOptions() const { return mnuOptions_; }
+    QAction* mnuSave() const { return mnuSave_; }
+    QAction* mnuCancel() const { return mnuCancel_; }
+    QAction* mnuNew() const { return mnuNew_; }
+    QAction* mnuPrint() const { return mnuPrint_; }
+    QAction* mnuDelete() const { return mnuDelete_; }
+    QAction* mnuHigh() const { return mnuHigh_; }
+    QAction* mnuRaw() const { return mnuRaw_; }
+    QGroupBox* Frame2() const { return Frame2_; }
+    QGroupBox* Frame3() const { return Frame3_; }
+    QGroupBox* Frame4() const { return Frame4_; }
+    controls::ZRVOptionGroup* ZRVOptionGroup1() const { return ZRVOptionGroup1_; }
+    controls::ZRVOptionGroup* ZRVOptionGroup2() const { return ZRVOptionGroup2_; }
+    controls::ZRVOptionGroup* ZRVOptionGroup3() const { return ZRVOptionGroup3_; }
+    controls::ZRVDropList* qdpOutputName() const { return qdpOutputName_; }
+    QPushButton* cmdDefault() const { return cmdDefault_; }
+    QPushButton* cmdLoadAllPrinters() const { return cmdLoadAllPrinters_; }
+    // Indexes 0 to 5, 7 and 8; there is no 6.
+    controls::ZRVDropList* ZRVDropList1(int index) const { return ZRVDropList1_(index); }
+    controls::ZRVDropList* ZRVDLFormat() const { return ZRVDLFormat_; }
+    // 0 pages from, 1 pages to, 2 copies.
+    controls::ZRVTextBox* ZRVTextBox1(int index) const { return ZRVTextBox1_(index); }
+    QLabel* lblMess() const { return lblMess_; }
+    QLabel* lblPrintPage() const { return lblPrintPage_; }
+    // The hidden drawing surface of the test page; Picture1Image() is what was drawn.
+    QLabel* Picture1() const { return Picture1_; }
+    QImage& Picture1Image() { return picture1Image_; }
+    // The toolbar's pictures by key, normal and disabled look.
+    const QMap<QString, QIcon>& imgPrint() const { return imgPrint_; }
+    const QMap<QString, QIcon>& imgPrintDA() const { return imgPrintDA_; }
+
+    // Buttons.
+    void cmdDefault_Click();
+    void cmdLoadAllPrinters_Click();
+
+    // Setting rules.
+    void ZRVDLFormat_ItemSelected(int ItemIndex, bool UserGenerated);
+    void ZRVDropList1_ItemSelected(int Index, int ItemIndex, bool UserGenerated);
+    void ZRVTextBox1_Change(int Index);
+    void ZRVTextBox1_LostFocus(int Index);
+    void LoadPrinterFonts();
+
+    // Commands.
+    void mnuClose_Click();
+    void mnuSave_Click();
+    void mnuCancel_Click();
+    void mnuNew_Click();
+    void mnuPrint_Click();
+    void mnuDelete_Click();
+    void mnuHigh_Click();
+    void tbrPrint_ButtonClick(int Button);
+    void PrintRpt();
+    void InitializeIcons();
+    void BetterPrint();
+
+    // Profile procedures (frmPrintProfiles.cpp).
+    void FillProfileList();
+    void ZRVOptionGroup3_ItemCheck(int ItemIndex, bool UserGenerated);
+    void qdpOutputName_ItemSelected(int ItemIndex, bool UserGenerated);
+    void ProfileChange();
+    void GetProfileSettings();
+    void SetProfileValue(const QByteArray& name, const QByteArray& value);
+    // One call of a values reply as the host link delivers it: put on screen through
+    // SetProfileValue only when the reply answers the fetch that still counts.
+    void ProfileValueReceived(const QByteArray& name, const QByteArray& value);
+    void SaveProfile();
+    // One parameter of the save: its record as the message of 13/03/02.
+    void SaveProfileParm(const QByteArray& strUP, const QByteArray& strParmName, const QByteArray& strParmValue);
+    void CancelProfile();
+    void NewProfile();
+    // True when the profile was deleted (the user answered Yes and the right allowed it).
+    bool DeleteProfile();
+
+protected:
+    void Form_Load() override;
+    void Form_QueryUnload(int& Cancel, int UnloadMode) override;
+    void Form_Unload(int& Cancel) override;
+
+private:
+    void BuildControls();
+    void BuildMenus();
+    void BuildToolbar();
+    void FillPrinterList();
+    void SelectDefaultProfile();
+    void SetPageRangeAndDelete();
+    // Enabled and input flag together.
+    void SwitchList(int index, bool on);
+    void MarkDirty();
+    // The settings the output run reads, from the controls.
+    void TakeSettings();
+
+    QMenuBar* menu_ = nullptr;
+    QAction* mnuFile_ = nullptr;
+    QAction* mnuClose_ = nullptr;
+    QAction* mnuOptions_ = nullptr;
+    QAction* mnuSave_ = nullptr;
+    QAction* mnuCancel_ = nullptr;
+    QAction* mnuNew_ = nullptr;
+    QAction* mnuSeparator_ = nullptr;
+    QAction* mnuPrint_ = nullptr;
+    QAction* mnuDelete_ = nullptr;
+    QAction* mnuHigh_ = nullptr;
+    QAction* mnuRaw_ = nullptr;
+    QToolBar* tbrPrint_ = nullptr;
+    controls::ControlArray<QAction> tbrPrintButtons_{QStringLiteral("tbrPrint.Buttons")};
+    QGroupBox* Frame2_ = nullptr;
+    QGroupBox* Frame3_ = nullptr;
+    QGroupBox* Frame4_ = nullptr;
+    controls::ZRVOptionGroup* ZRVOptionGroup1_ = nullptr;
+    controls::ZRVOptionGroup* ZRVOptionGroup2_ = nullptr;
+    controls::ZRVOptionGroup* ZRVOptionGroup3_ = nullptr;
+    controls::ZRVDropList* qdpOutputName_ = nullptr;
+    QPushButton* cmdDefault_ = nullptr;
+    QPushButton* cmdLoadAllPrinters_ = nullptr;
+    controls::ControlArray<controls::ZRVDropList> ZRVDropList1_{QStringLiteral("ZRVDropList1")};
+    controls::ZRVDropList* ZRVDLFormat_ = nullptr;
+    controls::ControlArray<controls::ZRVTextBox> ZRVTextBox1_{QStringLiteral("ZRVTextBox1")};
+    QLabel* lblMess_ = nullptr;
+    QLabel* lblPrintPage_ = nullptr;
+    QLabel* Picture1_ = nullptr;
+    QImage picture1Image_;
+    QMap<QString, QIcon> imgPrint_;
+    QMap<QString, QIcon> imgPrintDA_;
+    // The profile fetches of this loading whose answers may still come.
+    ProfileReplies profileReplies_;
+};
+
+// The one dialog, loaded on first use.
+frmPrint& PrintDialogForm();
+// Shows the dialog modally for the files selected in the main window. `tag` is the
+// viewer's file key (empty from the main window); from the viewer the file choice
+// ZRVOptionGroup1 is disabled.
+void ShowPrintDialog(const QString& tag = QString(), bool fromViewer = false);
+// Puts the dialog behind the host link's print-dialog port (profile answers, progress line).
+void InstallPrintDialogPort();
+
+}  // namespace printing

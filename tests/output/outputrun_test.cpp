@@ -1,0 +1,329 @@
+// The output runs against fakes of the main window and its neighbours: which files a print
+// run prints and which of them go on to be marked printed, the combined file and its order,
+// the hand-off copies, and the refusals.
+
+#include "BrowserTestSupport.h"
+#include "HostFilesTestSupport.h"
+
+#include "hostlink/HostLinkGlobals.h"
+#include "hostlink/HostLinkPorts.h"
+#include "output/OutputRun.h"
+#include "output/OutputState.h"
+#include "platform/printing/Printer.h"
+#include "platform/runtime/App.h"
+#include "platform/shell/MsgBox.h"
+#include "printing/PrintState.h"
+#include "util/Cipher.h"
+#include "util/FileUtils.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <memory>
+
+namespace {
+
+using browsertest::ListOf;
+using browsertest::Report;
+
+QByteArray Read(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+void Write(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+class PdfFake : public hostlink::PdfPort {
+public:
+    explicit PdfFake(QStringList* into) : into_(into) {}
+    void ConvertToPdf(const QString& path, int32_t) override { into_->append(path); }
+
+private:
+    QStringList* into_;
+};
+
+class DesignerFake : public hostlink::DesignerPort {
+public:
+    explicit DesignerFake(QStringList* into) : into_(into) {}
+    bool ShowReport(const QString& path) override { return into_->append(path), true; }
+
+private:
+    QStringList* into_;
+};
+
+// Two report files with scrambled local copies, both selected, ready and present on the
+// host; drawn printing on a recording printer named "Queue1".
+class OutputRunTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir_.isValid());
+        h_.reset();  // a case of a table starts afresh
+        unloads_ = clears_ = 0;
+        h_ = std::make_unique<hostfilestest::Harness>();
+        output::ResetOutputForTesting();
+        printing::ResetPrintStateForTesting();
+        hostlink::HostLinkState& g = hostlink::HostLink();
+        g.gPrintFileFolder = dir_.path() + "/";
+        g.gShownPrintFiles = ListOf({Report({.file = "000101", .job = "J00001"}), Report({.file = "000102", .job = "J00002"})});
+        g.gPrintFiles = g.gShownPrintFiles;
+        controls::ZRVDataGrid& grid = h_->w->Fill(0);
+        for (int row = 1; row <= 2; ++row) {
+            grid.SetCellText(row, 3, "Y");
+            grid.SetCellText(row, 4, "Y");
+            grid.SetCellText(row, 17, "Exists");
+        }
+        texts_ = {"FIRST REPORT LINE ONE\r\nfirst report line two\r\n", "SECOND REPORT LINE ONE\r\nsecond report line two\r\n"};
+        for (int i = 0; i < 2; ++i)
+            Write(Copy(i), util::StringEncryptORDecrypt(texts_[i], util::eEncrypt));
+
+        sink_ = std::make_shared<printing::RecordingSink>();
+        sink_->SetPrinters({"Queue1"}, "Queue1");
+        printing::CurrentPrinter().SetSinkForTesting(sink_);
+        printing::PrintSettings& p = printing::Print().Settings;
+        p.Printer = "Queue1";
+        p.FormatIndex = printing::kFormatNone;
+        p.FormatText = "** No format file selected **";
+        p.Copies = "1";
+
+        output::OutputHooks& hooks = output::State().hooks;
+        hooks.unloadPrintDialog = [this] { ++unloads_; };
+        hooks.showPrintDialog = [] {};
+        hooks.clearSelection = [this] { ++clears_; };
+        hostlink::InstallPdf(std::make_unique<PdfFake>(&converted_));
+        hostlink::InstallDesigner(std::make_unique<DesignerFake>(&designed_));
+    }
+    void TearDown() override
+    {
+        output::ResetOutputForTesting();
+        printing::ResetPrintStateForTesting();
+        h_.reset();
+        testsupport::UseScriptedMsgBoxes();  // the harness left real message boxes behind
+    }
+    QString Copy(int i) const
+    {
+        return dir_.path() + "/" + hostfiles::Get_File_Name(i == 0 ? "P0000101" : "P0000102") + ".txt";
+    }
+    QByteArray Printed(int i) const { return hostlink::HostLink().gShownPrintFiles[size_t(i + 1)].Printed(); }
+    bool HistoryHas(const QString& part) const
+    {
+        for (const QString& line : h_->history)
+            if (line.contains(part))
+                return true;
+        return false;
+    }
+
+    QTemporaryDir dir_;
+    std::unique_ptr<hostfilestest::Harness> h_;
+    std::shared_ptr<printing::RecordingSink> sink_;
+    QList<QByteArray> texts_;
+    int unloads_ = 0;
+    int clears_ = 0;
+    QStringList converted_;
+    QStringList designed_;
+};
+
+TEST_F(OutputRunTest, APrintRunOfLocalCopiesPrintsEachCopyAndMarksOnlyWholeFiles)
+{
+    struct Case {
+        const char* what;
+        const char* copies;
+        const char* printer;
+        bool failEnd;       // the printer fails the first document's end
+        int documents;      // ended documents
+        const char* marks;  // printed flag of each file afterwards
+        int boxes;
+    } cases[] = {
+        {"one copy each", "1", "Queue1", false, 2, "YY", 0},
+        {"three copies each: three documents per file", "3", "Queue1", false, 6, "YY", 0},
+        {"no copies: nothing printed, nothing marked", "", "Queue1", false, 0, "NN", 2},
+        {"100 copies is refused", "100", "Queue1", false, 0, "NN", 2},
+        {"a printer by another name", "1", "Queue", false, 0, "NN", 2},
+        {"the first file's copy fails at its end", "1", "Queue1", true, 1, "NY", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        printing::Print().Settings.Copies = c.copies;
+        printing::Print().Settings.Printer = c.printer;
+        printing::Print().Settings.DeleteAfterPrint = "No";
+        if (c.failEnd)
+            sink_->FailNext(printing::RecordingSink::Step::EndDoc);
+        output::ProcessPrintFiles(true);
+        EXPECT_EQ(sink_->Ended().size(), c.documents);
+        EXPECT_EQ(Printed(0) + Printed(1), QByteArray(c.marks));
+        EXPECT_EQ(h_->boxes.size(), c.boxes) << h_->boxes.join("\n").toStdString();
+        EXPECT_FALSE(output::RunActive());
+        EXPECT_EQ(unloads_, 1);
+        EXPECT_EQ(clears_, 1);
+        EXPECT_TRUE(HistoryHas("Start printing file(s)..."));
+        EXPECT_EQ(HistoryHas("Not printed whole"), QByteArray(c.marks) != "YY");
+        // Each copy was unscrambled in memory; the copies on disk stay scrambled.
+        if (c.documents > 0) {
+            EXPECT_EQ(sink_->Ended().back().lines.join("\r\n").toLatin1() + "\r\n", texts_[1]);
+        }
+        EXPECT_TRUE(Read(Copy(0)).startsWith(util::kCipherMarker));
+        TearDown();
+    }
+}
+
+TEST_F(OutputRunTest, AskUsesTheLocalCopyOnlyWhenTheUserSaysYes)
+{
+    h_->w->useLocalCopy = 1;
+    h_->answers = {shell::ResultYes, shell::ResultYes};
+    output::ProcessPrintFiles(true);
+    EXPECT_EQ(h_->boxes.count("Found local copy of requested file|Use local copy of file?"), 2);
+    EXPECT_EQ(sink_->Ended().size(), 2);
+    // No: the file must come from the host, which cannot be reached here; nothing prints.
+    SetUp();
+    h_->w->useLocalCopy = 1;
+    h_->answers = {shell::ResultNo};
+    output::ProcessPrintFiles(true);
+    EXPECT_EQ(sink_->Ended().size(), 0);
+    EXPECT_FALSE(output::RunActive());
+}
+
+TEST_F(OutputRunTest, ARunThatCannotReachTheHostEndsAndIsToldOnce)
+{
+    h_->w->useLocalCopy = 2;  // never the local copy: the first file must be fetched
+    output::ProcessPrintFiles(true);
+    EXPECT_FALSE(output::RunActive());
+    EXPECT_EQ(sink_->Ended().size(), 0);
+    EXPECT_EQ(unloads_, 1);
+    ASSERT_FALSE(h_->status.isEmpty());
+    EXPECT_TRUE(h_->status.back().contains("ERROR in ProcessPrintFiles. ")) << h_->status.back().toStdString();
+    EXPECT_EQ(Printed(0) + Printed(1), "NN");
+}
+
+TEST_F(OutputRunTest, CombinedOutputWritesTheFilesInTheChosenOrder)
+{
+    QStringList offered;
+    output::State().hooks.orderEntries = [&](const QStringList& entries) {
+        offered = entries;
+        return QStringList{entries[1], entries[0]};
+    };
+    h_->answers = {shell::ResultYes};  // combine into one PDF
+    output::State().glngOutputFilesMode = 3;
+    hostlink::HostLink().gOutputMode = 1;
+    output::ProcessPDFFiles(true);
+    ASSERT_EQ(offered.size(), 2);
+    EXPECT_TRUE(offered[0].startsWith("000101 - J00001 - ")) << offered[0].toStdString();
+    ASSERT_EQ(converted_.size(), 1);
+    EXPECT_TRUE(QFileInfo(converted_[0]).fileName().startsWith("CF"));
+    EXPECT_EQ(Read(converted_[0]), texts_[1] + "\f \r\n" + texts_[0]);
+    EXPECT_TRUE(Read(Copy(0)).startsWith(util::kCipherMarker));
+    EXPECT_EQ(Printed(0) + Printed(1), "YY");
+    EXPECT_FALSE(output::RunActive());
+
+    // Download: the same files to the designer; a name in use gets "_2".
+    designed_.clear();
+    hostlink::HostLink().gOutputMode = 2;
+    output::ProcessDownLoadFiles(true);
+    ASSERT_EQ(designed_.size(), 1);
+    EXPECT_NE(designed_[0], converted_[0]);
+
+    // Leaving the order dialog writes nothing and opens nothing.
+    output::State().hooks.orderEntries = [](const QStringList&) { return QStringList(); };
+    const QStringList before = QDir(dir_.path()).entryList(QDir::Files);
+    output::ProcessDownLoadFiles(true);
+    EXPECT_EQ(designed_.size(), 1);
+    EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files), before);
+}
+
+TEST_F(OutputRunTest, PerFilePdfAndTheSingleFile)
+{
+    h_->answers = {shell::ResultNo};  // one PDF per file
+    output::State().glngOutputFilesMode = 3;
+    output::ProcessPDFFiles(true);
+    EXPECT_EQ(converted_, QStringList({Copy(0), Copy(1)}));
+    EXPECT_EQ(Printed(0) + Printed(1), "YY");
+
+    // One file selected: the PDF command hands it over without a batch.
+    converted_.clear();
+    h_->w->grids(0)->SetCellText(2, 3, "N");
+    h_->w->grids(0)->SetCurrentCell(1, 1);
+    output::PrintPDFFile();
+    EXPECT_EQ(converted_, QStringList({Copy(0)}));
+}
+
+TEST(CombineTexts, LinesEndInCrLfAndFilesAfterTheFirstWrittenGetOneSeparator)
+{
+    struct Case {
+        const char* what;
+        QList<QByteArray> texts;
+        QByteArray combined;
+    } cases[] = {
+        {"two files", {"a\r\nb\r\n", "c\r\n"}, "a\r\nb\r\n\f \r\nc\r\n"},
+        {"a last line without its end gets one", {"a", "b"}, "a\r\n\f \r\nb\r\n"},
+        {"a first line with a form feed needs none", {"a\r\n", "\fc\r\nd"}, "a\r\n\fc\r\nd\r\n"},
+        {"a lone CR or LF stays in its line", {"a\rb\nc\r\n"}, "a\rb\nc\r\n"},
+        {"an empty first file: nothing was written, no separator", {"", "x\r\n"}, "x\r\n"},
+        {"an empty later file adds nothing", {"x\r\n", "", "y"}, "x\r\n\f \r\ny\r\n"},
+        {"blank lines are kept", {"\r\n\r\n"}, "\r\n\r\n"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(output::CombineTexts(c.texts), c.combined) << c.what;
+}
+
+TEST(CombinedFileName, StampsTheTimeAndNeverReusesAName)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.path() + "/";
+    const QDateTime at(QDate(2024, 12, 5), QTime(14, 3, 9));
+    EXPECT_EQ(output::CombinedFileName(folder, at), folder + "CF120524140309.txt");
+    Write(folder + "CF120524140309.txt", "x");
+    Write(folder + "CF120524140309_2.txt", "x");
+    EXPECT_EQ(output::CombinedFileName(folder, at), folder + "CF120524140309_3.txt");
+}
+
+TEST_F(OutputRunTest, HandOffsWriteAPlainCopyAndLeaveTheLocalCopyScrambled)
+{
+    QTemporaryDir program;
+    const QString appPath = rt::App().Path;
+    rt::SetAppPathForTesting(program.path());
+    Write(program.path() + "/zrvnetutl", "#!/bin/sh\n");
+    QFile::setPermissions(program.path() + "/zrvnetutl", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QStringList started;
+    util::SetDetachedStarterForTesting([&](const QString&, const QStringList& args) {
+        started << args;
+        return true;
+    });
+    struct Case {
+        int kind;
+        const char* suffix;
+        const char* command;
+    } cases[] = {{2, "Word.txt", "cmd=wordopen;"}, {3, "Excel.xls", "cmd=excelopen;"}, {4, "ExcelW.xls", "cmd=excelwizopen;"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        started.clear();
+        h_->w->grids(0)->SetCurrentCell(1, 1);
+        output::SendFileToo(c.kind, -1);
+        ASSERT_EQ(started.size(), 1);
+        EXPECT_TRUE(started[0].startsWith(c.command)) << started[0].toStdString();
+        const QString copy = started[0].section("filefrom=", 1).section(';', 0, 0);
+        EXPECT_TRUE(copy.endsWith(c.suffix)) << copy.toStdString();
+        EXPECT_EQ(Read(copy), texts_[0]);
+        EXPECT_TRUE(hostlink::HostLink().gstrSendFileTo.isEmpty());
+    }
+    EXPECT_TRUE(Read(Copy(0)).startsWith(util::kCipherMarker));
+    EXPECT_EQ(Printed(0), "Y");
+    // Designer and converter get the local copy itself.
+    output::SendFileToo(1, -1);
+    output::SendFileToo(5, -1);
+    EXPECT_EQ(designed_, QStringList({Copy(0)}));
+    EXPECT_EQ(converted_, QStringList({Copy(0)}));
+    util::SetDetachedStarterForTesting({});
+    rt::SetAppPathForTesting(appPath);
+}
+
+}  // namespace

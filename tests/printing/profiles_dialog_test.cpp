@@ -1,0 +1,732 @@
+// The print dialog's profile procedures offscreen: the name list and the default choice,
+// applying values, the changed-state table, the name dialog and the commands gated by the
+// global-profile right. Requests go to a scripted host; message boxes are scripted.
+#include "LinkFixture.h"
+
+#include "FakeHost.h"
+#include "TestSupport.h"
+
+#include "hostlink/CSocketPVRT.h"
+#include "hostlink/HostLinkGlobals.h"
+#include "hostlink/HostLinkPorts.h"
+#include "hostlink/HostRequest.h"
+#include "platform/controls/Form.h"
+#include "platform/controls/ZRVChoiceControls.h"
+#include "platform/controls/ZRVListControls.h"
+#include "platform/controls/ZRVTextBox.h"
+#include "platform/registry/Registry.h"
+#include "platform/shell/MsgBox.h"
+#include "printing/PrintProfiles.h"
+#include "printing/PrintState.h"
+#include "printing/dlgAddProfile.h"
+#include "printing/frmPrint.h"
+
+#include <QAction>
+#include <QByteArray>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+#include <gtest/gtest.h>
+#include <vector>
+
+namespace {
+
+using printing::Print;
+using testsupport::MsgBoxes;
+
+QByteArray Pad(const QByteArray& text, int width) { return text.leftJustified(width, ' ', true); }
+QByteArray HostEntry(const char* entry) { return Pad(entry, 32); }
+
+class ProfileDialogTest : public linktest::LinkTest {
+protected:
+    void SetUp() override
+    {
+        LinkTest::SetUp();
+        // The test program's scripted boxes, whatever a fixture before left.
+        shell::SetMsgBoxHandler([](const shell::MsgBoxCall& call) { return testsupport::MsgBoxes().Handle(call); });
+        hostlink::gSocketPVRT = link_.get();
+        printing::ResetPrintStateForTesting();
+        saved_ = printing::PrintHooks();
+        printing::PrintHooksT& h = printing::PrintHooks();
+        h.InstalledPrinters = [this] { return installed_; };
+        h.CurrentPrinterName = [this] { return current_; };
+        h.MakePrinterCurrent = [this](const QString& name) {
+            if (!installed_.contains(name))
+                return false;
+            current_ = name;
+            return true;
+        };
+        h.PrinterFonts = [](const QString&) { return QStringList{QStringLiteral("Mono Sans")}; };
+        h.PrintersLoadFast = [this] { return loadFast_; };
+        h.gbooGlobalProfiles = [this] { return right_; };
+        h.ProcessPrintFiles = [this](bool) { ++printRuns_; };
+        printing::InstallPrintDialogPort();
+        registry::DeleteSetting(QStringLiteral("ZRVTolqa"), QStringLiteral("Default"));
+        registry::DeleteSetting(QStringLiteral("ZRVTolqa"), QStringLiteral("PRT"));
+        hostlink::HostLinkState& g = hostlink::HostLink();
+        g.gFormatFileDescs = {QByteArray(), Pad("Check stock", 30), Pad("", 30), Pad("Check stock", 30)};
+        g.gFormatFileNames = {QByteArray(), Pad("CHECKS", 30), Pad("LABELS", 30), Pad("CHK2", 30)};
+    }
+
+    void TearDown() override
+    {
+        if (form_) {
+            Print().booDirty = false;
+            form_->Unload(controls::FormCode);
+        }
+        sockettest::PumpUntil([] { return false; }, 20);
+        printing::PrintHooks() = saved_;
+        hostlink::gSocketPVRT = nullptr;
+        LinkTest::TearDown();
+    }
+
+    // Loads the dialog over a profile store (element 0 added here).
+    printing::frmPrint& Open(const std::vector<QByteArray>& entries)
+    {
+        Print().gProfileNames = {QByteArray()};
+        Print().gProfileNames.insert(Print().gProfileNames.end(), entries.begin(), entries.end());
+        form_ = &printing::PrintDialogForm();
+        return *form_;
+    }
+
+    // The requests of command 13 sent since the last call, in order: a marker request
+    // makes sure that everything sent before it has arrived.
+    std::vector<hostwire::Request> Sent()
+    {
+        const QByteArray mark = "MARK" + QByteArray::number(++marks_);
+        link_->Send(hostlink::HostRequest::Standard("99", "00", "00").Message(mark));
+        sockettest::PumpUntil([&] {
+            const auto all = Requests();
+            return !all.empty() && linktest::FieldOf(all.back(), "Message") == mark;
+        });
+        std::vector<hostwire::Request> out;
+        int index = 0;
+        for (const hostwire::Request& r : Requests())
+            if (linktest::FieldOf(r, "cmd") == "13" && index++ >= seen_)
+                out.push_back(r);
+        seen_ = index;
+        return out;
+    }
+    void Forget() { Sent(); }
+    static QString Code(const hostwire::Request& r)
+    {
+        return QString::fromLatin1(linktest::FieldOf(r, "cmd") + "/" + linktest::FieldOf(r, "OptionIn") + "/" +
+                                   linktest::FieldOf(r, "status"));
+    }
+    static QStringList Codes(const std::vector<hostwire::Request>& rs)
+    {
+        QStringList out;
+        for (const auto& r : rs)
+            out << Code(r);
+        return out;
+    }
+    QByteArray Key(const QString& entry) { return printing::ProfileKey(entry, QStringLiteral("JOHN SMITH")); }
+
+    // Answers the name dialog as soon as it is shown: types the name and presses OK (or
+    // Cancel).
+    void AnswerNameDialog(const QString& name, bool ok = true)
+    {
+        QTimer::singleShot(0, [this, name, ok] {
+            auto* d = qobject_cast<printing::dlgAddProfile*>(controls::FindLoadedForm(QStringLiteral("dlgAddProfile")));
+            ASSERT_NE(d, nullptr);
+            caption_ = d->Caption();
+            EXPECT_TRUE(d->isVisible());
+            EXPECT_EQ(d->qtxtbxProfileName()->MaxLength(), 30);
+            d->qtxtbxProfileName()->SetText(name);
+            if (ok)
+                d->OKButton_Click();
+            else
+                d->CancelButton_Click();
+        });
+    }
+
+    // The values reply of the host for one profile.
+    void ValuesReply(const std::vector<std::pair<QByteArray, QByteArray>>& pairs)
+    {
+        Reply(linktest::Header("13", "02", "01"));
+        QByteArray text;
+        for (const auto& [name, value] : pairs)
+            text += printing::ProfileParmRecord(QByteArray(60, 'k'), name, value);
+        Reply(linktest::Header("13", "02", "02", 150, int(pairs.size())), text);
+        Reply(linktest::Header("13", "02", "03"));
+    }
+
+    void MakeDirty(printing::frmPrint& f) { f.ZRVDropList1(2)->SetListIndex(20); }
+
+    printing::PrintHooksT saved_;
+    QPointer<printing::frmPrint> form_;
+    QStringList installed_{QStringLiteral("Alpha"), QStringLiteral("Beta"), QStringLiteral("Gamma")};
+    QString current_ = QStringLiteral("Beta");
+    int32_t loadFast_ = 0;
+    bool right_ = false;
+    int printRuns_ = 0;
+    int marks_ = 0;
+    int seen_ = 0;
+    QString caption_;  // of the name dialog, as it was shown
+};
+
+TEST_F(ProfileDialogTest, TheListShowsTheChosenTypeInStoredFormAndSelectsTheDefault)
+{
+    struct Case {
+        const char* what;
+        QString defaultProfile;  // empty: none stored
+        QStringList list;
+        int selected;
+    };
+    const std::vector<QByteArray> store = {HostEntry("G:CHECKS"), HostEntry("G:DISTRICT"), HostEntry("P:Alpha"),
+                                           QByteArray(), QByteArray(32, ' '), HostEntry("p:lower"),
+                                           HostEntry("P:Beta"), "P:typed"};
+    const QStringList privates = {QString::fromLatin1(HostEntry("P:Alpha")), QString::fromLatin1(HostEntry("P:Beta")),
+                                  QStringLiteral("P:typed")};
+    const QStringList globals = {QString::fromLatin1(HostEntry("G:CHECKS")), QString::fromLatin1(HostEntry("G:DISTRICT"))};
+    const Case cases[] = {
+        {"nothing stored: private, first", QString(), privates, 1},
+        {"stored private, any case", QStringLiteral("p:beta"), privates, 2},
+        {"stored entry made in the dialog", QStringLiteral("p:typed"), privates, 3},
+        {"stored global", QStringLiteral("g:district"), globals, 2},
+        {"stored global that is gone", QStringLiteral("g:old"), globals, 1},
+        {"stored private that is gone", QStringLiteral("p:old"), privates, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.defaultProfile.isEmpty())
+            registry::DeleteSetting(QStringLiteral("ZRVTolqa"), QStringLiteral("Default"));
+        else
+            registry::SaveSetting(QStringLiteral("ZRVTolqa"), QStringLiteral("Default"), QStringLiteral("Profile"),
+                                  c.defaultProfile);
+        Forget();
+        printing::frmPrint& f = Open(store);
+        EXPECT_EQ(f.qdpOutputName()->ListAsArray(), c.list);
+        EXPECT_EQ(f.qdpOutputName()->ListIndex(), c.selected);
+        // Every selection asked the host for the profile; the last one is the shown one.
+        const auto sent = Sent();
+        ASSERT_FALSE(sent.empty());
+        EXPECT_EQ(Code(sent.back()), QStringLiteral("13/02/00"));
+        EXPECT_EQ(linktest::FieldOf(sent.back(), "Message"), Key(c.list[c.selected - 1]));
+        EXPECT_FALSE(Print().booDirty);
+        EXPECT_TRUE(f.qdpOutputName()->InputEnabled());
+        f.Unload(controls::FormCode);
+    }
+    // No entry of the type: nothing selected, nothing asked.
+    registry::DeleteSetting(QStringLiteral("ZRVTolqa"), QStringLiteral("Default"));
+    Forget();
+    printing::frmPrint& f = Open({HostEntry("G:ONLY")});
+    EXPECT_EQ(f.qdpOutputName()->ListCount(), 0);
+    EXPECT_TRUE(Sent().empty());
+}
+
+TEST_F(ProfileDialogTest, ValuesSelectTheEntriesTheyName)
+{
+    struct Case {
+        const char* what;
+        QByteArray name, value;
+        int list;           // ZRVDropList1 index; -1 the format list; -2 the copies box
+        QString shown;      // the selected text afterwards
+        bool dirtyAfter;    // the common ending clears it
+    };
+    const Case cases[] = {
+        {"padded name and value", Pad("FontSize", 30), Pad("10", 60), 2, "10", false},
+        {"names are case-sensitive", "fontsize", "10", 2, "8", false},
+        {"no match keeps the selection", "VLM", "9.9", 7, "1.0", false},
+        {"exact entry, not a prefix", "MarginTop", ".125", 4, ".125", false},
+        {"value right-trimmed", "MarginTop", Pad(".12", 60), 4, ".12", false},
+        {"leading blanks are kept", "MarginLeft", " .5", 5, ".125", false},
+        {"values are case-sensitive", "Orientation", "portrait", 3, "Landscape", false},
+        {"orientation", "Orientation", "Portrait", 3, "Portrait", false},
+        {"format by description, the last match wins", "FormatFile", Pad("Check stock", 60), -1, "Check stock", false},
+        {"format by name", "FormatFile", "LABELS", -1, "LABELS", false},
+        {"unknown format leaves the RAW entry", "FormatFile", "Nope", -1,
+         "** No format file and bypass Windows printing (RAW) **", false},
+        {"copies trimmed into the box", "Copies", Pad("2", 60), -2, "2", false},
+        {"printer from the system list", "Printer", "Gamma", 0, "Gamma", false},
+        {"printer not listed keeps the current one", "Printer", "Zeta", 0, "Beta", false},
+        {"unknown name: only the common ending", "Colour", "Red", 2, "8", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        current_ = QStringLiteral("Beta");  // choosing a printer makes it current
+        printing::frmPrint& f = Open({});
+        f.ZRVDLFormat()->SetListIndex(1);  // the drawn entry, so that the RAW reset shows
+        MakeDirty(f);
+        f.ZRVDropList1(2)->SetListIndex(11);
+        ASSERT_TRUE(Print().booDirty);
+        f.SetProfileValue(c.name, c.value);
+        QString shown;
+        if (c.list == -1)
+            shown = f.ZRVDLFormat()->Text();
+        else if (c.list == -2)
+            shown = f.ZRVTextBox1(2)->Text();
+        else
+            shown = f.ZRVDropList1(c.list)->Text();
+        EXPECT_EQ(shown, c.shown);
+        EXPECT_EQ(Print().booDirty, c.dirtyAfter);
+        EXPECT_TRUE(f.qdpOutputName()->InputEnabled());
+        if (c.list == -1 && c.shown == "Check stock") {
+            EXPECT_EQ(f.ZRVDLFormat()->ListIndex(), 6) << "the later of two equal entries";
+        }
+        if (c.list == -2) {
+            EXPECT_EQ(Print().storedNumCopies, QString::fromLatin1(c.value)) << "all 60 characters kept";
+        }
+        f.Unload(controls::FormCode);
+    }
+}
+
+TEST_F(ProfileDialogTest, TheResetSetsTheDefaultsAndKeepsTheChangedState)
+{
+    printing::frmPrint& f = Open({});
+    f.ZRVDropList1(0)->SetListIndex(3);
+    f.ZRVDropList1(7)->SetListIndex(5);
+    f.ZRVDropList1(3)->SetListIndex(2);
+    f.ZRVTextBox1(2)->SetText(QStringLiteral("5"));
+    Print().storedNumCopies = QStringLiteral("5");
+    Print().booDirty = false;
+    f.qdpOutputName()->SetInputEnabled(true);
+    f.SetProfileValue("DEFAULT", "DEFAULT");
+    EXPECT_EQ(f.ZRVTextBox1(2)->Text(), QStringLiteral("1"));
+    EXPECT_EQ(Print().storedNumCopies, QStringLiteral("5"));
+    EXPECT_EQ(f.ZRVDropList1(1)->Text(), QStringLiteral("Courier New"));
+    EXPECT_EQ(f.ZRVDropList1(2)->Text(), QStringLiteral("4.5"));
+    EXPECT_EQ(f.ZRVDropList1(3)->Text(), QStringLiteral("Landscape"));
+    EXPECT_EQ(f.ZRVDropList1(4)->Text(), QStringLiteral(".12"));
+    EXPECT_EQ(f.ZRVDropList1(5)->Text(), QStringLiteral(".125"));
+    EXPECT_EQ(f.ZRVDLFormat()->ListIndex(), printing::kFormatRaw);
+    // Printer and line movement stay; the reset's own selections count as changes.
+    EXPECT_EQ(f.ZRVDropList1(0)->Text(), QStringLiteral("Gamma"));
+    EXPECT_EQ(f.ZRVDropList1(7)->Text(), QStringLiteral(".5"));
+    EXPECT_TRUE(Print().booDirty);
+    EXPECT_FALSE(f.qdpOutputName()->InputEnabled());
+    // "default" in another case is no reset.
+    f.SetProfileValue("Default", "DEFAULT");
+    EXPECT_FALSE(Print().booDirty);
+}
+
+TEST_F(ProfileDialogTest, PrinterValuesWithTheCachedList)
+{
+    struct Case {
+        const char* what;
+        QStringList installed;
+        QString current;
+        QByteArray value;
+        QString selected;  // empty: none
+        int count;         // entries afterwards
+        bool dirtyAfter;
+    };
+    const QStringList five = {"P1", "P2", "P3", "P4", "P5"};
+    const Case cases[] = {
+        {"in the cached list", five, "P2", "P3", "P3", 4, false},
+        {"installed, not cached: added", five, "P2", Pad("P5", 60), "P5", 5, false},
+        {"not installed: the current printer, no common ending", five, "P2", "Zeta", "P2", 4, true},
+        {"not installed, current not listed: entry 1", five, "P5", "Zeta", "P1", 4, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        loadFast_ = 1;
+        installed_ = c.installed;
+        current_ = c.current;
+        const QString prt = QStringLiteral("PRT");
+        registry::SaveSetting(QStringLiteral("ZRVTolqa"), prt, QStringLiteral("Count"), QStringLiteral(" 4"));
+        for (int i = 1; i <= 4; ++i)
+            registry::SaveSetting(QStringLiteral("ZRVTolqa"), prt, QStringLiteral("Name") + QString::number(i),
+                                  QStringLiteral("P") + QString::number(i));
+        printing::frmPrint& f = Open({});
+        ASSERT_EQ(f.ZRVDropList1(0)->ListCount(), 4) << "the cached list";
+        MakeDirty(f);
+        f.SetProfileValue("Printer", c.value);
+        EXPECT_EQ(f.ZRVDropList1(0)->ListCount(), c.count);
+        EXPECT_EQ(f.ZRVDropList1(0)->Text(), c.selected);
+        EXPECT_EQ(Print().booDirty, c.dirtyAfter);
+        EXPECT_EQ(f.qdpOutputName()->InputEnabled(), !c.dirtyAfter);
+        Print().booDirty = false;
+        f.Unload(controls::FormCode);
+    }
+}
+
+TEST_F(ProfileDialogTest, ChangedStateRowByRow)
+{
+    right_ = true;
+    printing::frmPrint& f = Open({HostEntry("P:ONE"), HostEntry("P:TWO"), HostEntry("G:SHARED")});
+    EXPECT_FALSE(Print().booDirty);
+    EXPECT_FALSE(Print().booDirtyProfileAdded);
+    EXPECT_TRUE(f.qdpOutputName()->InputEnabled());
+    enum Flag { F = 0, T = 1, Same = 2 };
+    struct Row {
+        const char* event;
+        std::function<void()> act;
+        int boxes;  // scripted Yes answers
+        Flag dirty, added, listInput;
+    };
+    const Row rows[] = {
+        {"a settings list changes", [&] { f.ZRVDropList1(3)->SetListIndex(2); }, 0, T, Same, F},
+        {"the format changes", [&] { f.ZRVDLFormat()->SetListIndex(1); }, 0, T, Same, F},
+        {"the copies differ", [&] { f.ZRVTextBox1(2)->SetText(QStringLiteral("3")); }, 0, T, Same, F},
+        {"the delete choice changes nothing", [&] { f.ZRVDropList1(8)->SetListIndex(1); }, 0, Same, Same, Same},
+        {"the name dialog adds",
+         [&] {
+             printing::dlgAddProfile d(f);
+             d.AddNewProfile(QStringLiteral("P:NEW"));
+         },
+         0, Same, T, Same},
+        {"a save", [&] { f.SaveProfile(); }, 0, F, F, T},
+        {"a value applied", [&] { f.SetProfileValue("VLM", "2.0"); }, 0, F, Same, T},
+        {"the reset: its own selections count", [&] { f.SetProfileValue("DEFAULT", "DEFAULT"); }, 0, T, Same, F},
+        {"a delete", [&] { f.DeleteProfile(); }, 1, Same, F, Same},
+        {"the change check after its question", [&] { f.ProfileChange(); }, 1, F, F, T},
+        {"cancel", [&] { f.CancelProfile(); }, 0, F, F, T},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.event);
+        // Each row starts from the opposite of what it sets.
+        Print().booDirty = r.dirty != T;
+        Print().booDirtyProfileAdded = r.added != T;
+        f.qdpOutputName()->SetInputEnabled(r.listInput != T);
+        if (QString::fromLatin1(r.event).startsWith("the change check"))
+            Print().booDirty = true;  // the question needs a change
+        const bool dirty = Print().booDirty, added = Print().booDirtyProfileAdded;
+        const bool input = f.qdpOutputName()->InputEnabled();
+        for (int i = 0; i < r.boxes; ++i)
+            MsgBoxes().Answer(shell::ResultYes);
+        r.act();
+        EXPECT_EQ(Print().booDirty, r.dirty == Same ? dirty : r.dirty == T);
+        EXPECT_EQ(Print().booDirtyProfileAdded, r.added == Same ? added : r.added == T);
+        EXPECT_EQ(f.qdpOutputName()->InputEnabled(), r.listInput == Same ? input : r.listInput == T);
+    }
+    // The global entry without the right: the check drops the changes without a word.
+    right_ = false;
+    f.ZRVOptionGroup3()->SetValue(2);
+    ASSERT_EQ(f.qdpOutputName()->Text(), QString::fromLatin1(HostEntry("G:SHARED")));
+    Print().booDirty = true;
+    Print().booDirtyProfileAdded = true;
+    f.qdpOutputName()->SetInputEnabled(false);
+    const size_t boxes = MsgBoxes().Shown().size();
+    f.ProfileChange();
+    EXPECT_FALSE(Print().booDirty);
+    EXPECT_FALSE(Print().booDirtyProfileAdded);
+    EXPECT_FALSE(f.qdpOutputName()->InputEnabled()) << "left as it was";
+    EXPECT_EQ(MsgBoxes().Shown().size(), boxes);
+}
+
+TEST_F(ProfileDialogTest, SavingSendsElevenRequestsWithTheShownTexts)
+{
+    printing::frmPrint& f = Open({HostEntry("P:LASER")});
+    f.ZRVDLFormat()->SetListIndex(1);
+    f.ZRVDropList1(0)->SetListIndex(3);
+    f.ZRVDropList1(2)->SetListIndex(14);
+    f.ZRVDropList1(3)->SetListIndex(2);
+    f.ZRVDropList1(4)->SetListIndex(4);
+    f.ZRVDropList1(5)->SetListIndex(6);
+    f.ZRVDropList1(7)->SetListIndex(12);
+    f.ZRVTextBox1(2)->SetText(QStringLiteral("3"));
+    Forget();
+    f.SaveProfile();
+    const auto sent = Sent();
+    QStringList codes = {"13/03/01"};
+    for (int i = 0; i < 9; ++i)
+        codes << "13/03/02";
+    codes << "13/03/03";
+    ASSERT_EQ(Codes(sent), codes);
+    EXPECT_EQ(linktest::FieldOf(sent[0], "Message"), "P");
+    EXPECT_EQ(linktest::FieldOf(sent[10], "Message"), "Init");
+    const QByteArray key = Key(QString::fromLatin1(HostEntry("P:LASER")));
+    const std::pair<const char*, const char*> expected[] = {
+        {"FormatFile", "** No format file selected **"}, {"Printer", "Gamma"}, {"FontName", "Courier New"},
+        {"FontSize", "9.5"}, {"Orientation", "Portrait"}, {"MarginTop", ".25"}, {"MarginLeft", ".5"},
+        {"Copies", "3"}, {"VLM", "1.2"}};
+    for (int i = 0; i < 9; ++i) {
+        const hostwire::Request& r = sent[size_t(i) + 1];
+        EXPECT_EQ(linktest::FieldOf(r, "Message"), printing::ProfileParmRecord(key, expected[i].first, expected[i].second));
+        EXPECT_EQ(linktest::FieldOf(r, "RecordCount"), "0001");
+        EXPECT_EQ(linktest::FieldOf(r, "Encrypt"), "N");
+    }
+    for (size_t i : {size_t(0), size_t(10)})
+        EXPECT_EQ(linktest::FieldOf(sent[i], "RecordCount"), "") << "the count goes with the parameters only";
+    EXPECT_EQ(Print().storedNumCopies, QStringLiteral("3"));
+    EXPECT_FALSE(Print().booDirty);
+}
+
+TEST_F(ProfileDialogTest, SavingWithAnEmptyListIsTold)
+{
+    printing::frmPrint& f = Open({});
+    Forget();
+    MsgBoxes().Answer(shell::ResultOK);
+    f.SaveProfile();
+    ASSERT_EQ(MsgBoxes().Shown().size(), 1u);
+    EXPECT_EQ(MsgBoxes().Shown()[0].prompt, QStringLiteral("Can't save a 'blank' profile name - please use NEW first"));
+    EXPECT_EQ(MsgBoxes().Shown()[0].title, QStringLiteral("Save Profile"));
+    EXPECT_EQ(MsgBoxes().Shown()[0].icon, int(shell::Critical));
+    EXPECT_TRUE(Sent().empty());
+}
+
+TEST_F(ProfileDialogTest, NewProfileIsAddedSelectedAndSavedWithoutAFetch)
+{
+    printing::frmPrint& f = Open({HostEntry("P:LASER")});
+    f.ZRVDropList1(2)->SetListIndex(20);  // a change: the question comes first
+    Forget();
+    MsgBoxes().Answer(shell::ResultNo);
+    AnswerNameDialog(QStringLiteral("laser"));  // another case is another profile
+    f.NewProfile();
+    EXPECT_EQ(caption_, QStringLiteral("Add Private Profile Name"));
+    EXPECT_EQ(MsgBoxes().Shown()[0].prompt, QStringLiteral("Changes were made to profile, would you like to save changes?"));
+    EXPECT_EQ(MsgBoxes().Shown()[0].title, QStringLiteral("Save Profile Changes"));
+    EXPECT_EQ(f.qdpOutputName()->ListAsArray(),
+              (QStringList{QString::fromLatin1(HostEntry("P:LASER")), QStringLiteral("P:laser")}));
+    EXPECT_EQ(f.qdpOutputName()->ListIndex(), 2);
+    EXPECT_EQ(Print().gProfileNames.back(), "P:laser");
+    const auto sent = Sent();
+    ASSERT_EQ(sent.size(), 11u) << Codes(sent).join(",").toStdString();
+    EXPECT_EQ(Code(sent[0]), QStringLiteral("13/03/01"));
+    EXPECT_EQ(linktest::FieldOf(sent[4], "Message"),
+              printing::ProfileParmRecord(Key(QStringLiteral("P:laser")), "FontSize", "12.5"));
+    EXPECT_FALSE(Print().booDirtyProfileAdded);
+    EXPECT_TRUE(f.qdpOutputName()->InputEnabled());
+    EXPECT_EQ(controls::FindLoadedForm(QStringLiteral("dlgAddProfile")), nullptr);
+}
+
+TEST_F(ProfileDialogTest, TheNameDialogsRoads)
+{
+    struct Case {
+        const char* what;
+        QString typed;
+        bool ok;
+        std::vector<int> answers;  // overwrite, then delete
+        QStringList codes;         // requests after the dialog
+        QStringList list;
+    };
+    const QString laser = QString::fromLatin1(HostEntry("P:LASER"));
+    const QString other = QString::fromLatin1(HostEntry("P:OTHER"));
+    QStringList save = {"13/03/01"};
+    for (int i = 0; i < 9; ++i)
+        save << "13/03/02";
+    save << "13/03/03";
+    const Case cases[] = {
+        {"blank name", QStringLiteral("   "), true, {}, {}, {laser, other}},
+        {"cancel", QStringLiteral("NEW"), false, {}, {}, {laser, other}},
+        {"overwrite no: only selects", QStringLiteral("LASER"), true, {shell::ResultNo}, {"13/02/00"}, {laser, other}},
+        {"overwrite yes, delete no: stops", QStringLiteral("LASER"), true, {shell::ResultYes, shell::ResultNo},
+         {"13/02/00"}, {laser, other}},
+        {"overwrite yes, delete yes", QStringLiteral("LASER"), true, {shell::ResultYes, shell::ResultYes},
+         QStringList{"13/02/00", "13/04/01", "13/02/00"} + save, {other, QStringLiteral("P:LASER")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        printing::frmPrint& f = Open({HostEntry("P:LASER"), HostEntry("P:OTHER")});
+        f.qdpOutputName()->SetListIndex(2);
+        Forget();
+        for (int a : c.answers)
+            MsgBoxes().Answer(a);
+        AnswerNameDialog(c.typed, c.ok);
+        f.NewProfile();
+        const auto sent = Sent();
+        EXPECT_EQ(Codes(sent), c.codes);
+        EXPECT_EQ(f.qdpOutputName()->ListAsArray(), c.list);
+        if (!c.answers.empty()) {
+            EXPECT_EQ(MsgBoxes().Shown()[0].prompt,
+                      QStringLiteral("Profile Name Already Exists. Would you like to overwrite existing profile?"));
+            EXPECT_EQ(MsgBoxes().Shown()[0].title, QStringLiteral("Profile Name Exists"));
+            EXPECT_EQ(f.qdpOutputName()->Text(), c.list.last() == other ? laser : c.list.last());
+        }
+        if (c.answers.size() == 2) {
+            EXPECT_EQ(MsgBoxes().Shown()[1].prompt, QStringLiteral("Really Delete Profile?"));
+            EXPECT_EQ(MsgBoxes().Shown()[1].title, QStringLiteral("Delete Profile"));
+        }
+        // The store keeps one live entry per name.
+        int live = 0;
+        for (const QByteArray& e : Print().gProfileNames)
+            live += e.trimmed() == "P:LASER" ? 1 : 0;
+        EXPECT_EQ(live, 1);
+        MsgBoxes().Reset();
+        f.Unload(controls::FormCode);
+    }
+}
+
+TEST_F(ProfileDialogTest, DeletingBlanksTheStoreEntryAndSelectsTheDefault)
+{
+    registry::SaveSetting(QStringLiteral("ZRVTolqa"), QStringLiteral("Default"), QStringLiteral("Profile"),
+                          QStringLiteral("p:two"));
+    printing::frmPrint& f = Open({HostEntry("P:ONE"), HostEntry("P:TWO")});
+    ASSERT_EQ(f.qdpOutputName()->ListIndex(), 2);
+    Forget();
+    MsgBoxes().Answer(shell::ResultNo);
+    EXPECT_FALSE(f.DeleteProfile());
+    EXPECT_TRUE(Sent().empty());
+    MsgBoxes().Answer(shell::ResultYes);
+    EXPECT_TRUE(f.DeleteProfile());
+    auto sent = Sent();
+    ASSERT_EQ(Codes(sent), (QStringList{"13/04/01", "13/02/00"}));
+    EXPECT_EQ(linktest::FieldOf(sent[0], "Message"), Key(QString::fromLatin1(HostEntry("P:TWO"))));
+    EXPECT_EQ(linktest::FieldOf(sent[1], "Message"), Key(QString::fromLatin1(HostEntry("P:ONE"))));
+    EXPECT_EQ(Print().gProfileNames, (std::vector<QByteArray>{QByteArray(), HostEntry("P:ONE"), QByteArray()}));
+    // The only entry: the list ends empty and nothing is fetched.
+    MsgBoxes().Answer(shell::ResultYes);
+    EXPECT_TRUE(f.DeleteProfile());
+    EXPECT_EQ(Codes(Sent()), QStringList{"13/04/01"});
+    EXPECT_EQ(f.qdpOutputName()->ListCount(), 0);
+    EXPECT_FALSE(f.DeleteProfile()) << "nothing selected";
+}
+
+TEST_F(ProfileDialogTest, TypeSwitchAsksAboutTheOldEntryAndSavesItUnderItsOwnOwner)
+{
+    for (bool right : {true, false}) {
+        SCOPED_TRACE(right ? "with the right" : "without the right");
+        right_ = right;
+        printing::frmPrint& f = Open({HostEntry("G:SHARED"), HostEntry("P:MINE")});
+        ASSERT_EQ(f.qdpOutputName()->Text(), QString::fromLatin1(HostEntry("P:MINE")));
+        MakeDirty(f);
+        Forget();
+        MsgBoxes().Answer(shell::ResultYes);
+        f.ZRVOptionGroup3()->SetValue(2);
+        auto sent = Sent();
+        ASSERT_GE(sent.size(), 12u) << Codes(sent).join(",").toStdString();
+        EXPECT_EQ(linktest::FieldOf(sent[0], "Message"), "P") << "the private entry's own type";
+        EXPECT_TRUE(linktest::FieldOf(sent[1], "Message").startsWith(Key(QString::fromLatin1(HostEntry("P:MINE")))));
+        EXPECT_EQ(Code(sent[11]), QStringLiteral("13/02/00")) << "then the global entry is loaded";
+        EXPECT_EQ(f.qdpOutputName()->ListAsArray(), QStringList{QString::fromLatin1(HostEntry("G:SHARED"))});
+        for (QAction* a : {f.mnuSave(), f.mnuNew(), f.mnuDelete(), f.tbrPrintButton(1), f.tbrPrintButton(3),
+                           f.tbrPrintButton(8)})
+            EXPECT_EQ(a->isEnabled(), right) << a->objectName().toStdString();
+        for (QAction* a : {f.mnuCancel(), f.mnuPrint(), f.tbrPrintButton(2), f.tbrPrintButton(5)})
+            EXPECT_TRUE(a->isEnabled());
+        if (right) {
+            // A new global profile: its own caption, its own type letter.
+            Forget();
+            AnswerNameDialog(QStringLiteral("Team"));
+            f.NewProfile();
+            EXPECT_EQ(caption_, QStringLiteral("Add Global Profile Name"));
+            EXPECT_EQ(f.qdpOutputName()->Text(), QStringLiteral("G:Team"));
+            sent = Sent();
+            ASSERT_EQ(sent.size(), 11u);
+            EXPECT_EQ(linktest::FieldOf(sent[0], "Message"), "G");
+            EXPECT_TRUE(linktest::FieldOf(sent[1], "Message").startsWith(Key(QStringLiteral("G:Team"))));
+        }
+        // Back to private: a change of the global entry is asked about only with the right.
+        MakeDirty(f);
+        if (right)
+            MsgBoxes().Answer(shell::ResultNo);
+        const size_t boxes = MsgBoxes().Shown().size();
+        f.ZRVOptionGroup3()->SetValue(1);
+        EXPECT_EQ(MsgBoxes().Shown().size(), boxes + (right ? 1 : 0));
+        EXPECT_FALSE(Print().booDirty);
+        for (QAction* a : {f.mnuSave(), f.mnuNew(), f.mnuDelete(), f.tbrPrintButton(1), f.tbrPrintButton(3),
+                           f.tbrPrintButton(8)})
+            EXPECT_TRUE(a->isEnabled());
+        MsgBoxes().Reset();
+        f.Unload(controls::FormCode);
+    }
+}
+
+TEST_F(ProfileDialogTest, GlobalCommandsAreRefusedOnEveryRoadWithoutTheRight)
+{
+    registry::SaveSetting(QStringLiteral("ZRVTolqa"), QStringLiteral("Default"), QStringLiteral("Profile"),
+                          QStringLiteral("g:shared"));
+    printing::frmPrint& f = Open({HostEntry("G:SHARED"), HostEntry("G:OTHER"), HostEntry("P:MINE")});
+    ASSERT_EQ(f.ZRVOptionGroup3()->Value(), 2);
+    ASSERT_EQ(f.qdpOutputName()->Text(), QString::fromLatin1(HostEntry("G:SHARED")));
+    for (QAction* a : {f.mnuSave(), f.mnuNew(), f.mnuDelete(), f.tbrPrintButton(1), f.tbrPrintButton(3), f.tbrPrintButton(8)})
+        EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
+    MakeDirty(f);
+    Forget();
+    // Menu and toolbar handlers called whatever their state, and the procedures themselves:
+    // nothing is asked, nothing is sent, nothing changes.
+    const std::function<void()> roads[] = {
+        [&] { f.mnuSave_Click(); },          [&] { f.mnuNew_Click(); },    [&] { f.mnuDelete_Click(); },
+        [&] { f.tbrPrint_ButtonClick(1); }, [&] { f.tbrPrint_ButtonClick(3); },
+        [&] { f.tbrPrint_ButtonClick(8); }, [&] { f.SaveProfile(); },     [&] { f.DeleteProfile(); },
+        [&] { f.NewProfile(); },
+    };
+    for (const auto& road : roads)
+        road();
+    EXPECT_TRUE(MsgBoxes().Shown().empty());
+    EXPECT_TRUE(Sent().empty());
+    EXPECT_EQ(f.qdpOutputName()->ListCount(), 2);
+    EXPECT_EQ(Print().gProfileNames.size(), 4u);
+    EXPECT_EQ(controls::FindLoadedForm(QStringLiteral("dlgAddProfile")), nullptr);
+
+    // The keys: inert on the global entry, working on a private one.
+    f.Show(false);
+    f.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+    QTest::keyClick(&f, Qt::Key_F9);
+    QTest::keyClick(&f, Qt::Key_F6, Qt::ControlModifier);
+    QTest::keyClick(&f, Qt::Key_F8, Qt::ControlModifier);
+    EXPECT_TRUE(MsgBoxes().Shown().empty());
+    EXPECT_TRUE(Sent().empty());
+    f.ZRVOptionGroup3()->SetValue(1);
+    ASSERT_EQ(f.qdpOutputName()->Text(), QString::fromLatin1(HostEntry("P:MINE")));
+    Forget();
+    QTest::keyClick(&f, Qt::Key_F9);
+    EXPECT_EQ(Sent().size(), 11u) << "F9 saves the private entry";
+    MsgBoxes().Answer(shell::ResultNo);
+    QTest::keyClick(&f, Qt::Key_F8, Qt::ControlModifier);
+    ASSERT_EQ(MsgBoxes().Shown().size(), 1u);
+    EXPECT_EQ(MsgBoxes().Shown()[0].prompt, QStringLiteral("Really Delete Profile?"));
+}
+
+TEST_F(ProfileDialogTest, CancelReloadsAndCloseOrPrintAskFirst)
+{
+    printing::frmPrint& f = Open({HostEntry("P:ONE")});
+    Forget();
+    f.mnuCancel_Click();
+    auto sent = Sent();
+    ASSERT_EQ(Codes(sent), QStringList{"13/02/00"}) << "even without a change";
+    MakeDirty(f);
+    f.tbrPrint_ButtonClick(2);
+    EXPECT_EQ(Codes(Sent()), QStringList{"13/02/00"});
+    EXPECT_FALSE(Print().booDirty);
+    EXPECT_TRUE(f.qdpOutputName()->InputEnabled());
+
+    // Print with a change: the question, then the print whatever the answer.
+    MakeDirty(f);
+    MsgBoxes().Answer(shell::ResultNo);
+    f.mnuPrint_Click();
+    EXPECT_EQ(printRuns_, 1);
+    EXPECT_EQ(MsgBoxes().Shown().size(), 1u);
+    MakeDirty(f);
+    MsgBoxes().Answer(shell::ResultYes);
+    f.tbrPrint_ButtonClick(5);
+    EXPECT_EQ(printRuns_, 2);
+    EXPECT_EQ(Codes(Sent()).count("13/03/02"), 9) << "saved before printing";
+
+    // Closing with a change asks too, and closes.
+    MakeDirty(f);
+    MsgBoxes().Answer(shell::ResultNo);
+    f.mnuClose_Click();
+    EXPECT_EQ(MsgBoxes().Shown().size(), 3u);
+    EXPECT_FALSE(f.IsLoaded());
+}
+
+TEST_F(ProfileDialogTest, NoForAnUnsavedNewEntryDropsIt)
+{
+    printing::frmPrint& f = Open({HostEntry("P:ONE"), HostEntry("P:TWO")});
+    f.qdpOutputName()->SetListIndex(2);
+    printing::dlgAddProfile d(f);
+    d.AddNewProfile(QStringLiteral("P:NEW"));
+    ASSERT_EQ(f.qdpOutputName()->Text(), QStringLiteral("P:NEW"));
+    MakeDirty(f);
+    Forget();
+    MsgBoxes().Answer(shell::ResultNo);
+    f.ProfileChange();
+    EXPECT_EQ(f.qdpOutputName()->ListAsArray(),
+              (QStringList{QString::fromLatin1(HostEntry("P:ONE")), QString::fromLatin1(HostEntry("P:TWO"))}));
+    EXPECT_EQ(f.qdpOutputName()->ListIndex(), 1);
+    EXPECT_EQ(Print().gProfileNames.back(), QByteArray());
+    EXPECT_FALSE(Print().booDirtyProfileAdded);
+    EXPECT_TRUE(Sent().empty()) << "the default is selected while the entry still counts as added";
+}
+
+TEST_F(ProfileDialogTest, ValuesRepliesReachTheLoadedDialog)
+{
+    printing::frmPrint& f = Open({HostEntry("P:ONE")});
+    ValuesReply({{Pad("FontSize", 30), Pad("12", 60)}, {Pad("Copies", 30), Pad("4", 60)}, {Pad("VLM", 30), Pad(".8", 60)}});
+    EXPECT_EQ(f.ZRVDropList1(2)->Text(), QStringLiteral("12"));
+    EXPECT_EQ(f.ZRVTextBox1(2)->Text(), QStringLiteral("4"));
+    EXPECT_EQ(f.ZRVDropList1(7)->Text(), QStringLiteral(".8"));
+    EXPECT_FALSE(Print().booDirty);
+    // A reply with no pairs leaves the reset's changed state.
+    ValuesReply({});
+    EXPECT_EQ(f.ZRVDropList1(2)->Text(), QStringLiteral("4.5"));
+    EXPECT_TRUE(Print().booDirty);
+}
+
+}  // namespace
