@@ -214,6 +214,8 @@ class PrintDialogPort {
 public:
     virtual ~PrintDialogPort() = default;
     virtual void SetProfileValue(const QByteArray& /*name*/, const QByteArray& /*value*/) {}
+    // A profile fetch the host refused: it will send no values for it.
+    virtual void ProfileFetchRefused() {}
     // Its progress label lblPrintPage.
     virtual void SetPrintPageLabel(const QString& /*caption*/) {}
     // gProfileNames: element 0 is the sort's exchange slot; profiles from element 1 on.

@@ -151,6 +151,9 @@ void CSocketPVRT::Reply13(const sockets::udtMessageHeader& MH, const QByteArray&
                 ReplyStep([&] { PrintDialog().SetProfileValue(strInfo.mid(start + 60, 30), strInfo.mid(start + 90, 60)); });
                 PumpForRecord();
             }
+        } else if (MH.status == "04") {
+            // The dialog counts the fetches still to be answered: this one never will be.
+            ReplyStep([&] { PrintDialog().ProfileFetchRefused(); });
         }
     } else if ((MH.OptionIn == "03" || MH.OptionIn == "04") && MH.status == "04") {
         // A save or delete the host could not carry out is told; other answers stay unread.

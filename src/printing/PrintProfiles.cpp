@@ -80,6 +80,13 @@ void ProfileReplies::Outgrown()
     applying_ = false;
 }
 
+void ProfileReplies::Refused()
+{
+    if (waiting_ > 0)
+        --waiting_;
+    applying_ = false;
+}
+
 bool ProfileReplies::Begins(const QByteArray& selectedKey)
 {
     // A reply when none is due (the newest one answered already) counts as the newest's.

@@ -66,6 +66,8 @@ public:
     // A values reply begins; true when it and its pairs go on screen. `selectedKey` is the
     // key of the entry now selected, empty when none is.
     bool Begins(const QByteArray& selectedKey);
+    // The host refused a fetch: no reply will come for it.
+    void Refused();
     // Whether the pairs of the reply now arriving go on screen.
     bool Applying() const { return applying_; }
 

@@ -132,6 +132,11 @@ public:
         if (auto* form = static_cast<frmPrint*>(controls::FindLoadedForm(kForm)))
             form->ProfileValueReceived(name, value);
     }
+    void ProfileFetchRefused() override
+    {
+        if (auto* form = static_cast<frmPrint*>(controls::FindLoadedForm(kForm)))
+            form->ProfileFetchRefused();
+    }
     void SetPrintPageLabel(const QString& caption) override
     {
         if (auto* form = static_cast<frmPrint*>(controls::FindLoadedForm(kForm)))

@@ -108,6 +108,8 @@ public:
     void ProfileChange();
     void GetProfileSettings();
     void SetProfileValue(const QByteArray& name, const QByteArray& value);
+    // The host refused a fetch: no values will come for it.
+    void ProfileFetchRefused();
     // One call of a values reply as the host link delivers it: put on screen through
     // SetProfileValue only when the reply answers the fetch that still counts.
     void ProfileValueReceived(const QByteArray& name, const QByteArray& value);

@@ -180,6 +180,11 @@ void frmPrint::GetProfileSettings()
     });
 }
 
+void frmPrint::ProfileFetchRefused()
+{
+    profileReplies_.Refused();
+}
+
 void frmPrint::ProfileValueReceived(const QByteArray& name, const QByteArray& value)
 {
     if (name == "DEFAULT" && value == "DEFAULT") {

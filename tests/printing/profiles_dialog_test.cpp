@@ -729,4 +729,67 @@ TEST_F(ProfileDialogTest, ValuesRepliesReachTheLoadedDialog)
     EXPECT_TRUE(Print().booDirty);
 }
 
+TEST_F(ProfileDialogTest, OnlyTheAnswerToTheFetchThatStillCountsReachesTheScreen)
+{
+    // Opening fetches "P:ONE"; then something happens before the host answers; then two
+    // answers arrive, the first with font size 12, the second with 10.
+    struct Case {
+        const char* what;
+        std::function<void(printing::frmPrint&)> before;
+        QString afterFirst, afterSecond;  // the font size shown after each answer
+    };
+    const Case cases[] = {
+        {"nothing in between: the answer is shown", [](printing::frmPrint&) {}, "12", "10"},
+        {"another entry chosen: the late answer for the first is passed over",
+         [](printing::frmPrint& f) { f.qdpOutputName()->SetListIndex(2); }, "8", "10"},
+        {"cancel asks again: only the newer answer counts", [](printing::frmPrint& f) { f.CancelProfile(); }, "8",
+         "10"},
+        {"the host refused the first fetch: the answer to the next one counts",
+         [](printing::frmPrint& f) {
+             f.ProfileFetchRefused();
+             f.CancelProfile();
+         },
+         "12", "10"},
+        {"saved: the screen is what was saved", [](printing::frmPrint& f) { f.SaveProfile(); }, "8", "8"},
+        {"a new entry selected: it keeps the screen",
+         [](printing::frmPrint& f) {
+             printing::dlgAddProfile d(f);
+             d.AddNewProfile(QStringLiteral("P:NEW"));
+         },
+         "8", "8"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        printing::frmPrint& f = Open({HostEntry("P:ONE"), HostEntry("P:TWO")});
+        ASSERT_EQ(f.ZRVDropList1(2)->Text(), QStringLiteral("8"));
+        c.before(f);
+        const QString selected = f.qdpOutputName()->Text();
+        ValuesReply({{Pad("FontSize", 30), Pad("12", 60)}});
+        EXPECT_EQ(f.ZRVDropList1(2)->Text(), c.afterFirst);
+        ValuesReply({{Pad("FontSize", 30), Pad("10", 60)}});
+        EXPECT_EQ(f.ZRVDropList1(2)->Text(), c.afterSecond);
+        EXPECT_EQ(f.qdpOutputName()->Text(), selected);
+        EXPECT_FALSE(Print().booDirty);
+        EXPECT_TRUE(f.qdpOutputName()->InputEnabled());
+        Print().booDirtyProfileAdded = false;
+        f.Unload(controls::FormCode);
+    }
+
+    // A save or another choice while an answer is still arriving: the rest of it stays out.
+    const std::function<void(printing::frmPrint&)> midway[] = {
+        [](printing::frmPrint& f) { f.SaveProfile(); },
+        [](printing::frmPrint& f) { f.qdpOutputName()->SetListIndex(2); },
+    };
+    for (const auto& act : midway) {
+        printing::frmPrint& f = Open({HostEntry("P:ONE"), HostEntry("P:TWO")});
+        f.ProfileValueReceived("DEFAULT", "DEFAULT");
+        f.ProfileValueReceived(Pad("FontSize", 30), Pad("12", 60));
+        act(f);
+        f.ProfileValueReceived(Pad("VLM", 30), Pad("2.0", 60));
+        EXPECT_EQ(f.ZRVDropList1(2)->Text(), QStringLiteral("12"));
+        EXPECT_EQ(f.ZRVDropList1(7)->Text(), QStringLiteral("1.0"));
+        f.Unload(controls::FormCode);
+    }
+}
+
 }  // namespace

@@ -11,6 +11,7 @@
 #include "hostlink/CSocketPVRT.h"
 #include "hostlink/HostLinkGlobals.h"
 #include "hostlink/HostLinkPorts.h"
+#include "hostlink/HostRequest.h"
 #include "platform/controls/Form.h"
 #include "platform/controls/ZRVChoiceControls.h"
 #include "platform/controls/ZRVListControls.h"
@@ -33,6 +34,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -128,6 +130,22 @@ protected:
             if (linktest::Field_(r, "cmd") == "13")
                 codes << linktest::Code(r);
         return codes;
+    }
+    // Every reply to what was sent before has been handled: the host answers in order, and
+    // the link handles replies in order, so the answer to an unknown format file comes last.
+    void Settle()
+    {
+        hostlink::HostLink().gbooServerReplied = false;
+        hostlink::gSocketPVRT->Send(hostlink::HostRequest::Standard("14", "01", "00").Message("NO SUCH FORMAT"));
+        ASSERT_TRUE(sockettest::PumpUntil([] { return hostlink::HostLink().gbooServerReplied; }, 20000)) << Dump();
+    }
+    // The nine values of the screen in the order a profile keeps them, "|" between.
+    static std::string Shown(printing::frmPrint& f)
+    {
+        const QStringList values = {f.ZRVDLFormat()->Text(),   f.ZRVDropList1(0)->Text(), f.ZRVDropList1(1)->Text(),
+                                    f.ZRVDropList1(2)->Text(), f.ZRVDropList1(3)->Text(), f.ZRVDropList1(4)->Text(),
+                                    f.ZRVDropList1(5)->Text(), f.ZRVTextBox1(2)->Text(),  f.ZRVDropList1(7)->Text()};
+        return values.join(QLatin1Char('|')).toStdString();
     }
     void AnswerNameDialog(const QString& name)
     {
@@ -244,6 +262,60 @@ TEST_P(ProfilesHostdTest, ListLoadEditSaveAsNewAndDelete)
         restarted.kill();
         restarted.waitForFinished(5000);
     }
+}
+
+TEST_P(ProfilesHostdTest, OverwritingKeepsTheSavedValuesOnScreenWhenTheFetchesAnswerLate)
+{
+    if (!testsupport::HostdProcess::Available())
+        GTEST_SKIP() << "no hostd in the program folder";
+    StartDistrict();
+    auto entry = [](const char* text) { return QString::fromLatin1(QByteArray(text).leftJustified(32, ' ')); };
+    form_ = &printing::PrintDialogForm();
+    printing::frmPrint& f = *form_;
+    ASSERT_EQ(f.qdpOutputName()->Text(), entry("P:Labels"));
+    ASSERT_TRUE(sockettest::PumpUntil([&] { return f.ZRVDLFormat()->Text() == "LABELS"; }, 20000)) << Dump();
+    Settle();
+    // Settings that neither "Labels" nor "MY LANDSCAPE" holds, saved over "MY LANDSCAPE".
+    f.ZRVDropList1(2)->SetListIndex(15);  // "10"
+    f.ZRVDropList1(4)->SetListIndex(4);   // ".25"
+    f.ZRVTextBox1(2)->SetText(QStringLiteral("3"));
+    const std::string saved = Shown(f);
+    ASSERT_EQ(saved, "LABELS|demo|Courier New|10|Portrait|.25|.0|3|1.0");
+    const QStringList savedValues = QString::fromStdString(saved).split(QLatin1Char('|'));
+    const int before = int(ProfileRequestCodes().size());
+    MsgBoxes().Answer(shell::ResultNo);   // the change question: the changes stay on screen
+    MsgBoxes().Answer(shell::ResultYes);  // overwrite
+    MsgBoxes().Answer(shell::ResultYes);  // really delete
+    AnswerNameDialog(QStringLiteral("MY LANDSCAPE"));
+    f.NewProfile();
+    // The overwritten entry and then the default one were fetched before the save; their
+    // answers come after it.
+    ASSERT_TRUE(HostAnswered(QStringLiteral("13/03/03"))) << Dump();
+    QStringList codes = {"13/02/00", "13/04/01", "13/02/00", "13/03/01"};
+    for (int i = 0; i < 9; ++i)
+        codes << "13/03/02";
+    codes << "13/03/03";
+    EXPECT_EQ(ProfileRequestCodes().mid(before), codes);
+    Settle();
+    EXPECT_EQ(f.qdpOutputName()->Text(), QStringLiteral("P:MY LANDSCAPE"));
+    EXPECT_EQ(Shown(f), saved);
+    EXPECT_FALSE(Print().booDirty);
+    EXPECT_FALSE(Print().booDirtyProfileAdded);
+    EXPECT_TRUE(f.qdpOutputName()->InputEnabled());
+    EXPECT_EQ(Print().storedNumCopies, QStringLiteral("3"));
+    const QList<QByteArray> stored = Stored("MY LANDSCAPE");
+    ASSERT_EQ(stored.size(), 9);
+    for (int i = 0; i < 9; ++i)
+        EXPECT_EQ(QString::fromLatin1(hostd::Get(stored[i], hostd::profile::Value).trimmed()), savedValues[i]) << i;
+
+    // Asked again, the host gives the same values back.
+    f.SetProfileValue("DEFAULT", "DEFAULT");
+    ASSERT_NE(Shown(f), saved);
+    f.CancelProfile();
+    Settle();
+    EXPECT_EQ(Shown(f), saved);
+    EXPECT_FALSE(Print().booDirty);
+    EXPECT_TRUE(g_told.isEmpty()) << g_told.join("\n").toStdString();
 }
 
 TEST_P(ProfilesHostdTest, FailedSavesAndDeletesAreTold)
