@@ -1,13 +1,14 @@
 // The output pipeline's whole-file paths beside the system's own tools, in one run:
 //   - a 20 MB report drawn to a PDF file by PrintRTFText on the printer object, beside
-//     `cupsfilter` turning the same text into a PDF; goal within 2 times;
+//     `cupsfilter` turning the same text into a PDF (best of 3 each); goal within 2 times;
 //   - three 50 MB local copies (scrambled, as they lie in the print-file folder) read,
 //     unscrambled and combined into one file, beside `awk` joining the plain texts with the
-//     same separator lines; goal within 3 times.
+//     same separator lines (best of 3 each, and the two files must agree); goal within 3 times.
 // Prints one table. Without cupsfilter or awk the comparison in question says why and is
 // left out.
 
 #include "output/DrawnPrint.h"
+#include "output/OutputInternal.h"
 #include "output/OutputRun.h"
 #include "platform/printing/Printer.h"
 #include "platform/runtime/Paths.h"
@@ -35,7 +36,8 @@ namespace {
 
 constexpr int kColumns = 132;
 constexpr int kPageLines = 60;
-constexpr int kRuns = 2;
+constexpr int kRuns = 3;
+constexpr int kCombinedRuns = 3;
 
 QByteArray Report(qint64 bytes, int seed)
 {
@@ -56,16 +58,22 @@ QByteArray Report(qint64 bytes, int seed)
     return text;
 }
 
+QByteArray ReadFile(const QString& path)
+{
+    QFile in(path);
+    return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+}
+
 bool WriteFile(const QString& path, const QByteArray& bytes)
 {
     QFile out(path);
     return out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size();
 }
 
-double BestMs(const std::function<bool()>& step)
+double BestMs(const std::function<bool()>& step, int runs = kRuns)
 {
     double best = -1;
-    for (int run = 0; run < kRuns; ++run) {
+    for (int run = 0; run < runs; ++run) {
         QElapsedTimer clock;
         clock.start();
         if (!step())
@@ -101,7 +109,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QTemporaryDir dir;
     int status = 0;
-    std::printf("%-52s %12s %10s\n", "output", "ms (best 2)", "MB");
+    std::printf("%-52s %12s %10s\n", "output", "best ms", "MB");
 
     // Drawn to PDF.
     const QByteArray report = Report(20 * 1000 * 1000, 1);
@@ -163,23 +171,14 @@ int main(int argc, char** argv)
         }
     }
     const QString combined = dir.path() + QStringLiteral("/combined.txt");
-    const double ours = BestMs([&] {
-        QList<QByteArray> texts;
-        for (const QString& path : scrambled) {
-            QFile f(path);
-            if (!f.open(QIODevice::ReadOnly))
-                return false;
-            QByteArray bytes = f.readAll();
-            util::StringEncryptORDecryptSameVar(bytes, util::eDecrypt);
-            texts << bytes;
-        }
-        return rt::AtomicWriteFile(combined, output::CombineTexts(texts));
-    });
+    // As the PDF and download commands write it: a piece at a time into a temporary file.
+    const double ours =
+        BestMs([&] { return output::WriteCombinedFile(scrambled, combined, {}); }, kCombinedRuns);
     if (ours < 0) {
         std::printf("output_bench: the combined output failed\n");
         return 1;
     }
-    Row("3 x 50 MB scrambled copies combined (CombineTexts)", ours, double(total) / 1e6);
+    Row("3 x 50 MB scrambled copies combined (WriteCombinedFile)", ours, double(total) / 1e6);
     const QString awk = QStandardPaths::findExecutable(QStringLiteral("awk"));
     if (awk.isEmpty()) {
         std::printf("output_bench: no awk: the combined comparison is left out\n");
@@ -188,12 +187,16 @@ int main(int argc, char** argv)
     const QString joined = dir.path() + QStringLiteral("/joined.txt");
     // The same separator rule: before the first line of every later file without a form feed.
     const QString program = QStringLiteral("FNR == 1 && NR > 1 && index($0, \"\\f\") == 0 { printf \"\\f \\r\\n\" } { print }");
-    const double theirs = BestMs([&] { return Run(awk, QStringList{program} + plain, joined); });
+    const double theirs = BestMs([&] { return Run(awk, QStringList{program} + plain, joined); }, kCombinedRuns);
     if (theirs < 0) {
         std::printf("output_bench: awk failed\n");
         return 1;
     }
     Row("the plain texts joined by awk", theirs, double(total) / 1e6);
+    if (ReadFile(combined) != ReadFile(joined)) {
+        std::printf("output_bench: the combined file differs from awk's\n");
+        status = 1;
+    }
     Verdict("combined", ours, theirs, 3.0);
     return status;
 }

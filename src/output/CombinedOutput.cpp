@@ -22,12 +22,22 @@
 #include "util/Cipher.h"
 
 #include <QApplication>
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QList>
+#include <QSaveFile>
+#include <QString>
+#include <QStringList>
 #include <QWidget>
 #include <algorithm>
+#include <array>
+#include <cstring>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace output {
@@ -61,6 +71,90 @@ std::optional<QByteArray> PlainCopy(const QString& path)
     return bytes;
 }
 
+// Joins files by the combined file's rules from their plain bytes, which may come in pieces
+// of any size. A file's bytes are passed on as they come, except that a later file's start
+// waits until its first line shows whether the separator line goes before it.
+class Joiner {
+public:
+    using Sink = std::function<bool(const char* data, qsizetype size)>;
+    explicit Joiner(Sink sink) : sink_(std::move(sink)) { StartFile(); }
+
+    bool Add(const char* data, qsizetype size)
+    {
+        if (size <= 0)
+            return true;
+        fileBytes_ += size;
+        if (size >= 2)
+            tail_ = {data[size - 2], data[size - 1]};
+        else
+            tail_ = {tail_[1], data[0]};
+        return decided_ ? sink_(data, size) : Decide(data, size);
+    }
+    // The file ended: a first line still open is the whole file; the last line gets its CR LF.
+    bool EndFile()
+    {
+        bool ok = true;
+        if (fileBytes_ > 0) {
+            ok = (decided_ || Flush(true)) && (tail_ == std::array<char, 2>{'\r', '\n'} || sink_("\r\n", 2));
+            written_ = written_ || ok;
+        }
+        StartFile();
+        return ok;
+    }
+    // A file given up part way: the next one starts as if it never came (what of it reached
+    // the sink is the caller's to undo).
+    void DropFile() { StartFile(); }
+
+private:
+    void StartFile()
+    {
+        decided_ = !written_;  // the separator is due only after something was written
+        pending_.clear();
+        carryCr_ = false;
+        fileBytes_ = 0;
+        tail_ = {0, 0};
+    }
+    bool Flush(bool separator)
+    {
+        decided_ = true;
+        bool ok = !separator || sink_("\f \r\n", 4);
+        if (ok && !pending_.isEmpty())
+            ok = sink_(pending_.constData(), pending_.size());
+        pending_.clear();
+        return ok;
+    }
+    // No separator when a form feed comes before the first CR LF.
+    bool Decide(const char* data, qsizetype size)
+    {
+        qsizetype lineEnd = 0;  // where the first CR LF starts in this piece (0: before it)
+        bool ended = carryCr_ && data[0] == '\n';
+        for (const char* p = data; !ended && p < data + size - 1; ++p) {
+            p = static_cast<const char*>(std::memchr(p, '\r', size_t(data + size - 1 - p)));
+            if (!p)
+                break;
+            if (p[1] == '\n') {
+                ended = true;
+                lineEnd = p - data;
+            }
+        }
+        if (std::memchr(data, '\f', size_t(ended ? lineEnd : size)))
+            return Flush(false) && sink_(data, size);
+        if (ended)
+            return Flush(true) && sink_(data, size);
+        pending_.append(data, size);
+        carryCr_ = data[size - 1] == '\r';
+        return true;
+    }
+
+    Sink sink_;
+    bool written_ = false;  // an earlier file gave bytes
+    bool decided_ = true;   // this file's bytes go straight on
+    bool carryCr_ = false;  // the bytes held so far end in CR
+    QByteArray pending_;    // this file's start, held while its first line is open
+    qint64 fileBytes_ = 0;
+    std::array<char, 2> tail_{};
+};
+
 void Combined(Target target)
 {
     hostfiles::CommandWindow* w = hostfiles::Window();
@@ -76,8 +170,9 @@ void Combined(Target target)
     const QStringList ordered = State().hooks.orderEntries ? State().hooks.orderEntries(entries) : OrderEntries(entries);
     if (ordered.isEmpty())
         return;
-    QList<QByteArray> texts;
-    std::vector<QByteArray> included;
+    // The rows in the chosen order, each at most once.
+    std::vector<size_t> order;
+    QStringList copies;
     std::vector<bool> used(files.size(), false);
     for (const QString& entry : ordered) {
         size_t i = 0;
@@ -86,15 +181,21 @@ void Combined(Target target)
         if (i == files.size())
             continue;
         used[i] = true;
-        Status(QStringLiteral("Adding file: ") + QFileInfo(files[i].path).fileName());
-        if (std::optional<QByteArray> text = PlainCopy(files[i].path)) {
-            texts << *text;
-            included.push_back(files[i].key);
-        }
+        order.push_back(i);
+        copies << files[i].path;
     }
+    std::vector<bool> included(order.size(), true);
+    CombineSteps steps;
+    steps.adding = [&](qsizetype n) { Status(QStringLiteral("Adding file: ") + QFileInfo(copies[n]).fileName()); };
+    steps.skipped = [&](qsizetype n, bool missing) {
+        included[size_t(n)] = false;
+        hostfiles::Add_History_Line((missing ? QStringLiteral("Local copy missing, skipped: ")
+                                             : QStringLiteral("Local copy could not be read, skipped: ")) +
+                                    copies[n]);
+    };
     const QString name = CombinedFileName(hostlink::HostLink().gPrintFileFolder, QDateTime::currentDateTime());
     QString error;
-    if (!rt::AtomicWriteFile(name, CombineTexts(texts), &error)) {
+    if (!WriteCombinedFile(copies, name, steps, &error)) {
         shell::MsgBox(QStringLiteral("The combined file ") + name + QStringLiteral(" could not be written: ") + error,
                       shell::Critical, QStringLiteral("Output file"));
         return;
@@ -105,8 +206,9 @@ void Combined(Target target)
         ToConverter(name);
     else
         hostlink::Designer().ShowReport(name);
-    for (const QByteArray& key : included)
-        MarkReportPrinted(key);
+    for (size_t n = 0; n < order.size(); ++n)
+        if (included[n])
+            MarkReportPrinted(files[order[n]].key);
 }
 
 class Port : public hostlink::OutputPort {
@@ -161,27 +263,90 @@ QByteArray CombineTexts(const QList<QByteArray>& plainTexts)
     for (const QByteArray& t : plainTexts)
         total += t.size() + 8;
     out.reserve(total);
-    // Lines are copied unchanged with their CR LF, so each file goes over in large pieces;
-    // events run between pieces, at most every few megabytes.
+    Joiner joiner([&out](const char* data, qsizetype size) {
+        out.append(data, size);
+        return true;
+    });
+    // Events run between pieces, every few megabytes.
     constexpr qsizetype kPiece = qsizetype(4) << 20;
     for (const QByteArray& text : plainTexts) {
-        if (text.isEmpty())
-            continue;
-        if (!out.isEmpty()) {
-            const qsizetype end = text.indexOf("\r\n");
-            const QByteArrayView first(text.constData(), end < 0 ? text.size() : end);
-            if (!first.contains('\f'))
-                out.append("\f \r\n");
-        }
         for (qsizetype at = 0; at < text.size(); at += kPiece) {
-            out.append(text.constData() + at, std::min(kPiece, text.size() - at));
+            joiner.Add(text.constData() + at, std::min(kPiece, text.size() - at));
             rt::DoEvents();
         }
-        // The last line ends like the others.
-        if (!text.endsWith("\r\n"))
-            out.append("\r\n");
+        joiner.EndFile();
     }
     return out;
+}
+
+namespace {
+
+enum class CopyJoined { Whole, Missing, Unreadable, NotWritten };
+
+// Reads the copy to the size it had when opened, unscrambling each piece where it lies.
+CopyJoined JoinCopy(const QString& path, Joiner& joiner, char* piece, qsizetype pieceSize)
+{
+    QFile in(path);
+    if (!in.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return CopyJoined::Missing;
+    const qint64 size = in.size();
+    char head[util::kCipherHeadLength];
+    const qint64 headLength = std::min<qint64>(size, util::kCipherHeadLength);
+    if (in.read(head, headLength) != headLength)
+        return CopyJoined::Unreadable;
+    const std::optional<util::PieceUnscrambler> cipher =
+        util::PieceUnscrambler::FromHead(QByteArrayView(head, headLength), size);
+    const qint64 start = cipher ? cipher->HeaderLength() : 0;
+    if (!in.seek(start))
+        return CopyJoined::Unreadable;
+    for (qint64 at = start; at < size;) {
+        const qint64 got = in.read(piece, std::min<qint64>(pieceSize, size - at));
+        if (got <= 0)
+            return CopyJoined::Unreadable;  // an error, or the copy shrank under us
+        if (cipher)
+            cipher->Apply(piece, got, at - start);
+        if (!joiner.Add(piece, got))
+            return CopyJoined::NotWritten;
+        at += got;
+        rt::DoEvents();
+    }
+    return joiner.EndFile() ? CopyJoined::Whole : CopyJoined::NotWritten;
+}
+
+}  // namespace
+
+bool WriteCombinedFile(const QStringList& copies, const QString& name, const CombineSteps& steps, QString* error)
+{
+    // A temporary file beside the target, renamed over it at the end, as AtomicWriteFile does.
+    QSaveFile out(rt::NativePath(name));
+    const auto failed = [&] {
+        if (error)
+            *error = out.errorString();
+        out.cancelWriting();  // the temporary file goes with `out`
+        return false;
+    };
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return failed();
+    Joiner joiner([&out](const char* data, qsizetype size) { return out.write(data, size) == size; });
+    const qsizetype pieceSize = std::max<qsizetype>(steps.pieceSize, 1);
+    const std::unique_ptr<char[]> piece(new char[size_t(pieceSize)]);
+    for (qsizetype n = 0; n < copies.size(); ++n) {
+        if (steps.adding)
+            steps.adding(n);
+        const qint64 mark = out.pos();
+        const CopyJoined joined = JoinCopy(copies[n], joiner, piece.get(), pieceSize);
+        if (joined == CopyJoined::NotWritten)
+            return failed();
+        if (joined == CopyJoined::Whole)
+            continue;
+        // Nothing of a copy that was not read whole stays in the file.
+        joiner.DropFile();
+        if (out.pos() != mark && !(out.resize(mark) && out.seek(mark)))
+            return failed();
+        if (steps.skipped)
+            steps.skipped(n, joined == CopyJoined::Missing);
+    }
+    return out.commit() || failed();
 }
 
 QString CombinedFileName(const QString& folder, const QDateTime& now)

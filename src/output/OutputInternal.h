@@ -4,6 +4,8 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
+#include <functional>
 
 namespace controls {
 class ZRVDataGrid;
@@ -31,5 +33,18 @@ RowFile FileOfRow(int gridIndex, const controls::ZRVDataGrid* grid, int row);
 // A report file reached its output: its records are marked printed, and the host told when
 // it is among the shown files. Other keys are left alone.
 void MarkReportPrinted(const QByteArray& key);
+
+// Writes the combined file (CombineTexts' bytes) straight from the local copies in the given
+// order, a piece at a time: each piece is read, unscrambled and written to a temporary file
+// beside `name`, which replaces it when all went well, so no copy is held whole. A copy that
+// cannot be opened or read to its end is left out whole. False when the file cannot be
+// written: `error` says why and nothing is left behind.
+struct CombineSteps {
+    std::function<void(qsizetype index)> adding;               // before copy `index` is read
+    std::function<void(qsizetype index, bool missing)> skipped;  // left out; missing: not opened
+    qsizetype pieceSize = qsizetype(1) << 20;
+};
+bool WriteCombinedFile(const QStringList& copies, const QString& name, const CombineSteps& steps,
+                       QString* error = nullptr);
 
 }  // namespace output

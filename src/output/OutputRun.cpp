@@ -29,6 +29,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QStringView>
 #include <cmath>
 #include <vector>
 
@@ -473,6 +474,8 @@ bool PrintTheFile(const QString& path, const printing::PrintSettings& choices)
         const QString oldFont = prn.FontName();
         const double oldSize = prn.FontSize();
         const printing::PageOrientation oldOrientation = prn.Orientation();
+        const double oldMarginTop = prn.MarginTop();
+        const double oldMarginLeft = prn.MarginLeft();
         // Settings the printer does not take keep its previous value.
         try {
             prn.SetFontName(choices.FontName);
@@ -484,6 +487,9 @@ bool PrintTheFile(const QString& path, const printing::PrintSettings& choices)
         }
         prn.SetOrientation(choices.Orientation == QLatin1String("Portrait") ? printing::PageOrientation::Portrait
                                                                             : printing::PageOrientation::Landscape);
+        // The dialog's margins are inches from the printable area's edges to where output starts.
+        prn.SetMarginTop(rt::Val(QStringView(choices.MarginTop)) * printing::kTwipsPerInch);
+        prn.SetMarginLeft(rt::Val(QStringView(choices.MarginLeft)) * printing::kTwipsPerInch);
         prn.KillDoc();
         bool whole = false;
         bool draw = !raw;
@@ -517,6 +523,8 @@ bool PrintTheFile(const QString& path, const printing::PrintSettings& choices)
         } catch (const rt::RuntimeError&) {
         }
         prn.SetOrientation(oldOrientation);
+        prn.SetMarginTop(oldMarginTop);
+        prn.SetMarginLeft(oldMarginLeft);
     }
     return allWhole;
 }

@@ -17,6 +17,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QString>
+#include <QStringList>
 #include <QThread>
 
 namespace {
@@ -167,6 +169,51 @@ TEST_F(NetUtilCommand, StartsTheProgramWithThePairsAsOneArgument)
     ASSERT_EQ(arguments.size(), 1);
     EXPECT_EQ(arguments[0], QStringLiteral("cmd=excelopen;filefrom=/tmp/a b.xls;filefrompath=;logpath=/data/zrv/Log;"
                                            "infodesc=try to open in excel"));
+}
+
+// The utility splits its line at ";" and "=": a value holding either would change the
+// command, so it starts nothing and says which value.
+TEST_F(NetUtilCommand, RefusesAValueHoldingASemicolonOrAnEqualsSign)
+{
+    QTemporaryDir dir;
+    rt::SetAppPathForTesting(dir.path());
+    const QString program = dir.path() + QStringLiteral("/zrvnetutl");
+    Touch(program);
+    QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    int starts = 0;
+    util::SetDetachedStarterForTesting([&](const QString&, const QStringList&) { return ++starts, true; });
+    struct Case {
+        const char* what;
+        int kind;
+        const char* path;
+        const char* file;
+        const char* fontName;
+        const char* refused;  // the value the message names; empty: the program starts
+    } cases[] = {
+        {"plain values start it", 2, "", "/tmp/a b,c.txt", "Courier New", ""},
+        {"a file name with a semicolon", 0, "", "/tmp/a;b.xls", "Courier New", "/tmp/a;b.xls"},
+        {"a file name with an equals sign", 1, "", "/tmp/a=b.xls", "Courier New", "/tmp/a=b.xls"},
+        {"a path with an equals sign", 0, "/tmp/x=y", "/tmp/a.xls", "Courier New", "/tmp/x=y"},
+        {"a path with a semicolon", 2, ";", "/tmp/a.txt", "Courier New", ";"},
+        {"a word font name with a semicolon", 2, "", "/tmp/a.txt", "Courier;cmd=x", "Courier;cmd=x"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        output::SetWordPreferencesSource(
+            [&c] { return output::WordPreferences{0, 5, QString::fromLatin1(c.fontName)}; });
+        testsupport::MsgBoxes().Reset();
+        starts = 0;
+        if (*c.refused)
+            testsupport::MsgBoxes().Answer(shell::ResultOK);
+        output::ZRVNETUTL_Open_Excel_Word(c.kind, QLatin1String(c.path), QLatin1String(c.file));
+        EXPECT_EQ(starts, *c.refused ? 0 : 1);
+        ASSERT_EQ(testsupport::MsgBoxes().Shown().size(), *c.refused ? 1u : 0u);
+        if (*c.refused) {
+            const QString prompt = testsupport::MsgBoxes().Shown()[0].prompt;
+            EXPECT_TRUE(prompt.contains(QLatin1Char('"') + QLatin1String(c.refused) + QLatin1Char('"')))
+                << prompt.toStdString();
+        }
+    }
 }
 
 // The built stand-in receives the line and logs it with what it found.

@@ -7,6 +7,7 @@
 
 #include "hostlink/HostLinkGlobals.h"
 #include "hostlink/HostLinkPorts.h"
+#include "output/OutputInternal.h"
 #include "output/OutputRun.h"
 #include "output/OutputState.h"
 #include "platform/printing/Printer.h"
@@ -20,10 +21,13 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QList>
+#include <QMetaObject>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -177,6 +181,40 @@ TEST_F(OutputRunTest, APrintRunOfLocalCopiesPrintsEachCopyAndMarksOnlyWholeFiles
     }
 }
 
+TEST_F(OutputRunTest, TheDialogsMarginsPlaceEachDrawnCopyAndAreUndoneAfterIt)
+{
+    struct Case {
+        const char* top;
+        const char* left;
+        double topTwips;
+        double leftTwips;
+    } cases[] = {
+        {".5", "1.0", 720, 1440},
+        {".12", ".125", 172.8, 180},
+        {"", "none", 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.top) + " / " + c.left);
+        SetUp();
+        printing::CurrentPrinter().SetMarginTop(15);
+        printing::CurrentPrinter().SetMarginLeft(25);
+        printing::Print().Settings.MarginTop = c.top;
+        printing::Print().Settings.MarginLeft = c.left;
+        printing::Print().Settings.Copies = "2";
+        output::ProcessPrintFiles(true);
+        EXPECT_EQ(sink_->Ended().size(), 4);
+        for (const printing::RecordingSink::Document& doc : sink_->Ended()) {
+            EXPECT_NEAR(doc.marginTop, c.topTwips, 1e-9);
+            EXPECT_NEAR(doc.marginLeft, c.leftTwips, 1e-9);
+        }
+        EXPECT_EQ(printing::CurrentPrinter().MarginTop(), 15);
+        EXPECT_EQ(printing::CurrentPrinter().MarginLeft(), 25);
+        printing::CurrentPrinter().SetMarginTop(0);
+        printing::CurrentPrinter().SetMarginLeft(0);
+        TearDown();
+    }
+}
+
 TEST_F(OutputRunTest, AskUsesTheLocalCopyOnlyWhenTheUserSaysYes)
 {
     h_->w->useLocalCopy = 1;
@@ -273,6 +311,89 @@ TEST(CombineTexts, LinesEndInCrLfAndFilesAfterTheFirstWrittenGetOneSeparator)
     };
     for (const Case& c : cases)
         EXPECT_EQ(output::CombineTexts(c.texts), c.combined) << c.what;
+}
+
+// The combined file written from the copies a piece at a time must hold the same bytes as the
+// texts joined whole, wherever the pieces split a first line, a CR LF or a cipher key.
+TEST(WriteCombinedFile, PiecesOfAnySizeGiveTheBytesOfTheWholeTexts)
+{
+    const QByteArray longLine(70, 'x');
+    struct Case {
+        const char* what;
+        QList<QByteArray> texts;  // "<missing>": no such copy
+    } cases[] = {
+        {"separator lines between files", {"REPORT ONE LINE ONE\r\nline two\r\n", "REPORT TWO LINE ONE\r\nline two"}},
+        {"a form feed late in a long first line", {"first file of thirty bytes and more\r\n", longLine + "\f" + "\r\nnext"}},
+        {"a form feed after the first line", {"first file of thirty bytes and more\r\n", longLine + "\r\n\fnext line\r\n"}},
+        {"no CR LF at all", {longLine + "\r" + longLine + "\n", longLine}},
+        {"a lone CR at the end", {"the first file ends in a lone CR\r", "the second file as well, long enough\r"}},
+        {"short and empty copies stay plain", {"", "short\r\n", "", "tiny"}},
+        {"a missing copy writes nothing", {"<missing>", "only this file is there, long enough\r\n", "<missing>"}},
+    };
+    for (const Case& c : cases) {
+        for (const qsizetype piece : {1, 2, 3, 7, 1 << 20}) {
+            SCOPED_TRACE(std::string(c.what) + ", pieces of " + std::to_string(piece));
+            QTemporaryDir dir;
+            QStringList copies;
+            QList<QByteArray> present;
+            for (int i = 0; i < c.texts.size(); ++i) {
+                copies << dir.path() + QStringLiteral("/copy%1.txt").arg(i);
+                if (c.texts[i] == "<missing>")
+                    continue;
+                present << c.texts[i];
+                // Every other copy plain, as older folders hold them.
+                Write(copies.back(), i % 2 ? c.texts[i] : util::StringEncryptORDecrypt(c.texts[i], util::eEncrypt));
+            }
+            QList<qsizetype> added, missing;
+            output::CombineSteps steps;
+            steps.adding = [&](qsizetype n) { added << n; };
+            steps.skipped = [&](qsizetype n, bool gone) {
+                if (gone)
+                    missing << n;
+            };
+            steps.pieceSize = piece;
+            const QString name = dir.path() + "/combined.txt";
+            ASSERT_TRUE(output::WriteCombinedFile(copies, name, steps));
+            EXPECT_EQ(Read(name), output::CombineTexts(present));
+            EXPECT_EQ(added.size(), copies.size());
+            EXPECT_EQ(missing.size(), copies.size() - present.size());
+        }
+    }
+}
+
+TEST(WriteCombinedFile, ACopyNotReadToItsEndIsLeftOutWholeAndAnUnwritableFileLeavesNothing)
+{
+    QTemporaryDir dir;
+    const QList<QByteArray> texts = {"FIRST FILE, SOME LINES\r\nline two\r\n", "SECOND FILE\r\n" + QByteArray(200, 's'),
+                                     "THIRD FILE, LAST ONE\r\nline two\r\n"};
+    QStringList copies;
+    for (int i = 0; i < 3; ++i) {
+        copies << dir.path() + QStringLiteral("/copy%1.txt").arg(i);
+        Write(copies.back(), util::StringEncryptORDecrypt(texts[i], util::eEncrypt));
+    }
+    // The second copy shrinks while it is read: events run between pieces.
+    output::CombineSteps steps;
+    steps.pieceSize = 16;
+    steps.adding = [&](qsizetype n) {
+        if (n == 1)
+            QMetaObject::invokeMethod(
+                qApp, [&] { QFile(copies[1]).resize(60); }, Qt::QueuedConnection);
+    };
+    QList<qsizetype> unread;
+    steps.skipped = [&](qsizetype n, bool gone) {
+        if (!gone)
+            unread << n;
+    };
+    const QString name = dir.path() + "/combined.txt";
+    ASSERT_TRUE(output::WriteCombinedFile(copies, name, steps));
+    EXPECT_EQ(unread, QList<qsizetype>{1});
+    EXPECT_EQ(Read(name), output::CombineTexts({texts[0], texts[2]}));
+
+    // A folder that is not there: told why, and no file of any name is left.
+    QString error;
+    EXPECT_FALSE(output::WriteCombinedFile(copies, dir.path() + "/none/combined.txt", {}, &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 4);
 }
 
 TEST(CombinedFileName, StampsTheTimeAndNeverReusesAName)

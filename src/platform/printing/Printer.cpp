@@ -4,7 +4,15 @@
 
 #include <QFont>
 #include <QFontDatabase>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QFontMetricsF>
+#include <QGlyphRun>
+#include <QHash>
+#include <QList>
+#include <QPointF>
+#include <QRawFont>
+#include <QStringView>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPrinter>
@@ -12,6 +20,7 @@
 #include <QRect>
 #include <QSizeF>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <utility>
 
@@ -88,6 +97,94 @@ DeviceGeometry Turned(DeviceGeometry g, PageOrientation orientation)
     }
     return g;
 }
+
+// The rows of a page painted as one run of glyphs instead of one text layout per row: each
+// character's glyph and advance are looked up once per font, rows are placed by advances
+// (no shaping, which fixed-pitch text does not need), and blanks, which put no ink on
+// paper, are left out. A proportional font keeps the text layout, for its kerning.
+class PageGlyphs {
+public:
+    void UseFont(const QFont& font)
+    {
+        raw_ = QFontInfo(font).fixedPitch() ? QRawFont::fromFont(font) : QRawFont();
+        latin_.fill(Glyph());
+        others_.clear();
+        // Blanks are placed by the blank's advance.
+        if (raw_.isValid() && !Lookup(QLatin1Char(' ')).index)
+            raw_ = QRawFont();
+    }
+
+    // Adds a row with its baseline starting at (x, baseline). False, and nothing added,
+    // when the font has no glyph for one of its characters: such a row needs the text
+    // layout's font fallback.
+    bool Add(QStringView row, double x, double baseline)
+    {
+        if (!raw_.isValid())
+            return false;
+        const qsizetype mark = indexes_.size();
+        for (const QChar c : row) {
+            const Glyph& g = Lookup(c);
+            if (!g.index && c != QLatin1Char(' ')) {
+                indexes_.resize(mark);
+                positions_.resize(mark);
+                return false;
+            }
+            if (c != QLatin1Char(' ')) {
+                indexes_.append(g.index);
+                positions_.append(QPointF(x, baseline));
+            }
+            x += g.advance;
+        }
+        return true;
+    }
+
+    // Paints the rows added since the last call.
+    void Paint(QPainter& painter)
+    {
+        if (indexes_.isEmpty())
+            return;
+        QGlyphRun run;
+        run.setRawFont(raw_);
+        run.setGlyphIndexes(indexes_);
+        run.setPositions(positions_);
+        painter.drawGlyphRun(QPointF(0, 0), run);
+        indexes_.clear();
+        positions_.clear();
+    }
+
+private:
+    struct Glyph {
+        quint32 index = 0;
+        double advance = 0;
+        bool known = false;
+    };
+
+    const Glyph& Lookup(QChar c)
+    {
+        Glyph& g = c.unicode() < latin_.size() ? latin_[c.unicode()] : others_[c.unicode()];
+        if (!g.known) {
+            g.known = true;
+            int found = 1;  // the room for glyphs on the way in, the glyphs found on the way out
+            // A lone surrogate half has no glyph of its own: the text layout pairs it. A mark
+            // without an advance belongs over the character before it, which needs shaping.
+            if (!c.isSurrogate() && raw_.glyphIndexesForChars(&c, 1, &g.index, &found) && found == 1 &&
+                g.index) {
+                QPointF advance;
+                raw_.advancesForGlyphIndexes(&g.index, &advance, 1, QRawFont::UseDesignMetrics);
+                g.advance = advance.x();
+            }
+            if (g.advance <= 0)
+                g.index = 0;
+        }
+        return g;
+    }
+
+    QRawFont raw_;
+    std::array<Glyph, 256> latin_{};
+    QHash<char16_t, Glyph> others_;
+    QList<quint32> indexes_;
+    QList<QPointF> positions_;
+};
 
 }  // namespace
 
@@ -178,6 +275,8 @@ void RecordingSink::Start()
     if (!current_.started) {
         current_.started = true;
         current_.orientation = orientation_;
+        current_.marginLeft = margins_.x();
+        current_.marginTop = margins_.y();
         current_.device = device_;
         current_.font = font_;
     }
@@ -355,8 +454,10 @@ PageMetrics PageSink::Page(PageOrientation orientation) const
 
 void PageSink::Add(Op op)
 {
-    if (ops_.empty())
+    if (ops_.empty()) {
         docOrientation_ = orientation_;
+        docMargins_ = margins_;
+    }
     ops_.push_back(std::move(op));
 }
 
@@ -386,49 +487,70 @@ void PageSink::EndDoc()
     if (!painter.begin(&printer))
         rt::Raise(kPrinterError);
     const double perTwip = printer.resolution() / kTwipsPerInch;
-    // The device's size is its printable area, so the margins are already taken off.
+    // The device's size is its printable area, so the paper's margins are already taken
+    // off; the document's own margins move where output starts and leave less room.
+    const int width = printer.width();
     const int height = printer.height();
+    int left = 0;
+    int top = 0;
     int columns = 1;
     int rowHeight = 1;
     int ascent = 0;
+    PageGlyphs glyphs;
     const auto useFont = [&](const FontSetting& setting) {
+        glyphs.Paint(painter);
         painter.setFont(ToQFont(setting));
         const QFontMetrics metrics = painter.fontMetrics();
-        columns = printer.width() / std::max(1, metrics.horizontalAdvance(QLatin1Char('M')));
+        const int cell = std::max(1, metrics.horizontalAdvance(QLatin1Char('M')));
         rowHeight = std::max(1, metrics.lineSpacing());
         ascent = metrics.ascent();
+        // At least one column and one row stay, however wide the margins.
+        left = std::clamp(static_cast<int>(std::lround(std::max(0.0, docMargins_.x()) * perTwip)), 0,
+                          std::max(0, width - cell));
+        top = std::clamp(static_cast<int>(std::lround(std::max(0.0, docMargins_.y()) * perTwip)), 0,
+                         std::max(0, height - rowHeight));
+        columns = std::max(1, (width - left) / cell);
+        glyphs.UseFont(painter.font());
     };
     useFont(docFont_);
     bool ok = true;
-    int y = 0;
+    const auto newPage = [&] {
+        glyphs.Paint(painter);
+        ok = printer.newPage() && ok;
+    };
+    int y = top;
     for (size_t i = 0; i < ops.size(); ++i) {
         const Op& op = ops[i];
         switch (op.kind) {
         case Op::Move: {
-            y = static_cast<int>(std::lround(std::max(0.0, op.top) * perTwip));
+            y = top + static_cast<int>(std::lround(std::max(0.0, op.top) * perTwip));
             // Lines placed near the foot stay on this page: a block that would run past
             // the bottom moves up so that its last row ends there.
             int rows = 0;
             for (size_t k = i + 1; k < ops.size() && ops[k].kind == Op::Text; ++k)
                 rows += static_cast<int>(Rows(ops[k].text, columns).size());
             const int block = rows * rowHeight;
-            if (y + block > height && block <= height)
+            if (y + block > height && block <= height - top)
                 y = height - block;
             break;
         }
         case Op::Text:
             for (const QString& row : Rows(op.text, columns)) {
-                if (y > 0 && y + rowHeight > height) {
-                    ok = printer.newPage() && ok;
-                    y = 0;
+                if (y > top && y + rowHeight > height) {
+                    newPage();
+                    y = top;
                 }
-                painter.drawText(0, y + ascent, row);
+                if (!glyphs.Add(row, left, y + ascent))
+                    painter.drawText(left, y + ascent, row);
                 y += rowHeight;
             }
             break;
         case Op::Paint: {
+            // Pictures cover the text drawn before them.
+            glyphs.Paint(painter);
             const QRectF& p = op.place;
-            painter.drawImage(QRectF(p.x() * perTwip, p.y() * perTwip, p.width() * perTwip, p.height() * perTwip),
+            painter.drawImage(QRectF(left + p.x() * perTwip, top + p.y() * perTwip, p.width() * perTwip,
+                                     p.height() * perTwip),
                               op.picture);
             break;
         }
@@ -436,11 +558,12 @@ void PageSink::EndDoc()
             useFont(op.font);
             break;
         case Op::Page:
-            ok = printer.newPage() && ok;
-            y = 0;
+            newPage();
+            y = top;
             break;
         }
     }
+    glyphs.Paint(painter);
     ok = painter.end() && ok;
     if (!ok)
         rt::Raise(kPrinterError);
@@ -466,6 +589,18 @@ double Printer::Width() const { return sink_->Page(orientation_).Width; }
 double Printer::Height() const { return sink_->Page(orientation_).Height; }
 double Printer::ScaleWidth() const { return sink_->Page(orientation_).ScaleWidth; }
 double Printer::ScaleHeight() const { return sink_->Page(orientation_).ScaleHeight; }
+
+void Printer::SetMarginLeft(double twips)
+{
+    margins_.setX(std::isfinite(twips) ? std::max(0.0, twips) : 0.0);
+    sink_->SetMargins(margins_.x(), margins_.y());
+}
+
+void Printer::SetMarginTop(double twips)
+{
+    margins_.setY(std::isfinite(twips) ? std::max(0.0, twips) : 0.0);
+    sink_->SetMargins(margins_.x(), margins_.y());
+}
 
 void Printer::SetCurrentY(double top) { sink_->MoveTo(top); }
 
@@ -534,6 +669,7 @@ void Printer::SetSinkForTesting(std::shared_ptr<PrintSink> sink)
 {
     sink_ = sink ? std::move(sink) : std::make_shared<PageSink>();
     sink_->SetOrientation(orientation_);
+    sink_->SetMargins(margins_.x(), margins_.y());
     // The new sink prints as the old one did: the chosen queue when it knows it, and the font.
     if (!device_.isEmpty() && !sink_->SelectDevice(device_))
         device_.clear();

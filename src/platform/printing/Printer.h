@@ -5,12 +5,14 @@
 // tests.
 //
 // Positions and sizes are twips (1440 to the inch), measured from the top left of the
-// page's printable area, as the printer's default scale was.
+// page's printable area, as the printer's default scale was, moved in by the margins when
+// they are set.
 
 #include <QFont>
 #include <QImage>
 #include <QList>
 #include <QMap>
+#include <QPointF>
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
@@ -90,7 +92,11 @@ public:
     // began with.
     virtual void SetOrientation(PageOrientation orientation) { (void)orientation; }
     virtual PageMetrics Page(PageOrientation orientation) const { return DefaultPage(orientation); }
-    // The lines that follow start at this distance from the top of the printable area.
+    // Where output starts inside the printable area, in twips, for documents that start from
+    // now on: lines, moves and pictures are placed from there, and the room for a line's
+    // width and for a page's lines is what lies right of and below it.
+    virtual void SetMargins(double left, double top) { (void)left, (void)top; }
+    // The lines that follow start at this distance below where output starts.
     virtual void MoveTo(double top) { (void)top; }
     // Paints a picture stretched to `place` on the current page.
     virtual void Picture(const QImage& picture, const QRectF& place) { (void)picture, (void)place; }
@@ -123,6 +129,9 @@ public:
         QMap<qsizetype, double> tops;
         QList<PlacedPicture> pictures;
         PageOrientation orientation = PageOrientation::Portrait;
+        // The margins the document started with, in twips.
+        double marginLeft = 0;
+        double marginTop = 0;
         bool started = false;
         // The printer and font the document started with.
         QString device;
@@ -139,6 +148,7 @@ public:
     void EndDoc() override;
     void SetOrientation(PageOrientation orientation) override { orientation_ = orientation; }
     PageMetrics Page(PageOrientation orientation) const override;
+    void SetMargins(double left, double top) override { margins_ = {left, top}; }
     void MoveTo(double top) override;
     void Picture(const QImage& picture, const QRectF& place) override;
     bool SelectDevice(const QString& name) override;
@@ -178,6 +188,7 @@ private:
     void MaybeFail(Step step);
 
     PageOrientation orientation_ = PageOrientation::Portrait;
+    QPointF margins_;
     PageMetrics portrait_ = DefaultPage(PageOrientation::Portrait);
     DeviceGeometry geometry_;
     QStringList printers_;
@@ -194,6 +205,8 @@ private:
 // Pages on a QPrinter in the printer's font: Courier New at 10 points unless another is
 // set, fixed pitch so that print zones line up. What is printed is kept until the
 // document ends and then painted in one job, on the named queue or the default printer.
+// A line wider than the room right of the left margin wraps, and a line that would pass
+// the foot of the printable area starts the next page.
 class PageSink : public PrintSink {
 public:
     // An empty file name prints on the system's default printer; a name writes a PDF there.
@@ -203,6 +216,7 @@ public:
     void EndDoc() override;
     void SetOrientation(PageOrientation orientation) override { orientation_ = orientation; }
     PageMetrics Page(PageOrientation orientation) const override;
+    void SetMargins(double left, double top) override { margins_ = {left, top}; }
     void MoveTo(double top) override;
     void Picture(const QImage& picture, const QRectF& place) override;
     bool SelectDevice(const QString& name) override;
@@ -231,6 +245,8 @@ private:
     FontSetting docFont_;
     PageOrientation orientation_ = PageOrientation::Portrait;
     PageOrientation docOrientation_ = PageOrientation::Portrait;
+    QPointF margins_;
+    QPointF docMargins_;
     std::vector<Op> ops_;
     // Set up on first use and kept until the document ends, so that page queries and
     // the job see the same printer.
@@ -254,7 +270,14 @@ public:
     double Height() const;
     double ScaleWidth() const;
     double ScaleHeight() const;
-    // The next line printed starts this far below the top of the printable area.
+    // Where output starts, in twips right of and below the printable area's top left
+    // corner, for the documents that start after this. A value below 0, or no number,
+    // counts 0.
+    double MarginLeft() const { return margins_.x(); }
+    double MarginTop() const { return margins_.y(); }
+    void SetMarginLeft(double twips);
+    void SetMarginTop(double twips);
+    // The next line printed starts this far below where output starts.
     void SetCurrentY(double top);
     // Paints the picture stretched to the place given, on the current page.
     void PaintPicture(const QImage& picture, double left, double top, double width, double height);
@@ -292,6 +315,7 @@ public:
 private:
     std::shared_ptr<PrintSink> sink_;
     PageOrientation orientation_ = PageOrientation::Portrait;
+    QPointF margins_;
     // Empty until chosen or first asked for.
     mutable QString device_;
     FontSetting font_;

@@ -9,6 +9,9 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <limits>
+#include <utility>
 
 using printing::PageMetrics;
 using printing::PageOrientation;
@@ -50,6 +53,35 @@ QList<std::pair<QString, double>> Words(const QString& pdf)
     for (const QRegularExpressionMatch& m : word.globalMatch(html))
         words.append({m.captured(2), m.captured(1).toDouble()});
     return words;
+}
+
+// The words of a page with their boxes, in points from the paper's top left corner.
+struct WordBox {
+    QString text;
+    double left = 0;
+    double top = 0;
+    double bottom = 0;
+};
+QList<WordBox> Boxes(const QString& pdf, int page)
+{
+    const QString html = QString::fromUtf8(Poppler(
+        QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), QStringLiteral("-f"), QString::number(page),
+                                      QStringLiteral("-l"), QString::number(page), pdf, QStringLiteral("-")}));
+    QList<WordBox> words;
+    static const QRegularExpression word(QStringLiteral(
+        "<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"[0-9.]+\" yMax=\"([0-9.]+)\">([^<]*)</word>"));
+    for (const QRegularExpressionMatch& m : word.globalMatch(html))
+        words.append({m.captured(4), m.captured(1).toDouble(), m.captured(2).toDouble(), m.captured(3).toDouble()});
+    return words;
+}
+
+WordBox BoxOf(const QList<WordBox>& words, const QString& text)
+{
+    for (const WordBox& w : words)
+        if (w.text == text)
+            return w;
+    ADD_FAILURE() << "no word " << text.toStdString();
+    return {};
 }
 
 double TopOf(const QList<std::pair<QString, double>>& words, const QString& text)
@@ -225,6 +257,132 @@ TEST(PageSink, AMoveAlonePrintsNothingAndLongTextStillFlowsOn)
     sink.EndDoc();
     EXPECT_GE(Pages(many), 2);
     EXPECT_TRUE(PageText(many, Pages(many)).contains(QLatin1String("row 200")));
+}
+
+TEST(PrinterPage, MarginsGoWithTheDocumentThatStartsAfterThem)
+{
+    auto sink = std::make_shared<printing::RecordingSink>();
+    printing::Printer printer;
+    printer.SetSinkForTesting(sink);
+    EXPECT_EQ(printer.MarginLeft(), 0);
+    EXPECT_EQ(printer.MarginTop(), 0);
+    printer.SetMarginTop(720);
+    printer.SetMarginLeft(1440);
+    printer.Print({QStringLiteral("one")});
+    // A document keeps the margins it began with.
+    printer.SetMarginTop(100);
+    printer.Print({QStringLiteral("still one")});
+    printer.EndDoc();
+    // No number and values below 0 count 0.
+    printer.SetMarginLeft(-5);
+    printer.SetMarginTop(std::numeric_limits<double>::quiet_NaN());
+    EXPECT_EQ(printer.MarginLeft(), 0);
+    EXPECT_EQ(printer.MarginTop(), 0);
+    printer.Print({QStringLiteral("two")});
+    printer.EndDoc();
+    ASSERT_EQ(sink->Ended().size(), 2);
+    EXPECT_EQ(sink->Ended()[0].marginLeft, 1440);
+    EXPECT_EQ(sink->Ended()[0].marginTop, 720);
+    EXPECT_EQ(sink->Ended()[1].marginLeft, 0);
+    EXPECT_EQ(sink->Ended()[1].marginTop, 0);
+
+    // A new sink gets the margins in force.
+    printer.SetMarginLeft(300);
+    auto other = std::make_shared<printing::RecordingSink>();
+    printer.SetSinkForTesting(other);
+    printer.Print({});
+    EXPECT_EQ(other->Current().marginLeft, 300);
+}
+
+TEST(PageSink, MarginsMoveWhereOutputStartsAndLeaveLessRoom)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    // Courier New at 10 points: 120 twips a column; a one-inch left margin takes 12 columns.
+    const PageMetrics page = printing::DefaultPage(PageOrientation::Portrait);
+    const int columns = int(page.ScaleWidth / 120);
+    const QString wide = QStringLiteral("HEAD ") + QString(columns - 16, QLatin1Char('x')) + QStringLiteral(" TAIL");
+    const auto draw = [&](const QString& name, double left, double top) {
+        const QString pdf = dir.filePath(name);
+        printing::PageSink sink(pdf);
+        sink.SetMargins(left, top);
+        sink.Line(wide);
+        for (int i = 1; i <= 150; ++i)
+            sink.Line(QStringLiteral("row%1").arg(i));
+        sink.EndDoc();
+        return pdf;
+    };
+    const QString plain = draw(QStringLiteral("plain.pdf"), 0, 0);
+    const QString margins = draw(QStringLiteral("margins.pdf"), 1440, 720);
+
+    // Output starts an inch right and half an inch down.
+    const QList<WordBox> before = Boxes(plain, 1);
+    const QList<WordBox> after = Boxes(margins, 1);
+    EXPECT_NEAR(BoxOf(after, QStringLiteral("HEAD")).left - BoxOf(before, QStringLiteral("HEAD")).left, 72, 1);
+    EXPECT_NEAR(BoxOf(after, QStringLiteral("HEAD")).top - BoxOf(before, QStringLiteral("HEAD")).top, 36, 1);
+    // The line that fits the whole width wraps right of the margin, and its rest starts there.
+    EXPECT_NEAR(BoxOf(before, QStringLiteral("TAIL")).top, BoxOf(before, QStringLiteral("HEAD")).top, 1);
+    const WordBox head = BoxOf(after, QStringLiteral("HEAD"));
+    const WordBox rest = BoxOf(after, QStringLiteral("x"));
+    EXPECT_GT(rest.top, head.top + 5);
+    EXPECT_NEAR(rest.left, head.left, 1);
+    EXPECT_NEAR(BoxOf(after, QStringLiteral("TAIL")).top, rest.top, 1);
+
+    // Fewer lines on a page, none below the printable area's foot, none lost.
+    const auto lastRow = [](const QList<WordBox>& words) {
+        int last = 0;
+        double bottom = 0;
+        for (const WordBox& w : words) {
+            if (w.text.startsWith(QLatin1String("row"))) {
+                last = std::max(last, w.text.mid(3).toInt());
+                bottom = std::max(bottom, w.bottom);
+            }
+        }
+        return std::pair{last, bottom};
+    };
+    const double foot = (page.Height + page.ScaleHeight) / 2 / 20;
+    const auto [plainLast, plainBottom] = lastRow(before);
+    const auto [marginLast, marginBottom] = lastRow(after);
+    EXPECT_GT(plainLast, 30);
+    EXPECT_LT(marginLast, plainLast - 2) << "half an inch holds about three lines";
+    EXPECT_LE(plainBottom, foot);
+    EXPECT_LE(marginBottom, foot);
+    EXPECT_TRUE(PageText(margins, Pages(margins)).contains(QLatin1String("row150")));
+    const QList<WordBox> second = Boxes(margins, 2);
+    EXPECT_NEAR(BoxOf(second, QStringLiteral("row%1").arg(marginLast + 1)).top, BoxOf(after, QStringLiteral("HEAD")).top, 1)
+        << "a new page starts at the top margin";
+}
+
+TEST(PageSink, FixedPitchRowsKeepTheirColumnsAndEveryCharacterPrints)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString pdf = dir.filePath(QStringLiteral("columns.pdf"));
+    printing::PageSink sink(pdf);
+    sink.SetMargins(720, 0);
+    sink.Line(QStringLiteral("A    B         C"));
+    sink.Line(QString::fromUtf8("caf\u00e9 \u20ac5 \u201cquoted\u201d"));
+    // Characters the font has no glyph for still print, by the font fallback or its box.
+    sink.Line(QString::fromUtf8("abc\u4e2ddef \x01 ghi"));
+    sink.Line(QStringLiteral("          J"));
+    sink.EndDoc();
+    const QList<WordBox> words = Boxes(pdf, 1);
+    // Blanks are not drawn but keep their columns: about 6 points a column at 10 points.
+    const double a = BoxOf(words, QStringLiteral("A")).left;
+    const PageMetrics page = printing::DefaultPage(PageOrientation::Portrait);
+    EXPECT_NEAR(a, (page.Width - page.ScaleWidth) / 2 / 20 + 36, 1) << "half an inch right of the printable area";
+    const double column = (BoxOf(words, QStringLiteral("B")).left - a) / 5;
+    EXPECT_NEAR(column, 6, 0.3);
+    EXPECT_NEAR(BoxOf(words, QStringLiteral("C")).left - a, 15 * column, 0.5);
+    EXPECT_NEAR(BoxOf(words, QStringLiteral("J")).left - a, 10 * column, 0.5);
+    EXPECT_NEAR(BoxOf(words, QString::fromUtf8("\u20ac5")).left - a, 5 * column, 0.5);
+    const QString text = PageText(pdf, 1);
+    for (const char* part : {"caf\u00e9", "\u201cquoted\u201d", "abc", "def", "ghi"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(part))) << part << " in\n" << text.toStdString();
+    const double row = BoxOf(words, QString::fromUtf8("caf\u00e9")).top - BoxOf(words, QStringLiteral("B")).top;
+    EXPECT_GT(row, 8);
+    EXPECT_NEAR(BoxOf(words, QStringLiteral("ghi")).top - BoxOf(words, QStringLiteral("B")).top, 2 * row, 1)
+        << "rows one line apart";
 }
 
 }  // namespace
