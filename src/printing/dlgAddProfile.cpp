@@ -110,6 +110,9 @@ void dlgAddProfile::OKButton_Click()
         names->SetListIndex(found);
         if (answer != shell::ResultYes || !print)
             return;
+        // Selecting the old entry fetched its values; they must not replace the settings
+        // being saved over it while the delete question is open.
+        print->KeepScreenOverFetches();
         // A delete that was declined or refused ends the overwrite: nothing is added twice.
         if (!print->DeleteProfile() || !print)
             return;

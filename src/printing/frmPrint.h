@@ -110,6 +110,8 @@ public:
     void SetProfileValue(const QByteArray& name, const QByteArray& value);
     // The host refused a fetch: no values will come for it.
     void ProfileFetchRefused();
+    // What the screen shows is about to be saved: answers to fetches sent so far stay off it.
+    void KeepScreenOverFetches();
     // One call of a values reply as the host link delivers it: put on screen through
     // SetProfileValue only when the reply answers the fetch that still counts.
     void ProfileValueReceived(const QByteArray& name, const QByteArray& value);

@@ -180,6 +180,11 @@ void frmPrint::GetProfileSettings()
     });
 }
 
+void frmPrint::KeepScreenOverFetches()
+{
+    profileReplies_.Outgrown();
+}
+
 void frmPrint::ProfileFetchRefused()
 {
     profileReplies_.Refused();

@@ -157,6 +157,69 @@ protected:
         });
     }
 
+    // Save as new under an existing name, with settings neither profile holds: whenever the
+    // answers to the fetches on the way come, the screen and the host keep what was saved.
+    void OverwriteKeepsTheSavedValues(bool fetchAnsweredDuringTheQuestion)
+    {
+        auto entry = [](const char* text) { return QString::fromLatin1(QByteArray(text).leftJustified(32, ' ')); };
+        form_ = &printing::PrintDialogForm();
+        printing::frmPrint& f = *form_;
+        ASSERT_EQ(f.qdpOutputName()->Text(), entry("P:Labels"));
+        ASSERT_TRUE(sockettest::PumpUntil([&] { return f.ZRVDLFormat()->Text() == "LABELS"; }, 20000)) << Dump();
+        Settle();
+        // Settings that neither "Labels" nor "MY LANDSCAPE" holds, saved over "MY LANDSCAPE".
+        f.ZRVDropList1(2)->SetListIndex(15);  // "10"
+        f.ZRVDropList1(4)->SetListIndex(4);   // ".25"
+        f.ZRVTextBox1(2)->SetText(QStringLiteral("3"));
+        const std::string saved = Shown(f);
+        ASSERT_EQ(saved, "LABELS|demo|Courier New|10|Portrait|.25|.0|3|1.0");
+        const QStringList savedValues = QString::fromStdString(saved).split(QLatin1Char('|'));
+        const int before = int(ProfileRequestCodes().size());
+        MsgBoxes().Answer(shell::ResultNo);   // the change question: the changes stay on screen
+        MsgBoxes().Answer(shell::ResultYes);  // overwrite
+        MsgBoxes().Answer(shell::ResultYes);  // really delete
+        if (fetchAnsweredDuringTheQuestion) {
+            // A person reads the delete question while the host answers the overwritten
+            // entry's fetch.
+            shell::SetMsgBoxHandler([this](const shell::MsgBoxCall& call) {
+                if (call.prompt.contains(QStringLiteral("Really Delete")))
+                    Settle();
+                return MsgBoxes().Handle(call);
+            });
+        }
+        AnswerNameDialog(QStringLiteral("MY LANDSCAPE"));
+        f.NewProfile();
+        testsupport::UseScriptedMsgBoxes();
+        // The overwritten entry and then the default one were fetched before the save; their
+        // answers come after it.
+        ASSERT_TRUE(HostAnswered(QStringLiteral("13/03/03"))) << Dump();
+        QStringList codes = {"13/02/00", "13/04/01", "13/02/00", "13/03/01"};
+        for (int i = 0; i < 9; ++i)
+            codes << "13/03/02";
+        codes << "13/03/03";
+        EXPECT_EQ(ProfileRequestCodes().mid(before), codes);
+        Settle();
+        EXPECT_EQ(f.qdpOutputName()->Text(), QStringLiteral("P:MY LANDSCAPE"));
+        EXPECT_EQ(Shown(f), saved);
+        EXPECT_FALSE(Print().booDirty);
+        EXPECT_FALSE(Print().booDirtyProfileAdded);
+        EXPECT_TRUE(f.qdpOutputName()->InputEnabled());
+        EXPECT_EQ(Print().storedNumCopies, QStringLiteral("3"));
+        const QList<QByteArray> stored = Stored("MY LANDSCAPE");
+        ASSERT_EQ(stored.size(), 9);
+        for (int i = 0; i < 9; ++i)
+            EXPECT_EQ(QString::fromLatin1(hostd::Get(stored[i], hostd::profile::Value).trimmed()), savedValues[i]) << i;
+
+        // Asked again, the host gives the same values back.
+        f.SetProfileValue("DEFAULT", "DEFAULT");
+        ASSERT_NE(Shown(f), saved);
+        f.CancelProfile();
+        Settle();
+        EXPECT_EQ(Shown(f), saved);
+        EXPECT_FALSE(Print().booDirty);
+        EXPECT_TRUE(g_told.isEmpty()) << g_told.join("\n").toStdString();
+    }
+
     QString user_;
     printing::PrintHooksT saved_;
     QPointer<printing::frmPrint> form_;
@@ -269,53 +332,15 @@ TEST_P(ProfilesHostdTest, OverwritingKeepsTheSavedValuesOnScreenWhenTheFetchesAn
     if (!testsupport::HostdProcess::Available())
         GTEST_SKIP() << "no hostd in the program folder";
     StartDistrict();
-    auto entry = [](const char* text) { return QString::fromLatin1(QByteArray(text).leftJustified(32, ' ')); };
-    form_ = &printing::PrintDialogForm();
-    printing::frmPrint& f = *form_;
-    ASSERT_EQ(f.qdpOutputName()->Text(), entry("P:Labels"));
-    ASSERT_TRUE(sockettest::PumpUntil([&] { return f.ZRVDLFormat()->Text() == "LABELS"; }, 20000)) << Dump();
-    Settle();
-    // Settings that neither "Labels" nor "MY LANDSCAPE" holds, saved over "MY LANDSCAPE".
-    f.ZRVDropList1(2)->SetListIndex(15);  // "10"
-    f.ZRVDropList1(4)->SetListIndex(4);   // ".25"
-    f.ZRVTextBox1(2)->SetText(QStringLiteral("3"));
-    const std::string saved = Shown(f);
-    ASSERT_EQ(saved, "LABELS|demo|Courier New|10|Portrait|.25|.0|3|1.0");
-    const QStringList savedValues = QString::fromStdString(saved).split(QLatin1Char('|'));
-    const int before = int(ProfileRequestCodes().size());
-    MsgBoxes().Answer(shell::ResultNo);   // the change question: the changes stay on screen
-    MsgBoxes().Answer(shell::ResultYes);  // overwrite
-    MsgBoxes().Answer(shell::ResultYes);  // really delete
-    AnswerNameDialog(QStringLiteral("MY LANDSCAPE"));
-    f.NewProfile();
-    // The overwritten entry and then the default one were fetched before the save; their
-    // answers come after it.
-    ASSERT_TRUE(HostAnswered(QStringLiteral("13/03/03"))) << Dump();
-    QStringList codes = {"13/02/00", "13/04/01", "13/02/00", "13/03/01"};
-    for (int i = 0; i < 9; ++i)
-        codes << "13/03/02";
-    codes << "13/03/03";
-    EXPECT_EQ(ProfileRequestCodes().mid(before), codes);
-    Settle();
-    EXPECT_EQ(f.qdpOutputName()->Text(), QStringLiteral("P:MY LANDSCAPE"));
-    EXPECT_EQ(Shown(f), saved);
-    EXPECT_FALSE(Print().booDirty);
-    EXPECT_FALSE(Print().booDirtyProfileAdded);
-    EXPECT_TRUE(f.qdpOutputName()->InputEnabled());
-    EXPECT_EQ(Print().storedNumCopies, QStringLiteral("3"));
-    const QList<QByteArray> stored = Stored("MY LANDSCAPE");
-    ASSERT_EQ(stored.size(), 9);
-    for (int i = 0; i < 9; ++i)
-        EXPECT_EQ(QString::fromLatin1(hostd::Get(stored[i], hostd::profile::Value).trimmed()), savedValues[i]) << i;
+    OverwriteKeepsTheSavedValues(false);
+}
 
-    // Asked again, the host gives the same values back.
-    f.SetProfileValue("DEFAULT", "DEFAULT");
-    ASSERT_NE(Shown(f), saved);
-    f.CancelProfile();
-    Settle();
-    EXPECT_EQ(Shown(f), saved);
-    EXPECT_FALSE(Print().booDirty);
-    EXPECT_TRUE(g_told.isEmpty()) << g_told.join("\n").toStdString();
+TEST_P(ProfilesHostdTest, OverwritingKeepsTheUsersSettingsWhenTheFetchIsAnsweredDuringTheQuestion)
+{
+    if (!testsupport::HostdProcess::Available())
+        GTEST_SKIP() << "no hostd in the program folder";
+    StartDistrict();
+    OverwriteKeepsTheSavedValues(true);
 }
 
 TEST_P(ProfilesHostdTest, FailedSavesAndDeletesAreTold)
