@@ -17,21 +17,24 @@
 #include <QAbstractItemModel>
 #include <QByteArray>
 #include <QByteArrayView>
-#include <QHash>
 #include <QIcon>
 #include <QList>
 #include <QModelIndex>
 #include <QMouseEvent>
 #include <QPoint>
-#include <QSet>
 #include <QString>
+#include <QStringView>
 #include <QTreeWidget>
 #include <QTreeWidgetItem>
+#include <QVariant>
+#include <Qt>
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 namespace browser {
 
@@ -51,8 +54,8 @@ constexpr qsizetype kDateAt = 144, kDateWidth = 8;
 
 class TreeNode : public QTreeWidgetItem {
 public:
-    TreeNode(QString key, QString tag, bool sorted)
-        : QTreeWidgetItem(kNodeType), key_(std::move(key)), tag_(std::move(tag)), sorted_(sorted)
+    TreeNode(QString key, QString tag, bool sorted, const QIcon& icon)
+        : QTreeWidgetItem(kNodeType), key_(std::move(key)), tag_(std::move(tag)), sorted_(sorted), icon_(icon)
     {
     }
     // A node deleted while in the tree leaves it first: the tree hears of it while the node
@@ -64,10 +67,30 @@ public:
         else if (QTreeWidget* tree = treeWidget())
             tree->takeTopLevelItem(tree->indexOfTopLevelItem(this));
     }
+    // The picture the node was made with answers until another is set: held here rather
+    // than set, since setting it cost every node of a build an allocation.
+    QVariant data(int column, int role) const override
+    {
+        if (column == 0 && role == Qt::DecorationRole && !icon_.isNull()) {
+            QVariant set = QTreeWidgetItem::data(column, role);
+            return set.isValid() ? set : QVariant(icon_);
+        }
+        return QTreeWidgetItem::data(column, role);
+    }
+    void setData(int column, int role, const QVariant& value) override
+    {
+        if (column == 0 && role == Qt::DecorationRole)
+            icon_ = QIcon();
+        QTreeWidgetItem::setData(column, role, value);
+    }
+
     QString key_;
     QString tag_;
     bool sorted_;
     size_t slot_ = 0;
+
+private:
+    QIcon icon_;
 };
 
 TreeNode* AsNode(QTreeWidgetItem* item) { return item && item->type() == kNodeType ? static_cast<TreeNode*>(item) : nullptr; }
@@ -127,15 +150,63 @@ void JobValueInto(QByteArrayView jobField, std::array<char, 6>& out)
     }
 }
 
-// A record value in a set of the values seen, hashed quickly and once; the hashes are
-// compared first, so that a probe seldom reads another record.
-struct ValueKey {
-    explicit ValueKey(QByteArrayView v) : value(v), hash(QuickHash(v.data(), size_t(v.size()), 0)) {}
-    QByteArrayView value;
-    size_t hash;
-    bool operator==(const ValueKey& other) const { return hash == other.hash && value == other.value; }
+// The distinct values of one field over a build, numbered in the order first offered.
+// The bytes are copied into one buffer and the table keeps half of each hash beside the
+// number, so a probe seldom reads the bytes and never a record.
+class ValueIds {
+public:
+    static constexpr uint32_t kNone = UINT32_MAX;
+
+    uint32_t Id(QByteArrayView value)
+    {
+        if ((Count() + 1) * 2 > slots_.size())
+            Grow();
+        const uint32_t tag = Tag(value);
+        const size_t mask = slots_.size() - 1;
+        for (size_t i = tag & mask;; i = (i + 1) & mask) {
+            const uint64_t slot = slots_[i];
+            if (slot == 0) {
+                const uint32_t id = Count();
+                bytes_.append(value.data(), value.size());
+                starts_.push_back(size_t(bytes_.size()));
+                slots_[i] = (uint64_t(tag) << 32) | (uint64_t(id) + 1);
+                return id;
+            }
+            if (uint32_t(slot >> 32) == tag) {
+                const uint32_t id = uint32_t(slot) - 1;
+                if (Value(id) == value)
+                    return id;
+            }
+        }
+    }
+    QByteArrayView Value(uint32_t id) const
+    {
+        return QByteArrayView(bytes_.constData() + starts_[id], qsizetype(starts_[id + 1] - starts_[id]));
+    }
+    uint32_t Count() const { return uint32_t(starts_.size() - 1); }
+
+private:
+    static uint32_t Tag(QByteArrayView value) { return uint32_t(QuickHash(value.data(), size_t(value.size()), 0) >> 32); }
+    void Grow()
+    {
+        std::vector<uint64_t> old(std::max<size_t>(64, slots_.size() * 2), 0);
+        old.swap(slots_);
+        const size_t mask = slots_.size() - 1;
+        for (const uint64_t slot : old) {
+            if (slot == 0)
+                continue;
+            size_t i = uint32_t(slot >> 32) & mask;
+            while (slots_[i] != 0)
+                i = (i + 1) & mask;
+            slots_[i] = slot;
+        }
+    }
+
+    // High half: the hash's high half, whose low bits pick the slot; low half: number + 1.
+    std::vector<uint64_t> slots_;
+    QByteArray bytes_;
+    std::vector<size_t> starts_{0};
 };
-size_t qHash(const ValueKey& key, size_t seed = 0) noexcept { return key.hash ^ seed; }
 
 std::function<QByteArray()>& HostKindSource()
 {
@@ -152,127 +223,177 @@ QByteArray HostKind()
     return link ? link->SocketMgr().Server_Type() : QByteArray();
 }
 
-// The distinct values of one group in the order they first occur, with the text each
-// node shows.
-struct GroupValues {
-    QSet<ValueKey> seen;
-    std::vector<std::pair<QString, QString>> valueAndText;
+// The fields a branch groups its records by.
+enum Field : size_t { kDate, kProgram, kProgramTitle, kReportTitle, kJob, kFields };
 
-    // True the first time a value is offered.
-    bool Fresh(QByteArrayView value)
+// One field's values over the build: the text of each and, for the groups shown sorted,
+// its place in text order.
+struct FieldValues {
+    ValueIds ids;
+    std::vector<QString> texts;
+    std::vector<uint32_t> ranks;   // by value
+    std::vector<uint32_t> byRank;  // the value at each place
+    // The last user that took each value (its number + 1), to keep a user's values distinct.
+    std::vector<uint32_t> takenBy;
+
+    void MakeTexts()
     {
-        const qsizetype before = seen.size();
-        seen.insert(ValueKey{value});
-        return seen.size() != before;
+        const uint32_t count = ids.Count();
+        texts.reserve(count);
+        for (uint32_t id = 0; id < count; ++id)
+            texts.push_back(Text(ids.Value(id)));
+        takenBy.assign(count, 0);
     }
-    void Add(QByteArrayView value, const QString& text) { valueAndText.emplace_back(Text(value), text); }
-    void AddShown(QByteArrayView value)
+    void Rank()
     {
-        if (Fresh(value)) {
-            const QString text = Text(value);
-            valueAndText.emplace_back(text, text);
-        }
+        // Distinct bytes make distinct texts (the code page maps every byte to its own
+        // character), so the order is total. QString's order is StrComp's binary order.
+        byRank.resize(texts.size());
+        for (uint32_t id = 0; id < byRank.size(); ++id)
+            byRank[id] = id;
+        std::sort(byRank.begin(), byRank.end(), [this](uint32_t a, uint32_t b) { return texts[a] < texts[b]; });
+        ranks.resize(byRank.size());
+        for (uint32_t place = 0; place < byRank.size(); ++place)
+            ranks[byRank[place]] = place;
     }
-    // In text order; equal texts keep the order of first occurrence.
-    void Sort()
+    // The values in text order.
+    void Sort(std::vector<uint32_t>& values) const
     {
-        // QString's order is StrComp's binary order: code unit by code unit, a prefix first.
-        std::stable_sort(valueAndText.begin(), valueAndText.end(),
-                         [](const auto& a, const auto& b) { return a.second < b.second; });
+        for (uint32_t& v : values)
+            v = ranks[v];
+        std::sort(values.begin(), values.end());
+        for (uint32_t& v : values)
+            v = byRank[v];
     }
+};
+
+// One record as the tree reads it: the numbers of its values (kNone for a missing report
+// title) and where it is in the list.
+struct RecordValues {
+    std::array<uint32_t, kFields> ids;
+    uint32_t record;
 };
 
 struct UserRecords {
     QByteArrayView user;  // trailing blanks removed
-    std::vector<size_t> records;
+    bool built = false;   // whether the user's node exists already
+    std::vector<RecordValues> records;
 };
 
-// The users of the list in the order they first occur, each with its records; one pass.
-std::vector<UserRecords> GroupByUser(const std::vector<hostlink::typPrintFileEntry>& files)
-{
-    std::vector<UserRecords> users;
-    QHash<ValueKey, size_t> at;
-    for (size_t i = 1; i < files.size(); ++i) {
-        const ValueKey user{RightTrimmed(FieldOf(files[i], kUserAt, kUserWidth))};
-        auto it = at.constFind(user);
-        if (it == at.constEnd()) {
-            it = at.insert(user, users.size());
-            users.push_back({user.value, {}});
-        }
-        users[*it].records.push_back(i);
-    }
-    return users;
-}
-
-// One group node and its values under the branch.
-void AddGroup(PrintFileTree& tree, QTreeWidgetItem* branch, const QString& user, const char* groupCode,
-              const char* groupText, bool sorted, const char* valueCode, GroupValues& values)
-{
-    QTreeWidgetItem* group = nullptr;
-    Quietly([&] { group = tree.AddNode(branch, NodeKey(user, groupCode), QString::fromLatin1(groupText), user, sorted); });
-    if (!group)
-        return;
-    if (sorted)
-        values.Sort();
-    for (const auto& [value, text] : values.valueAndText)
-        Quietly([&] { tree.AddNodeInOrder(group, NodeKey(user, valueCode, value), text, user); });
-}
-
-// What one user's branch shows, gathered from its records before any node is made.
+// What one user's branch shows, gathered from its records before any node is made: the
+// numbers of its values per field, in the order they first occur.
 struct BranchValues {
     const UserRecords* of = nullptr;
     QString user;
-    GroupValues dates, programs, programTitles, reportTitles, jobs;
+    std::array<std::vector<uint32_t>, kFields> values;
+    // On the Linux-hosted host: the record that first gives each job value, whose field
+    // the job's node shows.
+    std::vector<uint32_t> jobRecords;
+    bool nebu = false;
     // The missing titles share one node: an empty value no real title can have.
     bool missing = false;
-    // Job values are made, not sliced: they are kept here (never moved) while the views of
-    // `jobs.seen` point at them.
-    std::vector<std::array<char, 6>> jobValues;
 
     // The nodes the branch will have: the user, All Files, five groups and their values.
     qsizetype Nodes() const
     {
-        return qsizetype(7 + dates.valueAndText.size() + programs.valueAndText.size() +
-                         programTitles.valueAndText.size() + reportTitles.valueAndText.size() +
-                         jobs.valueAndText.size() + (missing ? 1 : 0));
+        qsizetype n = 7 + (missing ? 1 : 0);
+        for (const auto& v : values)
+            n += qsizetype(v.size());
+        return n;
     }
 };
 
-void Collect(const std::vector<hostlink::typPrintFileEntry>& files, const UserRecords& of, bool nebu, BranchValues& v)
+// Every record of a user without a node yet, numbered by value; one pass over the list.
+// The users come in the order they first occur.
+std::vector<UserRecords> ReadRecords(const PrintFileTree& tree, const std::vector<hostlink::typPrintFileEntry>& files,
+                                     std::array<FieldValues, kFields>& fields)
+{
+    std::vector<UserRecords> users;
+    ValueIds userIds;
+    for (size_t i = 1; i < files.size(); ++i) {
+        const hostlink::typPrintFileEntry& r = files[i];
+        const QByteArrayView user = RightTrimmed(FieldOf(r, kUserAt, kUserWidth));
+        const uint32_t u = userIds.Id(user);
+        if (u == users.size()) {
+            users.push_back({user, tree.NodeExists(Text(user)), {}});
+        }
+        UserRecords& of = users[u];
+        if (of.built)
+            continue;
+        RecordValues& v = of.records.emplace_back();
+        v.record = uint32_t(i);
+        v.ids[kDate] = fields[kDate].ids.Id(FieldOf(r, kDateAt, kDateWidth));
+        v.ids[kProgram] = fields[kProgram].ids.Id(Trimmed(FieldOf(r, kProgramAt, kProgramWidth)));
+        v.ids[kProgramTitle] = fields[kProgramTitle].ids.Id(Trimmed(FieldOf(r, kProgramTitleAt, kProgramTitleWidth)));
+        const QByteArrayView title = FieldOf(r, kReportTitleAt, kReportTitleWidth);
+        v.ids[kReportTitle] = IsMissingTitle(title) ? ValueIds::kNone : fields[kReportTitle].ids.Id(Trimmed(title));
+        std::array<char, 6> job;
+        JobValueInto(FieldOf(r, kJobAt, kJobWidth), job);
+        v.ids[kJob] = fields[kJob].ids.Id(QByteArrayView(job.data(), qsizetype(job.size())));
+    }
+    return users;
+}
+
+// The distinct values of one user, in the order they first occur.
+void Collect(const UserRecords& of, uint32_t userNumber, bool nebu, std::array<FieldValues, kFields>& fields,
+             BranchValues& v)
 {
     v.of = &of;
     v.user = Text(of.user);
-    for (GroupValues* g : {&v.dates, &v.programs, &v.programTitles, &v.reportTitles, &v.jobs})
-        g->seen.reserve(qsizetype(of.records.size()));
-    for (size_t i : of.records) {
-        const hostlink::typPrintFileEntry& r = files[i];
-        v.dates.AddShown(FieldOf(r, kDateAt, kDateWidth));
-        v.programs.AddShown(Trimmed(FieldOf(r, kProgramAt, kProgramWidth)));
-        v.programTitles.AddShown(Trimmed(FieldOf(r, kProgramTitleAt, kProgramTitleWidth)));
-        const QByteArrayView title = FieldOf(r, kReportTitleAt, kReportTitleWidth);
-        if (IsMissingTitle(title))
-            v.missing = true;
-        else
-            v.reportTitles.AddShown(Trimmed(title));
+    v.nebu = nebu;
+    const uint32_t mark = userNumber + 1;
+    for (const RecordValues& r : of.records) {
+        for (size_t f = 0; f < kFields; ++f) {
+            const uint32_t id = r.ids[f];
+            if (id == ValueIds::kNone) {
+                v.missing = true;
+                continue;
+            }
+            uint32_t& taken = fields[f].takenBy[id];
+            if (taken == mark)
+                continue;
+            taken = mark;
+            v.values[f].push_back(id);
+            if (f == kJob && nebu)
+                v.jobRecords.push_back(r.record);
+        }
     }
-    v.jobValues.resize(of.records.size());
-    size_t made = 0;
-    for (size_t i : of.records) {
-        const QByteArrayView field = FieldOf(files[i], kJobAt, kJobWidth);
-        std::array<char, 6>& slot = v.jobValues[made++];
-        JobValueInto(field, slot);
-        const QByteArrayView value(slot.data(), qsizetype(slot.size()));
-        // On the Linux-hosted host the node shows the field as the first record stores it.
-        if (v.jobs.Fresh(value))
-            v.jobs.Add(value, nebu ? Text(field) : Text(value));
+}
+
+// The value nodes of a group in the order given; `texts` gives the text of each value when
+// it differs from the value.
+void AddValues(PrintFileTree& tree, QTreeWidgetItem* group, const QString& user, const char* valueCode,
+               const FieldValues& field, const std::vector<uint32_t>& values, const std::vector<QString>* texts)
+{
+    std::vector<QString> keys;
+    keys.reserve(values.size());
+    for (const uint32_t id : values)
+        keys.push_back(NodeKey(user, valueCode, field.texts[id]));
+    // The index slots of a build are far apart in memory: each is asked for a few nodes ahead.
+    constexpr size_t kAhead = 8;
+    for (size_t k = 0; k < std::min(kAhead, keys.size()); ++k)
+        tree.PrefetchKey(keys[k]);
+    for (size_t k = 0; k < keys.size(); ++k) {
+        if (k + kAhead < keys.size())
+            tree.PrefetchKey(keys[k + kAhead]);
+        Quietly([&] { tree.AddNodeInOrder(group, keys[k], texts ? (*texts)[k] : field.texts[values[k]], user); });
     }
-    // The views are not needed once the values are gathered.
-    for (GroupValues* g : {&v.dates, &v.programs, &v.programTitles, &v.reportTitles, &v.jobs})
-        g->seen = QSet<ValueKey>();
+}
+
+// One group node and its values under the branch.
+void AddGroup(PrintFileTree& tree, QTreeWidgetItem* branch, const QString& user, const char* groupCode,
+              const char* groupText, bool sorted, const char* valueCode, const FieldValues& field,
+              const std::vector<uint32_t>& values, const std::vector<QString>* texts = nullptr)
+{
+    QTreeWidgetItem* group = nullptr;
+    Quietly([&] { group = tree.AddNode(branch, NodeKey(user, groupCode), QString::fromLatin1(groupText), user, sorted); });
+    if (group)
+        AddValues(tree, group, user, valueCode, field, values, texts);
 }
 
 // Makes the branch of one user and adds it to the tree; answers its All Files node.
-QTreeWidgetItem* BuildBranch(PrintFileTree& tree, BranchValues& v)
+QTreeWidgetItem* BuildBranch(PrintFileTree& tree, BranchValues& v, const std::array<FieldValues, kFields>& fields,
+                             const std::vector<hostlink::typPrintFileEntry>& files)
 {
     const QString& user = v.user;
     QTreeWidgetItem* branch = tree.NewBranch(user, user, user, true);
@@ -282,24 +403,47 @@ QTreeWidgetItem* BuildBranch(PrintFileTree& tree, BranchValues& v)
     Quietly([&] {
         allFiles = tree.AddNode(branch, NodeKey(user, kCodeAllFiles), QStringLiteral("All Files"), user, false);
     });
-    AddGroup(tree, branch, user, kCodeDates, "Dates", false, kCodeDate, v.dates);
-    AddGroup(tree, branch, user, kCodePrograms, "Program Name", true, kCodeProgram, v.programs);
-    AddGroup(tree, branch, user, kCodeProgramTitles, "Program Title", true, kCodeProgramTitle, v.programTitles);
+    AddGroup(tree, branch, user, kCodeDates, "Dates", false, kCodeDate, fields[kDate], v.values[kDate]);
+    fields[kProgram].Sort(v.values[kProgram]);
+    AddGroup(tree, branch, user, kCodePrograms, "Program Name", true, kCodeProgram, fields[kProgram], v.values[kProgram]);
+    fields[kProgramTitle].Sort(v.values[kProgramTitle]);
+    AddGroup(tree, branch, user, kCodeProgramTitles, "Program Title", true, kCodeProgramTitle, fields[kProgramTitle],
+             v.values[kProgramTitle]);
     QTreeWidgetItem* titles = nullptr;
     Quietly([&] {
         titles = tree.AddNode(branch, NodeKey(user, kCodeReportTitles), QStringLiteral("Report Title"), user, true);
     });
     if (titles) {
-        v.reportTitles.Sort();
-        for (const auto& [value, text] : v.reportTitles.valueAndText)
-            Quietly([&] { tree.AddNodeInOrder(titles, NodeKey(user, kCodeReportTitle, value), text, user); });
+        const FieldValues& field = fields[kReportTitle];
+        std::vector<uint32_t>& values = v.values[kReportTitle];
+        field.Sort(values);
+        AddValues(tree, titles, user, kCodeReportTitle, field, values, nullptr);
         // Among the titles at its sorted place.
         if (v.missing)
             Quietly([&] {
                 tree.AddNode(titles, NodeKey(user, kCodeMissingTitle), QString::fromLatin1(kMissingTitleText), user, false);
             });
     }
-    AddGroup(tree, branch, user, kCodeJobs, "Job#", true, kCodeJob, v.jobs);
+    std::vector<uint32_t>& jobs = v.values[kJob];
+    if (!v.nebu) {
+        fields[kJob].Sort(jobs);
+        AddGroup(tree, branch, user, kCodeJobs, "Job#", true, kCodeJob, fields[kJob], jobs);
+    } else {
+        // On the Linux-hosted host the node shows the field as the first record stores it,
+        // and the nodes go in the order of those texts; equal texts keep their order.
+        std::vector<std::pair<QString, uint32_t>> shown;
+        shown.reserve(jobs.size());
+        for (size_t k = 0; k < jobs.size(); ++k)
+            shown.emplace_back(Text(FieldOf(files[v.jobRecords[k]], kJobAt, kJobWidth)), jobs[k]);
+        std::stable_sort(shown.begin(), shown.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::vector<QString> texts;
+        texts.reserve(shown.size());
+        for (size_t k = 0; k < shown.size(); ++k) {
+            jobs[k] = shown[k].second;
+            texts.push_back(std::move(shown[k].first));
+        }
+        AddGroup(tree, branch, user, kCodeJobs, "Job#", true, kCodeJob, fields[kJob], jobs, &texts);
+    }
 
     tree.AddBranch(branch);
     return allFiles;
@@ -311,12 +455,13 @@ void SetTreeHostKindSourceForTesting(std::function<QByteArray()> source) { HostK
 
 QString NodeKey(const QString& user, const char* code, const QString& value)
 {
-    QString key;
-    key.reserve(user.size() + 5 + value.size());
-    key += user;
-    key += kKeySeparator;
-    key += QLatin1StringView(code);
-    key += value;
+    const qsizetype codeSize = qsizetype(std::strlen(code));
+    QString key(user.size() + 1 + codeSize + value.size(), Qt::Uninitialized);
+    QChar* out = std::copy_n(user.constData(), user.size(), key.data());
+    *out++ = kKeySeparator;
+    for (qsizetype i = 0; i < codeSize; ++i)
+        *out++ = QLatin1Char(code[i]);
+    std::copy_n(value.constData(), value.size(), out);
     return key;
 }
 
@@ -359,13 +504,6 @@ QByteArray JobValue(QByteArrayView jobField)
 }
 
 
-IndexKey::IndexKey(QString text)
-    : key(std::move(text)), hash(QuickHash(key.constData(), size_t(key.size()) * sizeof(QChar), 0))
-{
-}
-
-size_t qHash(const IndexKey& key, size_t seed) noexcept { return key.hash ^ seed; }
-
 // ---- PrintFileTree ----------------------------------------------------------------------------
 
 PrintFileTree::PrintFileTree(QWidget* parent) : QTreeWidget(parent)
@@ -395,11 +533,70 @@ void PrintFileTree::SetNodePictures(const QPixmap& normal, const QPixmap& select
 
 QTreeWidgetItem* PrintFileTree::MakeNode(const QString& key, const QString& text, const QString& tag, bool sortedChildren)
 {
-    auto* node = new TreeNode(key, tag, sortedChildren);
+    auto* node = new TreeNode(key, tag, sortedChildren, icon_);
     node->setText(0, text);
-    if (!icon_.isNull())
-        node->setIcon(0, icon_);
     return node;
+}
+
+namespace {
+
+size_t KeyHash(QStringView key) { return QuickHash(key.data(), size_t(key.size()) * sizeof(QChar), 0); }
+
+}  // namespace
+
+size_t PrintFileTree::FindSlot(QStringView key, size_t hash) const
+{
+    const size_t mask = index_.size() - 1;
+    size_t i = hash & mask;
+    for (;; i = (i + 1) & mask) {
+        const IndexSlot& slot = index_[i];
+        if (!slot.node || (slot.hash == hash && static_cast<const TreeNode*>(slot.node)->key_ == key))
+            return i;
+    }
+}
+
+void PrintFileTree::IndexRoom(size_t nodes)
+{
+    if (nodes * 3 <= index_.size() * 2)
+        return;
+    size_t size = 64;
+    while (size * 2 < nodes * 3)
+        size *= 2;
+    if (size <= index_.size())
+        return;
+    std::vector<IndexSlot> old(size);
+    old.swap(index_);
+    const size_t mask = size - 1;
+    for (const IndexSlot& slot : old) {
+        if (!slot.node)
+            continue;
+        size_t i = slot.hash & mask;
+        while (index_[i].node)
+            i = (i + 1) & mask;
+        index_[i] = slot;
+    }
+}
+
+void PrintFileTree::Unindex(QTreeWidgetItem* node)
+{
+    if (index_.empty())
+        return;
+    const size_t mask = index_.size() - 1;
+    size_t i = KeyHash(static_cast<const TreeNode*>(node)->key_) & mask;
+    while (index_[i].node && index_[i].node != node)
+        i = (i + 1) & mask;
+    if (!index_[i].node)
+        return;
+    // The slots after it that would no longer be found move up into the gap.
+    for (size_t j = (i + 1) & mask; index_[j].node; j = (j + 1) & mask) {
+        const size_t home = index_[j].hash & mask;
+        if (((j - home) & mask) >= ((j - i) & mask)) {
+            index_[i] = index_[j];
+            i = j;
+        }
+    }
+    index_[i] = IndexSlot{};
+    --indexed_;
 }
 
 void PrintFileTree::Register(QTreeWidgetItem* item)
@@ -407,19 +604,24 @@ void PrintFileTree::Register(QTreeWidgetItem* item)
     TreeNode* node = AsNode(item);
     node->slot_ = order_.size();
     order_.push_back(node);
-    byKey_.insert(IndexKey{node->key_}, node);
+    IndexRoom(indexed_ + 1);
+    const size_t hash = KeyHash(node->key_);
+    index_[FindSlot(node->key_, hash)] = IndexSlot{hash, node};
+    ++indexed_;
 }
 
 QTreeWidgetItem* PrintFileTree::IndexNewNode(const QString& key, const QString& text, const QString& tag,
                                              bool sortedChildren)
 {
-    // One look-up in the index: a taken key adds nothing.
-    const qsizetype before = byKey_.size();
-    QTreeWidgetItem*& slot = byKey_[IndexKey{key}];
-    if (byKey_.size() == before)
+    // One probe of the index: a taken key adds nothing.
+    IndexRoom(indexed_ + 1);
+    const size_t hash = KeyHash(key);
+    IndexSlot& slot = index_[FindSlot(key, hash)];
+    if (slot.node)
         return nullptr;
     TreeNode* node = AsNode(MakeNode(key, text, tag, sortedChildren));
-    slot = node;
+    slot = IndexSlot{hash, node};
+    ++indexed_;
     node->slot_ = order_.size();
     order_.push_back(node);
     return node;
@@ -468,7 +670,7 @@ QTreeWidgetItem* PrintFileTree::AddNode(QTreeWidgetItem* parent, const QString& 
 
 QTreeWidgetItem* PrintFileTree::NewBranch(const QString& key, const QString& text, const QString& tag, bool sortedChildren)
 {
-    if (byKey_.contains(IndexKey{key}))
+    if (NodeExists(key))
         return nullptr;
     QTreeWidgetItem* node = MakeNode(key, text, tag, sortedChildren);
     Register(node);
@@ -487,11 +689,20 @@ void PrintFileTree::DropBranch(QTreeWidgetItem* branch)
 
 void PrintFileTree::ReserveNodes(qsizetype more)
 {
-    byKey_.reserve(byKey_.size() + more);
+    IndexRoom(indexed_ + size_t(std::max<qsizetype>(more, 0)));
     order_.reserve(order_.size() + size_t(more));
 }
 
-QTreeWidgetItem* PrintFileTree::Node(const QString& key) const { return byKey_.value(IndexKey{key}, nullptr); }
+void PrintFileTree::PrefetchKey(QStringView key) const
+{
+    if (!index_.empty())
+        __builtin_prefetch(&index_[KeyHash(key) & (index_.size() - 1)]);
+}
+
+QTreeWidgetItem* PrintFileTree::Node(const QString& key) const
+{
+    return index_.empty() ? nullptr : index_[FindSlot(key, KeyHash(key))].node;
+}
 
 QString PrintFileTree::KeyOf(const QTreeWidgetItem* node)
 {
@@ -534,9 +745,7 @@ void PrintFileTree::Forget(QTreeWidgetItem* item)
             continue;
         order_[node->slot_] = nullptr;
         ++holes_;
-        auto it = byKey_.find(IndexKey{node->key_});
-        if (it != byKey_.end() && *it == node)
-            byKey_.erase(it);
+        Unindex(node);
     }
     // Holes are closed once they are most of the list.
     if (holes_ > 64 && holes_ * 2 > order_.size()) {
@@ -620,7 +829,9 @@ void PrintFileTree::RowsLeft()
 
 void PrintFileTree::Cleared()
 {
-    byKey_.clear();
+    // The index keeps its room: a cleared tree is soon filled again.
+    std::fill(index_.begin(), index_.end(), IndexSlot{});
+    indexed_ = 0;
     order_.clear();
     holes_ = 0;
     heir_ = nullptr;
@@ -726,22 +937,29 @@ void SetupTree(PrintFileTree& tree, const NodeClick& click)
         const std::vector<hostlink::typPrintFileEntry>& files = h.gPrintFiles;
         // The values of every user without a node first, so that the index takes all the
         // nodes at once.
-        const std::vector<UserRecords> users = GroupByUser(files);
+        std::array<FieldValues, kFields> fields;
+        const std::vector<UserRecords> users = ReadRecords(tree, files, fields);
+        for (FieldValues& field : fields)
+            field.MakeTexts();
+        for (Field f : {kProgram, kProgramTitle, kReportTitle})
+            fields[f].Rank();
+        if (!nebu)
+            fields[kJob].Rank();
         std::vector<BranchValues> branches;
         branches.reserve(users.size());
         qsizetype nodes = 0;
-        for (const UserRecords& user : users) {
-            if (tree.NodeExists(Text(user.user)))
+        for (size_t u = 0; u < users.size(); ++u) {
+            if (users[u].built)
                 continue;
             branches.emplace_back();
-            Quietly([&] { Collect(files, user, nebu, branches.back()); });
+            Quietly([&] { Collect(users[u], uint32_t(u), nebu, fields, branches.back()); });
             nodes += branches.back().Nodes();
         }
         tree.ReserveNodes(nodes);
         bool first = true;
         for (BranchValues& branch : branches) {
             QTreeWidgetItem* allFiles = nullptr;
-            Quietly([&] { allFiles = BuildBranch(tree, branch); });
+            Quietly([&] { allFiles = BuildBranch(tree, branch, fields, files); });
             if (!first)
                 continue;
             first = false;

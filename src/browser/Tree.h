@@ -13,12 +13,12 @@
 // cleared) leave the hash with them.
 
 #include <QByteArray>
-#include <QHash>
 #include <QIcon>
 #include <QPixmap>
 #include <QString>
 #include <QStringView>
 #include <QTreeWidget>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -71,17 +71,6 @@ bool IsMissingTitle(QByteArrayView reportTitle);
 // spell (blanks skipped, reading stops at any other character) in five digits.
 QByteArray JobValue(QByteArrayView jobField);
 
-// A key as the tree's index holds it: hashed once by a quick hash of its own, since the
-// index takes every node of a build (the general string hash dominated the build's time),
-// and its hash compared before its text.
-struct IndexKey {
-    explicit IndexKey(QString text);
-    QString key;
-    size_t hash;
-    bool operator==(const IndexKey& other) const { return hash == other.hash && key == other.key; }
-};
-size_t qHash(const IndexKey& key, size_t seed = 0) noexcept;
-
 class PrintFileTree : public QTreeWidget {
     Q_OBJECT
 public:
@@ -112,12 +101,16 @@ public:
     // Room in the index for that many nodes more (a build knows about how many it adds).
     void ReserveNodes(qsizetype more);
 
+    // A hint that the key is soon added or looked up: its place in the index is fetched
+    // into the cache meanwhile.
+    void PrefetchKey(QStringView key) const;
+
     QTreeWidgetItem* Node(const QString& key) const;
     bool NodeExists(const QString& key) const { return Node(key) != nullptr; }
     static QString KeyOf(const QTreeWidgetItem* node);
     static QString TagOf(const QTreeWidgetItem* node);
     static bool SortsChildren(const QTreeWidgetItem* node);
-    int NodeCount() const { return static_cast<int>(byKey_.size()); }
+    int NodeCount() const { return static_cast<int>(indexed_); }
     // Every node, in the order added.
     std::vector<QTreeWidgetItem*> Nodes() const;
 
@@ -148,13 +141,27 @@ private:
     // Makes the node and indexes it; nullptr when the key is taken.
     QTreeWidgetItem* IndexNewNode(const QString& key, const QString& text, const QString& tag, bool sortedChildren);
     void Register(QTreeWidgetItem* node);
+    // The index slot of the key, or the empty slot where it would go; the index is not empty.
+    size_t FindSlot(QStringView key, size_t hash) const;
+    // Room in the index for that many nodes.
+    void IndexRoom(size_t nodes);
+    void Unindex(QTreeWidgetItem* node);
     // Forgets the node and every node under it.
     void Forget(QTreeWidgetItem* node);
     void RowsLeaving(const QModelIndex& parent, int first, int last);
     void RowsLeft();
     void Cleared();
 
-    QHash<IndexKey, QTreeWidgetItem*> byKey_;
+    // The index of the nodes by key, hashed once by a quick hash of its own (the general
+    // string hash dominated a build's time): open addressing, linear probing, at most two
+    // thirds full. Each slot keeps its key's hash beside the node, so a probe reads a node
+    // only when the hashes agree.
+    struct IndexSlot {
+        size_t hash = 0;
+        QTreeWidgetItem* node = nullptr;
+    };
+    std::vector<IndexSlot> index_;
+    size_t indexed_ = 0;
     // The nodes in the order added; a node that left leaves a hole until the next compaction.
     std::vector<QTreeWidgetItem*> order_;
     size_t holes_ = 0;
