@@ -1,7 +1,8 @@
 // The print-file browser's grids, offscreen, from generated records.
 // Fill: the report-file grid (17 data columns) sized and filled through the browser's
 // column and cell handlers from gShownPrintFiles of 5,000, 50,000 and 100,000 records;
-// best of 20 at 5,000, of 5 above, each after the caches were filled with other data.
+// 5,000 and 100,000 taking turns (best of 20 and of 5), then 50,000 (best of 5), each after
+// the caches were filled with other data.
 // Goals: the cost per row at 100,000 within 1.2x that at 5,000; 50,000 rows under 300 ms.
 // Scroll: the report-file grid filled from 50,000 records, a screenful (1280x720) of data()
 // for the shown cells plus their repaint at the first and at the last rows, best of 20,
@@ -228,18 +229,31 @@ int main(int argc, char** argv)
     }
 
     std::printf("print-file browser grids, offscreen, generated records\n");
-    auto fill = [&](int rows) {
-        h.gShownPrintFiles = Reports(rows, 7);
-        const int runs = rows <= 5000 ? 20 : 5;
-        const double ms = BestMs(
+    auto fill = [&](int rows, int runs) {
+        return BestMs(
             runs, [&] { Evict(scratch); }, [&] { grid0.SetupGrid(browser::kGridColumnCount[0], rows); });
+    };
+    auto report = [](int rows, double ms, int runs) {
         std::printf("  report grid fill %7d rows %9.2f ms  %7.1f ns per row (best of %d)\n", rows, ms, ms * 1e6 / rows,
                     runs);
-        return ms;
     };
-    const double fill5k = fill(5000);
-    const double fill50k = fill(50000);
-    const double fill100k = fill(100000);
+    // 5,000 and 100,000 rows take turns, so that both see the same machine.
+    std::vector<hostlink::typPrintFileEntry> small = Reports(5000, 7), large = Reports(100000, 7);
+    double fill5k = 1e300, fill100k = 1e300;
+    constexpr int kRounds = 5;
+    for (int round = 0; round < kRounds; ++round) {
+        std::swap(h.gShownPrintFiles, small);
+        fill5k = std::min(fill5k, fill(5000, 4));
+        std::swap(h.gShownPrintFiles, small);
+        std::swap(h.gShownPrintFiles, large);
+        fill100k = std::min(fill100k, fill(100000, 1));
+        std::swap(h.gShownPrintFiles, large);
+    }
+    report(5000, fill5k, 4 * kRounds);
+    h.gShownPrintFiles = Reports(50000, 7);
+    const double fill50k = fill(50000, 5);
+    report(50000, fill50k, 5);
+    report(100000, fill100k, kRounds);
     const double ratio = (fill100k / 100000) / (fill5k / 5000);
     std::printf("  per row 100,000 / 5,000: %.2f (goal: at most 1.2)\n", ratio);
     std::printf("  fill 50,000 rows: %.1f ms (goal: under 300 ms)\n", fill50k);
