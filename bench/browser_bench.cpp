@@ -17,6 +17,7 @@
 // Local copies: Load_Local_TQPL_Files over a folder of 50,000 report copies, listing and
 // every cell (the copies' times included). Best of 3. Goal: under 1 s.
 
+#include "BenchGrid.h"
 #include "BenchTiming.h"
 #include "browser/BrowserState.h"
 #include "browser/Filters.h"
@@ -28,24 +29,17 @@
 #include "hostlink/typSpoolFileEntry.h"
 #include "platform/controls/ZRVDataGrid.h"
 
-#include <QAbstractTableModel>
 #include <QApplication>
 #include <QByteArray>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
-#include <QHeaderView>
-#include <QModelIndex>
 #include <QObject>
 #include <QString>
-#include <QTableView>
 #include <QTemporaryDir>
-#include <QVariant>
 #include <QtGlobal>
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <functional>
 #include <utility>
 #include <vector>
 
@@ -137,63 +131,6 @@ std::vector<hostlink::typSpoolFileEntry> Listings(int count, int jobs, uint32_t 
     return listings;
 }
 
-// A screenful: every visible cell's text asked for, then the cells painted. The first and
-// the last rows take turns, so that both see the same machine; best of 20 each.
-struct Screenfuls {
-    double first = 1e300;
-    double last = 1e300;
-};
-
-Screenfuls ScreenfulMs(QTableView& view)
-{
-    auto step = [&] {
-        const QAbstractItemModel* model = view.model();
-        const int top = view.rowAt(0);
-        int bottom = view.rowAt(view.viewport()->height() - 1);
-        if (bottom < 0)
-            bottom = model->rowCount() - 1;
-        qsizetype characters = 0;
-        for (int r = top; r <= bottom; ++r)
-            for (int c = 0; c < model->columnCount(); ++c)
-                if (!view.isColumnHidden(c) && view.columnViewportPosition(c) < view.viewport()->width())
-                    characters += model->data(model->index(r, c), Qt::DisplayRole).toString().size();
-        view.viewport()->repaint();
-        if (characters < 0)
-            std::printf("?");
-    };
-    Screenfuls best;
-    for (int run = 0; run < 20; ++run) {
-        view.scrollToTop();
-        QApplication::processEvents();
-        best.first = std::min(best.first, Ms(step));
-        view.scrollToBottom();
-        QApplication::processEvents();
-        best.last = std::min(best.last, Ms(step));
-    }
-    return best;
-}
-
-// The peer: fixed texts of the same lengths as the grid's.
-class FixedTexts : public QAbstractTableModel {
-public:
-    FixedTexts(int rows, std::vector<QString> texts) : rows_(rows), texts_(std::move(texts)) {}
-    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : rows_; }
-    int columnCount(const QModelIndex& parent = {}) const override
-    {
-        return parent.isValid() ? 0 : static_cast<int>(texts_.size());
-    }
-    QVariant data(const QModelIndex& index, int role) const override
-    {
-        if (role != Qt::DisplayRole || !index.isValid())
-            return {};
-        return texts_[static_cast<size_t>(index.column())];
-    }
-
-private:
-    int rows_;
-    std::vector<QString> texts_;
-};
-
 // A grid of the main window, named as its control array member, answering through the
 // browser's handlers.
 void Answer(controls::ZRVDataGrid& grid, int index)
@@ -264,24 +201,7 @@ int main(int argc, char** argv)
     grid0.SetupGrid(browser::kGridColumnCount[0], kScrollRows);
     QApplication::processEvents();
     const Screenfuls gridTimes = ScreenfulMs(grid0);
-    std::vector<QString> texts;
-    for (int c = 1; c < browser::kGridColumnCount[0]; ++c)
-        texts.push_back(grid0.CellText(1, c));
-    FixedTexts fixed(kScrollRows, texts);
-    QTableView peer;
-    peer.setModel(&fixed);
-    peer.setFont(grid0.font());
-    peer.horizontalHeader()->setFont(grid0.horizontalHeader()->font());
-    peer.verticalHeader()->setMinimumSectionSize(1);
-    peer.verticalHeader()->setDefaultSectionSize(grid0.verticalHeader()->defaultSectionSize());
-    peer.horizontalHeader()->setMinimumSectionSize(1);
-    for (int c = 0; c < browser::kGridColumnCount[0] - 1; ++c)
-        peer.setColumnWidth(c, grid0.columnWidth(c));
-    peer.resize(kWidth, kHeight);
-    peer.show();
-    QApplication::processEvents();
-    const Screenfuls peerTimes = ScreenfulMs(peer);
-    peer.hide();
+    const Screenfuls peerTimes = PeerScreenfulMs(grid0, browser::kGridColumnCount[0], kScrollRows, kWidth, kHeight);
     const double first = gridTimes.first;
     const double last = gridTimes.last;
     std::printf("  report grid screenful at the first and the last of %d rows: %.3f ms, %.3f ms (best of 20)\n",

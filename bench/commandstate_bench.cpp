@@ -7,6 +7,7 @@
 // Tab change 0, 1, 0 as a person clicks the tabs (pages, picture, commands, pending events):
 // best of 10. Goal: under 50 ms. Error trapping and call tracing on, as in the built program.
 
+#include "BenchTiming.h"
 #include "app/AppState.h"
 #include "app/frmMain.h"
 #include "browser/GridColumns.h"
@@ -19,15 +20,15 @@
 #include <QApplication>
 #include <QByteArray>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QTabWidget>
 #include <QtGlobal>
 #include <algorithm>
 #include <cstdio>
-#include <functional>
 #include <vector>
 
 namespace {
+
+using namespace bench;
 
 constexpr int kFiles = 50000;
 
@@ -48,18 +49,6 @@ std::vector<hostlink::typPrintFileEntry> Reports(int count)
         list.push_back(hostlink::typPrintFileEntry::FromSlice(bytes, bytes.size()));
     }
     return list;
-}
-
-double BestMs(int runs, const std::function<void()>& body)
-{
-    double best = 1e18;
-    for (int r = 0; r < runs; ++r) {
-        QElapsedTimer t;
-        t.start();
-        body();
-        best = std::min(best, double(t.nsecsElapsed()) / 1e6);
-    }
-    return best;
 }
 
 }  // namespace
@@ -90,13 +79,13 @@ int main(int argc, char** argv)
 
     std::printf("main window command state, offscreen, %d report files and %d job listings listed\n", kFiles, kFiles);
     constexpr int kCalls = 1000;
-    const double update = BestMs(20, [&] {
+    const double update = BestMs(20, [] {}, [&] {
         for (int i = 0; i < kCalls; ++i)
             w->UpdateMenuAndToolbars(0);
     }) / kCalls;
     std::printf("  UpdateMenuAndToolbars(0): %.4f ms a call (mean of %d, best of 20; goal: under 1 ms)\n", update, kCalls);
 
-    const double tick = BestMs(20, [&] {
+    const double tick = BestMs(20, [] {}, [&] {
         for (int i = 0; i < kCalls; ++i) {
             // Never due: the count stays below the first check.
             app::State().glngNewFilesTicks = 0;
@@ -106,7 +95,7 @@ int main(int argc, char** argv)
     std::printf("  Timer1 tick: %.4f ms a tick (mean of %d, best of 20; goal: under 1 ms)\n", tick, kCalls);
 
     QTabWidget* tabs = w->SSTabItems();
-    const double change = BestMs(10, [&] {
+    const double change = BestMs(10, [] {}, [&] {
         tabs->setCurrentIndex(1);
         tabs->setCurrentIndex(0);
         QCoreApplication::processEvents();

@@ -10,26 +10,20 @@
 // (same rows, widths, row height and texts of the same lengths) in the same run. Goals: the
 // two positions within 1.2x of each other, each under 5 ms and within 1.5x the peer.
 
+#include "BenchGrid.h"
 #include "BenchTiming.h"
 #include "platform/controls/ZRVDataGrid.h"
 
-#include <QAbstractTableModel>
 #include <QApplication>
 #include <QByteArray>
 #include <QByteArrayView>
-#include <QElapsedTimer>
-#include <QHeaderView>
-#include <QModelIndex>
 #include <QString>
-#include <QTableView>
-#include <QVariant>
 #include <QtGlobal>
 #include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <functional>
 #include <vector>
 
 namespace {
@@ -144,65 +138,6 @@ void Answer(controls::ZRVDataGrid& grid, const Texts*& records)
     });
 }
 
-// Every fill starts as a fill after the window built its lists does: with the caches
-// holding other data, so that a small grid is not measured out of a warm cache.
-// A screenful: every visible cell's text asked for, then the cells painted. The first and
-// the last rows take turns, so that both see the same machine; best of 20 each.
-struct Screenfuls {
-    double first = 1e300;
-    double last = 1e300;
-};
-
-Screenfuls ScreenfulMs(QTableView& view)
-{
-    auto step = [&] {
-        const QAbstractItemModel* model = view.model();
-        const int top = view.rowAt(0);
-        int bottom = view.rowAt(view.viewport()->height() - 1);
-        if (bottom < 0)
-            bottom = model->rowCount() - 1;
-        qsizetype characters = 0;
-        for (int r = top; r <= bottom; ++r)
-            for (int c = 0; c < model->columnCount(); ++c)
-                if (!view.isColumnHidden(c) && view.columnViewportPosition(c) < view.viewport()->width())
-                    characters += model->data(model->index(r, c), Qt::DisplayRole).toString().size();
-        view.viewport()->repaint();
-        if (characters < 0)
-            std::printf("?");
-    };
-    Screenfuls best;
-    for (int run = 0; run < 20; ++run) {
-        view.scrollToTop();
-        QApplication::processEvents();
-        best.first = std::min(best.first, Ms(step));
-        view.scrollToBottom();
-        QApplication::processEvents();
-        best.last = std::min(best.last, Ms(step));
-    }
-    return best;
-}
-
-// The peer: fixed texts of the same lengths as the grid's.
-class FixedTexts : public QAbstractTableModel {
-public:
-    FixedTexts(int rows, std::vector<QString> texts) : rows_(rows), texts_(std::move(texts)) {}
-    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : rows_; }
-    int columnCount(const QModelIndex& parent = {}) const override
-    {
-        return parent.isValid() ? 0 : static_cast<int>(texts_.size());
-    }
-    QVariant data(const QModelIndex& index, int role) const override
-    {
-        if (role != Qt::DisplayRole || !index.isValid())
-            return {};
-        return texts_[static_cast<size_t>(index.column())];
-    }
-
-private:
-    int rows_;
-    std::vector<QString> texts_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -217,6 +152,8 @@ int main(int argc, char** argv)
     grid.show();
     Answer(grid, records);
 
+    // Every fill starts as a fill after the window built its lists does: with the caches
+    // holding other data, so that a small grid is not measured out of a warm cache.
     std::vector<char> scratch(size_t{64} << 20, '\0');
     std::printf("virtual data grid, offscreen, 17 data columns of generated texts\n");
     auto fill = [&](int rows, bool byColumns) {
@@ -247,23 +184,7 @@ int main(int argc, char** argv)
     const double first = gridTimes.first;
     const double last = gridTimes.last;
 
-    std::vector<QString> texts;
-    for (int c = 1; c < kColumns; ++c)
-        texts.push_back(grid.CellText(1, c));
-    FixedTexts fixed(kScrollRows, texts);
-    QTableView peer;
-    peer.setModel(&fixed);
-    peer.setFont(grid.font());
-    peer.horizontalHeader()->setFont(grid.horizontalHeader()->font());
-    peer.verticalHeader()->setMinimumSectionSize(1);
-    peer.verticalHeader()->setDefaultSectionSize(grid.verticalHeader()->defaultSectionSize());
-    peer.horizontalHeader()->setMinimumSectionSize(1);
-    for (int c = 0; c < kColumns - 1; ++c)
-        peer.setColumnWidth(c, grid.columnWidth(c));
-    peer.resize(kWidth, kHeight);
-    peer.show();
-    QApplication::processEvents();
-    const Screenfuls peerTimes = ScreenfulMs(peer);
+    const Screenfuls peerTimes = PeerScreenfulMs(grid, kColumns, kScrollRows, kWidth, kHeight);
     const double peerFirst = peerTimes.first;
     const double peerLast = peerTimes.last;
 

@@ -804,14 +804,10 @@ void frmAbout::GetFileInfo()
     typFileInfoList_.clear();
     // The control centre's folder, whatever its case.
     QString folder;
-    const QDir root(util::Util().strInstallRoot);
     if (!util::Util().strInstallRoot.isEmpty()) {
-        for (const QString& name : root.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Unsorted)) {
-            if (name.compare(QLatin1String("ZRVControlCenter"), Qt::CaseInsensitive) == 0) {
-                folder = root.filePath(name);
-                break;
-            }
-        }
+        folder = rt::FindAnyCase(util::Util().strInstallRoot, QStringLiteral("ZRVControlCenter"));
+        if (!QFileInfo(folder).isDir())
+            folder.clear();
     }
     if (!folder.isEmpty()) {
         const QFileInfoList files =

@@ -43,19 +43,6 @@ bool Allowed() { return ReportDialogHooks().OwnerAllowed && ReportDialogHooks().
 
 int DataRow(const controls::ZRVDataGrid* grid) { return ReportDialogDataRow(grid); }
 
-// Six characters, zero-filled on the left like the title request's, so that a shorter number
-// does not shift the ones after it.
-QByteArray SixDigits(const QByteArray& number)
-{
-    const QByteArray padded = "000000" + number;
-    return padded.right(6);
-}
-
-ChangeUserLinks::Records Records()
-{
-    return ChangeUserHooks().TVNRecords ? ChangeUserHooks().TVNRecords() : ChangeUserLinks::Records();
-}
-
 QByteArray At(const std::vector<QByteArray>* array, qsizetype i)
 {
     return array && i >= 0 && size_t(i) < array->size() ? (*array)[size_t(i)] : QByteArray();
@@ -128,7 +115,7 @@ void frmChangeOwner::Form_Load()
             move(area.width() / 2 - width() / 2, area.height() / 2 - height() / 2);
         }
     });
-    const ChangeUserLinks::Records r = Records();
+    const ChangeUserLinks::Records r = ChangeUserRecords();
     frame.Do(2, [&] {
         if (!r.users)
             return;
@@ -169,7 +156,7 @@ void frmChangeOwner::Chosen(controls::PlainListBox* list)
     if (list == lstServer_)
         owner_ = list->List(item);
     else
-        owner_ = rt::FromCp1252(At(Records().serverUsers, list->ItemData(item)));
+        owner_ = rt::FromCp1252(At(ChangeUserRecords().serverUsers, list->ItemData(item)));
     lblSelected_->setText(QStringLiteral("Selected Server User:") + owner_);
     change_->setEnabled(!rt::Trim(owner_).isEmpty());
 }
@@ -185,14 +172,14 @@ QByteArray frmChangeOwner::CollectFiles(const controls::ZRVDataGrid& grid, int& 
     for (int row = 1; row < grid.RowTotal(); ++row) {
         if (grid.CellValue(row, kMarkColumn) == "Y") {
             ++count;
-            list += SixDigits(grid.CellValue(row, kFileColumn));
+            list += ReportFileNumber(grid.CellValue(row, kFileColumn));
         }
         if (count >= kMostFiles)
             break;
     }
     if (rt::Trim(list).isEmpty()) {
         const int row = DataRow(&grid);
-        list = row ? SixDigits(grid.CellValue(row, kFileColumn)) : QByteArray();
+        list = row ? ReportFileNumber(grid.CellValue(row, kFileColumn)) : QByteArray();
         ++count;
     }
     return list;

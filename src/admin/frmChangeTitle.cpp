@@ -33,8 +33,6 @@ bool Allowed() { return ReportDialogHooks().TitleAllowed && ReportDialogHooks().
 
 int DataRow(const controls::ZRVDataGrid* grid) { return ReportDialogDataRow(grid); }
 
-QByteArray Right(const QByteArray& bytes, qsizetype n) { return bytes.size() <= n ? bytes : bytes.right(n); }
-
 void Retitle(std::vector<hostlink::typPrintFileEntry>& records, const QByteArray& number, const QByteArray& title)
 {
     for (size_t i = 1; i < records.size(); ++i)
@@ -63,6 +61,12 @@ int ReportDialogDataRow(const controls::ZRVDataGrid* grid)
         return 0;
     const int row = grid->ActiveRow();
     return row >= 1 && row < grid->RowTotal() ? row : 0;
+}
+
+QByteArray ReportFileNumber(const QByteArray& number)
+{
+    const QByteArray padded = "000000" + number;
+    return padded.right(6);
 }
 
 void ResetReportDialogHooksForTesting() { ReportDialogHooks() = ReportDialogLinks(); }
@@ -144,7 +148,7 @@ void frmChangeTitle::Update()
     grid->SetCellText(row, kTitleColumn, text);
     // Bytes first, then cut and padded: a character outside ASCII is one byte on the wire.
     const QByteArray title = rt::ToCp1252(text).left(kTitleWidth).leftJustified(kTitleWidth, ' ');
-    const QByteArray number = Right(fileNumber_, 6);
+    const QByteArray number = fileNumber_.right(6);
     hostlink::HostLinkState& g = hostlink::HostLink();
     Retitle(g.gShownPrintFiles, number, title);
     Retitle(g.gPrintFiles, number, title);
@@ -160,7 +164,7 @@ void frmChangeTitle::Update()
         .Set(Field::cmd, "05")
         .Set(Field::OptionIn, "06")
         .Set(Field::status, "01")
-        .Message(Right("000000" + fileNumber_, 6) + title);
+        .Message(ReportFileNumber(fileNumber_) + title);
     link->Send(request);
 }
 

@@ -40,6 +40,9 @@ void ResetReportDialogHooksForTesting();
 controls::ZRVDataGrid* ReportDialogGrid();
 // The grid's current data row, 0 when it has none.
 int ReportDialogDataRow(const controls::ZRVDataGrid* grid);
+// A file number as the host requests carry it: six characters, zero-filled on the left, so
+// that a shorter number does not shift the ones after it.
+QByteArray ReportFileNumber(const QByteArray& number);
 
 class frmChangeTitle : public controls::Form {
     Q_OBJECT

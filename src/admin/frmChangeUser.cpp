@@ -126,6 +126,11 @@ ChangeUserLinks& ChangeUserHooks()
 
 void ResetChangeUserHooksForTesting() { ChangeUserHooks() = ChangeUserLinks(); }
 
+ChangeUserLinks::Records ChangeUserRecords()
+{
+    return ChangeUserHooks().TVNRecords ? ChangeUserHooks().TVNRecords() : ChangeUserLinks::Records();
+}
+
 // The suite user records by trimmed server user (record numbers ascending) and the first
 // record of each trimmed user id.
 struct frmChangeUser::RecordIndex {
@@ -264,8 +269,7 @@ hostlink::ListPort& frmChangeUser::TVNDescPort() { return *tvnDescPort_; }
 
 const frmChangeUser::RecordIndex& frmChangeUser::Records()
 {
-    const ChangeUserLinks::Records arrays = ChangeUserHooks().TVNRecords ? ChangeUserHooks().TVNRecords()
-                                                                          : ChangeUserLinks::Records();
+    const ChangeUserLinks::Records arrays = ChangeUserRecords();
     const size_t size = arrays.serverUsers ? arrays.serverUsers->size() : 0;
     if (recordsBuilt_ && records_->size == size)
         return *records_;
@@ -476,29 +480,21 @@ void frmChangeUser::lstTVNUserDesc_Click()
     booInListClick = false;
 }
 
-void frmChangeUser::Selectall()
+void frmChangeUser::SetAllServerUsers(const QString& procedure, bool selected)
 {
-    errortrap::TraceFrame frame(kForm, QStringLiteral("Sub Selectall"), QStringLiteral("()"));
+    errortrap::TraceFrame frame(kForm, QStringLiteral("Sub ") + procedure, QStringLiteral("()"));
     Admin().gbooUserListUpdating = true;
     frame.Do(1, [&] {
         for (int i = 0; i < lstServerUser_->ListCount(); ++i)
-            lstServerUser_->SetSelected(i, true);
+            lstServerUser_->SetSelected(i, selected);
     });
     Admin().gbooUserListUpdating = false;
-    frame.Do(2, [&] { ResetTVNListSelection(QStringLiteral("Selectall")); });
+    frame.Do(2, [&] { ResetTVNListSelection(procedure); });
 }
 
-void frmChangeUser::SelectNone()
-{
-    errortrap::TraceFrame frame(kForm, QStringLiteral("Sub SelectNone"), QStringLiteral("()"));
-    Admin().gbooUserListUpdating = true;
-    frame.Do(1, [&] {
-        for (int i = 0; i < lstServerUser_->ListCount(); ++i)
-            lstServerUser_->SetSelected(i, false);
-    });
-    Admin().gbooUserListUpdating = false;
-    frame.Do(2, [&] { ResetTVNListSelection(QStringLiteral("SelectNone")); });
-}
+void frmChangeUser::Selectall() { SetAllServerUsers(QStringLiteral("Selectall"), true); }
+
+void frmChangeUser::SelectNone() { SetAllServerUsers(QStringLiteral("SelectNone"), false); }
 
 void frmChangeUser::SelectME()
 {
@@ -539,14 +535,7 @@ void frmChangeUser::GetUsers()
             return;
         using sockets::Field;
         hostlink::HostLinkState& g = hostlink::HostLink();
-        hostlink::HostRequest request;
-        request.Set(Field::Task_App, "VOSK")
-            .Set(Field::Task_Module, "TOLQA")
-            .Set(Field::Task_Task, "GENERAL")
-            .Set(Field::cmd, "04")
-            .Set(Field::OptionIn, "00")
-            .Set(Field::Encrypt, "N")
-            .Set(Field::status, "00");
+        hostlink::HostRequest request = hostlink::HostRequest::Standard("04", "00", "00");
         hostlink::Startup().SetLookBackDate();
         request.Set(Field::ParamD, g.gstrLookBackYear.leftJustified(4, ' ', true))
             .Set(Field::ParamB, g.gstrLookBackMonth.leftJustified(2, ' ', true))

@@ -55,6 +55,8 @@ struct ChangeUserLinks {
 
 ChangeUserLinks& ChangeUserHooks();
 void ResetChangeUserHooksForTesting();
+// The suite user records through the hook, none while it is not plugged in.
+ChangeUserLinks::Records ChangeUserRecords();
 
 class frmChangeUser : public controls::Form {
     Q_OBJECT
@@ -112,6 +114,9 @@ private:
     // The answer did not come, or the request could not go: the windows work again.
     void RequestFailed(const QString& why);
     void WatchTick();
+    // Marks every server user (or none) and lets the other lists follow; `procedure` names the
+    // caller in the trace.
+    void SetAllServerUsers(const QString& procedure, bool selected);
 
     QMenuBar* menuBar_;
     QToolBar* tbrUser_;

@@ -5,7 +5,6 @@
 #include "app/CommandSeams.h"
 #include "app/frmMain.h"
 
-#include "browser/Reload.h"
 #include "hostfiles/HistoryBox.h"
 #include "hostfiles/HostFiles.h"
 #include "hostfiles/HostFilesState.h"
@@ -71,10 +70,8 @@ public:
         for (int i = 1; i <= 10; ++i)
             w_->tbViewButton(i)->setVisible(true);
     }
-    bool DeleteAllowed() override
-    {
-        return w_ && w_->CommandAllowed(MainCommand::DeleteFiles) && browser::CheckSessionUsers();
-    }
+    // The command table's delete right already asks CheckSessionUsers.
+    bool DeleteAllowed() override { return w_ && w_->CommandAllowed(MainCommand::DeleteFiles); }
     int32_t UseLocalCopy() override { return State().glngUseLocalCopy; }
     int32_t UserPrintFileWidth() override { return State().glngUserPrintFileWidth; }
     int32_t SystemPrintFileWidth() override { return State().glngSystemPrintFileWidth; }

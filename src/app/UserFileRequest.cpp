@@ -167,18 +167,11 @@ void SetUser()
             return;
         using sockets::Field;
         hostlink::HostLinkState& g = hostlink::HostLink();
-        hostlink::HostRequest request;
-        request.Set(Field::Task_App, "VOSK")
-            .Set(Field::Task_Module, "TOLQA")
-            .Set(Field::Task_Task, "GENERAL")
-            .Set(Field::cmd, "04")
-            .Set(Field::OptionIn, "00")
-            .Set(Field::Encrypt, "N");
+        hostlink::HostRequest request = hostlink::HostRequest::Standard("04", "00", "00");
         SetLookBackDate();
         request.Set(Field::ParamD, g.gstrLookBackYear)
             .Set(Field::ParamB, g.gstrLookBackMonth)
             .Set(Field::ParamC, g.gstrLookBackDay)
-            .Set(Field::status, "00")
             .Message(ReturnUserList());
         // The list may have asked for the rights, and the program may be closing since.
         if (hostlink::gSocketPVRT == link)

@@ -57,9 +57,8 @@ public:
     bool Allowed(browser::BrowserCommand command) override
     {
         switch (command) {
-        // The delete right, and the users of the listed report files may have theirs deleted.
-        case browser::BrowserCommand::DeleteFiles:
-            return w_.CommandAllowed(MainCommand::DeleteFiles) && w_.CheckSessionUsers();
+        // The command table's delete right holds the check of the listed report files' users.
+        case browser::BrowserCommand::DeleteFiles: return w_.CommandAllowed(MainCommand::DeleteFiles);
         case browser::BrowserCommand::PrintFiles: return w_.CommandAllowed(MainCommand::PrintFiles);
         case browser::BrowserCommand::ChangeTitle: return w_.CommandAllowed(MainCommand::ChangeTitle);
         case browser::BrowserCommand::ChangeOwner: return w_.CommandAllowed(MainCommand::ChangeOwner);

@@ -495,15 +495,6 @@ bool IsMissingTitle(QByteArrayView reportTitle)
     return t.isEmpty() || t[0] == '\0';
 }
 
-QByteArray JobValue(QByteArrayView jobField)
-{
-    QByteArray value = jobField.first(std::min<qsizetype>(1, jobField.size())).toByteArray();
-    const qint64 number = jobField.size() > 1 ? hostlink::NumericValue(jobField.sliced(1)) : 0;
-    value += QByteArray::number(number).rightJustified(5, '0');
-    return value;
-}
-
-
 // ---- PrintFileTree ----------------------------------------------------------------------------
 
 PrintFileTree::PrintFileTree(QWidget* parent) : QTreeWidget(parent)

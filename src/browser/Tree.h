@@ -67,9 +67,6 @@ QByteArrayView Trimmed(QByteArrayView field);
 // A report title counts as missing when nothing but blanks is left, or when what is left
 // starts with NUL.
 bool IsMissingTitle(QByteArrayView reportTitle);
-// The job value: the field's first character and the number its other five characters
-// spell (blanks skipped, reading stops at any other character) in five digits.
-QByteArray JobValue(QByteArrayView jobField);
 
 class PrintFileTree : public QTreeWidget {
     Q_OBJECT

@@ -28,19 +28,18 @@ namespace {
 
 using sockets::Field;
 
-hostlink::HostRequest Header(const QByteArray& option)
-{
-    hostlink::HostRequest r;
-    r.Set(Field::Task_App, "VOSK").Set(Field::Task_Module, "TOLQA").Set(Field::Task_Task, "GENERAL");
-    r.Set(Field::cmd, "05").Set(Field::OptionIn, option);
-    return r;
-}
+// The file number as the records hold it: six characters, blank-padded.
+QByteArray RecordNumber(const QByteArray& cellNumber) { return cellNumber.leftJustified(6, ' ').left(6); }
 
-bool AskNotReady()
+// The ready mark of the file in the shown and the full list, so it survives a rebuild of
+// the shown one.
+void SetReadyInLists(const QByteArray& number, const QByteArray& ready)
 {
-    return shell::MsgBox(QStringLiteral("Do you want to delete an TOLQA print file that isn't ready?\r\nThe system may "
-                                        "still be building the file."),
-                         shell::OKCancel, QStringLiteral("Delete File")) == shell::ResultOK;
+    hostlink::HostLinkState& g = hostlink::HostLink();
+    for (auto* list : {&g.gShownPrintFiles, &g.gPrintFiles})
+        for (size_t i = 1; i < list->size(); ++i)
+            if ((*list)[i].FileNum() == number)
+                (*list)[i].SetReady(ready);
 }
 
 void CreateModeMessage()
@@ -58,7 +57,7 @@ bool InCreateMode(const controls::ZRVDataGrid* grid, int row)
 // the list again in between.
 void SendReportDelete(const QByteArray& designator, bool rebuild)
 {
-    hostlink::HostRequest r = Header("03");
+    hostlink::HostRequest r = FileCommandHeader("05", "03");
     r.Set(Field::Message, designator);
     browser::RemoveDeleted(designator.mid(2, 6));
     r.Set(Field::status, "01");
@@ -69,7 +68,7 @@ void SendReportDelete(const QByteArray& designator, bool rebuild)
 
 void SendListingDelete(const QByteArray& designator, const QByteArray& spoolId, bool rebuild)
 {
-    hostlink::HostRequest r = Header("03");
+    hostlink::HostRequest r = FileCommandHeader("05", "03");
     r.Set(Field::Message, designator);
     browser::RemoveDeletedSpoolFile(spoolId);
     r.Set(Field::status, "02");
@@ -124,11 +123,7 @@ void RefreshAfterDelete(CommandWindow& w, const QString& user)
 // A refused make ready takes back its mark in the records and on its row.
 void TakeBackReady(const QByteArray& number, const QByteArray& oldReady)
 {
-    hostlink::HostLinkState& g = hostlink::HostLink();
-    for (auto* list : {&g.gShownPrintFiles, &g.gPrintFiles})
-        for (size_t i = 1; i < list->size(); ++i)
-            if ((*list)[i].FileNum() == number)
-                (*list)[i].SetReady(oldReady);
+    SetReadyInLists(number, oldReady);
     CommandWindow* w = Window();
     if (!w)
         return;
@@ -148,11 +143,17 @@ QByteArray ReadyOf(const QByteArray& number)
     return QByteArrayLiteral(" ");
 }
 
-void SendMakeReady(const hostlink::HostRequest& request, const QByteArray& designator, const QByteArray& cellNumber,
-                   const QByteArray& oldReady)
+// Marks the row and the file's records ready at once and sends the make ready; a refusal
+// takes the mark back.
+void MakeRowReady(controls::ZRVDataGrid* grid, int row, const QByteArray& cellNumber, const QByteArray& designator)
 {
-    const QByteArray number = cellNumber.leftJustified(6, ' ').left(6);
-    SendFileCommand(request, designator, [number, oldReady](const QByteArray&, bool accepted) {
+    hostlink::HostRequest r = FileCommandHeader("05", "04");
+    r.Set(Field::Message, designator).Set(Field::status, "01");
+    const QByteArray number = RecordNumber(cellNumber);
+    const QByteArray oldReady = ReadyOf(number);
+    SetCell(grid, row, 4, QStringLiteral("Y"));
+    MakeFileReady(number);
+    SendFileCommand(r, designator, [number, oldReady](const QByteArray&, bool accepted) {
         if (!accepted)
             TakeBackReady(number, oldReady);
     });
@@ -207,7 +208,7 @@ void DeletePrintFile()
             const QByteArray number = CellBytes(grid, row, 7);
             if (rt::Trim(number).isEmpty())
                 return;
-            if (Cell(grid, row, 4).toUpper() != QLatin1String("Y") && !AskNotReady())
+            if (Cell(grid, row, 4).toUpper() != QLatin1String("Y") && !AskDeleteNotReady())
                 return;
             const QByteArray designator = ReportDesignator(number, CellBytes(grid, row, 15));
             Add_History_Line(QStringLiteral("Deleted TOLQA file:") + rt::FromCp1252(designator));
@@ -234,7 +235,7 @@ void DeleteMultiplePrintFiles()
                 const QByteArray number = CellBytes(grid, row, 7);
                 if (rt::Trim(number).isEmpty())
                     continue;
-                if (Cell(grid, row, 4) == QLatin1String("N") && !AskNotReady())
+                if (Cell(grid, row, 4) == QLatin1String("N") && !AskDeleteNotReady())
                     continue;
                 const QByteArray designator = ReportDesignator(number, CellBytes(grid, row, 15));
                 Add_History_Line(QStringLiteral("Deleted TOLQA file:") + rt::FromCp1252(designator));
@@ -263,12 +264,7 @@ void MakeFileReady(const QByteArray& strFileNum)
 {
     errortrap::TraceFrame frame(QStringLiteral("modMain"), QStringLiteral("Sub MakeFileReady"),
                                 [&] { return errortrap::TraceArgs().Value("strFileNum", strFileNum).Text(); });
-    hostlink::HostLinkState& g = hostlink::HostLink();
-    // The full list too, so the mark survives a rebuild of the shown list.
-    for (auto* list : {&g.gShownPrintFiles, &g.gPrintFiles})
-        for (size_t i = 1; i < list->size(); ++i)
-            if ((*list)[i].FileNum() == strFileNum)
-                (*list)[i].SetReady("F");
+    SetReadyInLists(strFileNum, "F");
 }
 
 void MakePrintFileReady()
@@ -291,14 +287,9 @@ void MakePrintFileReady()
     if (Cell(grid, row, 4) == QLatin1String("Y") || rt::Trim(number).isEmpty())
         return;
     Guarded(QStringLiteral("MakePrintFileReady"), QStringLiteral(". "), [&] {
-        hostlink::HostRequest r = Header("04");
         const QByteArray designator = ReportDesignator(number, CellBytes(grid, row, 15));
         Add_History_Line(QStringLiteral("Make Ready TOLQA file:") + rt::FromCp1252(designator));
-        r.Set(Field::Message, designator).Set(Field::status, "01");
-        const QByteArray oldReady = ReadyOf(number.leftJustified(6, ' ').left(6));
-        SetCell(grid, row, 4, QStringLiteral("Y"));
-        MakeFileReady(number.leftJustified(6, ' ').left(6));
-        SendMakeReady(r, designator, number, oldReady);
+        MakeRowReady(grid, row, number, designator);
     });
 }
 
@@ -320,13 +311,7 @@ void MakeReadyMultiplePrintFiles()
                 continue;
             const QByteArray designator = ReportDesignator(number, CellBytes(grid, row, 15));
             Add_History_Line(QStringLiteral("Make spool file Ready:") + rt::FromCp1252(designator));
-            hostlink::HostRequest r = Header("04");
-            r.Set(Field::Message, designator);
-            const QByteArray oldReady = ReadyOf(number.leftJustified(6, ' ').left(6));
-            SetCell(grid, row, 4, QStringLiteral("Y"));
-            MakeFileReady(number.leftJustified(6, ' ').left(6));
-            r.Set(Field::status, "01");
-            SendMakeReady(r, designator, number, oldReady);
+            MakeRowReady(grid, row, number, designator);
         }
         browser::ShowNewList();
     });

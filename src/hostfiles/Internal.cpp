@@ -6,6 +6,8 @@
 #include "hostlink/HostRequest.h"
 #include "platform/controls/ZRVDataGrid.h"
 #include "platform/runtime/RuntimeError.h"
+#include "platform/shell/MsgBox.h"
+#include "platform/socket/SocketMgr.h"
 #include "util/Status.h"
 
 #include <QByteArray>
@@ -76,14 +78,31 @@ bool Guarded(const QString& name, const QString& separator, const std::function<
     return false;
 }
 
-bool SendFileCommand(const hostlink::HostRequest& request, const QByteArray& designator,
+hostlink::HostRequest FileCommandHeader(const QByteArray& cmd, const QByteArray& option)
+{
+    hostlink::HostRequest r;
+    r.Set(sockets::Field::Task_App, "VOSK")
+        .Set(sockets::Field::Task_Module, "TOLQA")
+        .Set(sockets::Field::Task_Task, "GENERAL")
+        .Set(sockets::Field::cmd, cmd)
+        .Set(sockets::Field::OptionIn, option);
+    return r;
+}
+
+bool AskDeleteNotReady()
+{
+    return shell::MsgBox(QStringLiteral("Do you want to delete an TOLQA print file that isn't ready?\r\nThe system may "
+                                        "still be building the file."),
+                         shell::OKCancel, QStringLiteral("Delete File")) == shell::ResultOK;
+}
+
+void SendFileCommand(const hostlink::HostRequest& request, const QByteArray& designator,
                      std::function<void(const QByteArray& status, bool accepted)> onAnswer)
 {
     hostlink::CSocketPVRT* link = hostlink::gSocketPVRT;
     if (!link)
         throw rt::RuntimeError(91, QStringLiteral("hostfiles"), QStringLiteral("The host link is not connected."));
     link->SendFileCommand(request, designator, std::move(onAnswer));
-    return true;
 }
 
 }  // namespace hostfiles

@@ -34,9 +34,16 @@ controls::ZRVDataGrid* TabGrid();
 // level 1 and ends it. True when it ran to its end.
 bool Guarded(const QString& name, const QString& separator, const std::function<void()>& body);
 
+// A file command's request: the task fields, then the command and its option; the caller
+// sets the rest in its own order.
+hostlink::HostRequest FileCommandHeader(const QByteArray& cmd, const QByteArray& option);
+
+// Whether to delete a report file that is not ready yet; true when the user said OK.
+bool AskDeleteNotReady();
+
 // Sends a file command through the host link, keeping its designator until the answer.
-// False (and a status line) when there is no link.
-bool SendFileCommand(const hostlink::HostRequest& request, const QByteArray& designator,
+// Without a link it throws error 91, which the caller's guard reports.
+void SendFileCommand(const hostlink::HostRequest& request, const QByteArray& designator,
                      std::function<void(const QByteArray& status, bool accepted)> onAnswer = {});
 
 }  // namespace hostfiles

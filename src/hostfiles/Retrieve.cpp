@@ -56,13 +56,8 @@ QByteArray Width(int32_t width) { return rt::ToCp1252(rt::Format(width, QStringL
 // The request of one road, built from the values the call took.
 hostlink::HostRequest RetrieveRequest(const QByteArray& message, const QByteArray& width, int slot)
 {
-    hostlink::HostRequest r;
-    r.Set(Field::Task_App, "VOSK")
-        .Set(Field::Task_Module, "TOLQA")
-        .Set(Field::Task_Task, "GENERAL")
-        .Set(Field::cmd, "05")
-        .Set(Field::OptionIn, "01")
-        .Set(Field::status, "01")
+    hostlink::HostRequest r = FileCommandHeader("05", "01");
+    r.Set(Field::status, "01")
         .Set(Field::Message, message)
         .Set(Field::ParamD, width)
         .Set(Field::ParamC, rt::ToCp1252(rt::Format(slot, QStringLiteral("00"))));

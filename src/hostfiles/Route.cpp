@@ -31,9 +31,7 @@ using sockets::Field;
 hostlink::HostRequest FileRequest(const QByteArray& cmd, const QByteArray& option, const QByteArray& message,
                                   const QByteArray& status, bool statusFirst)
 {
-    hostlink::HostRequest r;
-    r.Set(Field::Task_App, "VOSK").Set(Field::Task_Module, "TOLQA").Set(Field::Task_Task, "GENERAL");
-    r.Set(Field::cmd, cmd).Set(Field::OptionIn, option);
+    hostlink::HostRequest r = FileCommandHeader(cmd, option);
     if (statusFirst)
         r.Set(Field::status, status).Set(Field::Message, message);
     else
@@ -104,13 +102,6 @@ void MarkPrintedRecords(const QByteArray& number)
         i->SetPrinted("Y");
 }
 
-bool NotReadyAnswerDelete()
-{
-    return shell::MsgBox(QStringLiteral("Do you want to delete an TOLQA print file that isn't ready?\r\nThe system may "
-                                        "still be building the file."),
-                         shell::OKCancel, QStringLiteral("Delete File")) == shell::ResultOK;
-}
-
 // Deletes the report file of the record after a route or a print, or marks it printed
 // when the delete is not wanted, not allowed or answered Cancel. False when the file is
 // known nowhere.
@@ -148,7 +139,7 @@ After DeleteOrMark(const QByteArray& shortDesignator, bool deleteWanted, const Q
         return mark();
     }
     // Readiness from the file's own record, never the grid's current row.
-    if (record.Ready() != "F" && !NotReadyAnswerDelete())
+    if (record.Ready() != "F" && !AskDeleteNotReady())
         return mark();
     const QByteArray designator = ReportDesignator(record.FileNum(), record.Group());
     Add_History_Line(QStringLiteral("Deleted TOLQA file:") + rt::FromCp1252(designator));

@@ -365,29 +365,25 @@ void PrintSelectedPDFFiles()
     hostfiles::CommandWindow* w = hostfiles::Window();
     const int g = GridIndex();
     const controls::ZRVDataGrid* grid = w && g >= 0 ? w->Grid(g) : nullptr;
+    const auto convert = [&](int r) {
+        const RowFile f = FileOfRow(g, grid, r);
+        hostfiles::Add_History_Line(QStringLiteral("Printing file: ") + f.path);
+        ToConverter(f.path);
+        MarkReportPrinted(f.key);
+    };
     if (State().glngOutputFilesMode == 3) {
         if (shell::MsgBox(QStringLiteral("Combine all selected files into one PDF?"), shell::YesNo,
                           QStringLiteral("Build PDF")) == shell::ResultYes) {
             Combined(Target::Pdf);
             return;
         }
-        for (int r = 1; r < hostfiles::RowTotal(grid); ++r) {
-            if (!RowChosen(g, grid, r))
-                continue;
-            const RowFile f = FileOfRow(g, grid, r);
-            hostfiles::Add_History_Line(QStringLiteral("Printing file: ") + f.path);
-            ToConverter(f.path);
-            MarkReportPrinted(f.key);
-        }
+        for (int r = 1; r < hostfiles::RowTotal(grid); ++r)
+            if (RowChosen(g, grid, r))
+                convert(r);
         return;
     }
-    const int r = FirstSelectedOrCurrent(grid);
-    if (r <= 0)
-        return;
-    const RowFile f = FileOfRow(g, grid, r);
-    hostfiles::Add_History_Line(QStringLiteral("Printing file: ") + f.path);
-    ToConverter(f.path);
-    MarkReportPrinted(f.key);
+    if (const int r = FirstSelectedOrCurrent(grid); r > 0)
+        convert(r);
 }
 
 void PrintSelectedDownLoadFiles()

@@ -4,14 +4,18 @@
 
 #include "errortrap/TraceFrame.h"
 #include "platform/printing/Printer.h"
-#include "platform/runtime/Clock.h"
 #include "platform/runtime/Cp1252.h"
 #include "platform/runtime/Events.h"
 #include "platform/runtime/Numbers.h"
 #include "platform/runtime/RuntimeError.h"
 #include "platform/shell/MsgBox.h"
 
+#include <QByteArrayView>
+#include <QString>
 #include <QStringList>
+#include <cstdint>
+#include <functional>
+#include <utility>
 
 namespace output {
 
@@ -24,23 +28,6 @@ bool Blank(QByteArrayView line)
             return false;
     return true;
 }
-
-// Lets events run now and then while a long report is drawn, not at every line.
-class EventPump {
-public:
-    void Line()
-    {
-        if (++lines_ < 1000 && rt::MonotonicMs() - last_ < 50)
-            return;
-        rt::DoEvents();
-        lines_ = 0;
-        last_ = rt::MonotonicMs();
-    }
-
-private:
-    int lines_ = 0;
-    int64_t last_ = rt::MonotonicMs();
-};
 
 // The lines of a page: each up to a CR, an LF right after it belonging to the same line end;
 // the rest after the last CR is a line when it is not empty.
@@ -101,7 +88,7 @@ bool PrintRTFText(printing::Printer& prn, QByteArrayView strRTF, const DrawOptio
     bool printed = false;
     bool breakDue = false;   // a page ended in range: the next output starts a new page
     bool firstLine = true;   // the first line of the first printed page, dropped only when blank
-    EventPump pump;
+    EventPacer pacer;  // events now and then while a long report is drawn
     const PageRange range = PageRange::Read(options.fromText, options.toText);
     try {
         ForEachPage(strRTF, [&](const ReportPage& page) {
@@ -120,7 +107,8 @@ bool PrintRTFText(printing::Printer& prn, QByteArrayView strRTF, const DrawOptio
                     return;
                 prn.Print({rt::FromCp1252(line)});
                 printed = true;
-                pump.Line();
+                pacer.Lines(1);
+                pacer.Pump();
             });
             firstLine = false;
             if (page.endsInFormFeed) {

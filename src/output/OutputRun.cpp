@@ -27,10 +27,13 @@
 #include "util/Cipher.h"
 #include "util/Status.h"
 
+#include <QByteArray>
 #include <QFile>
 #include <QFileInfo>
+#include <QString>
 #include <QStringView>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 namespace output {
@@ -92,7 +95,7 @@ hostlink::HostRequest ContentRequest(const QByteArray& designator, int32_t width
     return r;
 }
 
-// One call of a batch; see OutputRun.h. False when the call ended the run.
+// One call of a batch; see OutputRun.h.
 void RunBatch(Batch batch, bool booInit)
 {
     OutputState& s = State();
@@ -249,6 +252,21 @@ bool Refused()
     return true;
 }
 
+// A batch's first call starts the run (unless one is under way); later calls only go on
+// while the run is still active.
+void StartOrStep(Batch batch, bool booInit, int32_t outputMode)
+{
+    if (booInit) {
+        if (Refused())
+            return;
+        State().booRunActive = true;
+        hostlink::HostLink().gOutputMode = outputMode;
+    } else if (!State().booRunActive) {
+        return;
+    }
+    RunBatch(batch, booInit);
+}
+
 void MarkCurrentReportRow()
 {
     hostfiles::CommandWindow* w = hostfiles::Window();
@@ -342,45 +360,21 @@ void ProcessPrintFiles(bool booInit)
 {
     errortrap::TraceFrame frame(QStringLiteral("modMain"), QStringLiteral("Sub ProcessPrintFiles"),
                                 [&] { return errortrap::TraceArgs().Value("booInit", booInit).Text(); });
-    if (booInit) {
-        if (Refused())
-            return;
-        State().booRunActive = true;
-        hostlink::HostLink().gOutputMode = 0;
-    } else if (!State().booRunActive) {
-        return;
-    }
-    RunBatch(Batch::Print, booInit);
+    StartOrStep(Batch::Print, booInit, 0);
 }
 
 void ProcessPDFFiles(bool booInit)
 {
     errortrap::TraceFrame frame(QStringLiteral("modMain"), QStringLiteral("Sub ProcessPDFFiles"),
                                 [&] { return errortrap::TraceArgs().Value("booInit", booInit).Text(); });
-    if (booInit) {
-        if (Refused())
-            return;
-        State().booRunActive = true;
-        hostlink::HostLink().gOutputMode = 1;
-    } else if (!State().booRunActive) {
-        return;
-    }
-    RunBatch(Batch::Pdf, booInit);
+    StartOrStep(Batch::Pdf, booInit, 1);
 }
 
 void ProcessDownLoadFiles(bool booInit)
 {
     errortrap::TraceFrame frame(QStringLiteral("modMain"), QStringLiteral("Sub ProcessDownLoadFiles"),
                                 [&] { return errortrap::TraceArgs().Value("booInit", booInit).Text(); });
-    if (booInit) {
-        if (Refused())
-            return;
-        State().booRunActive = true;
-        hostlink::HostLink().gOutputMode = 2;
-    } else if (!State().booRunActive) {
-        return;
-    }
-    RunBatch(Batch::Download, booInit);
+    StartOrStep(Batch::Download, booInit, 2);
 }
 
 void PrintSelectedFiles()

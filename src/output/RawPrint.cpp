@@ -28,26 +28,6 @@ constexpr char kLF = '\n';
 constexpr char kFF = '\f';
 constexpr char kEsc = '\x1b';
 
-// Events run at the page ends, but at most once per 1000 lines or 50 ms: a report of
-// thousands of short pages must not spend its time in the event loop.
-class EventPacer {
-public:
-    void Lines(int64_t count) { lines_ += count; }
-    void Pump()
-    {
-        const int64_t now = rt::MonotonicMs();
-        if (lines_ < 1000 && now - last_ < 50)
-            return;
-        rt::DoEvents();
-        lines_ = 0;
-        last_ = rt::MonotonicMs();
-    }
-
-private:
-    int64_t lines_ = 0;
-    int64_t last_ = rt::MonotonicMs();
-};
-
 // One copy's document on the spooler: every call checked, every byte counted, and on any
 // road out a document that did not end whole is cancelled and the printer let go.
 class RawDocument {
@@ -151,6 +131,17 @@ RawPrintOutcome Failed(const RawDocument& document)
 }  // namespace
 
 // ---- Page numbers, range, progress, stamp ----------------------------------------------
+
+EventPacer::EventPacer() : last_(rt::MonotonicMs()) {}
+
+void EventPacer::Pump()
+{
+    if (lines_ < 1000 && rt::MonotonicMs() - last_ < 50)
+        return;
+    rt::DoEvents();
+    lines_ = 0;
+    last_ = rt::MonotonicMs();
+}
 
 int32_t PageCounterStart(QByteArrayView text)
 {

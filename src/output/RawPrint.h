@@ -96,6 +96,20 @@ struct PageRange {
     bool StopsBefore(int64_t n) const;
 };
 
+// Lets events run while a long report goes out, but at most once per 1000 lines or 50 ms:
+// a report of thousands of short pages must not spend its time in the event loop.
+class EventPacer {
+public:
+    EventPacer();
+    void Lines(int64_t count) { lines_ += count; }
+    // Runs events when enough lines or time passed since the last time.
+    void Pump();
+
+private:
+    int64_t lines_ = 0;
+    int64_t last_ = 0;
+};
+
 // "Now Printing page:" and n with a blank before it, or its minus sign.
 QString PageProgressText(int64_t n);
 // "Printed: " and the current date and time as "mm/dd/yyyy hh:mm:ss".

@@ -3,6 +3,9 @@
 #include "platform/printing/Printer.h"
 #include "platform/runtime/RuntimeError.h"
 #include "session/modZRVEXERequired.h"
+#include "settings/MFProxy.h"
+#include "settings/SettingsCatalogue.h"
+#include "settings/SettingsState.h"
 
 #include <QString>
 #include <QStringList>
@@ -43,6 +46,25 @@ PrintHooksT& PrintHooks()
         return h;
     }();
     return hooks;
+}
+
+QStringList InstalledPrinters()
+{
+    return PrintHooks().InstalledPrinters ? PrintHooks().InstalledPrinters() : QStringList();
+}
+
+QString CurrentPrinterName()
+{
+    return PrintHooks().CurrentPrinterName ? PrintHooks().CurrentPrinterName() : QString();
+}
+
+int32_t PrintersLoadFast()
+{
+    if (PrintHooks().PrintersLoadFast)
+        return PrintHooks().PrintersLoadFast();
+    settings::MFProxy* proxy = settings::Settings().gMFProxy.get();
+    namespace cat = settings::catalogue;
+    return proxy ? cat::ReadNumber(*proxy, cat::kPrintersLoadFast, 0) : 0;
 }
 
 }  // namespace printing

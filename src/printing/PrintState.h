@@ -118,4 +118,10 @@ struct PrintHooksT {
 };
 PrintHooksT& PrintHooks();
 
+// The hooks' answers as the dialog reads them: an unset hook gives no printers, no current
+// printer, and the stored PrintersLoadFast setting.
+QStringList InstalledPrinters();
+QString CurrentPrinterName();
+int32_t PrintersLoadFast();
+
 }  // namespace printing

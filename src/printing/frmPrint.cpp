@@ -18,9 +18,6 @@
 #include "platform/shell/MsgBox.h"
 #include "printing/BetterPrintObject.h"
 #include "printing/PrintState.h"
-#include "settings/MFProxy.h"
-#include "settings/SettingsCatalogue.h"
-#include "settings/SettingsState.h"
 #include "ui/Pictures.h"
 #include "ui/Wait.h"
 
@@ -65,25 +62,6 @@ int Px(int twips) { return controls::TwipsToPixels(twips); }
 constexpr int kDrawingLists[] = {1, 2, 3, 4, 5, 7};
 
 QString Shown(const QByteArray& text) { return rt::RTrim(rt::FromCp1252(text)); }
-
-int32_t PrintersLoadFast()
-{
-    if (PrintHooks().PrintersLoadFast)
-        return PrintHooks().PrintersLoadFast();
-    settings::MFProxy* proxy = settings::Settings().gMFProxy.get();
-    namespace cat = settings::catalogue;
-    return proxy ? cat::ReadNumber(*proxy, cat::kPrintersLoadFast, 0) : 0;
-}
-
-QStringList InstalledPrinters()
-{
-    return PrintHooks().InstalledPrinters ? PrintHooks().InstalledPrinters() : QStringList();
-}
-
-QString CurrentPrinterName()
-{
-    return PrintHooks().CurrentPrinterName ? PrintHooks().CurrentPrinterName() : QString();
-}
 
 // A number box's text after leaving it: the number it begins with, written plainly with
 // "." as the decimal point.

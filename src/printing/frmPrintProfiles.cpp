@@ -18,9 +18,6 @@
 #include "platform/runtime/Strings.h"
 #include "platform/shell/MsgBox.h"
 #include "session/SessionSeam.h"
-#include "settings/MFProxy.h"
-#include "settings/SettingsCatalogue.h"
-#include "settings/SettingsState.h"
 
 #include <QAction>
 #include <QByteArray>
@@ -97,16 +94,6 @@ void SelectIfThere(controls::ZRVDropList* list, int item)
 {
     if (list && item >= 1 && item <= list->ListCount())
         list->SetListIndex(item);
-}
-
-// The main window's preference, else the settings row itself.
-int32_t PrintersLoadFastPreference()
-{
-    if (PrintHooks().PrintersLoadFast)
-        return PrintHooks().PrintersLoadFast();
-    settings::MFProxy* proxy = settings::Settings().gMFProxy.get();
-    namespace cat = settings::catalogue;
-    return proxy ? cat::ReadNumber(*proxy, cat::kPrintersLoadFast, 0) : 0;
 }
 
 }  // namespace
@@ -248,7 +235,7 @@ void frmPrint::SetProfileValue(const QByteArray& name, const QByteArray& value)
                 ZRVTextBox1_(2)->SetText(rt::RTrim(text));
             } else if (parm == QLatin1String("Printer")) {
                 controls::ZRVDropList* printers = ZRVDropList1_(0);
-                if (PrintersLoadFastPreference() != 1) {
+                if (PrintersLoadFast() != 1) {
                     SelectMatch(printers, text);
                     return;
                 }
@@ -257,8 +244,8 @@ void frmPrint::SetProfileValue(const QByteArray& name, const QByteArray& value)
                 if (SelectMatch(printers, text))
                     return;
                 const QString wanted = rt::RTrim(text);
-                const QString current = PrintHooks().CurrentPrinterName ? PrintHooks().CurrentPrinterName() : QString();
-                const QStringList installed = PrintHooks().InstalledPrinters ? PrintHooks().InstalledPrinters() : QStringList();
+                const QString current = CurrentPrinterName();
+                const QStringList installed = InstalledPrinters();
                 QString remembered;
                 bool found = false;
                 for (const QString& device : installed) {

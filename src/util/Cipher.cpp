@@ -105,9 +105,9 @@ private:
     int length_ = 0;
 };
 
-bool HasMarker(const QByteArray& text)
+bool HasMarker(QByteArrayView text)
 {
-    return text.size() >= kMarkerLength && std::memcmp(text.constData(), kCipherMarker, kMarkerLength) == 0;
+    return text.size() >= kMarkerLength && std::memcmp(text.data(), kCipherMarker, kMarkerLength) == 0;
 }
 
 enum class Action { None, Scramble, Unscramble };
@@ -166,6 +166,13 @@ std::optional<Header> ReadHeader(QByteArrayView s, qint64 total, const char* mas
     if (kFieldsEnd + h.L > total)
         return std::nullopt;
     return h;
+}
+
+// The key's prefix in clear, from the L bytes after the fields.
+void UnmaskPrefix(const char* s, const Header& h, const char* mask, char* prefix)
+{
+    for (int i = 0; i < h.L; ++i)
+        prefix[i] = static_cast<char>(s[kFieldsEnd + i] ^ mask[6 + i]);
 }
 
 // Key: the first O bytes of row R, then the prefix in clear.
@@ -228,10 +235,8 @@ bool UnscrambleInPlaceOrCopy(QByteArray& text, QByteArray* copyTo)
     const std::optional<Header> h = ReadHeader(text, text.size(), mask);
     if (!h)
         return false;
-    const char* masked = text.constData() + kFieldsEnd;
     char prefix[30];
-    for (int i = 0; i < h->L; ++i)
-        prefix[i] = static_cast<char>(masked[i] ^ mask[6 + i]);
+    UnmaskPrefix(text.constData(), *h, mask, prefix);
     char key[kMaxKey];
     const KeyStream stream(key, BuildKey(key, keys, h->R, h->O, prefix, h->L));
     const qsizetype shift = kFieldsEnd + h->L;
@@ -362,7 +367,7 @@ std::optional<PieceUnscrambler> PieceUnscrambler::FromHead(QByteArrayView head, 
 {
     if (copySize < kCipherMinimumLength || head.size() < std::min<qint64>(copySize, kCipherHeadLength))
         return std::nullopt;
-    if (head.size() < kMarkerLength || std::memcmp(head.data(), kCipherMarker, kMarkerLength) != 0)
+    if (!HasMarker(head))
         return std::nullopt;
     const CipherKeyTable& keys = ActiveCipherKeys();
     const char* mask = keys.Row(kMaskRow);
@@ -370,8 +375,7 @@ std::optional<PieceUnscrambler> PieceUnscrambler::FromHead(QByteArrayView head, 
     if (!h)
         return std::nullopt;
     char prefix[30];
-    for (int i = 0; i < h->L; ++i)
-        prefix[i] = static_cast<char>(head[kFieldsEnd + i] ^ mask[6 + i]);
+    UnmaskPrefix(head.data(), *h, mask, prefix);
     PieceUnscrambler u;
     u.keyLength_ = BuildKey(u.key_.data(), keys, h->R, h->O, prefix, h->L);
     u.headerLength_ = kFieldsEnd + h->L;

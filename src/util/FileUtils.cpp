@@ -269,7 +269,7 @@ void StartRecordMyScreen()
             const QStringList arguments{command.mid(command.indexOf(QLatin1String("  cmd=")) + 2)};
             const QFileInfo info(program);
             ok = !IsBlank(Util().strInstallRoot) && info.isAbsolute() && info.isFile() && info.isExecutable()
-                 && (Starter() ? Starter()(program, arguments) : QProcess::startDetached(program, arguments));
+                 && StartDetached(program, arguments);
         } catch (...) {
             ok = false;
         }

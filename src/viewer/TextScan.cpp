@@ -14,15 +14,6 @@ namespace {
 // in the cache.
 constexpr qint64 kChunk = 64 * 1024;
 
-QByteArray FoldNeedle(QByteArrayView needle)
-{
-    const auto& lower = rt::LowerCaseTable();
-    QByteArray folded(needle.size(), Qt::Uninitialized);
-    for (qsizetype i = 0; i < needle.size(); ++i)
-        folded[i] = char(lower[uint8_t(needle[i])]);
-    return folded;
-}
-
 // True when no byte of the needle has another case: the text can be searched as it is.
 bool CaseFree(QByteArrayView needle)
 {
@@ -128,7 +119,7 @@ qint64 FindFolded(QByteArrayView text, QByteArrayView needle, qint64 from)
         const qint64 hit = FirstIn(text.data() + from, size - from, needle.data(), m, k);
         return hit < 0 ? -1 : from + hit;
     }
-    const QByteArray folded = FoldNeedle(needle);
+    const QByteArray folded = rt::LCase(needle);
     std::vector<char> chunk(size_t(kChunk + m));
     for (qint64 pos = from; pos + m <= size;) {
         const qint64 len = std::min(kChunk + m - 1, size - pos);
@@ -150,7 +141,7 @@ qint64 FindFoldedBackward(QByteArrayView text, QByteArrayView needle, qint64 end
     const qint64 k = RarestByte(needle);
     if (CaseFree(needle))
         return LastIn(text.data(), end, needle.data(), m, k);
-    const QByteArray folded = FoldNeedle(needle);
+    const QByteArray folded = rt::LCase(needle);
     std::vector<char> chunk(size_t(kChunk + m));
     while (end >= m) {
         const qint64 start = std::max<qint64>(0, end - (kChunk + m - 1));

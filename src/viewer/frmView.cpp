@@ -428,10 +428,7 @@ void frmView::SetTextFontSize(const QString& size)
 void frmView::PrepareLocalLoad()
 {
     rtbView_->setVisible(false);
-    qpmLinesAction_->setVisible(false);
-    qcbToolBarButton(10)->setVisible(false);
-    coolAction_->setVisible(false);
-    ShowLoadedToolbar();
+    PrepareForText();
 }
 
 void frmView::SetText(const QByteArray& text) { rtbView_->SetText(text); }
@@ -460,9 +457,7 @@ void frmView::PrepareForText()
     ShowLoadedToolbar();
 }
 
-void frmView::ShowText(QByteArray text) { LoadText(std::move(text)); }
-
-void frmView::LoadText(QByteArray text)
+void frmView::ShowText(QByteArray text)
 {
     rtbView_->setVisible(false);
     rtbView_->SetText(std::move(text));

@@ -85,10 +85,9 @@ public:
     // ---- what the host link does while a file arrives
     // The end of a transfer: meter and "Cancel load" hidden, the loaded toolbar shown.
     void PrepareForText();
-    // Takes the converted bytes over and shows them with the boxes, the focus on the text.
+    // Takes the converted bytes over, the text hidden while it goes in, then shows it with
+    // the search and page boxes, the focus on the text.
     void ShowText(QByteArray text);
-    // The text, hidden while it goes in (the view, the search and page boxes then shown).
-    void LoadText(QByteArray text);
 
     // ---- commands (numbers of the Options menu)
     void mnuOptions_Click(int Index);

@@ -82,33 +82,10 @@ void rtbView::StopLoading()
     loader_.reset();
 }
 
-void rtbView::SetText(QByteArray text)
+void rtbView::Start(QByteArray text, std::unique_ptr<TextFileLoader> loader)
 {
     StopLoading();
     text_ = std::move(text);
-    index_.Begin(text_.size());
-    selStart_ = 0;
-    selLength_ = 0;
-    anchor_ = 0;
-    verticalScrollBar()->setValue(0);
-    horizontalScrollBar()->setValue(0);
-    laidOut_.invalidate();
-    linesLaidOut_ = 0;
-    LoadStep(kFirstPiece);
-    viewport()->update();
-    emit Change();
-}
-
-bool rtbView::LoadFile(const QString& path, QString* error)
-{
-    auto loader = std::make_unique<TextFileLoader>();
-    QByteArray buffer;
-    if (!loader->Open(path, buffer, error)) {
-        SetText(QByteArray());
-        return false;
-    }
-    StopLoading();
-    text_ = std::move(buffer);
     loader_ = std::move(loader);
     index_.Begin(text_.size());
     selStart_ = 0;
@@ -120,6 +97,23 @@ bool rtbView::LoadFile(const QString& path, QString* error)
     linesLaidOut_ = 0;
     LoadStep(kFirstPiece);
     viewport()->update();
+}
+
+void rtbView::SetText(QByteArray text)
+{
+    Start(std::move(text), nullptr);
+    emit Change();
+}
+
+bool rtbView::LoadFile(const QString& path, QString* error)
+{
+    auto loader = std::make_unique<TextFileLoader>();
+    QByteArray buffer;
+    if (!loader->Open(path, buffer, error)) {
+        SetText(QByteArray());
+        return false;
+    }
+    Start(std::move(buffer), std::move(loader));
     return true;
 }
 

@@ -109,13 +109,13 @@ private:
     // Loads and indexes at least up to pos (all when pos lies beyond the text).
     void EnsureIndexed(qint64 pos) const;
     void StopLoading();
+    // Shows the text from its start, anew; a loader brings its bytes in as they come.
+    void Start(QByteArray text, std::unique_ptr<TextFileLoader> loader);
     // The scroll range and the lines in sight follow the index as far as it goes.
     void FollowIndex();
     void EnsureVisible(qint64 pos);
     qint64 PositionAt(const QPoint& point) const;
     void Select(qint64 anchor, qint64 caret);
-    double CharWidth() const { return charWidth_; }
-    int LineHeight() const { return lineHeight_; }
 
     QByteArray text_;
     LineIndex index_;

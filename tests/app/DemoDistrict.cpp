@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QEvent>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -14,8 +15,6 @@
 #include <functional>
 
 namespace apptest {
-
-namespace {
 
 bool PumpUntil(const std::function<bool()>& done, int ms)
 {
@@ -27,6 +26,25 @@ bool PumpUntil(const std::function<bool()>& done, int ms)
     }
     return true;
 }
+
+QString Code(const QJsonObject& line)
+{
+    const QJsonObject f = line.value("fields").toObject().isEmpty() ? line.value("header").toObject()
+                                                                     : line.value("fields").toObject();
+    return f.value("cmd").toString() + '/' + f.value("OptionIn").toString() + '/' + f.value("status").toString();
+}
+
+bool IsRequest(const QJsonObject& line) { return line.value("type").toString() == QLatin1String("request"); }
+
+void SettleReleased()
+{
+    for (int i = 0; i < 5; ++i) {
+        PumpUntil([] { return false; }, 20);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+namespace {
 
 QByteArray ReadFile(const QString& path)
 {

@@ -14,10 +14,21 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <functional>
 #include <optional>
 #include <vector>
 
 namespace apptest {
+
+// Runs this process's events until `done` holds or `ms` have passed.
+bool PumpUntil(const std::function<bool()>& done, int ms);
+// Lets the objects a closed run released go, and with them their links to the stand-ins.
+void SettleReleased();
+
+// A line of the host's log as "cmd/option/status", from its fields, else from its header.
+QString Code(const QJsonObject& line);
+// Whether a line of the host's log is a request.
+bool IsRequest(const QJsonObject& line);
 
 class DemoDistrict {
 public:

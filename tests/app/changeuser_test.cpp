@@ -31,7 +31,6 @@
 
 #include <QByteArray>
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QEvent>
 #include <QJsonObject>
 #include <QLabel>
@@ -44,7 +43,6 @@
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -53,17 +51,9 @@ namespace {
 
 using admin::frmChangeUser;
 using controls::PlainListBox;
-
-bool PumpUntil(const std::function<bool()>& done, int ms)
-{
-    QDeadlineTimer deadline(ms);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
-    }
-    return true;
-}
+using apptest::Code;
+using apptest::IsRequest;
+using apptest::PumpUntil;
 
 QStringList SelectedTexts(const PlainListBox* box)
 {
@@ -339,15 +329,6 @@ TEST_F(ChangeUser, ARequestThatCannotGoLeavesTheWindowsWorking)
 
 // ---- against the demo district, the program running in this process
 
-QString Code(const QJsonObject& line)
-{
-    const QJsonObject f = line.value("fields").toObject().isEmpty() ? line.value("header").toObject()
-                                                                     : line.value("fields").toObject();
-    return f.value("cmd").toString() + '/' + f.value("OptionIn").toString() + '/' + f.value("status").toString();
-}
-
-bool IsRequest(const QJsonObject& line) { return line.value("type").toString() == QLatin1String("request"); }
-
 constexpr int kChainMs = 90000;
 
 class ChangeUserOnHost : public apptest::AppTest {
@@ -364,10 +345,7 @@ protected:
             rt::ScopedTestClock clock;
             modMain::CloseDown();
         }
-        for (int i = 0; i < 5; ++i) {
-            PumpUntil([] { return false; }, 20);
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        }
+        apptest::SettleReleased();
         admin::ResetAdminForTesting();
         admin::ResetChangeUserHooksForTesting();
         AppTest::TearDown();

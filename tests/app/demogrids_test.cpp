@@ -15,32 +15,18 @@
 #include "platform/runtime/Clock.h"
 
 #include <QByteArray>
-#include <QCoreApplication>
-#include <QDeadlineTimer>
-#include <QEvent>
 #include <QHeaderView>
 #include <QSet>
 #include <QString>
 #include <QStringList>
-#include <functional>
 #include <optional>
 
 using apptest::DemoDistrict;
+using apptest::PumpUntil;
 
 namespace {
 
 constexpr int kChainMs = 90000;
-
-bool PumpUntil(const std::function<bool()>& done, int ms)
-{
-    QDeadlineTimer deadline(ms);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
-    }
-    return true;
-}
 
 int g_endsOfRun = 0;
 void CountEndOfRun() { ++g_endsOfRun; }
@@ -61,16 +47,8 @@ protected:
             modMain::CloseDown();
         }
         modMain::SetEndOfRun(nullptr);
-        Settle();
+        apptest::SettleReleased();
         AppTest::TearDown();
-    }
-    // The released objects go, and with them the links to the stand-ins.
-    static void Settle()
-    {
-        for (int i = 0; i < 5; ++i) {
-            PumpUntil([] { return false; }, 20);
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        }
     }
     bool StartDistrict()
     {
@@ -156,7 +134,7 @@ TEST_F(DemoGrids, AWidthTheUserChangedComesBackAtTheNextStart)
     const int16_t twips = static_cast<int16_t>(controls::PixelsToTwips(pixels));
     frm->close();
     ASSERT_TRUE(PumpUntil([] { return util::Util().gbooClosing && !app::mainwindow::Loaded(); }, kChainMs));
-    Settle();
+    apptest::SettleReleased();
 
     // The next start of the program.
     Reset();

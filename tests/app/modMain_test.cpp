@@ -24,10 +24,7 @@
 #include "ui/Wait.h"
 
 #include <QAction>
-#include <QCoreApplication>
 #include <QDate>
-#include <QDeadlineTimer>
-#include <QEvent>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -37,26 +34,15 @@
 #include <QString>
 #include <QStringList>
 #include <QTabWidget>
-#include <functional>
 
 using apptest::DemoDistrict;
+using apptest::PumpUntil;
 using testsupport::MsgBoxes;
 using testsupport::ProcessEnded;
 
 namespace {
 
 constexpr int kChainMs = 90000;
-
-bool PumpUntil(const std::function<bool()>& done, int ms)
-{
-    QDeadlineTimer deadline(ms);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
-    }
-    return true;
-}
 
 // The collections the program carried to the settings server, each as its keys and values.
 std::vector<std::vector<std::pair<QString, QString>>> Carried(testsupport::SuitedProcess& suited)
@@ -100,11 +86,7 @@ protected:
             modMain::CloseDown();
         }
         modMain::SetEndOfRun(nullptr);
-        // The released objects go, and with them the link to this test's settings server.
-        for (int i = 0; i < 5; ++i) {
-            PumpUntil([] { return false; }, 20);
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        }
+        apptest::SettleReleased();
         AppTest::TearDown();
     }
     bool StartDistrict(testsupport::HostdProcess::Options options = {})

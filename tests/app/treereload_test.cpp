@@ -27,9 +27,6 @@
 #include "session/SessionSeam.h"
 
 #include <QByteArray>
-#include <QCoreApplication>
-#include <QDeadlineTimer>
-#include <QEvent>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -38,37 +35,20 @@
 #include <QStringList>
 #include <QTabWidget>
 #include <QTreeWidgetItem>
-#include <functional>
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 using apptest::DemoDistrict;
+using apptest::Code;
+using apptest::IsRequest;
+using apptest::PumpUntil;
 
 namespace {
 
 constexpr int kChainMs = 90000;
 
-bool PumpUntil(const std::function<bool()>& done, int ms)
-{
-    QDeadlineTimer deadline(ms);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
-    }
-    return true;
-}
-
-QString Code(const QJsonObject& line)
-{
-    const QJsonObject f = line.value("fields").toObject().isEmpty() ? line.value("header").toObject()
-                                                                     : line.value("fields").toObject();
-    return f.value("cmd").toString() + '/' + f.value("OptionIn").toString() + '/' + f.value("status").toString();
-}
-
-bool IsRequest(const QJsonObject& line) { return line.value("type").toString() == QLatin1String("request"); }
 bool IsReply(const QJsonObject& line) { return line.value("type").toString() == QLatin1String("reply"); }
 
 class TreeReload : public apptest::AppTest {
@@ -86,10 +66,7 @@ protected:
             modMain::CloseDown();
         }
         modMain::SetEndOfRun(nullptr);
-        for (int i = 0; i < 5; ++i) {
-            PumpUntil([] { return false; }, 20);
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        }
+        apptest::SettleReleased();
         AppTest::TearDown();
     }
     static void EndOfRun() {}

@@ -4,6 +4,7 @@
 
 #include "ChainFixture.h"
 #include "HostFilesTestSupport.h"
+#include "RecordingPorts.h"
 
 #include "hostlink/CSocketPVRT.h"
 #include "hostlink/HostLinkGlobals.h"
@@ -34,24 +35,8 @@ namespace {
 using hostlink::HostLink;
 using linktest::Code;
 using linktest::Field_;
-
-class PdfFake : public hostlink::PdfPort {
-public:
-    explicit PdfFake(QStringList* into) : into_(into) {}
-    void ConvertToPdf(const QString& path, int32_t) override { into_->append(path); }
-
-private:
-    QStringList* into_;
-};
-
-class DesignerFake : public hostlink::DesignerPort {
-public:
-    explicit DesignerFake(QStringList* into) : into_(into) {}
-    bool ShowReport(const QString& path) override { return into_->append(path), true; }
-
-private:
-    QStringList* into_;
-};
+using outputtest::DesignerFake;
+using outputtest::PdfFake;
 
 class OutputHostd : public linktest::ChainTest {
 protected:

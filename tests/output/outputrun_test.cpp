@@ -4,6 +4,7 @@
 
 #include "BrowserTestSupport.h"
 #include "HostFilesTestSupport.h"
+#include "RecordingPorts.h"
 
 #include "hostlink/HostLinkGlobals.h"
 #include "hostlink/HostLinkPorts.h"
@@ -47,23 +48,8 @@ void Write(const QString& path, const QByteArray& bytes)
     f.write(bytes);
 }
 
-class PdfFake : public hostlink::PdfPort {
-public:
-    explicit PdfFake(QStringList* into) : into_(into) {}
-    void ConvertToPdf(const QString& path, int32_t) override { into_->append(path); }
-
-private:
-    QStringList* into_;
-};
-
-class DesignerFake : public hostlink::DesignerPort {
-public:
-    explicit DesignerFake(QStringList* into) : into_(into) {}
-    bool ShowReport(const QString& path) override { return into_->append(path), true; }
-
-private:
-    QStringList* into_;
-};
+using outputtest::DesignerFake;
+using outputtest::PdfFake;
 
 // Two report files with scrambled local copies, both selected, ready and present on the
 // host; drawn printing on a recording printer named "Queue1".

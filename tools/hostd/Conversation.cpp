@@ -44,6 +44,13 @@ bool SameProfileKey(const QByteArray& a, const QByteArray& b) {
            Get(ka, profile::Name) == Get(kb, profile::Name);
 }
 
+bool HasProfileKey(const QList<QByteArray>& keys, const QByteArray& key) {
+    for (const QByteArray& k : keys)
+        if (SameProfileKey(k, key))
+            return true;
+    return false;
+}
+
 QByteArray TransferKey(const QByteArray& cmd, const QByteArray& paramC) {
     const int slot = Code(paramC);
     return TwoDigits(Code(cmd)) + "/" + QByteArray::number(slot <= 0 ? 1 : slot);
@@ -813,10 +820,7 @@ void Conversation::Profiles(const Packet& req, const Shape& shape, Outcome& out)
         for (const QByteArray& r : data_.profiles) {
             const QByteArray owner = Upper(Get(r, profile::Owner));
             const QByteArray key = Get(r, profile::Key);
-            bool listed = false;
-            for (const QByteArray& k : seen)
-                listed = listed || SameProfileKey(k, key);
-            if (listed)
+            if (HasProfileKey(seen, key))
                 continue;
             // The entry as the client keeps it: type letter, ":", the 30-character name.
             if (owner == profile::kGlobalOwner)
@@ -849,14 +853,8 @@ void Conversation::Profiles(const Packet& req, const Shape& shape, Outcome& out)
         QList<QByteArray> keys;
         for (const QByteArray& r : pendingProfile_)
             keys.append(Get(r, profile::Key));
-        auto saved = [&](const QByteArray& r) {
-            for (const QByteArray& k : keys)
-                if (SameProfileKey(k, Get(r, profile::Key)))
-                    return true;
-            return false;
-        };
         const QList<QByteArray> kept = data_.profiles;
-        data_.profiles.removeIf(saved);
+        data_.profiles.removeIf([&](const QByteArray& r) { return HasProfileKey(keys, Get(r, profile::Key)); });
         data_.profiles += pendingProfile_;
         pendingProfile_.clear();
         if (!data_.SaveProfiles(&error)) {
