@@ -124,7 +124,7 @@ int main(int argc, char** argv)
     const double drawn = BestMs([&] {
         printing::Printer prn;
         prn.SetSinkForTesting(std::make_shared<printing::PageSink>(ourPdf));
-        return output::PrintRTFText(prn, report, {}) && QFileInfo(ourPdf).size() > 0;
+        return output::PrintRTFText(prn, report, {}) == output::DrawResult::Printed && QFileInfo(ourPdf).size() > 0;
     });
     if (drawn < 0) {
         std::printf("output_bench: the drawn PDF failed\n");
@@ -135,7 +135,7 @@ int main(int argc, char** argv)
         const double recorded = BestMs([&] {
             printing::Printer prn;
             prn.SetSinkForTesting(std::make_shared<printing::RecordingSink>());
-            return output::PrintRTFText(prn, report, {});
+            return output::PrintRTFText(prn, report, {}) == output::DrawResult::Printed;
         });
         Row("  of which the drawing, recorded instead of painted", recorded, double(report.size()) / 1e6);
     }

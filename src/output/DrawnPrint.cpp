@@ -80,12 +80,12 @@ void ForEachPage(QByteArrayView text, const std::function<bool(const ReportPage&
     }
 }
 
-bool PrintRTFText(printing::Printer& prn, QByteArrayView strRTF, const DrawOptions& options)
+DrawResult PrintRTFText(printing::Printer& prn, QByteArrayView strRTF, const DrawOptions& options)
 {
     errortrap::TraceFrame frame(QStringLiteral("modMain"), QStringLiteral("Sub PrintRTFText"),
                                 QStringLiteral("(prn=<Printer>, strRTF=<") + QString::number(strRTF.size()) +
                                     QStringLiteral(" bytes>)"));
-    bool printed = false;
+    bool printed = false;    // a line was drawn: a page break alone puts nothing on paper
     bool breakDue = false;   // a page ended in range: the next output starts a new page
     bool firstLine = true;   // the first line of the first printed page, dropped only when blank
     EventPacer pacer;  // events now and then while a long report is drawn
@@ -112,7 +112,6 @@ bool PrintRTFText(printing::Printer& prn, QByteArrayView strRTF, const DrawOptio
             });
             firstLine = false;
             if (page.endsInFormFeed) {
-                printed = true;
                 breakDue = true;
                 if (options.progress)
                     options.progress(PageProgressText(page.number));
@@ -121,7 +120,7 @@ bool PrintRTFText(printing::Printer& prn, QByteArrayView strRTF, const DrawOptio
         });
         if (!printed) {
             prn.KillDoc();
-            return false;
+            return DrawResult::NoPage;
         }
         if (options.stamp == 1) {
             prn.Print({QString()});
@@ -131,12 +130,12 @@ bool PrintRTFText(printing::Printer& prn, QByteArrayView strRTF, const DrawOptio
             prn.Print({rt::FromCp1252(PrintedStampText())});
         }
         prn.EndDoc();
-        return true;
+        return DrawResult::Printed;
     } catch (const rt::RuntimeError&) {
         prn.KillDoc();
         shell::MsgBox(QStringLiteral("Error sending file to printer. (PrintRTFText)"), shell::Critical,
                       QStringLiteral("Print file Error"));
-        return false;
+        return DrawResult::Failed;
     }
 }
 

@@ -35,9 +35,14 @@ struct DrawOptions {
     std::function<void(const QString&)> progress;
 };
 
-// Draws one copy as one document. True when the document ended and went to the printer
-// whole; false when nothing lay in range (the document is abandoned) or the printer failed
-// (abandoned, and the user told).
-bool PrintRTFText(printing::Printer& prn, QByteArrayView strRTF, const DrawOptions& options);
+enum class DrawResult {
+    Printed,  // the document ended and went to the printer whole
+    NoPage,   // no line lay in range (form feeds alone, an empty text, a range past the end):
+              // the document is abandoned and no job made
+    Failed,   // the printer failed: abandoned, and the user told
+};
+
+// Draws one copy as one document.
+DrawResult PrintRTFText(printing::Printer& prn, QByteArrayView strRTF, const DrawOptions& options);
 
 }  // namespace output

@@ -9,7 +9,9 @@
 #include "util/FileUtils.h"
 #include "util/UtilState.h"
 #include "output/OutputRun.h"
+#include "hostfiles/HostFiles.h"
 #include "platform/shell/MsgBox.h"
+#include "platform/shell/OpenFolder.h"
 
 #include <QFileInfo>
 #include <memory>
@@ -26,6 +28,14 @@ std::function<WordPreferences()>& PreferencesSource()
 }
 
 WordPreferences Preferences() { return PreferencesSource() ? PreferencesSource()() : WordPreferences(); }
+
+// The file stays where it was written; the user is told where.
+void NoProgramOpened(const QString& why, const QString& file)
+{
+    const QString text = why + shell::NoProgramCouldOpen(file);
+    hostlink::MainWindow().SetStatusMess(text, 1, 5);
+    hostfiles::Add_History_Line(text);
+}
 
 QString DataFolder()
 {
@@ -89,7 +99,7 @@ void ZRVNETUTL_Open_Excel_Word(int kind, const QString& filefrompath, const QStr
     });
     const QFileInfo program(NetUtilProgram());
     if (!program.isFile() || !program.isExecutable()) {
-        hostlink::MainWindow().SetStatusMess(QStringLiteral("The net utility zrvnetutl was not found."), 1, 5);
+        NoProgramOpened(QStringLiteral("The net utility zrvnetutl was not found. "), filefrom);
         return;
     }
     // The utility splits its line at ";" and "=": a value holding one would change the command.
@@ -107,7 +117,9 @@ void ZRVNETUTL_Open_Excel_Word(int kind, const QString& filefrompath, const QStr
         // The pairs after the program's name, whole, as one argument: no shell splits them,
         // so blanks in a file name stay as they are.
         const QStringList arguments{command.mid(command.indexOf(QLatin1String("  cmd=")) + 2)};
-        util::StartDetached(program.absoluteFilePath(), arguments);
+        // The utility ends at once; a failure status means nothing could open the file.
+        util::StartWatched(program.absoluteFilePath(), arguments,
+                           [filefrom] { NoProgramOpened(QString(), filefrom); });
     });
 }
 

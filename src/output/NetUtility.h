@@ -37,8 +37,9 @@ QString NetUtilCommandText(int kind, const QString& filefrompath, const QString&
 QString NetUtilProgram();
 
 // Starts the net utility without waiting, with the pairs of the command text as its one
-// argument. A missing program is told on the status line; a value holding ";" or "=" is
-// refused with a message.
+// argument. A missing utility, or one that ends with a failure (no program could open the
+// file), is told on the status line and in the history with where the file is; a value
+// holding ";" or "=" is refused with a message.
 void ZRVNETUTL_Open_Excel_Word(int kind, const QString& filefrompath, const QString& filefrom);
 
 // Installs the output port of the host link (OutputRun.h): the run's continuation and these

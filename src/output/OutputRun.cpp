@@ -69,6 +69,15 @@ int32_t& SearchPosition(Batch b)
 
 void Label(const QString& text) { hostlink::PrintDialog().SetPrintPageLabel(text); }
 
+// A copy that would come out without a page: nothing is printed, and the user sees why.
+void NoPageToPrint(const QString& path)
+{
+    const QString text = QStringLiteral("No page to print, nothing printed: ") + path;
+    if (hostfiles::CommandWindow* w = hostfiles::Window())
+        w->SetStatusMess(text, 1, 5);
+    hostfiles::Add_History_Line(text);
+}
+
 void UnloadPrintDialog()
 {
     if (State().hooks.unloadPrintDialog)
@@ -457,7 +466,8 @@ bool PrintTheFile(const QString& path, const printing::PrintSettings& choices)
         hostfiles::Add_History_Line(t);
     };
     bool allWhole = true;
-    for (int64_t copy = 1; copy <= copies; ++copy) {
+    bool noPage = false;  // a copy without a page: no later copy has one either
+    for (int64_t copy = 1; copy <= copies && !noPage; ++copy) {
         rt::DoEvents();
         try {
             prn.SetDeviceName(choices.Printer);
@@ -508,7 +518,9 @@ bool PrintTheFile(const QString& path, const printing::PrintSettings& choices)
             options.toText = choices.PageTo;
             options.stamp = stamp;
             options.progress = progress;
-            whole = PrintRTFText(prn, text, options);
+            const DrawResult result = PrintRTFText(prn, text, options);
+            whole = result == DrawResult::Printed;
+            noPage = result == DrawResult::NoPage;
         }
         allWhole = allWhole && whole;
         try {
@@ -520,6 +532,8 @@ bool PrintTheFile(const QString& path, const printing::PrintSettings& choices)
         prn.SetMarginTop(oldMarginTop);
         prn.SetMarginLeft(oldMarginLeft);
     }
+    if (noPage)
+        NoPageToPrint(path);
     return allWhole;
 }
 

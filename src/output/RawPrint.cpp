@@ -44,7 +44,7 @@ public:
 
     bool Start()
     {
-        started_ = spooler_.StartDoc(QString::fromLatin1(kRawJobTitle));
+        started_ = spooler_.StartDoc(QString::fromLatin1(printing::kJobName));
         return started_ && spooler_.StartPage();
     }
     bool Write(QByteArrayView bytes)

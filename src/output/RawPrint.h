@@ -24,9 +24,6 @@ inline constexpr char kNoFormatFileEntry[] = "** No format file selected **";
 inline constexpr char kRawEntry[] = "** No format file and bypass Windows printing (RAW) **";
 inline constexpr char kSpecialFormEntry[] = "** Special form handling **";
 
-// The title of every raw job.
-inline constexpr char kRawJobTitle[] = "TVN Skarnel";
-
 // What one raw copy reads from the print dialog and the preferences.
 struct RawPrintOptions {
     // The selected entry of the format-file list.

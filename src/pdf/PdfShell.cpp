@@ -1,7 +1,9 @@
 #include "pdf/PdfShell.h"
 
-#include <QDesktopServices>
-#include <QUrl>
+#include "hostlink/HostLinkPorts.h"
+#include "platform/shell/OpenFolder.h"
+
+#include <QLabel>
 #include <utility>
 
 namespace pdf {
@@ -14,14 +16,22 @@ OpenPathHandler& Handler()
 }
 }  // namespace
 
-void OpenPath(const QString& path)
+bool OpenPath(const QString& path)
 {
-    if (Handler()) {
-        Handler()(path);
-        return;
-    }
-    if (!path.isEmpty())
-        QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    if (Handler())
+        return Handler()(path);
+    return shell::OpenFile(path);
+}
+
+bool OpenPdf(const QString& path, QLabel* line)
+{
+    if (OpenPath(path))
+        return true;
+    const QString text = shell::NoProgramCouldOpen(path);
+    if (line)
+        line->setText(text);
+    hostlink::MainWindow().SetStatusMess(text, 1, 5);
+    return false;
 }
 
 void SetOpenPathHandler(OpenPathHandler handler) { Handler() = std::move(handler); }

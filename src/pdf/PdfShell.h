@@ -6,13 +6,20 @@
 #include <QString>
 #include <functional>
 
+class QLabel;
+
 namespace pdf {
 
-// Opens the file or folder with the desktop's default action; what happens then is not
-// looked at.
-void OpenPath(const QString& path);
+// Opens the file or folder with the desktop's default action; false when no program could
+// be started for it (what happens after a start is not looked at).
+bool OpenPath(const QString& path);
 
-using OpenPathHandler = std::function<void(const QString& path)>;
+// Opens a PDF the program made; when no program could, says where the file is on the
+// window's own line and on the main window's status line (the window may close before its
+// line is read). False then.
+bool OpenPdf(const QString& path, QLabel* line);
+
+using OpenPathHandler = std::function<bool(const QString& path)>;
 // Replaces the desktop (tests); an empty handler restores it.
 void SetOpenPathHandler(OpenPathHandler handler);
 

@@ -3,6 +3,7 @@
 #include "platform/runtime/Clock.h"
 #include "platform/runtime/Numbers.h"
 #include "platform/runtime/RuntimeError.h"
+#include "platform/runtime/Strings.h"
 #include "platform/shell/MsgBox.h"
 #include "util/Cipher.h"
 
@@ -87,6 +88,50 @@ bool EndsInsideEscapePair(QByteArrayView text, qsizetype n)
     return i > n;
 }
 
+// The PDFDocEncoding code of a character; 0 when the encoding has none. Printable ASCII and
+// Latin-1 keep their codes (the soft hyphen has none); the rest lie in 0x18-0x1F and
+// 0x80-0xA0.
+uint8_t PdfDocCode(char16_t c)
+{
+    if (c == u'\t' || c == u'\n' || c == u'\r' || (c >= 0x20 && c <= 0x7E) || (c >= 0xA1 && c <= 0xFF && c != 0xAD))
+        return static_cast<uint8_t>(c);
+    static constexpr struct {
+        char16_t unicode;
+        uint8_t code;
+    } kOthers[] = {
+        {0x02D8, 0x18}, {0x02C7, 0x19}, {0x02C6, 0x1A}, {0x02D9, 0x1B}, {0x02DD, 0x1C}, {0x02DB, 0x1D},
+        {0x02DA, 0x1E}, {0x02DC, 0x1F}, {0x2022, 0x80}, {0x2020, 0x81}, {0x2021, 0x82}, {0x2026, 0x83},
+        {0x2014, 0x84}, {0x2013, 0x85}, {0x0192, 0x86}, {0x2044, 0x87}, {0x2039, 0x88}, {0x203A, 0x89},
+        {0x2212, 0x8A}, {0x2030, 0x8B}, {0x201E, 0x8C}, {0x201C, 0x8D}, {0x201D, 0x8E}, {0x2018, 0x8F},
+        {0x2019, 0x90}, {0x201A, 0x91}, {0x2122, 0x92}, {0xFB01, 0x93}, {0xFB02, 0x94}, {0x0141, 0x95},
+        {0x0152, 0x96}, {0x0160, 0x97}, {0x0178, 0x98}, {0x017D, 0x99}, {0x0131, 0x9A}, {0x0142, 0x9B},
+        {0x0153, 0x9C}, {0x0161, 0x9D}, {0x017E, 0x9E}, {0x20AC, 0xA0},
+    };
+    for (const auto& other : kOthers)
+        if (other.unicode == c)
+            return other.code;
+    return 0;
+}
+
+// A literal string's bytes: the escapes of every text, and line ends as escapes, since a
+// reader turns a bare CR into a line feed.
+QByteArray EscapeStringBytes(QByteArrayView bytes)
+{
+    QByteArray out;
+    out.reserve(bytes.size() + 8);
+    for (char c : bytes) {
+        switch (c) {
+        case '\\': out += "\\\\"; break;
+        case '(': out += "\\("; break;
+        case ')': out += "\\)"; break;
+        case '\r': out += "\\r"; break;
+        case '\n': out += "\\n"; break;
+        default: out += c; break;
+        }
+    }
+    return out;
+}
+
 QByteArray DateText(const QDateTime& now)
 {
     const QDate d = now.date();
@@ -150,9 +195,9 @@ Text2PdfRun::~Text2PdfRun() = default;
 
 // ---- the run and its layout
 
-int32_t Text2PdfRun::BuildPDF(const QString& filename, const QString& outputfile, const QByteArray& TextAuthor,
-                              const QByteArray& TextCreator, const QByteArray& TextKeywords,
-                              const QByteArray& TextSubject, const QByteArray& TextTitle, const QByteArray& FontName,
+int32_t Text2PdfRun::BuildPDF(const QString& filename, const QString& outputfile, const QString& TextAuthor,
+                              const QString& TextCreator, const QString& TextKeywords, const QString& TextSubject,
+                              const QString& TextTitle, const QByteArray& FontName,
                               const QByteArray& FontSize, int32_t Rotation, float pwidth, float pheight,
                               double dblVerticalSpacing, double dblLeftMargin, double dblTopMargin)
 {
@@ -270,10 +315,18 @@ void Text2PdfRun::WritePDF(QByteArrayView stre, bool flush)
         Flush();
 }
 
+void Text2PdfRun::Append(QByteArrayView bytes)
+{
+    lngBytesWritten += bytes.size();
+    strOutBuffer.append(bytes);
+    if (strOutBuffer.size() > flushBytes)
+        Flush();
+}
+
 void Text2PdfRun::WriteTextLine(QByteArrayView text)
 {
-    lngBytesWritten += text.size() + 11;
-    strOutBuffer.append("T* (", 4).append(text).append("\r\n) Tj\r", 7);
+    lngBytesWritten += text.size() + 9;
+    strOutBuffer.append("T* (", 4).append(text).append(") Tj\r", 5);
     if (strOutBuffer.size() > flushBytes)
         Flush();
 }
@@ -332,13 +385,13 @@ void Text2PdfRun::WriteHead()
     lngInfoObject = 1;
     WritePDF(WholeNumber(lngInfoObject) + " 0 obj");
     WritePDF("<<");
-    WritePDF("/Author (" + Escape(strAuthor) + ")");
+    WritePDF("/Author (" + TextString(strAuthor) + ")");
     WritePDF("/CreationDate (" + date + ")");
-    WritePDF("/Creator (" + Escape(strCreator) + ")");
-    WritePDF("/Producer (" + Escape(strProducer) + ")");
-    WritePDF("/Title (" + Escape(strTitle) + ")");
-    WritePDF("/Subject (" + Escape(strSubject) + ")");
-    WritePDF("/Keywords (" + Escape(strKeywords) + ")");
+    WritePDF("/Creator (" + TextString(strCreator) + ")");
+    WritePDF("/Producer (" + TextString(strProducer) + ")");
+    WritePDF("/Title (" + TextString(strTitle) + ")");
+    WritePDF("/Subject (" + TextString(strSubject) + ")");
+    WritePDF("/Keywords (" + TextString(strKeywords) + ")");
     WritePDF(">>");
     WritePDF("endobj");
 
@@ -403,7 +456,8 @@ int64_t Text2PdfRun::StartPage()
     WritePDF("<<");
     WritePDF("/Length " + WholeNumber(n + 2) + " 0 R");
     WritePDF(">>");
-    WritePDF("stream");
+    // Readers require a line feed after the keyword; the length counts from after it.
+    Append("stream\r\n");
     const int64_t streamStart = lngBytesWritten;
 
     WritePDF("BT");
@@ -511,6 +565,32 @@ QByteArray Text2PdfRun::Escape(QByteArray text)
     return ReplaceAll(std::move(text), ")", "\\)");
 }
 
+QByteArray Text2PdfRun::TextString(const QString& text)
+{
+    QByteArray bytes;
+    bytes.reserve(text.size());
+    bool pdfDoc = true;
+    for (const QChar c : text) {
+        const uint8_t code = PdfDocCode(c.unicode());
+        if (code == 0) {
+            pdfDoc = false;
+            break;
+        }
+        bytes += static_cast<char>(code);
+    }
+    // Text that began with the byte-order mark's two bytes would be read as UTF-16.
+    if (!pdfDoc || bytes.startsWith("\xFE\xFF")) {
+        bytes = QByteArray("\xFE\xFF", 2);
+        for (const QChar c : text) {
+            bytes += static_cast<char>(c.unicode() >> 8);
+            bytes += static_cast<char>(c.unicode() & 0xFF);
+        }
+    }
+    return EscapeStringBytes(bytes);
+}
+
+QString Text2PdfRun::CompanyLine() { return QStringLiteral("VORDA School Administration Suite - Skarnel"); }
+
 // ---- the text flow
 
 QByteArray Text2PdfRun::ReadInput(const QString& path)
@@ -610,6 +690,11 @@ void Text2PdfRun::TakeLine(QByteArrayView line, int64_t& streamStart)
 
 void Text2PdfRun::WriteLine(QByteArrayView line, int64_t& streamStart)
 {
+    QByteArray shown;
+    if (std::any_of(line.begin(), line.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; })) {
+        shown = rt::FixedPitchLine(line);
+        line = shown;
+    }
     line = WithoutTrailingSpaces(line);
     QByteArray escaped;
     if (NeedsEscape(line)) {

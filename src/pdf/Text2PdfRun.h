@@ -3,10 +3,11 @@
 // text flow, with the variables and procedures under the names the conversion window's
 // code gives them. frmText2PDF owns one; tests and the benchmark drive it directly.
 //
-// Everything is bytes: the document texts are Windows-1252, the file's lines end in a CR
-// alone, offsets and object numbers are 64-bit and the tables grow, so a document has no
-// page limit. The file is written beside its name and put in place only when whole: a
-// failed run leaves the old PDF as it was and no file open.
+// The report's text is bytes (Windows-1252); the document information is text, written as
+// PDF text strings. The file's lines end in a CR alone, except the CR LF after "stream" that
+// readers require; offsets and object numbers are 64-bit and the tables grow, so a document
+// has no page limit. The file is written beside its name and put in place only when whole:
+// a failed run leaves the old PDF as it was and no file open.
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -50,9 +51,9 @@ public:
     void SetProgress(ProgressPort* progress) { progress_ = progress; }
 
     // One run: 0 when the PDF was made, 1 when it failed (the user was told why).
-    int32_t BuildPDF(const QString& filename, const QString& outputfile, const QByteArray& TextAuthor = {},
-                     const QByteArray& TextCreator = {}, const QByteArray& TextKeywords = {},
-                     const QByteArray& TextSubject = {}, const QByteArray& TextTitle = {},
+    int32_t BuildPDF(const QString& filename, const QString& outputfile, const QString& TextAuthor = {},
+                     const QString& TextCreator = {}, const QString& TextKeywords = {},
+                     const QString& TextSubject = {}, const QString& TextTitle = {},
                      const QByteArray& FontName = {}, const QByteArray& FontSize = {}, int32_t Rotation = 0,
                      float pwidth = 8.5f, float pheight = 11.0f, double dblVerticalSpacing = 1.2,
                      double dblLeftMargin = 0.7, double dblTopMargin = 0.55);
@@ -73,7 +74,7 @@ public:
     void EndPDF();
     // The page number at the foot of the current page.
     void WritePageFoot();
-    // One text line of the current page; the text is escaped already.
+    // One text line of the current page; the text is escaped already and holds no line end.
     void WriteTextLine(QByteArrayView text);
     // The text flow: the input, unscrambled in memory, laid onto the pages.
     void WritePages();
@@ -85,6 +86,12 @@ public:
     static QByteArray ReplaceAll(QByteArray text, QByteArrayView find, QByteArrayView replacement);
     // Backslashes doubled, then "(" and ")" preceded by a backslash.
     static QByteArray Escape(QByteArray text);
+    // What goes between the parentheses of an information entry: the text in PDFDocEncoding
+    // when it has a code there for every character, else UTF-16BE after its byte-order mark;
+    // escaped, line ends included, so a reader gets back exactly the text.
+    static QByteArray TextString(const QString& text);
+    // The maker's line, which the writer gives as the producer unless told otherwise.
+    static QString CompanyLine();
     // A regular file of that name exists.
     static bool FileExists(const QString& filename);
     // The rotation a page object carries: the nearest multiple of 90 (halves down, 360 as 0).
@@ -107,7 +114,8 @@ public:
     // page number in the fixed-pitch font, never below 1 line or 2 characters.
     int32_t lngFlowLinesPerPage = 0;
     int32_t lngFlowCharsPerLine = 0;
-    QByteArray strAuthor, strCreator, strTitle, strSubject, strKeywords, strProducer;
+    QString strAuthor, strCreator, strTitle, strSubject, strKeywords;
+    QString strProducer = CompanyLine();
     QString strInputFile;
     QString strOutputFile;
 
@@ -135,6 +143,8 @@ protected:
 
 private:
     void SetObjectOffset(int64_t object, int64_t offset);
+    // Bytes as they are, counted, the buffer written out when full.
+    void Append(QByteArrayView bytes);
     void Flush();
     void TakeLine(QByteArrayView line, int64_t& streamStart);
     void WriteLine(QByteArrayView line, int64_t& streamStart);

@@ -420,7 +420,7 @@ void frmDownloadPDF::cmdDefault_Click()
 
 void frmDownloadPDF::cmdOpenFolder_Click() { OpenPath(FolderPartOf(txtDownloadName_->Text())); }
 
-void frmDownloadPDF::cmdOpen_Click() { OpenPath(txtDownloadName_->Text()); }
+void frmDownloadPDF::cmdOpen_Click() { OpenPdf(txtDownloadName_->Text(), lblStatus_); }
 
 void frmDownloadPDF::cmdExit_Click() { Unload(controls::FormCode); }
 

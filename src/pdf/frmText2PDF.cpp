@@ -203,7 +203,7 @@ frmText2PDF::frmText2PDF() : Form(QStringLiteral("frmText2PDF"))
 
 frmText2PDF::~frmText2PDF() = default;
 
-QString frmText2PDF::CompanyLine() { return QStringLiteral("VORDA School Administration Suite - Skarnel"); }
+QString frmText2PDF::CompanyLine() { return Text2PdfRun::CompanyLine(); }
 
 QAction* frmText2PDF::TbrButton(int position) const
 {
@@ -391,7 +391,7 @@ void frmText2PDF::Form_Load()
     InstallPdfPort();
     txtAuthor_->SetText(Setting(QStringLiteral("Author"), CompanyLine()));
     txtCreator_->SetText(Setting(QStringLiteral("Creator"), CompanyLine()));
-    run_.strProducer = rt::ToCp1252(CompanyLine());
+    run_.strProducer = CompanyLine();
 
     qdlRotation_->LoadList(RotationItems());
     qdlRotation_->SetListIndex(1);
@@ -600,9 +600,9 @@ void frmText2PDF::Convert()
 
     const QString pageSize = qdlPageSize_->Text();
     const int32_t result = run_.BuildPDF(
-        txtFilename_->Text(), txtOutputFile_->Text(), rt::ToCp1252(txtAuthor_->Text()),
-        rt::ToCp1252(txtCreator_->Text()), rt::ToCp1252(txtKeywords_->Text()), rt::ToCp1252(txtSubject_->Text()),
-        rt::ToCp1252(txtTitle_->Text()), rt::ToCp1252(qdlFont_->Text()), ShortestNumber(rt::Val(qdlFontSize_->Text())),
+        txtFilename_->Text(), txtOutputFile_->Text(), txtAuthor_->Text(), txtCreator_->Text(), txtKeywords_->Text(),
+        txtSubject_->Text(), txtTitle_->Text(), rt::ToCp1252(qdlFont_->Text()),
+        ShortestNumber(rt::Val(qdlFontSize_->Text())),
         rt::CLng(rt::Val(qdlRotation_->Text())), static_cast<float>(rt::Val(rt::Mid(pageSize, 1, 4))),
         static_cast<float>(rt::Val(rt::Mid(pageSize, 10, 4))), rt::Val(qdlVerticalSpacing_->Text()),
         rt::Val(rt::Left(qdlLeft_->Text(), 4)), rt::Val(rt::Left(qdlTop_->Text(), 4)));
@@ -666,7 +666,7 @@ void frmText2PDF::mnuCreate_Click()
 void frmText2PDF::mnuOpen_Click()
 {
     errortrap::TraceFrame frame(kModule, QStringLiteral("Sub mnuOpen_Click"));
-    frame.Do(10, [&] { OpenPath(txtOutputFile_->Text()); });
+    frame.Do(10, [&] { OpenPdf(txtOutputFile_->Text(), lblInfo_); });
 }
 
 void frmText2PDF::mnuExit_Click()
@@ -688,7 +688,7 @@ void frmText2PDF::ResetToDefaults()
 {
     txtAuthor_->SetText(CompanyLine());
     txtCreator_->SetText(CompanyLine());
-    run_.strProducer = rt::ToCp1252(CompanyLine());
+    run_.strProducer = CompanyLine();
     qdlRotation_->SetListIndex(1);
     qdlFont_->SetListIndex(1);
     qdlLeft_->SetListIndex(kLeftDefault);

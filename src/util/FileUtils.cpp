@@ -11,6 +11,7 @@
 #include "util/DiagnosticLog.h"
 #include "util/UtilState.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -249,6 +250,35 @@ void SetDetachedStarterForTesting(DetachedStarter starter) { Starter() = std::mo
 bool StartDetached(const QString& program, const QStringList& arguments)
 {
     return Starter() ? Starter()(program, arguments) : QProcess::startDetached(program, arguments);
+}
+
+void StartWatched(const QString& program, const QStringList& arguments, std::function<void()> failed)
+{
+    if (Starter() || !QCoreApplication::instance()) {
+        if (!StartDetached(program, arguments) && failed)
+            failed();
+        return;
+    }
+    // Owned by the application, so that one still running at the end is not leaked.
+    auto* process = new QProcess(QCoreApplication::instance());
+    process->setProgram(program);
+    process->setArguments(arguments);
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->setStandardErrorFile(QProcess::nullDevice());
+    QObject::connect(process, &QProcess::finished, process,
+                     [process, failed](int exitCode, QProcess::ExitStatus status) {
+                         process->deleteLater();
+                         if ((status != QProcess::NormalExit || exitCode != 0) && failed)
+                             failed();
+                     });
+    QObject::connect(process, &QProcess::errorOccurred, process, [process, failed](QProcess::ProcessError error) {
+        if (error != QProcess::FailedToStart)
+            return;
+        process->deleteLater();
+        if (failed)
+            failed();
+    });
+    process->start();
 }
 
 void StartRecordMyScreen()

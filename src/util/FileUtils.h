@@ -71,6 +71,10 @@ void SetDetachedStarterForTesting(DetachedStarter starter);
 // Starts a helper program with an argument list (never through a shell) without waiting,
 // through the seam above when a test set one; false when it could not be started.
 bool StartDetached(const QString& program, const QStringList& arguments);
+// The same for a helper that ends by itself soon and says by its exit status whether it did
+// its work: `failed` runs, from the event loop, when it could not start or ended with a
+// status other than 0. Nothing waits for it. Under the seam, a start it refuses has failed.
+void StartWatched(const QString& program, const QStringList& arguments, std::function<void()> failed);
 
 // Writes the information file, then starts the net utility with the capture command and
 // returns at once. A failure tells the user; nothing reaches the caller.

@@ -93,6 +93,7 @@ TEST_F(ScreenToolsTest, PrintScreenPutsTheWindowOnOnePageWithTheSessionLine)
     Box().Show();
     Click("cmdPrint");
     ASSERT_TRUE(QFileInfo::exists(pdf));
+    EXPECT_TRUE(testsupport::QpdfAccepts(pdf));
     EXPECT_FALSE(ui::PictureDocumentOpen()) << "the document is ended";
 
     QProcess info;

@@ -36,8 +36,11 @@ TEST(DrawnCups, ACopyArrivesInTheQueueWithItsPagesAndAGoneQueueFailsIt)
     output::DrawOptions options;
     options.fromText = "2";
     options.stamp = 1;
-    ASSERT_TRUE(output::PrintRTFText(prn, "PAGE 1 TOP\r\nalpha\fPAGE 2 TOP\r\nbeta\fPAGE 3 TOP\r\ngamma", options));
+    ASSERT_EQ(output::PrintRTFText(prn, "PAGE 1 TOP\r\nalpha\fPAGE 2 TOP\r\nbeta\fPAGE 3 TOP\r\ngamma", options),
+              output::DrawResult::Printed);
     ASSERT_TRUE(cups.WaitForJobs(kQueue, 1, 30000)) << cups.Log().right(2000).toStdString();
+    // The job the queue took is a PDF that an independent reader accepts.
+    EXPECT_TRUE(testsupport::QpdfAccepts(cups.Jobs(kQueue).front()));
     QProcess p;
     p.start(pdftotext, {cups.Jobs(kQueue).front(), QStringLiteral("-")});
     ASSERT_TRUE(p.waitForFinished(30000));
@@ -46,11 +49,13 @@ TEST(DrawnCups, ACopyArrivesInTheQueueWithItsPagesAndAGoneQueueFailsIt)
     EXPECT_TRUE(back.contains("PAGE 2 TOP")) << back.toStdString();
     EXPECT_TRUE(back.contains("gamma"));
     EXPECT_TRUE(back.contains("Printed: "));
+    // The queue names the job after the program, as it names raw jobs.
+    EXPECT_EQ(cups.JobTitles(kQueue), QStringList{"TVN Skarnel"});
 
     // The queue goes away before the copy ends: the copy fails and the user is told.
     ASSERT_TRUE(cups.RemoveQueue(kQueue));
     testsupport::MsgBoxes().Answer(shell::ResultOK);
-    EXPECT_FALSE(output::PrintRTFText(prn, "one line", {}));
+    EXPECT_EQ(output::PrintRTFText(prn, "one line", {}), output::DrawResult::Failed);
     ASSERT_EQ(testsupport::MsgBoxes().Shown().size(), 1u);
     EXPECT_TRUE(testsupport::MsgBoxes().Shown()[0].prompt.startsWith("Error sending file to printer."));
 }

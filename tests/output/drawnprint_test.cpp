@@ -20,6 +20,7 @@
 namespace {
 
 struct Drawn {
+    output::DrawResult result = output::DrawResult::Failed;
     bool whole = false;
     QList<QStringList> pages;  // of the one ended document
     int ended = 0;
@@ -40,7 +41,8 @@ Drawn Draw(const QByteArray& text, const char* from = "", const char* to = "", i
     options.toText = QString::fromLatin1(to);
     options.stamp = stamp;
     options.progress = [&](const QString& t) { d.progress << t; };
-    d.whole = output::PrintRTFText(prn, text, options);
+    d.result = output::PrintRTFText(prn, text, options);
+    d.whole = d.result == output::DrawResult::Printed;
     d.ended = int(sink->Ended().size());
     d.abandoned = int(sink->Abandoned().size());
     if (!sink->Ended().isEmpty()) {
@@ -84,12 +86,14 @@ TEST(PrintRTFText, NumbersPagesAndKeepsToTheRange)
         {"at most two CR or LF after a form feed", "a\f\r\r\nb", "", "", Pages({{"a"}, {"", "b"}})},
         {"the rest after the last CR is a line", "a\r\nb\r\nc", "", "", Pages({{"a", "b", "c"}})},
         {"empty text", "", "", "", {}},
+        {"form feeds only: no page, no job", "\f\f\f", "", "", {}},
+        {"form feeds and their line ends only", "\f\r\n\f\r\n\f", "", "", {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const Drawn d = Draw(c.text, c.from, c.to);
         if (c.pages.isEmpty()) {
-            EXPECT_FALSE(d.whole);
+            EXPECT_EQ(d.result, output::DrawResult::NoPage);
             EXPECT_EQ(d.ended, 0);
             continue;
         }
@@ -165,7 +169,8 @@ TEST(PrintRTFText, ToAPdfFileReadBackAsText)
     options.fromText = "2";
     options.toText = "3";
     options.stamp = 1;
-    ASSERT_TRUE(output::PrintRTFText(prn, text, options));
+    ASSERT_EQ(output::PrintRTFText(prn, text, options), output::DrawResult::Printed);
+    EXPECT_TRUE(testsupport::QpdfAccepts(pdf));
     QProcess p;
     p.start(pdftotext, {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
     ASSERT_TRUE(p.waitForFinished(30000));

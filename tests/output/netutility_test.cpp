@@ -6,7 +6,9 @@
 #include "output/NetUtility.h"
 #include "platform/runtime/App.h"
 #include "platform/runtime/DateTime.h"
+#include "platform/runtime/Events.h"
 #include "platform/shell/MsgBox.h"
+#include "platform/shell/OpenFolder.h"
 #include "util/FileUtils.h"
 #include "util/UtilState.h"
 
@@ -148,6 +150,51 @@ TEST_F(NetUtilCommand, StartsNothingWithoutTheProgramAndSaysSoOnTheStatusLine)
     EXPECT_TRUE(testsupport::MsgBoxes().Shown().empty());
     ASSERT_EQ(said.size(), 1);
     EXPECT_TRUE(said[0].contains(QStringLiteral("zrvnetutl"))) << said[0].toStdString();
+    EXPECT_TRUE(said[0].endsWith(shell::NoProgramCouldOpen(QStringLiteral("/tmp/x.txt")))) << said[0].toStdString();
+}
+
+// The utility runs but nothing can open the file (no office suite, no desktop opener on the
+// PATH), or the utility itself cannot be started: the status line and the history say that
+// no program could open the file, and where it is.
+TEST_F(NetUtilCommand, NoProgramToOpenTheFileIsToldWithWhereItIs)
+{
+    ASSERT_TRUE(QFileInfo(output::NetUtilProgram()).isExecutable()) << "build zrvnetutl first";
+    struct Main : hostlink::MainWindowPort {
+        void SetStatusMess(const QString& text, int, int) override { *said << text; }
+        QStringList* said = nullptr;
+    };
+    struct History : hostlink::HistoryPort {
+        void Add_History_Line(const QString& text) override { *lines << text; }
+        QStringList* lines = nullptr;
+    };
+    QTemporaryDir dir;
+    const QString file = dir.path() + QStringLiteral("/120701Excel.xls");
+    Touch(file);
+    const QString told = shell::NoProgramCouldOpen(file);
+    for (const bool starts : {true, false}) {
+        SCOPED_TRACE(starts ? "the utility finds no program" : "the utility cannot start");
+        QStringList said, history;
+        auto main = std::make_unique<Main>();
+        main->said = &said;
+        hostlink::InstallMainWindow(std::move(main));
+        auto lines = std::make_unique<History>();
+        lines->lines = &history;
+        hostlink::InstallHistory(std::move(lines));
+        if (!starts)
+            util::SetDetachedStarterForTesting([](const QString&, const QStringList&) { return false; });
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", (dir.path() + QStringLiteral("/no-programs")).toLocal8Bit());
+        qputenv("ZRVNETUTL_LOG_ONLY", "0");
+        output::ZRVNETUTL_Open_Excel_Word(0, QString(), file);
+        qputenv("PATH", path);
+        qputenv("ZRVNETUTL_LOG_ONLY", "1");
+        for (QDeadlineTimer deadline(30000); said.isEmpty() && !deadline.hasExpired();)
+            rt::PumpBriefly(20);
+        EXPECT_EQ(said, QStringList{told});
+        EXPECT_EQ(history, QStringList{told});
+        util::SetDetachedStarterForTesting({});
+        hostlink::ResetPortsForTesting();
+    }
 }
 
 TEST_F(NetUtilCommand, StartsTheProgramWithThePairsAsOneArgument)

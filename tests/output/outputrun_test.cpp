@@ -133,6 +133,7 @@ TEST_F(OutputRunTest, APrintRunOfLocalCopiesPrintsEachCopyAndMarksOnlyWholeFiles
         int documents;      // ended documents
         const char* marks;  // printed flag of each file afterwards
         int boxes;
+        const char* firstText = nullptr;  // the first file's text, when not the usual one
     } cases[] = {
         {"one copy each", "1", "Queue1", false, 2, "YY", 0},
         {"three copies each: three documents per file", "3", "Queue1", false, 6, "YY", 0},
@@ -140,10 +141,13 @@ TEST_F(OutputRunTest, APrintRunOfLocalCopiesPrintsEachCopyAndMarksOnlyWholeFiles
         {"100 copies is refused", "100", "Queue1", false, 0, "NN", 2},
         {"a printer by another name", "1", "Queue", false, 0, "NN", 2},
         {"the first file's copy fails at its end", "1", "Queue1", true, 1, "NY", 1},
+        {"a file of form feeds only has no page to print", "2", "Queue1", false, 2, "NY", 0, "\f\r\n\f\r\n\f\r\n\f\r\n\f\r\n\f\r\n\f\r\n\f\r\n\f\r\n\f\r\n\f"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         SetUp();
+        if (c.firstText)
+            Write(Copy(0), util::StringEncryptORDecrypt(c.firstText, util::eEncrypt));
         printing::Print().Settings.Copies = c.copies;
         printing::Print().Settings.Printer = c.printer;
         printing::Print().Settings.DeleteAfterPrint = "No";
@@ -158,6 +162,10 @@ TEST_F(OutputRunTest, APrintRunOfLocalCopiesPrintsEachCopyAndMarksOnlyWholeFiles
         EXPECT_EQ(clears_, 1);
         EXPECT_TRUE(HistoryHas("Start printing file(s)..."));
         EXPECT_EQ(HistoryHas("Not printed whole"), QByteArray(c.marks) != "YY");
+        // Said once, on the status line and in the history, with the file's name.
+        const QString noPage = "No page to print, nothing printed: " + Copy(0);
+        EXPECT_EQ(h_->w->messages.count(noPage), c.firstText ? 1 : 0) << h_->w->messages.join("\n").toStdString();
+        EXPECT_EQ(h_->history.count(noPage), c.firstText ? 1 : 0);
         // Each copy was unscrambled in memory; the copies on disk stay scrambled.
         if (c.documents > 0) {
             EXPECT_EQ(sink_->Ended().back().lines.join("\r\n").toLatin1() + "\r\n", texts_[1]);

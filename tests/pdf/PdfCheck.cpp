@@ -1,6 +1,9 @@
 #include "PdfCheck.h"
+#include "TestSupport.h"
 
 #include <QByteArrayList>
+#include <QDir>
+#include <QTemporaryFile>
 #include <QByteArrayView>
 #include <QFile>
 #include <QIODevice>
@@ -41,11 +44,27 @@ QByteArray Unescape(const QByteArray& text)
 {
     QByteArray out;
     for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i] == '\\' && i + 1 < text.size())
+        if (text[i] == '\\' && i + 1 < text.size()) {
             ++i;
+            out += text[i] == 'r' ? '\r' : text[i] == 'n' ? '\n' : text[i];
+            continue;
+        }
         out += text[i];
     }
     return out;
+}
+
+// Where the literal string that starts after "(" at `at` ends: its closing parenthesis,
+// the escaped ones skipped; -1 when there is none.
+qsizetype StringEnd(const QByteArray& bytes, qsizetype at)
+{
+    for (qsizetype i = at; i < bytes.size(); ++i) {
+        if (bytes[i] == '\\')
+            ++i;
+        else if (bytes[i] == ')')
+            return i;
+    }
+    return -1;
 }
 
 // The value after "/Key " in the dictionary lines of an object.
@@ -59,7 +78,9 @@ QByteArray DictValue(const QList<QByteArray>& lines, const QByteArray& key)
 
 }  // namespace
 
-PdfFile CheckPdf(const QByteArray& bytes)
+namespace {
+
+PdfFile CheckStructure(const QByteArray& bytes)
 {
     PdfFile f;
     auto problem = [&f](const QString& text) { f.problems << text; };
@@ -68,10 +89,15 @@ PdfFile CheckPdf(const QByteArray& bytes)
         problem("no PDF 1.3 header");
     if (!bytes.endsWith("\r%%EOF\r"))
         problem("does not end in %%EOF and a CR");
-    // A LF stands only in the CR LF that ends the text of a text line.
+    // A LF stands only in the CR LF after a "stream" keyword.
     for (qsizetype at = bytes.indexOf('\n'); at >= 0; at = bytes.indexOf('\n', at + 1))
-        if (at == 0 || bytes[at - 1] != '\r' || !QByteArrayView(bytes).sliced(at + 1).startsWith(") Tj\r")) {
-            problem(QString("a line feed at %1 outside a text line").arg(at));
+        if (at < 8 || QByteArrayView(bytes).sliced(at - 8, 9) != "\rstream\r\n") {
+            problem(QString("a line feed at %1 not after \"stream\"").arg(at));
+            break;
+        }
+    for (qsizetype at = bytes.indexOf("\rstream\r"); at >= 0; at = bytes.indexOf("\rstream\r", at + 1))
+        if (bytes.mid(at + 8, 1) != "\n") {
+            problem(QString("\"stream\" at %1 is followed by a CR alone").arg(at + 1));
             break;
         }
 
@@ -144,8 +170,8 @@ PdfFile CheckPdf(const QByteArray& bytes)
             problem(QString("length object %1 holds no number").arg(lengthObject));
             return {};
         }
-        const qsizetype start = bytes.indexOf("\rstream\r", offsets[n]) + 8;
-        if (start < 8 || bytes.mid(start + len, 17) != "endstream\rendobj\r") {
+        const qsizetype start = bytes.indexOf("\rstream\r\n", offsets[n]) + 9;
+        if (start < 9 || bytes.mid(start + len, 17) != "endstream\rendobj\r") {
             problem(QString("stream of object %1: /Length %2 does not reach \"endstream\"").arg(n).arg(len));
             return {};
         }
@@ -193,17 +219,21 @@ PdfFile CheckPdf(const QByteArray& bytes)
         QByteArray number;
         if (!data.startsWith("BT\r") || !data.endsWith("\rET\r"))
             problem(QString("stream of page object %1 is not one BT ... ET").arg(page));
-        // Text lines are "T* (" text CR LF ") Tj"; the foot's number is "(n) Tj".
+        // Text lines are "T* (" text ") Tj"; the foot's number is "(n) Tj".
         qsizetype p = 0;
         while (p < data.size()) {
             if (data.mid(p, 4) == "T* (") {
-                const qsizetype endText = data.indexOf("\r\n) Tj\r", p);
-                if (endText < 0) {
+                const qsizetype endText = StringEnd(data, p + 4);
+                if (endText < 0 || data.mid(endText, 5) != ") Tj\r") {
                     problem("an unfinished text line");
                     break;
                 }
-                lines << Unescape(data.mid(p + 4, endText - p - 4));
-                p = endText + 7;
+                const QByteArray text = data.mid(p + 4, endText - p - 4);
+                for (char c : text)
+                    if (static_cast<unsigned char>(c) < 0x20)
+                        problem(QString("a control byte %1 in a shown string").arg(int(c)));
+                lines << Unescape(text);
+                p = endText + 5;
                 continue;
             }
             qsizetype next = 0;
@@ -220,7 +250,31 @@ PdfFile CheckPdf(const QByteArray& bytes)
     return f;
 }
 
-PdfFile CheckPdfFile(const QString& path) { return CheckPdf(ReadFile(path)); }
+QStringList QpdfProblems(const QString& path)
+{
+    const ::testing::AssertionResult verdict = testsupport::QpdfAccepts(path);
+    return verdict ? QStringList() : QStringList{QString::fromStdString(verdict.message())};
+}
+
+}  // namespace
+
+PdfFile CheckPdf(const QByteArray& bytes)
+{
+    PdfFile f = CheckStructure(bytes);
+    QTemporaryFile file(QDir::tempPath() + "/pdfcheck-XXXXXX.pdf");
+    if (!file.open() || file.write(bytes) != bytes.size() || !file.flush())
+        f.problems << "cannot write the bytes for qpdf";
+    else
+        f.problems << QpdfProblems(file.fileName());
+    return f;
+}
+
+PdfFile CheckPdfFile(const QString& path)
+{
+    PdfFile f = CheckStructure(ReadFile(path));
+    f.problems << QpdfProblems(path);
+    return f;
+}
 
 std::string Problems(const PdfFile& file) { return file.problems.join("; ").toStdString(); }
 
@@ -267,6 +321,43 @@ ToolRun RunTool(const QString& program, const QStringList& arguments, int timeou
     if (run.exitCode != 0 || !run.err.trimmed().isEmpty())
         return ::testing::AssertionFailure() << "pdfinfo exit " << run.exitCode << ": " << run.err.toStdString();
     return ::testing::AssertionSuccess();
+}
+
+MutoolText ReadWithMutool(const QString& path)
+{
+    MutoolText text;
+    const ToolRun run = RunTool("mutool", {"draw", "-q", "-F", "txt", "-o", "-", path});
+    if (run.exitCode == -1) {
+        text.warnings << "mutool did not run (the mupdf-tools package is needed)";
+        return text;
+    }
+    if (run.exitCode != 0)
+        text.warnings << QString("mutool exit %1").arg(run.exitCode);
+    for (const QByteArray& line : run.err.split('\n')) {
+        // Said of the tool's own build, whatever the file.
+        if (!line.trimmed().isEmpty() && !line.contains("ICC support is not available"))
+            text.warnings << QString::fromUtf8(line);
+    }
+    QList<QByteArray> pages = run.out.split('\f');
+    if (!pages.isEmpty() && pages.last().trimmed().isEmpty())
+        pages.removeLast();
+    for (const QByteArray& page : pages) {
+        QStringList lines;
+        for (const QByteArray& line : page.split('\n'))
+            if (!line.isEmpty())
+                lines << QString::fromUtf8(line);
+        text.pages << lines;
+    }
+    return text;
+}
+
+QString PdfInfoField(const QString& path, const QString& field)
+{
+    const ToolRun run = RunTool("pdfinfo", {"-enc", "UTF-8", path});
+    for (const QString& line : QString::fromUtf8(run.out).split('\n'))
+        if (line.startsWith(field + ':'))
+            return line.mid(field.size() + 1).trimmed();
+    return {};
 }
 
 QStringList PdfTextPages(const QString& path)

@@ -1,8 +1,8 @@
 #pragma once
 // What the PDF tests share: a structure checker that reads a written PDF exactly as its
 // cross-reference table says (poppler repairs bad offsets without a word, so it alone
-// proves nothing), the text lines of each page as the content streams hold them, and the
-// poppler tools as a second reader.
+// proves nothing) and has qpdf check it too, the text lines of each page as the content
+// streams hold them, and the poppler tools and mutool as independent readers.
 
 #include <QByteArray>
 #include <QList>
@@ -23,10 +23,11 @@ struct PdfFile {
     QByteArray info;                 // the information dictionary's lines
 };
 
-// Checks the bytes: header, lines ending in CR alone (a LF only in a text line's CR LF),
-// the xref table of 20-byte entries whose offsets land on their " 0 obj" lines, /Size,
-// startxref and %%EOF, every stream's /Length against its length object and "endstream",
-// the page tree's /Count and /Kids.
+// Checks the bytes: header, lines ending in CR alone (a LF only in the CR LF after
+// "stream"), the xref table of 20-byte entries whose offsets land on their " 0 obj" lines,
+// /Size, startxref and %%EOF, every stream's /Length against its length object and
+// "endstream", the page tree's /Count and /Kids, shown strings without control bytes; and
+// `qpdf --check`, which must exit 0 without a warning.
 PdfFile CheckPdf(const QByteArray& bytes);
 PdfFile CheckPdfFile(const QString& path);
 
@@ -46,6 +47,15 @@ struct ToolRun {
 ToolRun RunTool(const QString& program, const QStringList& arguments, int timeoutMs = 60000);
 // pdfinfo: exit 0 and no complaint on its error output.
 ::testing::AssertionResult PdfInfoAccepts(const QString& path);
+// One field of pdfinfo's answer ("Title", "Producer", ...), decoded as pdfinfo reads it.
+QString PdfInfoField(const QString& path, const QString& field);
+// What mupdf reads of the file: the non-empty lines of each page (mutool draw -F txt), and
+// every warning it gave.
+struct MutoolText {
+    QList<QStringList> pages;
+    QStringList warnings;
+};
+MutoolText ReadWithMutool(const QString& path);
 // The text of each page, by pdftotext -raw (pages split at form feeds).
 QStringList PdfTextPages(const QString& path);
 // The words of each page as pdftotext -bbox finds them, and whether each lies inside the

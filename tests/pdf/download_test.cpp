@@ -21,6 +21,7 @@
 #include "platform/registry/Registry.h"
 #include "platform/runtime/Clock.h"
 #include "platform/shell/MsgBox.h"
+#include "platform/shell/OpenFolder.h"
 #include "session/SessionSeam.h"
 #include "ui/Capture.h"
 #include "ui/Wait.h"
@@ -101,7 +102,7 @@ public:
         folder_ = dir_.filePath("PrintFiles") + "/";
         QDir().mkpath(folder_);
         HostLink().gPrintFileFolder = folder_;
-        pdf::SetOpenPathHandler([this](const QString& path) { opened_ << path; });
+        pdf::SetOpenPathHandler([this](const QString& path) { return opened_ << path, opens_; });
         Grid("AR100", "004711");
     }
     void TearDown() override
@@ -191,6 +192,7 @@ public:
     QTemporaryDir dir_;
     QString folder_;
     QStringList opened_;
+    bool opens_ = true;  // whether a program opens what is handed to the desktop
     FakeSession session_;
     std::optional<testsupport::HostdProcess> host_;
 };
@@ -244,6 +246,24 @@ TEST_F(DownloadTest, TheNameComesFromTheFolderAndTheReportRow)
     EXPECT_TRUE(OpenEnabled());
     Window().TbrButton(4)->trigger();
     EXPECT_EQ(opened_.last(), folder_ + "report.pdf");
+    // No program to open it: the window and the main window's status line say where it is.
+    {
+        struct StatusLine : hostlink::MainWindowPort {
+            QStringList* said = nullptr;
+            void SetStatusMess(const QString& text, int, int) override { *said << text; }
+        };
+        QStringList said;
+        auto line = std::make_unique<StatusLine>();
+        line->said = &said;
+        hostlink::InstallMainWindow(std::move(line));
+        opens_ = false;
+        Window().cmdOpen_Click();
+        EXPECT_EQ(Status(), shell::NoProgramCouldOpen(folder_ + "report.pdf"));
+        EXPECT_EQ(said, QStringList{shell::NoProgramCouldOpen(folder_ + "report.pdf")});
+        hostlink::ResetPortsForTesting();
+        pdf::InstallPdfPort();
+        opens_ = true;
+    }
 
     // Unloading stores the folder and both boxes.
     Control<controls::ZRVChkBox>("chkOpen")->SetValue(0);
@@ -379,6 +399,7 @@ TEST_F(DownloadTest, AMultiBlockPdfArrivesByteIdentical)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
     EXPECT_EQ(pdftest::ReadFile(name), original);
+    EXPECT_TRUE(testsupport::QpdfAccepts(name)) << "the host's PDF";
     EXPECT_EQ(FolderEntries(), QStringList{QFileInfo(name).fileName()});
     EXPECT_EQ(opened_, QStringList{name}) << "opened as soon as it was whole";
     EXPECT_TRUE(w.isNull()) << "closed by itself";

@@ -109,11 +109,11 @@ TEST_F(FlowTest, TheDocumentedExamples)
         EXPECT_EQ(file.pageNumbers, numbers);
     }
     Flow("f(x) = \\d  \r\n");
-    EXPECT_TRUE(raw_.contains("\rT* (f\\(x\\) = \\\\d\r\n) Tj\r"));
+    EXPECT_TRUE(raw_.contains("\rT* (f\\(x\\) = \\\\d) Tj\r"));
     Flow("\r\n");
     EXPECT_FALSE(raw_.contains("T* (")) << "a lone blank line is dropped";
     Flow("a\r\n\r\n");
-    EXPECT_TRUE(raw_.contains("\rT* (\r\n) Tj\r")) << "an empty text line";
+    EXPECT_TRUE(raw_.contains("\rT* () Tj\r")) << "an empty text line";
 }
 
 // A form feed starts one page and the text beside it stays: page headings survive.
@@ -160,11 +160,51 @@ TEST_F(FlowTest, EscapePairsStayWholeAtCuts)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(Flow(c.input + "\r\n", 60, 10).pages, Pages{c.lines});
-        EXPECT_TRUE(raw_.contains("\rT* (" + c.firstSegment + "\r\n) Tj\r"));
+        EXPECT_TRUE(raw_.contains("\rT* (" + c.firstSegment + ") Tj\r"));
     }
     // Nothing but backslashes: segments of whole pairs only.
     const pdftest::PdfFile file = Flow(QByteArray(15, '\\') + "\r\n", 60, 10);
     EXPECT_EQ(file.pages, (Pages{{QByteArray(5, '\\'), QByteArray(5, '\\'), QByteArray(5, '\\')}}));
+}
+
+// Tabs and printer set-up sequences stay in the text as blanks, so each reader gives back
+// every line as it was laid out, column for column, and nothing more.
+TEST_F(FlowTest, EveryReaderGivesEachLineBackAsLaidOut)
+{
+    const QByteArray input = "\x1B&l1O\x1B(s16.66H\r\n"
+                             "NAME\t\tAMOUNT\t\tDATE\r\n"
+                             "BALLARD, KEITH\t1,234.56\t01/02/26\r\n"
+                             "f(x) = \\d \x01 caf\xE9\r\n";
+    const QList<QByteArray> shown = {" &l1O (s16.66H", "NAME            AMOUNT          DATE",
+                                     "BALLARD, KEITH  1,234.56        01/02/26", "f(x) = \\d   caf\xE9"};
+    EXPECT_EQ(Flow(input).pages, Pages{shown});
+    for (char c : raw_.mid(raw_.indexOf("stream\r\n") + 8, raw_.indexOf("endstream") - raw_.indexOf("stream\r\n")))
+        EXPECT_FALSE(c == '\t' || c == '\x1B' || c == '\x01') << "a control byte in the page's text";
+    const QString out = dir_.filePath("out.pdf");
+    const pdftest::MutoolText mupdf = pdftest::ReadWithMutool(out);
+    EXPECT_TRUE(mupdf.warnings.isEmpty()) << mupdf.warnings.join("; ").toStdString();
+    QStringList expected;
+    for (const QByteArray& line : shown)
+        expected << QString::fromLatin1(line).trimmed();
+    expected << "1";
+    ASSERT_EQ(mupdf.pages.size(), 1);
+    QStringList got;
+    for (const QString& line : mupdf.pages[0])
+        got << line.trimmed();
+    EXPECT_EQ(got, expected);
+    if (pdftest::PopplerAvailable()) {
+        // Columns line up: each value starts where the heading above it starts.
+        const QList<pdftest::BoxedPage> boxes = pdftest::PdfWordBoxes(out);
+        ASSERT_EQ(boxes.size(), 1);
+        auto left = [&](const QString& word) {
+            for (const pdftest::BoxedWord& w : boxes[0].words)
+                if (w.text == word)
+                    return w.xMin;
+            return -1.0;
+        };
+        EXPECT_NEAR(left("AMOUNT"), left("1,234.56"), 0.5);
+        EXPECT_NEAR(left("DATE"), left("01/02/26"), 0.5);
+    }
 }
 
 TEST_F(FlowTest, ScrambledAndPlainInputGiveTheSamePdfAndNoPlainCopyOnDisk)

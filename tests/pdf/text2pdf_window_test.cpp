@@ -18,6 +18,7 @@
 #include "platform/runtime/Events.h"
 #include "platform/runtime/RuntimeError.h"
 #include "platform/shell/MsgBox.h"
+#include "platform/shell/OpenFolder.h"
 #include "ui/Wait.h"
 #include "util/Cipher.h"
 
@@ -77,7 +78,7 @@ public:
         ASSERT_TRUE(dir_.isValid());
         UnloadAll();
         registry::DeleteSetting(kApp, kSection);
-        pdf::SetOpenPathHandler([this](const QString& path) { opened_ << path; });
+        pdf::SetOpenPathHandler([this](const QString& path) { return opened_ << path, opens_; });
         sink_ = std::make_shared<printing::RecordingSink>();
         printing::CurrentPrinter().SetSinkForTesting(sink_);
     }
@@ -127,7 +128,14 @@ public:
 
     QTemporaryDir dir_;
     QStringList opened_;
+    bool opens_ = true;  // whether a program opens what is handed to the desktop
     std::shared_ptr<printing::RecordingSink> sink_;
+};
+
+// The main window's status line, as the PDF windows write to it.
+struct StatusLine : hostlink::MainWindowPort {
+    QStringList* said = nullptr;
+    void SetStatusMess(const QString& text, int, int) override { *said << text; }
 };
 
 TEST_F(Text2PdfWindowTest, FirstUseShowsTheDefaultsAndTheListsHoldTheirExactTexts)
@@ -136,7 +144,7 @@ TEST_F(Text2PdfWindowTest, FirstUseShowsTheDefaultsAndTheListsHoldTheirExactText
     EXPECT_EQ(w.Caption(), "Create PDF" + QString(118, ' ') + "ZRV/VORDA");
     EXPECT_EQ(Box("txtAuthor")->Text(), frmText2PDF::CompanyLine());
     EXPECT_EQ(Box("txtCreator")->Text(), frmText2PDF::CompanyLine());
-    EXPECT_EQ(w.Run().strProducer, frmText2PDF::CompanyLine().toLatin1());
+    EXPECT_EQ(w.Run().strProducer, frmText2PDF::CompanyLine());
     for (const char* box : {"txtKeywords", "txtSubject", "txtTitle"})
         EXPECT_EQ(Box(box)->Text(), " ") << box;
     EXPECT_EQ(Box("txtFilename")->Text(), "");
@@ -513,7 +521,7 @@ TEST_F(Text2PdfWindowTest, EachCommandByMenuKeyAndToolbar)
              EXPECT_EQ(t.List("qdlFont")->Text(), "Courier");
              EXPECT_EQ(t.List("qdlPageSize")->ListIndex(), 1);
              EXPECT_EQ(t.List("qdlLinesPerPage")->Text(), "66");
-             EXPECT_EQ(t.Window().Run().strProducer, frmText2PDF::CompanyLine().toLatin1());
+             EXPECT_EQ(t.Window().Run().strProducer, frmText2PDF::CompanyLine());
              EXPECT_EQ(t.Box("txtFilename")->Text(), input) << "names stay";
          }},
         {"Print Screen", "mnuPrintScreen", QKeySequence(Qt::Key_F11), 6, {},
@@ -556,6 +564,34 @@ TEST_F(Text2PdfWindowTest, EachCommandByMenuKeyAndToolbar)
     ExpectValidPdf(pdf);
     EXPECT_EQ(w.TbrButton(7), nullptr);
     w.tbrPDF_ButtonClick(7);  // nothing
+}
+
+// No program to open the PDF: the window's line and the main window's status line say
+// where the file is. Without a desktop opener on the PATH nothing can be started at all.
+TEST_F(Text2PdfWindowTest, OpenPdfWithoutAProgramSaysWhereTheFileIs)
+{
+    QStringList said;
+    auto line = std::make_unique<StatusLine>();
+    line->said = &said;
+    hostlink::InstallMainWindow(std::move(line));
+    const QString input = Report("in.txt");
+    const QString pdf = dir_.filePath("out.pdf");
+    Names(input, pdf);
+    Action("mnuCreate")->trigger();
+    ExpectValidPdf(pdf);
+    opens_ = false;
+    Action("mnuOpen")->trigger();
+    EXPECT_EQ(opened_, QStringList{pdf});
+    EXPECT_EQ(Control<QLabel>("lblInfo")->text(), shell::NoProgramCouldOpen(pdf));
+    EXPECT_EQ(said, QStringList{shell::NoProgramCouldOpen(pdf)});
+    EXPECT_TRUE(shell::NoProgramCouldOpen(pdf).endsWith(pdf));
+    hostlink::ResetPortsForTesting();
+
+    pdf::SetOpenPathHandler({});
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", dir_.filePath("no-programs").toLocal8Bit());
+    EXPECT_FALSE(pdf::OpenPath(pdf)) << "no desktop opener to start";
+    qputenv("PATH", path);
 }
 
 TEST_F(Text2PdfWindowTest, BrowsingForNames)

@@ -55,6 +55,7 @@ TEST_F(WriterTest, TheWorkedExampleByteForByte)
     rt::ScopedTestClock clock;  // 2026-01-15 10:30:00
     Text2PdfRun run;
     ExampleLayout(run);
+    run.strProducer.clear();  // all six texts empty
     const QByteArray file = OnePage(run, {"Hello", "(a)"}, Path("example.pdf"));
 
     const QByteArray expected =
@@ -65,22 +66,22 @@ TEST_F(WriterTest, TheWorkedExampleByteForByte)
         "5 0 obj\r<<\r/Type /Encoding\r/BaseEncoding /WinAnsiEncoding\r>>\rendobj\r"
         "6 0 obj\r<<\r  /Font << /F1 4 0 R >>\r  /ProcSet [ /PDF /Text ]\r>>\rendobj\r"
         "7 0 obj\r<<\r/Type /Page\r/Parent 3 0 R\r/Resources 6 0 R\r/Contents 8 0 R\r/Rotate 0\r>>\rendobj\r"
-        "8 0 obj\r<<\r/Length 9 0 R\r>>\rstream\r"
-        "BT\r/F1 10 Tf\r1 0 0 1 50 752 Tm\r12 TL\rT* (Hello\r\n) Tj\rT* (\\(a\\)\r\n) Tj\r"
+        "8 0 obj\r<<\r/Length 9 0 R\r>>\rstream\r\n"
+        "BT\r/F1 10 Tf\r1 0 0 1 50 752 Tm\r12 TL\rT* (Hello) Tj\rT* (\\(a\\)) Tj\r"
         "1 0 0 1 306 25 Tm\r(1) Tj\r/F1 10 Tf\rET\rendstream\rendobj\r"
-        "9 0 obj\r107\rendobj\r"
+        "9 0 obj\r103\rendobj\r"
         "2 0 obj\r<<\r/Type /Catalog\r/Pages 3 0 R\r>>\rendobj\r"
         "3 0 obj\r<<\r/Type /Pages\r/Count 1\r/MediaBox [ 0 0 612 792 ]\r/Kids [ 7 0 R ]\r>>\rendobj\r"
         "\r"
         "xref\r0 10\r0000000000 65535 f \r"
-        "0000000015 00000 n \r0000000644 00000 n \r0000000693 00000 n \r0000000140 00000 n \r"
+        "0000000015 00000 n \r0000000641 00000 n \r0000000690 00000 n \r0000000140 00000 n \r"
         "0000000237 00000 n \r0000000305 00000 n \r0000000376 00000 n \r0000000466 00000 n \r"
-        "0000000625 00000 n \r"
-        "trailer\r<<\r/Size 10\r/Root 2 0 R\r/Info 1 0 R\r>>\rstartxref\r779\r%%EOF\r";
-    EXPECT_EQ(file.size(), 1056);
+        "0000000622 00000 n \r"
+        "trailer\r<<\r/Size 10\r/Root 2 0 R\r/Info 1 0 R\r>>\rstartxref\r776\r%%EOF\r";
+    EXPECT_EQ(file.size(), 1053);
     EXPECT_EQ(file, expected);
     EXPECT_EQ(run.lngObjectCount, 9);
-    EXPECT_EQ(run.lngBytesWritten, 1056);
+    EXPECT_EQ(run.lngBytesWritten, 1053);
     const pdftest::PdfFile checked = pdftest::CheckPdf(file);
     EXPECT_TRUE(checked.problems.isEmpty()) << pdftest::Problems(checked);
     EXPECT_EQ(checked.pages, (QList<QList<QByteArray>>{{"Hello", "(a)"}}));
@@ -88,6 +89,9 @@ TEST_F(WriterTest, TheWorkedExampleByteForByte)
         EXPECT_TRUE(pdftest::PdfInfoAccepts(Path("example.pdf")));
         EXPECT_EQ(pdftest::PdfTextPages(Path("example.pdf")).value(0), "Hello\n(a)\n1\n");
     }
+    const pdftest::MutoolText mupdf = pdftest::ReadWithMutool(Path("example.pdf"));
+    EXPECT_TRUE(mupdf.warnings.isEmpty()) << mupdf.warnings.join("; ").toStdString();
+    EXPECT_EQ(mupdf.pages, (QList<QStringList>{{"Hello", "(a)", "1"}}));
 }
 
 TEST_F(WriterTest, APageWithoutText)
@@ -100,7 +104,7 @@ TEST_F(WriterTest, APageWithoutText)
     EXPECT_EQ(run.lngObjectCount, 9);
     EXPECT_TRUE(file.contains("/Count 1\r"));
     EXPECT_TRUE(file.contains("/Kids [ 7 0 R ]\r"));
-    EXPECT_TRUE(file.contains("stream\rBT\r/F1 10 Tf\r1 0 0 1 50 752 Tm\r12 TL\r1 0 0 1 306 25 Tm\r(1) Tj\r/F1 10 "
+    EXPECT_TRUE(file.contains("stream\r\nBT\r/F1 10 Tf\r1 0 0 1 50 752 Tm\r12 TL\r1 0 0 1 306 25 Tm\r(1) Tj\r/F1 10 "
                               "Tf\rET\rendstream"));
     if (pdftest::PopplerAvailable()) {
         EXPECT_TRUE(pdftest::PdfInfoAccepts(Path("empty.pdf")));
@@ -141,6 +145,58 @@ TEST(WriterEscapes, BackslashesFirstThenParentheses)
     // A replacement that holds what is searched for is not searched again.
     EXPECT_EQ(Text2PdfRun::ReplaceAll("aXbX", "X", "XX"), "aXXbXX");
     EXPECT_EQ(Text2PdfRun::ReplaceAll("aaa", "aa", "b"), "ba");
+}
+
+// Readers decode information strings as PDFDocEncoding or, after FE FF, as UTF-16BE.
+TEST(WriterTextStrings, PdfDocEncodingWhereItHasEveryCharacterElseUtf16)
+{
+    struct Case {
+        const char* what;
+        QString text;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {"empty", QString(), QByteArray()},
+        {"plain text keeps its bytes", "Payroll 2026", "Payroll 2026"},
+        {"the escapes", "a(b) \\d", "a\\(b\\) \\\\d"},
+        {"quotes, dash, euro and Latin-1 have PDFDocEncoding codes",
+         QString::fromUtf8("\u201CBudget\u201D \u2013 \u20AC 2026 Caf\u00E9"),
+         QByteArray("\x8D" "Budget" "\x8E \x85 \xA0 2026 Caf\xE9")},
+        {"the other Windows-1252 letters", QString::fromUtf8("\u0160\u0153\u017E\u2122\u2026"),
+         QByteArray("\x97\x9C\x9E\x92\x83")},
+        {"a line end is escaped, never bare", "one\r\ntwo", "one\\r\\ntwo"},
+        {"a character outside the encoding", QString::fromUtf8("\u03A9 ohm"),
+         QByteArray("\xFE\xFF\x03\xA9\x00 \x00o\x00h\x00m", 12)},
+        {"the soft hyphen has no code", QString::fromUtf8("a\u00ADb"),
+         QByteArray("\xFE\xFF\x00" "a" "\x00\xAD\x00" "b", 8)},
+        {"UTF-16 bytes that are parentheses or a CR are escaped", QString::fromUtf8("\u0128\u010D"),
+         QByteArray("\xFE\xFF\x01\\(\x01\\r", 8)},
+        {"text that would begin like a byte-order mark", QString::fromUtf8("\u00FE\u00FFx"),
+         QByteArray("\xFE\xFF\x00\xFE\x00\xFF\x00x", 8)},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Text2PdfRun::TextString(c.text), c.bytes) << c.what;
+}
+
+TEST_F(WriterTest, TheInformationReadsBackAsTypedAndTheWriterNamesItself)
+{
+    Text2PdfRun run;
+    ExampleLayout(run);
+    EXPECT_EQ(run.strProducer, Text2PdfRun::CompanyLine());
+    run.strTitle = QString::fromUtf8("\u201CBudget\u201D \u2013 \u20AC 2026 Caf\u00E9");
+    run.strAuthor = QString::fromUtf8("\u0141ukasz (\u03A9)");
+    run.strSubject = "a\\b";
+    const QString path = Path("info.pdf");
+    const QByteArray file = OnePage(run, {"x"}, path);
+    const pdftest::PdfFile checked = pdftest::CheckPdf(file);
+    EXPECT_TRUE(checked.problems.isEmpty()) << pdftest::Problems(checked);
+    if (!pdftest::PopplerAvailable())
+        GTEST_SKIP() << "no pdfinfo";
+    EXPECT_TRUE(pdftest::PdfInfoAccepts(path));
+    EXPECT_EQ(pdftest::PdfInfoField(path, "Title"), run.strTitle);
+    EXPECT_EQ(pdftest::PdfInfoField(path, "Author"), run.strAuthor);
+    EXPECT_EQ(pdftest::PdfInfoField(path, "Subject"), "a\\b");
+    EXPECT_EQ(pdftest::PdfInfoField(path, "Producer"), Text2PdfRun::CompanyLine());
 }
 
 TEST_F(WriterTest, TheInformationTextsAreEscapedAndTheFontFormsAreShortest)

@@ -30,8 +30,8 @@ constexpr const char* kSystemServerBin = "/usr/lib/cups";
 
 // Called without arguments a backend lists its devices; with a job it writes the job's
 // bytes (standard input or the file named sixth) to a file of its own, renamed into
-// place only when whole.
-constexpr const char kCaptureBackend[] = R"(#!/bin/sh
+// place only when whole, and beside it the job's title as the scheduler hands it over.
+constexpr const char kCaptureBackend[] = R"sh(#!/bin/sh
 if [ $# -eq 0 ]; then
     echo 'direct capture "Unknown" "Job capture"'
     exit 0
@@ -43,9 +43,11 @@ if [ -n "$6" ]; then
 else
     cat > "$part" || exit 1
 fi
-mv -- "$part" "$dir/job-$(printf '%08d' "$1").prn" || exit 1
+job="$dir/job-$(printf '%08d' "$1")"
+printf '%s' "$3" > "$job.title" || exit 1
+mv -- "$part" "$job.prn" || exit 1
 exit 0
-)";
+)sh";
 
 QString Which(const char* program)
 {
@@ -255,6 +257,16 @@ int CupsdProcess::Run(const QString& program, const QStringList& arguments, QByt
     if (output)
         *output = run.readAll();
     return run.exitStatus() == QProcess::NormalExit ? run.exitCode() : -1;
+}
+
+QStringList CupsdProcess::JobTitles(const QString& queue) const
+{
+    QStringList titles;
+    for (const QString& job : Jobs(queue)) {
+        QFile title(job.chopped(4) + QStringLiteral(".title"));
+        titles.append(title.open(QIODevice::ReadOnly) ? QString::fromUtf8(title.readAll()) : QString());
+    }
+    return titles;
 }
 
 bool CupsdProcess::RemoveQueue(const QString& queue) const

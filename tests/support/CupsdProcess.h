@@ -45,6 +45,9 @@ public:
     // Runs one of CUPS's command-line programs against this scheduler. Returns its
     // exit code (-1 when it could not run or timed out) and keeps its output.
     int Run(const QString& program, const QStringList& arguments, QByteArray* output = nullptr) const;
+    // The titles of the queue's finished jobs, oldest first, as the scheduler handed them to
+    // the backend (the name queues list a job by).
+    QStringList JobTitles(const QString& queue) const;
     // Removes a queue (lpadmin -x).
     bool RemoveQueue(const QString& queue) const;
 

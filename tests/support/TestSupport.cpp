@@ -3,6 +3,7 @@
 #include "platform/runtime/RuntimeError.h"
 
 #include <QDir>
+#include <QProcess>
 #include <QFile>
 
 namespace testsupport {
@@ -98,6 +99,24 @@ FileDialogScript& FileDialogs()
 {
     static FileDialogScript script;
     return script;
+}
+
+::testing::AssertionResult QpdfAccepts(const QString& path)
+{
+    QProcess qpdf;
+    qpdf.start(QStringLiteral("qpdf"), {QStringLiteral("--check"), path});
+    if (!qpdf.waitForStarted(30000))
+        return ::testing::AssertionFailure() << "qpdf did not run (the qpdf package is needed)";
+    if (!qpdf.waitForFinished(120000)) {
+        qpdf.kill();
+        qpdf.waitForFinished(5000);
+        return ::testing::AssertionFailure() << "qpdf --check did not end";
+    }
+    const QByteArray err = qpdf.readAllStandardError().trimmed();
+    if (qpdf.exitStatus() != QProcess::NormalExit || qpdf.exitCode() != 0 || !err.isEmpty())
+        return ::testing::AssertionFailure() << "qpdf --check " << path.toStdString() << " exit " << qpdf.exitCode()
+                                             << ": " << err.toStdString();
+    return ::testing::AssertionSuccess();
 }
 
 }  // namespace testsupport

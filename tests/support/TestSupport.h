@@ -71,6 +71,10 @@ void ExpectNoSanitizerFinding(const QByteArray& output, const char* program);
 // The data folder's parent that the test program set as APPDATA.
 QString TestAppData();
 
+// An independent reader's verdict on a PDF a test made: `qpdf --check` exits 0 without a
+// warning (the qpdf package is needed).
+::testing::AssertionResult QpdfAccepts(const QString& path);
+
 // The child control with this objectName; fails the test when there is none.
 template <class T = QWidget>
 T* FindControl(const QObject* root, const QString& name)

@@ -402,6 +402,7 @@ TEST_F(CaptureTest, APrintScreenPrintedToPdf)
     shot.show();
     ui::OutputPicture(ui::CaptureForm(&shot), -1, -1, -1, -1, true, QString(), true);
     ASSERT_TRUE(QFile::exists(pdf));
+    EXPECT_TRUE(testsupport::QpdfAccepts(pdf));
 
     // One page, the identification line on it, in its order.
     QProcess info;

@@ -374,6 +374,8 @@ QPrinter& PageSink::Device() const
 {
     if (!device_) {
         device_ = std::make_unique<QPrinter>();
+        // Queues list the job by this name, and print-to-file backends name the file after it.
+        device_->setDocName(QString::fromLatin1(kJobName));
         if (!pdfFile_.isEmpty()) {
             device_->setOutputFormat(QPrinter::PdfFormat);
             device_->setOutputFileName(pdfFile_);

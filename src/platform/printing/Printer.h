@@ -30,6 +30,9 @@ inline constexpr int kPrintZoneWidth = 14;
 
 inline constexpr double kTwipsPerInch = 1440.0;
 
+// The name of every print job the program makes, drawn or raw.
+inline constexpr char kJobName[] = "TVN Skarnel";
+
 // The lines that one Print call gives: the items placed at print zones, line breaks
 // inside an item (CR LF, LF or CR) starting new lines. No items give one empty line.
 QStringList PlaceInZones(const QStringList& items);

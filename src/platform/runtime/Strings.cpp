@@ -283,4 +283,18 @@ QByteArray Space(qsizetype n)
     return QByteArray(n, ' ');
 }
 
+QByteArray FixedPitchLine(QByteArrayView line)
+{
+    constexpr qsizetype kTabColumns = 8;
+    QByteArray shown;
+    shown.reserve(line.size() + kTabColumns);
+    for (char c : line) {
+        if (c == '\t')
+            shown.append(kTabColumns - shown.size() % kTabColumns, ' ');
+        else
+            shown += static_cast<unsigned char>(c) < 0x20 ? ' ' : c;
+    }
+    return shown;
+}
+
 }  // namespace rt

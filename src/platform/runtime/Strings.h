@@ -86,4 +86,9 @@ int StrComp(QStringView a, QStringView b, CompareMethod compare = CompareMethod:
 // n blanks; n < 0 raises 5.
 QByteArray Space(qsizetype n);
 
+// A line of bytes as a fixed-pitch page shows it, so that every reader lines the columns up
+// alike: a tab advances to the next multiple of 8 columns, any other byte below 0x20 is one
+// blank.
+QByteArray FixedPitchLine(QByteArrayView line);
+
 }  // namespace rt

@@ -1,5 +1,6 @@
 #include "platform/shell/OpenFolder.h"
 
+#include <QDir>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -28,6 +29,13 @@ bool OpenFolder(const QString& path)
 }
 
 bool OpenWebAddress(const QString& address) { return OpenFolder(address); }
+
+bool OpenFile(const QString& path) { return !path.isEmpty() && OpenFolder(path); }
+
+QString NoProgramCouldOpen(const QString& path)
+{
+    return QStringLiteral("No program could open the file; it is at ") + QDir::toNativeSeparators(path);
+}
 
 void SetFolderOpenerForTesting(ProgramStarter starter) { Starter() = std::move(starter); }
 

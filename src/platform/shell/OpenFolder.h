@@ -15,6 +15,13 @@ bool OpenFolder(const QString& path);
 // Opens a web address in the desktop's browser the same way; false when nothing started.
 bool OpenWebAddress(const QString& address);
 
+// Opens a file with the desktop's default program the same way; false when there is no
+// opener or it could not be started.
+bool OpenFile(const QString& path);
+
+// What the user is told when no program could open a file the program made: where it is.
+QString NoProgramCouldOpen(const QString& path);
+
 // What starts a program (tests record it; an empty starter restores the real one).
 using ProgramStarter = std::function<bool(const QString& program, const QStringList& arguments)>;
 void SetFolderOpenerForTesting(ProgramStarter starter);

@@ -37,6 +37,7 @@ QByteArray Poppler(const QString& tool, QStringList args)
 
 QString PageText(const QString& pdf, int page)
 {
+    EXPECT_TRUE(testsupport::QpdfAccepts(pdf));
     return QString::fromUtf8(Poppler(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), QStringLiteral("-f"),
                                                                    QString::number(page), QStringLiteral("-l"),
                                                                    QString::number(page), pdf, QStringLiteral("-")}));
@@ -45,6 +46,7 @@ QString PageText(const QString& pdf, int page)
 // The words of page 1 with the top of each, in points from the top of the paper.
 QList<std::pair<QString, double>> Words(const QString& pdf)
 {
+    EXPECT_TRUE(testsupport::QpdfAccepts(pdf));
     const QString html = QString::fromUtf8(Poppler(
         QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), QStringLiteral("-f"), QStringLiteral("1"),
                                       QStringLiteral("-l"), QStringLiteral("1"), pdf, QStringLiteral("-")}));
@@ -64,6 +66,7 @@ struct WordBox {
 };
 QList<WordBox> Boxes(const QString& pdf, int page)
 {
+    EXPECT_TRUE(testsupport::QpdfAccepts(pdf));
     const QString html = QString::fromUtf8(Poppler(
         QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), QStringLiteral("-f"), QString::number(page),
                                       QStringLiteral("-l"), QString::number(page), pdf, QStringLiteral("-")}));
@@ -97,6 +100,7 @@ bool Near(QColor c, QColor want) { return std::abs(c.red() - want.red()) + std::
 
 int Pages(const QString& pdf)
 {
+    EXPECT_TRUE(testsupport::QpdfAccepts(pdf));
     const QString info = QString::fromUtf8(Poppler(QStringLiteral("pdfinfo"), {pdf}));
     const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(info);
     return m.hasMatch() ? m.captured(1).toInt() : -1;

@@ -86,6 +86,7 @@ int PdfPages(const QString& file)
     const QByteArray bytes = pdf.readAll();
     if (!bytes.startsWith("%PDF"))
         return -1;
+    EXPECT_TRUE(testsupport::QpdfAccepts(file));
     return static_cast<int>(QString::fromLatin1(bytes).count(QRegularExpression(QStringLiteral("/Type\\s*/Page[^s]"))));
 }
 

@@ -35,6 +35,7 @@ int ErrorOf(const std::function<void()>& step)
 
 QString PdfText(const QString& pdf)
 {
+    EXPECT_TRUE(testsupport::QpdfAccepts(pdf));
     QProcess process;
     process.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
     EXPECT_TRUE(process.waitForFinished(30000)) << "pdftotext did not run";

@@ -267,4 +267,17 @@ TEST(Strings, SpaceAndLen)
     EXPECT_EQ(rt::Len(QByteArray("a\0b", 3)), 3);
 }
 
+TEST(FixedPitchLine, TabsToMultiplesOfEightAndControlBytesAsBlanks)
+{
+    struct Case {
+        QByteArray line;
+        QByteArray shown;
+    };
+    for (const Case& c : {Case{"a\tb", "a       b"}, Case{"\tx", "        x"}, Case{"1234567\tz", "1234567 z"},
+                          Case{"12345678\tz", "12345678        z"}, Case{"a\t\tb", "a               b"},
+                          Case{"\x1B&l1O\x0E", " &l1O "}, Case{"\x01\tx", "        x"},
+                          Case{"caf\xE9 \x7F", "caf\xE9 \x7F"}})
+        EXPECT_EQ(rt::FixedPitchLine(c.line), c.shown) << c.line.toStdString();
+}
+
 }  // namespace
