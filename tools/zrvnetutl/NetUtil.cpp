@@ -1,6 +1,8 @@
 #include "zrvnetutl/NetUtil.h"
 
+#include "platform/runtime/Cp1252.h"
 #include "platform/runtime/Paths.h"
+#include "platform/runtime/Strings.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -162,20 +164,205 @@ Launch Opener(OfficeApp app, const QString& file, const ProgramFinder& find)
     if (suite.isEmpty())
         suite = find(QStringLiteral("soffice"));
     if (!suite.isEmpty()) {
+        const QString prepared = PreparedPath(app, file);
         switch (app) {
         case OfficeApp::Word:
-            return {suite, {QStringLiteral("--writer"), file}};
+            return {suite, {QStringLiteral("--writer"), prepared}};
         case OfficeApp::Excel:
-            return {suite, {QStringLiteral("--calc"), file}};
+            return {suite, {QStringLiteral("--calc"), QStringLiteral("--infilter=") + QLatin1String(kSheetImportFilter),
+                            prepared}};
         case OfficeApp::ExcelWizard:
             // A text filter without options asks the user how to split the columns.
-            return {suite, {QStringLiteral("--calc"), QStringLiteral("--infilter=Text - txt - csv (StarCalc)"), file}};
+            return {suite, {QStringLiteral("--calc"), QStringLiteral("--infilter=Text - txt - csv (StarCalc)"), prepared}};
         }
     }
     const QString opener = find(QStringLiteral("xdg-open"));
     if (!opener.isEmpty())
         return {opener, {file}};
     return {};
+}
+
+QString PreparedPath(OfficeApp app, const QString& file)
+{
+    const QString extension = app == OfficeApp::Word ? QStringLiteral(".fodt") : QStringLiteral(".tsv");
+    const QFileInfo info(file);
+    const QString base = info.completeBaseName();
+    QString prepared = info.path() + QLatin1Char('/') + (base.isEmpty() ? info.fileName() : base) + extension;
+    // Never the hand-off file itself.
+    if (prepared == file)
+        prepared = file + extension;
+    return prepared;
+}
+
+namespace {
+
+QByteArray XmlEscaped(const QString& text)
+{
+    QByteArray out;
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case u'&': out += "&amp;"; break;
+        case u'<': out += "&lt;"; break;
+        case u'>': out += "&gt;"; break;
+        case u'"': out += "&quot;"; break;
+        case u'\'': out += "&apos;"; break;
+        default: out += QString(c).toUtf8(); break;
+        }
+    }
+    return out;
+}
+
+// A paragraph's content: the text escaped, every blank kept (a run of blanks would
+// otherwise collapse into one, and leading blanks vanish).
+QByteArray ParagraphText(QByteArrayView line)
+{
+    const QString text = rt::FromCp1252(rt::FixedPitchLine(line));
+    QByteArray out;
+    qsizetype i = 0;
+    while (i < text.size()) {
+        if (text[i] != QLatin1Char(' ')) {
+            const qsizetype start = i;
+            while (i < text.size() && text[i] != QLatin1Char(' '))
+                ++i;
+            out += XmlEscaped(text.mid(start, i - start));
+            continue;
+        }
+        qsizetype blanks = 0;
+        while (i < text.size() && text[i] == QLatin1Char(' '))
+            ++blanks, ++i;
+        if (blanks == 1 && i > 1 && i < text.size())
+            out += ' ';
+        else
+            out += "<text:s text:c=\"" + QByteArray::number(blanks) + "\"/>";
+    }
+    return out;
+}
+
+QByteArray Number(double value) { return QByteArray::number(value, 'g', 6); }
+
+}  // namespace
+
+WordLayout ReadWordLayout(const CommandLine& line)
+{
+    WordLayout layout;
+    if (const std::optional<QByteArray> orient = line.Value("wordorient"))
+        layout.landscape = orient->trimmed() != "0";
+    if (const std::optional<QByteArray> name = line.Value("wordfontname"); name && !name->trimmed().isEmpty())
+        layout.fontName = QString::fromLocal8Bit(name->trimmed());
+    if (const std::optional<QByteArray> size = line.Value("wordfontsize")) {
+        bool ok = false;
+        const double points = size->trimmed().toDouble(&ok);
+        if (ok && points >= 1 && points <= 1638)
+            layout.fontSize = points;
+    }
+    return layout;
+}
+
+QString FontFace(const QString& family)
+{
+    static const struct {
+        const char* family;
+        const char* face;
+    } kFaces[] = {
+        {"Courier New", "Liberation Mono"},
+        {"Arial", "Liberation Sans"},
+        {"Times New Roman", "Liberation Serif"},
+    };
+    for (const auto& f : kFaces)
+        if (family.trimmed().compare(QLatin1String(f.family), Qt::CaseInsensitive) == 0)
+            return QString::fromLatin1(f.face);
+    return family.trimmed();
+}
+
+QByteArray WordDocument(QByteArrayView text, const WordLayout& layout)
+{
+    const QByteArray width = layout.landscape ? "11in" : "8.5in";
+    const QByteArray height = layout.landscape ? "8.5in" : "11in";
+    const QByteArray face = XmlEscaped(FontFace(layout.fontName));
+    QByteArray doc =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<office:document xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\""
+        " xmlns:style=\"urn:oasis:names:tc:opendocument:xmlns:style:1.0\""
+        " xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\""
+        " xmlns:fo=\"urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0\""
+        " xmlns:svg=\"urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0\""
+        " office:version=\"1.2\" office:mimetype=\"application/vnd.oasis.opendocument.text\">\n"
+        "<office:font-face-decls><style:font-face style:name=\"Report\" svg:font-family=\"&apos;" + face +
+        "&apos;\"/></office:font-face-decls>\n"
+        "<office:styles><style:style style:name=\"Report\" style:family=\"paragraph\">"
+        "<style:paragraph-properties fo:margin-top=\"0in\" fo:margin-bottom=\"0in\" fo:orphans=\"0\""
+        " fo:widows=\"0\"/>"
+        "<style:text-properties style:font-name=\"Report\" fo:font-size=\"" + Number(layout.fontSize) +
+        "pt\"/></style:style></office:styles>\n"
+        "<office:automatic-styles>"
+        "<style:page-layout style:name=\"Page\"><style:page-layout-properties fo:page-width=\"" + width +
+        "\" fo:page-height=\"" + height + "\" style:print-orientation=\"" +
+        (layout.landscape ? "landscape" : "portrait") +
+        "\" fo:margin-top=\"0.5in\" fo:margin-bottom=\"0.5in\" fo:margin-left=\"0.5in\""
+        " fo:margin-right=\"0.5in\"/></style:page-layout>"
+        "<style:style style:name=\"NewPage\" style:family=\"paragraph\" style:parent-style-name=\"Report\">"
+        "<style:paragraph-properties fo:break-before=\"page\"/></style:style>"
+        "</office:automatic-styles>\n"
+        "<office:master-styles><style:master-page style:name=\"Standard\" style:page-layout-name=\"Page\"/>"
+        "</office:master-styles>\n"
+        "<office:body><office:text>\n";
+    bool breakDue = false;
+    int paragraphs = 0;
+    const auto paragraph = [&](QByteArrayView line) {
+        doc += breakDue ? "<text:p text:style-name=\"NewPage\">" : "<text:p text:style-name=\"Report\">";
+        doc += ParagraphText(line);
+        doc += "</text:p>\n";
+        breakDue = false;
+        ++paragraphs;
+    };
+    // A form feed that opens the text would only give a blank first page.
+    qsizetype start = !text.isEmpty() && text[0] == '\f' ? 1 : 0;
+    while (start < text.size()) {
+        qsizetype end = start;
+        while (end < text.size() && text[end] != '\r' && text[end] != '\n')
+            ++end;
+        const QByteArrayView line = text.sliced(start, end - start);
+        if (!line.contains('\f')) {
+            paragraph(line);
+        } else {
+            // Each form feed starts a page; the text beside it stays, and a line end right
+            // after it belongs to it. Two form feeds in a row leave a page empty.
+            qsizetype from = 0;
+            for (qsizetype ff = line.indexOf('\f'); ff >= 0; ff = line.indexOf('\f', from)) {
+                if (ff > from)
+                    paragraph(line.sliced(from, ff - from));
+                else if (breakDue)
+                    paragraph({});
+                breakDue = true;
+                from = ff + 1;
+            }
+            if (from < line.size())
+                paragraph(line.sliced(from));
+        }
+        if (end < text.size())
+            end += text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1;
+        start = end;
+    }
+    if (paragraphs == 0) {
+        breakDue = false;
+        paragraph({});
+    }
+    doc += "</office:text></office:body>\n</office:document>\n";
+    return doc;
+}
+
+QByteArray SheetText(QByteArrayView text)
+{
+    QByteArray out;
+    out.reserve(text.size());
+    bool lineStart = true;
+    for (char c : text) {
+        if (c == '\f' && lineStart)
+            continue;
+        out += c;
+        lineStart = c == '\r' || c == '\n';
+    }
+    return out;
 }
 
 QString Describe(const Launch& launch)
@@ -201,15 +388,11 @@ const char* AppName(OfficeApp app)
     return "";
 }
 
-// The Word keys reach the log with the whole line; the stand-in does not apply them.
-QString WordKeys(const CommandLine& line)
+QString LayoutText(const WordLayout& layout)
 {
-    QStringList keys;
-    for (const char* key : {"wordorient", "wordfontname", "wordfontsize"}) {
-        if (const std::optional<QByteArray> value = line.Value(key))
-            keys.append(QLatin1String(key) + QLatin1Char('=') + QString::fromLocal8Bit(*value));
-    }
-    return keys.isEmpty() ? QString() : QStringLiteral("; not applied: ") + keys.join(QStringLiteral(", "));
+    return QStringLiteral("; ") + (layout.landscape ? QStringLiteral("landscape, ") : QStringLiteral("portrait, ")) +
+           FontFace(layout.fontName) + QLatin1Char(' ') + QString::fromLatin1(Number(layout.fontSize)) +
+           QStringLiteral(" pt");
 }
 
 Outcome TakeOpenRequest(const CommandLine& line, OfficeApp app)
@@ -224,10 +407,21 @@ Outcome TakeOpenRequest(const CommandLine& line, OfficeApp app)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {Status::NoFile, QStringLiteral("cannot read: ") + path};
-    const bool scrambled = file.read(8) == QByteArrayLiteral("~!@#$%^&");
+    const QByteArray text = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return {Status::NoFile, QStringLiteral("cannot read: ") + path};
+    const bool scrambled = text.startsWith(QByteArrayLiteral("~!@#$%^&"));
+    const WordLayout layout = ReadWordLayout(line);
     const QString what = QLatin1String(AppName(app)) + QStringLiteral(": ") + path +
                          (scrambled ? QStringLiteral(" (scrambled)") : QStringLiteral(" (plain)")) +
-                         (app == OfficeApp::Word ? WordKeys(line) : QString());
+                         (app == OfficeApp::Word ? LayoutText(layout) : QString());
+
+    // The suite opens the document prepared beside the file; it is written under the
+    // log-only setting too, so that what would open can be looked at.
+    const QString prepared = PreparedPath(app, info.absoluteFilePath());
+    QString error;
+    if (!rt::AtomicWriteFile(prepared, app == OfficeApp::Word ? WordDocument(text, layout) : SheetText(text), &error))
+        return {Status::Failed, QStringLiteral("cannot write ") + prepared + QStringLiteral(": ") + error};
 
     const Launch launch =
         Opener(app, info.absoluteFilePath(), [](const QString& name) { return QStandardPaths::findExecutable(name); });

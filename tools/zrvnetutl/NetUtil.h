@@ -3,6 +3,7 @@
 // commands it knows, and logs every command line it receives with its outcome.
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -60,9 +61,10 @@ struct Outcome {
 //             recorded; the outcome says whether the information file filetopath/fileto is
 //             there and complete. Well-formed requests succeed either way.
 //   wordopen, excelopen, excelwizopen: opens the file filefrom in the desktop's word
-//             processor or spreadsheet (see Opener). The Word keys are logged with the line
-//             but not applied. Under the log-only setting nothing is started; the outcome
-//             names the file, whether it is plain or still scrambled, and what would start.
+//             processor or spreadsheet (see Opener), through the document prepared beside it
+//             (PreparedPath). Under the log-only setting the document is prepared but nothing
+//             is started; the outcome names the file, whether it is plain or still scrambled,
+//             and what would start.
 Outcome Run(const CommandLine& line, const QString& logFolder);
 
 // The environment variable that, set to anything but "" or "0", makes the open commands
@@ -80,9 +82,40 @@ enum class OfficeApp { Word, Excel, ExcelWizard };
 // Finds a program on the PATH by name; empty when there is none.
 using ProgramFinder = std::function<QString(const QString& name)>;
 // What opens the file: the office suite ("libreoffice", else "soffice") with --writer or
-// --calc, the wizard through the spreadsheet's text import; without the suite "xdg-open".
-// An empty program when there is neither.
+// --calc on the document prepared beside the file, the spreadsheet importing it with tabs
+// between the cells and as Windows-1252, the wizard through the spreadsheet's text import
+// asking how; without the suite "xdg-open" on the file itself. An empty program when there
+// is neither.
 Launch Opener(OfficeApp app, const QString& file, const ProgramFinder& find);
+// The spreadsheet's import of a prepared text: tab-separated, quotes around a cell's text,
+// Windows-1252, from line 1.
+inline constexpr char kSheetImportFilter[] = "Text - txt - csv (StarCalc):9,34,1,1";
+
+// The file the office suite opens in place of the hand-off text: beside it, with the same
+// name and the extension ".fodt" (word processor) or ".tsv" (spreadsheet).
+QString PreparedPath(OfficeApp app, const QString& file);
+
+// How the word processor shows the report: what the program asked for on the command line
+// (wordorient 0 portrait, else landscape; wordfontname; wordfontsize in points), missing or
+// unusable values as the program's defaults (landscape, Courier New, 8 points).
+struct WordLayout {
+    bool landscape = true;
+    QString fontName = QStringLiteral("Courier New");
+    double fontSize = 8;
+};
+WordLayout ReadWordLayout(const CommandLine& line);
+// The installed face that stands in for a family the program names: the metric-compatible
+// Liberation faces for Courier New, Arial and Times New Roman (any case); other names as
+// they are, for the word processor's own substitution.
+QString FontFace(const QString& family);
+// The report text (Windows-1252) as a flat OpenDocument text: one paragraph per line in the
+// font and size asked for, on letter paper in the orientation asked for; a form feed that
+// opens the text is dropped, any other starts a new page; a tab advances to the next
+// multiple of 8 columns and other control bytes show as blanks.
+QByteArray WordDocument(QByteArrayView text, const WordLayout& layout);
+// The report text for the spreadsheet: the same bytes, less the form feeds that open a line
+// (page breaks mean nothing in a sheet and would stand in its cells).
+QByteArray SheetText(QByteArrayView text);
 // The launch as one line for the log.
 QString Describe(const Launch& launch);
 

@@ -7,6 +7,8 @@
 #include "zrvnetutl/NetUtil.h"
 
 #include <QDeadlineTimer>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -28,6 +30,9 @@ netutl::ProgramFinder Having(const QStringList& installed)
 TEST(NetUtilOpen, TheOfficeSuiteElseTheDesktopOpener)
 {
     const QString file = QStringLiteral("/data/Print Files/120701Word.txt");
+    const QString document = QStringLiteral("/data/Print Files/120701Word.fodt");
+    const QString sheet = QStringLiteral("/data/Print Files/120701Word.tsv");
+    const QString import = QStringLiteral("--infilter=Text - txt - csv (StarCalc):9,34,1,1");
     const QString lo = QStringLiteral("/usr/bin/libreoffice");
     const QString so = QStringLiteral("/usr/bin/soffice");
     const QString xdg = QStringLiteral("/usr/bin/xdg-open");
@@ -40,10 +45,10 @@ TEST(NetUtilOpen, TheOfficeSuiteElseTheDesktopOpener)
         Launch want;
     };
     const QList<Case> cases = {
-        {{"libreoffice", "soffice", "xdg-open"}, OfficeApp::Word, {lo, {writer, file}}},
-        {{"libreoffice"}, OfficeApp::Excel, {lo, {calc, file}}},
-        {{"libreoffice"}, OfficeApp::ExcelWizard, {lo, {calc, wizard, file}}},
-        {{"soffice", "xdg-open"}, OfficeApp::Word, {so, {writer, file}}},
+        {{"libreoffice", "soffice", "xdg-open"}, OfficeApp::Word, {lo, {writer, document}}},
+        {{"libreoffice"}, OfficeApp::Excel, {lo, {calc, import, sheet}}},
+        {{"libreoffice"}, OfficeApp::ExcelWizard, {lo, {calc, wizard, sheet}}},
+        {{"soffice", "xdg-open"}, OfficeApp::Word, {so, {writer, document}}},
         {{"xdg-open"}, OfficeApp::Word, {xdg, {file}}},
         {{"xdg-open"}, OfficeApp::ExcelWizard, {xdg, {file}}},
         {{}, OfficeApp::Excel, {}},
@@ -102,7 +107,7 @@ TEST_F(NetUtilOpenRequest, LogsTheFileTheKeysAndWhatWouldStart)
              .arg(plain),
          netutl::Status::Ok,
          {QStringLiteral("would open in word: ") + plain + QStringLiteral(" (plain)"),
-          QStringLiteral("not applied: wordorient=1, wordfontname=Courier New, wordfontsize=8"),
+          QStringLiteral("(plain); landscape, Liberation Mono 8 pt"),
           QStringLiteral("would start: ") + opener + QStringLiteral(" \"") + plain + QLatin1Char('"')}},
         {QStringLiteral("cmd=excelopen;filefrom=%1;filefrompath=;logpath=/x/Log;infodesc=try to open in excel").arg(scrambled),
          netutl::Status::Ok,
@@ -120,7 +125,10 @@ TEST_F(NetUtilOpenRequest, LogsTheFileTheKeysAndWhatWouldStart)
             EXPECT_TRUE(outcome.detail.contains(part)) << outcome.detail.toStdString() << "\nlacks " << part.toStdString();
     }
     // Excel requests carry no Word keys to mention.
-    EXPECT_FALSE(Run(cases[1].text).detail.contains(QStringLiteral("not applied")));
+    EXPECT_FALSE(Run(cases[1].text).detail.contains(QStringLiteral(" pt")));
+    // The documents the suite would open are there, beside the files.
+    EXPECT_TRUE(QFileInfo::exists(dir_.path() + QStringLiteral("/a report.fodt")));
+    EXPECT_TRUE(QFileInfo::exists(dir_.path() + QStringLiteral("/copy.tsv")));
     // With no opener at all the switch still logs; a real request fails, saying why.
     qputenv("PATH", dir_.path().toLocal8Bit() + "/nothing");
     const netutl::Outcome logged = Run(cases[0].text);
@@ -160,6 +168,7 @@ TEST_F(NetUtilOpenRequest, StartsTheOpenerWithTheFileAsOneArgument)
     process.setProcessEnvironment(env);
     const QString text = QStringLiteral("cmd=excelwizopen;filefrom=") + report +
                          QStringLiteral(";filefrompath=;infodesc=try to open in excel wizard");
+    // Without the office suite the desktop opens the hand-off file itself.
     process.start(rt::App().Path + QStringLiteral("/zrvnetutl"), {text});
     ASSERT_TRUE(process.waitForFinished(30000));
     EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
@@ -177,6 +186,119 @@ TEST_F(NetUtilOpenRequest, StartsTheOpenerWithTheFileAsOneArgument)
     EXPECT_TRUE(logged.contains("ok: opened in excel wizard: " + report.toLocal8Bit() + " (plain); started: " +
                                 opener.toLocal8Bit() + " \"" + report.toLocal8Bit() + "\""))
         << logged.toStdString();
+}
+
+TEST(NetUtilWord, TheLayoutAskedForAndTheFaceThatStandsIn)
+{
+    struct Case {
+        const char* line;
+        bool landscape;
+        const char* face;
+        double size;
+    };
+    for (const Case& c : {
+             Case{"cmd=wordopen;wordorient=1;wordfontname=Courier New;wordfontsize=8", true, "Liberation Mono", 8},
+             Case{"cmd=wordopen;wordorient=0;wordfontname=arial;wordfontsize=12", false, "Liberation Sans", 12},
+             Case{"cmd=wordopen;wordorient=0;wordfontname=Times New Roman;wordfontsize=16", false, "Liberation Serif", 16},
+             Case{"cmd=wordopen;wordfontname=Lucida Console;wordfontsize=7.5", true, "Lucida Console", 7.5},
+             // Missing or unusable values: the program's defaults.
+             Case{"cmd=wordopen", true, "Liberation Mono", 8},
+             Case{"cmd=wordopen;wordorient=;wordfontname= ;wordfontsize=x", true, "Liberation Mono", 8},
+             Case{"cmd=wordopen;wordfontsize=0", true, "Liberation Mono", 8},
+         }) {
+        const netutl::WordLayout layout = netutl::ReadWordLayout(netutl::CommandLine::Parse(c.line));
+        EXPECT_EQ(layout.landscape, c.landscape) << c.line;
+        EXPECT_EQ(netutl::FontFace(layout.fontName), QLatin1String(c.face)) << c.line;
+        EXPECT_EQ(layout.fontSize, c.size) << c.line;
+    }
+}
+
+// The paragraphs of a flat document: their style and their text with the blank runs
+// written out again.
+QList<std::pair<QString, QString>> Paragraphs(const QByteArray& document)
+{
+    QList<std::pair<QString, QString>> out;
+    const QString text = QString::fromUtf8(document);
+    static const QRegularExpression paragraph(QStringLiteral("<text:p text:style-name=\"(\\w+)\">(.*?)</text:p>"));
+    static const QRegularExpression blanks(QStringLiteral("<text:s text:c=\"(\\d+)\"/>"));
+    for (auto m = paragraph.globalMatch(text); m.hasNext();) {
+        const QRegularExpressionMatch p = m.next();
+        QString body = p.captured(2);
+        for (QRegularExpressionMatch b = blanks.match(body); b.hasMatch(); b = blanks.match(body))
+            body.replace(b.capturedStart(), b.capturedLength(), QString(b.captured(1).toInt(), QLatin1Char(' ')));
+        body.replace(QStringLiteral("&lt;"), QStringLiteral("<")).replace(QStringLiteral("&gt;"), QStringLiteral(">"));
+        body.replace(QStringLiteral("&quot;"), QStringLiteral("\"")).replace(QStringLiteral("&apos;"), QStringLiteral("'"));
+        body.replace(QStringLiteral("&amp;"), QStringLiteral("&"));
+        out.append({p.captured(1), body});
+    }
+    return out;
+}
+
+TEST(NetUtilWord, OneParagraphPerLineAndAPageAtEachFormFeed)
+{
+    using P = QList<std::pair<QString, QString>>;
+    const QString n = QStringLiteral("Report");
+    const QString b = QStringLiteral("NewPage");
+    struct Case {
+        const char* what;
+        QByteArray text;
+        P paragraphs;
+    };
+    const QList<Case> cases = {
+        {"a leading form feed gives no blank page", "\fHEAD\r\nline", {{n, "HEAD"}, {n, "line"}}},
+        {"a form feed starts a page and keeps its heading", "a\r\n\fHEAD 2\r\nb\r\n", {{n, "a"}, {b, "HEAD 2"}, {n, "b"}}},
+        {"the line end after a form feed belongs to it", "a\r\n\f\r\nb", {{n, "a"}, {b, "b"}}},
+        {"top-margin lines after a form feed stay", "a\f\r\n\r\nb", {{n, "a"}, {b, ""}, {n, "b"}}},
+        {"two form feeds leave a page empty", "a\r\n\f\fH", {{n, "a"}, {b, ""}, {b, "H"}}},
+        {"a trailing form feed adds no page", "a\r\n\f", {{n, "a"}}},
+        {"every line end", "a\rb\nc\r\n\r\nd", {{n, "a"}, {n, "b"}, {n, "c"}, {n, ""}, {n, "d"}}},
+        {"blank runs, leading and inner, stay", "  two  blanks", {{n, "  two  blanks"}}},
+        {"one leading blank", " x y", {{n, " x y"}}},
+        {"tabs to multiples of eight, control bytes as blanks", "NAME\tAMOUNT\x1B&l1O", {{n, "NAME    AMOUNT &l1O"}}},
+        {"markup characters escaped", "<a & b> \"q\" 'r'", {{n, "<a & b> \"q\" 'r'"}}},
+        {"Windows-1252 decoded", "Caf\xE9 na\xEFve \x80 \x93q\x94 \x96", {{n, QString::fromUtf8("Caf\u00E9 na\u00EFve \u20AC \u201Cq\u201D \u2013")}}},
+        {"an empty text is one empty paragraph", "", {{n, ""}}},
+        {"form feeds only", "\f\f", {{n, ""}}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Paragraphs(netutl::WordDocument(c.text, {})), c.paragraphs) << c.what;
+}
+
+TEST(NetUtilWord, TheDocumentCarriesPaperOrientationFaceAndSize)
+{
+    netutl::WordLayout portrait;
+    portrait.landscape = false;
+    portrait.fontName = QStringLiteral("Arial");
+    portrait.fontSize = 10.5;
+    const QByteArray doc = netutl::WordDocument("x", portrait);
+    EXPECT_TRUE(doc.contains("fo:page-width=\"8.5in\" fo:page-height=\"11in\" style:print-orientation=\"portrait\""));
+    EXPECT_TRUE(doc.contains("svg:font-family=\"&apos;Liberation Sans&apos;\""));
+    EXPECT_TRUE(doc.contains("fo:font-size=\"10.5pt\""));
+    const QByteArray wide = netutl::WordDocument("x", {});
+    EXPECT_TRUE(wide.contains("fo:page-width=\"11in\" fo:page-height=\"8.5in\" style:print-orientation=\"landscape\""));
+    // A name that would break out of its attribute stays inside it.
+    netutl::WordLayout hostile;
+    hostile.fontName = QStringLiteral("A'\"<&");
+    EXPECT_TRUE(netutl::WordDocument("x", hostile).contains("svg:font-family=\"&apos;A&apos;&quot;&lt;&amp;&apos;\""));
+}
+
+TEST(NetUtilSheet, FormFeedsThatOpenALineAreDropped)
+{
+    struct Case {
+        QByteArray text, sheet;
+    };
+    for (const Case& c : {Case{"\fHEAD\tX\r\nBALLARD, KEITH\t1,234.56\r\n", "HEAD\tX\r\nBALLARD, KEITH\t1,234.56\r\n"},
+                          Case{"a\r\n\f\fb\nc\f\rd", "a\r\nb\nc\f\rd"}, Case{"caf\xE9", "caf\xE9"}, Case{"", ""}})
+        EXPECT_EQ(netutl::SheetText(c.text), c.sheet) << c.text.toStdString();
+}
+
+TEST(NetUtilOpen, PreparedDocumentsLieBesideTheFile)
+{
+    EXPECT_EQ(netutl::PreparedPath(OfficeApp::Word, QStringLiteral("/p/120701Word.txt")), QStringLiteral("/p/120701Word.fodt"));
+    EXPECT_EQ(netutl::PreparedPath(OfficeApp::Excel, QStringLiteral("/p/120701Excel.xls")), QStringLiteral("/p/120701Excel.tsv"));
+    EXPECT_EQ(netutl::PreparedPath(OfficeApp::ExcelWizard, QStringLiteral("/p/a.b.xls")), QStringLiteral("/p/a.b.tsv"));
+    EXPECT_EQ(netutl::PreparedPath(OfficeApp::Excel, QStringLiteral("/p/x.tsv")), QStringLiteral("/p/x.tsv.tsv"));
+    EXPECT_EQ(netutl::PreparedPath(OfficeApp::Word, QStringLiteral("/p/noext")), QStringLiteral("/p/noext.fodt"));
 }
 
 }  // namespace
