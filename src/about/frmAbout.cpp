@@ -272,8 +272,9 @@ void frmAbout::BuildControls()
     for (int i = 0; i < 5; ++i) {
         auto* page = new QWidget;
         auto* frame = fraInfo_.Add(i, new QFrame(page));
+        // The frames show no caption, so their bold italic face would only reach the
+        // controls inside them, which keep the window's own.
         frame->setFrameShape(QFrame::NoFrame);
-        frame->setFont(Font(QStringLiteral("MS Sans Serif"), 8.25, true, true));
         Place(frame, 60, 60, tabs[i].width, tabs[i].height);
         sstab1_->addTab(page, QString::fromLatin1(tabs[i].caption));
     }

@@ -62,7 +62,8 @@ constexpr int kTreeWidth = 2955;
 // The resize's own limits, in twips.
 constexpr int kNormalMinWidth = 7320;
 constexpr int kNormalMinHeight = 3000;
-constexpr int kBarsAllowance = 1150;
+// Between the tabs and the information bar.
+constexpr int kTabsGap = 60;
 
 int Px(double twips) { return controls::TwipsToPixels(static_cast<int>(std::lround(twips))); }
 int Tw(int pixels) { return controls::PixelsToTwips(pixels); }
@@ -702,8 +703,11 @@ void frmMain::Form_Resize()
     });
     Skip([&] {
         if (TwipsHeight() - g.gsngFormHeightMargin > 0)
+            // The height here is the inside of the window: besides the bars above the tabs
+            // only the menu bar and the information bar take room, no title bar or borders.
             SetHeightTwips(SSTabItems_, TwipsHeight() - HeightTwips(sbrMain_(0)) - HeightTwips(tbView_) -
-                                            HeightTwips(tbmain_) - kBarsAllowance);
+                                            HeightTwips(tbmain_) - HeightTwips(menuBar_) -
+                                            HeightTwips(sbrMain_(1)) - kTabsGap);
     });
     Skip([&] { ui::EnforceFormSizeLimits(this, 6000, 4500, 0, 0, -1, -1, -1, -1); });
 

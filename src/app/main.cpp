@@ -11,6 +11,7 @@
 #include "app/modMain.h"
 
 #include "errortrap/Application.h"
+#include "platform/controls/FontMapping.h"
 #include "platform/controls/Form.h"
 #include "platform/runtime/App.h"
 #include "platform/runtime/Events.h"
@@ -98,6 +99,7 @@ int main(int argc, char** argv)
     errortrap::Application app(argc, argv);
     QApplication::setApplicationName(rt::App().Title);
     QApplication::setQuitOnLastWindowClosed(false);
+    controls::ApplyFontMapping();
 
     UnattendedFile() = qEnvironmentVariable("ZRV_UNATTENDED");
     if (!UnattendedFile().isEmpty()) {

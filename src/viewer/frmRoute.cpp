@@ -117,7 +117,8 @@ frmRoute::frmRoute(QWidget* parent) : controls::Form(QStringLiteral("frmRoute"),
     auto place = [&](QWidget* w, const QString& name, int h = 24) {
         w->setObjectName(name);
         w->setGeometry(8, y, width() / 2, h);
-        y += h + 4;
+        // Ten rows fit the window's height with this spacing.
+        y += h + 2;
     };
     ZRVPrinter_ = new controls::ZRVDropList(this);
     place(ZRVPrinter_, QStringLiteral("ZRVPrinter"));

@@ -4,6 +4,7 @@
 #include "TestSupport.h"
 
 #include "errortrap/Application.h"
+#include "platform/controls/FontMapping.h"
 #include "platform/runtime/Events.h"
 
 #include <QApplication>
@@ -38,11 +39,20 @@ QString TestAppData() { return g_appData; }
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir appData;
     if (!appData.isValid())
         return 2;
+    // The screen a user of the windows has: 1600 by 1000 at 96 dots per inch.
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    QTemporaryDir screenDir;
+    if ((platform.isEmpty() || platform == "offscreen") && screenDir.isValid()) {
+        QFile screen(screenDir.filePath(QStringLiteral("screen.json")));
+        if (screen.open(QIODevice::WriteOnly))
+            screen.write(R"({"screens": [{"name": "Screen", "x": 0, "y": 0, "width": 1600, "height": 1000,)"
+                         R"( "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+        screen.close();
+        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + screen.fileName().toLocal8Bit());
+    }
     testsupport::g_appData = appData.path();
     qputenv("APPDATA", appData.path().toLocal8Bit());
     // The net utility the tests start only logs what it would open: no office program
@@ -55,6 +65,8 @@ int main(int argc, char** argv)
     }
 
     errortrap::Application app(argc, argv);
+    // The windows measure what a user sees: the program's fonts and scale.
+    controls::ApplyFontMapping();
     ::testing::InitGoogleMock(&argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append(new testsupport::ScriptListener);
 

@@ -3,6 +3,10 @@
 #include <QApplication>
 #include <QEventLoop>
 #include <QGuiApplication>
+#include <QScreen>
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
 
 namespace controls {
 
@@ -22,6 +26,11 @@ int64_t NextHandle()
 }
 
 MousePointer g_pointer = MousePointer::Default;
+
+double g_twipsScale = 1.0;
+
+// Guards the conversions against a product that lands a hair below a whole number.
+constexpr double kSlack = 1e-9;
 
 }  // namespace
 
@@ -47,11 +56,34 @@ void Form::Load()
     Form_Load();
 }
 
+// A window opens whole on the screen it is on: no larger than the screen's free area, and
+// moved in from an edge it would cross.
+void Form::KeepInsideScreen()
+{
+    if (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen))
+        return;
+    const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    const QSize frame = frameGeometry().size() - size();
+    const QSize inside(std::min(width(), area.width() - frame.width()), std::min(height(), area.height() - frame.height()));
+    if (inside != size())
+        resize(inside.expandedTo(minimumSize()));
+    const QRect outer = frameGeometry();
+    const int left = std::max(area.left(), std::min(outer.left(), area.right() + 1 - outer.width()));
+    const int top = std::max(area.top(), std::min(outer.top(), area.bottom() + 1 - outer.height()));
+    if (left != outer.left() || top != outer.top())
+        move(left, top);
+}
+
 void Form::Show(bool modal)
 {
     Load();
     if (!loaded_)
         return;  // Form_Load unloaded it again
+    if (!isVisible())
+        KeepInsideScreen();
     if (!modal) {
         show();
         return;
@@ -118,6 +150,28 @@ void Form::MoveTwips(int left, int top, int width, int height)
     move(TwipsToPixels(left), TwipsToPixels(top));
     if (width >= 0 && height >= 0)
         resize(TwipsToPixels(width), TwipsToPixels(height));
+}
+
+double TwipsScale() { return g_twipsScale; }
+
+void SetTwipsScale(double scale)
+{
+    if (scale > 0)
+        g_twipsScale = scale;
+}
+
+// Whole pixels toward zero, as the division always was; twips back rounded away from zero,
+// so a pixel count survives the round trip.
+int TwipsToPixels(int twips)
+{
+    const double pixels = std::floor(std::abs(twips) * g_twipsScale / kTwipsPerPixel + kSlack);
+    return twips < 0 ? -static_cast<int>(pixels) : static_cast<int>(pixels);
+}
+
+int PixelsToTwips(int pixels)
+{
+    const double twips = std::ceil(std::abs(pixels) * kTwipsPerPixel / g_twipsScale - kSlack);
+    return pixels < 0 ? -static_cast<int>(twips) : static_cast<int>(twips);
 }
 
 std::vector<Form*> LoadedForms()

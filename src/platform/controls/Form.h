@@ -33,7 +33,8 @@ public:
     // Runs Form_Load once; the window stays hidden.
     void Load();
     bool IsLoaded() const { return loaded_; }
-    // Loads when needed and shows; modal runs a nested loop until the window hides.
+    // Loads when needed and shows, kept inside the screen's free area; modal runs a nested
+    // loop until the window hides.
     void Show(bool modal = false);
     void Hide();
     // Asks Form_QueryUnload, then Form_Unload; when neither cancels, the window is hidden,
@@ -60,6 +61,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void KeepInsideScreen();
+
     int64_t handle_;
     bool loaded_ = false;
     bool unloading_ = false;
@@ -85,10 +88,14 @@ T& FormInstance()
     return *instance;
 }
 
-// Twips: 15 per pixel at 96 dots per inch.
+// Twips: 15 per pixel at 96 dots per inch, times the program's one scale (1 unless the
+// faces that stand in for the designed ones need more room; see FontMapping.h). A pixel
+// count converted to twips and back is the same count.
 inline constexpr int kTwipsPerPixel = 15;
-inline int TwipsToPixels(int twips) { return twips / kTwipsPerPixel; }
-inline int PixelsToTwips(int pixels) { return pixels * kTwipsPerPixel; }
+double TwipsScale();
+void SetTwipsScale(double scale);
+int TwipsToPixels(int twips);
+int PixelsToTwips(int pixels);
 
 // The screen's mouse pointer, one setting for the application (not a stack).
 enum class MousePointer { Default = 0, Arrow = 1, Hourglass = 11 };

@@ -1,0 +1,177 @@
+// Every window of the program on the demo road, loaded with what it shows there: no caption
+// (label, button, check box, option, frame caption, tab, column header) needs more room
+// than its box gives it at the program's fonts, and each window fits the screen.
+
+#include "AppTestSupport.h"
+#include "DemoDistrict.h"
+#include "TextRoom.h"
+
+#include "about/frmAbout.h"
+#include "admin/frmChangeUser.h"
+#include "admin/frmDelete.h"
+#include "admin/frmPassword.h"
+#include "app/CloseDown.h"
+#include "app/frmMain.h"
+#include "app/modMain.h"
+#include "browser/GridColumns.h"
+#include "output/frmOrder.h"
+#include "pdf/PdfWindows.h"
+#include "pdf/frmText2PDF.h"
+#include "platform/controls/Form.h"
+#include "platform/controls/ZRVDataGrid.h"
+#include "platform/runtime/Clock.h"
+#include "printing/dlgAddProfile.h"
+#include "printing/dlgDelReportFiles.h"
+#include "printing/frmPrint.h"
+#include "printing/frmPrintOptions.h"
+#include "ui/frmSplash.h"
+#include "util/UtilState.h"
+
+#include <QAction>
+#include <QGuiApplication>
+#include <QPixmap>
+#include <QScreen>
+#include <QTabWidget>
+#include <QTimer>
+#include <functional>
+#include <optional>
+
+using apptest::DemoDistrict;
+using apptest::PumpUntil;
+
+namespace {
+
+constexpr int kChainMs = 90000;
+constexpr int kWindowMs = 30000;
+
+void NoEndOfRun() {}
+
+class TextFit : public apptest::AppTest {
+protected:
+    void SetUp() override
+    {
+        AppTest::SetUp();
+        session::gZRVClass = nullptr;
+        modMain::SetEndOfRun(&NoEndOfRun);
+    }
+    void TearDown() override
+    {
+        if (!util::Util().gbooClosing) {
+            rt::ScopedTestClock clock;
+            modMain::CloseDown();
+        }
+        modMain::SetEndOfRun(nullptr);
+        apptest::SettleReleased();
+        AppTest::TearDown();
+    }
+
+    app::frmMain* Start()
+    {
+        district_.emplace();
+        if (!district_->Started())
+            return nullptr;
+        district_->Suited().Use();
+        modMain::Main({QStringLiteral("SID=") + QString::fromLatin1(DemoDistrict::SessionId()),
+                       QStringLiteral("PoRt=") + district_->Host().PortText()});
+        if (!PumpUntil(
+                [] {
+                    controls::Form* main = app::mainwindow::Loaded();
+                    return main && main->isVisible();
+                },
+                kChainMs))
+            return nullptr;
+        return qobject_cast<app::frmMain*>(app::mainwindow::Loaded());
+    }
+
+    // Opens a window by `open` (which may run it modally), checks it once it shows, with
+    // `prepare` run on it first, and hides it again.
+    void Check(const QString& name, const std::function<void()>& open,
+               const std::function<void(QWidget*)>& prepare = {})
+    {
+        SCOPED_TRACE(name.toStdString());
+        bool checked = false;
+        QTimer watch;
+        watch.setInterval(50);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            controls::Form* form = controls::FindLoadedForm(name);
+            if (checked || !form || !form->isVisible())
+                return;
+            checked = true;
+            if (prepare)
+                prepare(form);
+            QCoreApplication::processEvents();
+            Expect(name, form);
+            form->hide();
+        });
+        watch.start();
+        open();
+        EXPECT_TRUE(PumpUntil([&] { return checked; }, kWindowMs)) << "the window did not show";
+    }
+
+    static void Expect(const QString& name, QWidget* window)
+    {
+        // ZRV_WINDOW_SHOTS=<folder> keeps a picture of each window checked, for a person to look at.
+        if (const QString shots = qEnvironmentVariable("ZRV_WINDOW_SHOTS"); !shots.isEmpty())
+            window->grab().save(QStringLiteral("%1/%2.png").arg(shots, ShotName(name, window)));
+        const std::vector<testsupport::Overflow> overflows = testsupport::TextOverflows(window);
+        EXPECT_TRUE(overflows.empty()) << testsupport::Describe(name, overflows).toStdString();
+        if (const QScreen* screen = window->screen()) {
+            const QRect area = screen->availableGeometry();
+            EXPECT_TRUE(area.contains(window->frameGeometry()))
+                << name.toStdString() << " lies outside the screen: " << window->frameGeometry().width() << "x"
+                << window->frameGeometry().height();
+        }
+    }
+
+    static QString ShotName(const QString& name, QWidget* window)
+    {
+        const auto* tabs = window->findChild<QTabWidget*>(QStringLiteral("SSTab1"));
+        return tabs ? QStringLiteral("%1-tab%2").arg(name).arg(tabs->currentIndex()) : name;
+    }
+
+    static void Trigger(app::frmMain* main, app::MainCommand command)
+    {
+        const QList<QAction*> actions = main->CommandActions(command);
+        ASSERT_FALSE(actions.isEmpty());
+        actions.first()->trigger();
+    }
+
+    std::optional<DemoDistrict> district_;
+};
+
+TEST_F(TextFit, EveryWindowKeepsItsCaptionsInsideTheirBoxes)
+{
+    app::frmMain* main = Start();
+    ASSERT_NE(main, nullptr) << (district_ ? district_->Codes().join(' ').toStdString() : std::string());
+    controls::ZRVDataGrid* grid = main->qdegItems(browser::kReportGrid);
+    ASSERT_TRUE(PumpUntil([&] { return grid->RowTotal() > 1; }, kChainMs)) << "no demo rows";
+    grid->SetCurrentCell(1, 1);
+    Expect(QStringLiteral("frmMain"), main);
+
+    using app::MainCommand;
+    Check(QStringLiteral("frmView"), [&] { Trigger(main, MainCommand::OpenFile); });
+    Check(QStringLiteral("frmPrint"), [&] { printing::PrintDialogForm().Show(true); });
+    Check(QStringLiteral("dlgAddProfile"),
+          [&] { (new printing::dlgAddProfile(printing::PrintDialogForm()))->Show(true); });
+    Check(QStringLiteral("frmRoute"), [&] { Trigger(main, MainCommand::Route); });
+    Check(QStringLiteral("frmText2PDF"), [&] { controls::FormInstance<pdf::frmText2PDF>().Show(true); });
+    Check(QStringLiteral("frmDownloadPDF"), [&] { pdf::ShowDownloadPDF(); });
+    Check(QStringLiteral("frmUserPref"), [&] { Trigger(main, MainCommand::Preferences); });
+    Check(QStringLiteral("frmChangeUser"), [&] { controls::FormInstance<admin::frmChangeUser>().Show(true); });
+    Check(QStringLiteral("frmChangeTitle"), [&] { Trigger(main, MainCommand::ChangeTitle); });
+    Check(QStringLiteral("frmChangeOwner"), [&] { Trigger(main, MainCommand::ChangeOwner); });
+    Check(QStringLiteral("frmPassword"), [&] { (new admin::frmPassword(main))->Show(true); });
+    Check(QStringLiteral("dlgSetMonths"), [&] { Trigger(main, MainCommand::SetSearchMonths); });
+    for (int tab = 0; tab < 3; ++tab)
+        Check(
+            QStringLiteral("frmAbout"), [&] { Trigger(main, MainCommand::About); },
+            [tab](QWidget* box) { box->findChild<QTabWidget*>(QStringLiteral("SSTab1"))->setCurrentIndex(tab); });
+    Check(QStringLiteral("frmOrder"), [&] { output::OrderDialog().Show(true); });
+    Check(QStringLiteral("frmDelete"), [&] { (new admin::frmDelete())->Show(true); });
+    Check(QStringLiteral("dlgDelReportFiles"), [&] { (new printing::dlgDelReportFiles())->Show(true); });
+    Check(QStringLiteral("frmPrintOptions"), [&] { (new printing::frmPrintOptions())->Show(true); });
+    Check(QStringLiteral("frmStatus"), [&] { Trigger(main, MainCommand::ShowStatus); });
+    Check(QStringLiteral("frmSplash"), [&] { controls::FormInstance<ui::frmSplash>().Show(false); });
+}
+
+}  // namespace

@@ -1,0 +1,240 @@
+#include "TextRoom.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QStyleOptionGroupBox>
+#include <QTabBar>
+#include <QTextDocument>
+#include <QToolBar>
+#include <QToolButton>
+#include <algorithm>
+#include <climits>
+
+namespace testsupport {
+
+namespace {
+
+// The text as drawn: "&&" is an ampersand, a single "&" only marks the key.
+QString Shown(const QString& caption)
+{
+    QString out;
+    for (qsizetype i = 0; i < caption.size(); ++i) {
+        if (caption[i] == QLatin1Char('&') && i + 1 < caption.size())
+            ++i;
+        out += caption[i];
+    }
+    return out;
+}
+
+QString PathOf(const QWidget* w, const QWidget* window)
+{
+    QStringList names;
+    for (const QWidget* p = w; p && p != window; p = p->parentWidget())
+        if (!p->objectName().isEmpty())
+            names.prepend(p->objectName());
+    if (names.isEmpty() || w->objectName().isEmpty())
+        names.append(QString::fromLatin1(w->metaObject()->className()));
+    return names.join(QLatin1Char('/'));
+}
+
+// The part of a rectangle of `w` (in its own coordinates) that its parents leave in view.
+QRect InView(const QWidget* w, const QWidget* window, QRect r)
+{
+    QPoint offset;
+    for (const QWidget* p = w; p && p != window; p = p->parentWidget()) {
+        offset += p->pos();
+        const QWidget* parent = p->parentWidget();
+        if (!parent)
+            break;
+        r &= QRect(-offset, parent->size());
+    }
+    return r;
+}
+
+// Blanks at the end draw nothing, so they may run past the box.
+QString Drawn(const QString& text)
+{
+    qsizetype end = text.size();
+    while (end > 0 && text[end - 1].isSpace())
+        --end;
+    return text.left(end);
+}
+
+// The size text needs in a box `width` wide: a line for each of its lines, or wrapped at
+// words when the control wraps.
+QSize Needed(const QFontMetrics& fm, const QString& text, int width, bool wrap)
+{
+    const QRect box(0, 0, wrap ? std::max(width, 1) : INT_MAX / 2, INT_MAX / 2);
+    return fm.boundingRect(box, wrap ? Qt::TextWordWrap : 0, Drawn(text)).size();
+}
+
+void Check(std::vector<Overflow>& out, const QString& control, const QString& text, const QSize& need, const QRect& room)
+{
+    const int across = need.width() - room.width();
+    const int down = need.height() - room.height();
+    if (across > 0 || down > 0)
+        out.push_back({control, text, std::max(across, 0), std::max(down, 0), need, room.size()});
+}
+
+void Label(std::vector<Overflow>& out, QLabel* label, const QWidget* window)
+{
+    if (label->text().isEmpty() || !label->pixmap().isNull())
+        return;
+    QString text = label->text();
+    if (label->textFormat() == Qt::RichText || (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(text))) {
+        QTextDocument doc;
+        doc.setHtml(text);
+        text = doc.toPlainText();
+    }
+    QRect room = label->contentsRect();
+    const int margin = label->margin();
+    room.adjust(margin, margin, -margin, -margin);
+    if (label->indent() > 0)
+        room.adjust(label->indent(), 0, 0, 0);
+    room = InView(label, window, room);
+    const QString shown = label->buddy() ? Shown(text) : text;
+    Check(out, PathOf(label, window), shown, Needed(label->fontMetrics(), shown, room.width(), label->wordWrap()), room);
+}
+
+void Button(std::vector<Overflow>& out, QAbstractButton* button, const QWidget* window)
+{
+    const QString text = Shown(button->text());
+    if (text.isEmpty())
+        return;
+    QRect room;
+    int iconRoom = 0;
+    bool wrap = false;
+    if (auto* push = qobject_cast<QPushButton*>(button)) {
+        QStyleOptionButton option;
+        option.initFrom(push);
+        option.text = push->text();
+        option.icon = push->icon();
+        option.iconSize = push->iconSize();
+        if (push->isDefault())
+            option.features |= QStyleOptionButton::DefaultButton;
+        if (push->autoDefault())
+            option.features |= QStyleOptionButton::AutoDefaultButton;
+        room = push->style()->subElementRect(QStyle::SE_PushButtonContents, &option, push);
+        if (!push->icon().isNull())
+            iconRoom = push->iconSize().width() + 4;
+        // Command buttons wrap a caption that is wider than they are.
+        wrap = true;
+    } else if (qobject_cast<QCheckBox*>(button) || qobject_cast<QRadioButton*>(button)) {
+        QStyleOptionButton option;
+        option.initFrom(button);
+        option.text = button->text();
+        const auto element =
+            qobject_cast<QCheckBox*>(button) ? QStyle::SE_CheckBoxContents : QStyle::SE_RadioButtonContents;
+        room = button->style()->subElementRect(element, &option, button);
+    } else if (auto* tool = qobject_cast<QToolButton*>(button)) {
+        // Buttons of a tool bar are placed by the bar, which folds those without room.
+        if (qobject_cast<QToolBar*>(tool->parentWidget()) || tool->toolButtonStyle() == Qt::ToolButtonIconOnly)
+            return;
+        room = tool->rect().adjusted(3, 3, -3, -3);
+        if (!tool->icon().isNull() && tool->toolButtonStyle() != Qt::ToolButtonTextOnly)
+            iconRoom = tool->iconSize().width() + 4;
+    } else {
+        return;
+    }
+    room.setWidth(room.width() - iconRoom);
+    room = InView(button, window, room);
+    Check(out, PathOf(button, window), text, Needed(button->fontMetrics(), text, room.width(), wrap), room);
+}
+
+void Frame(std::vector<Overflow>& out, QGroupBox* box, const QWidget* window)
+{
+    if (box->title().isEmpty())
+        return;
+    QStyleOptionGroupBox option;
+    option.initFrom(box);
+    option.text = box->title();
+    option.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+    if (box->isCheckable())
+        option.subControls |= QStyle::SC_GroupBoxCheckBox;
+    option.textAlignment = box->alignment();
+    option.lineWidth = 1;
+    const QRect label = box->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, box);
+    // The caption starts where the style puts it and may run to the frame's right edge.
+    const QRect room = InView(box, window, QRect(label.left(), label.top(), box->width() - label.left() - 1, label.height()));
+    Check(out, PathOf(box, window) + QStringLiteral(" (caption)"), Shown(box->title()), label.size(), room);
+}
+
+void Tabs(std::vector<Overflow>& out, QTabBar* bar, const QWidget* window)
+{
+    const int space = bar->style()->pixelMetric(QStyle::PM_TabBarTabHSpace, nullptr, bar);
+    for (int i = 0; i < bar->count(); ++i) {
+        if (!bar->isTabVisible(i))
+            continue;
+        const QString text = Shown(bar->tabText(i));
+        const QRect tab = InView(bar, window, bar->tabRect(i));
+        const QSize need(bar->fontMetrics().horizontalAdvance(Drawn(text)) + space, bar->fontMetrics().height());
+        Check(out, PathOf(bar, window) + QStringLiteral(" tab %1").arg(i), text, need, tab);
+    }
+}
+
+void Header(std::vector<Overflow>& out, QHeaderView* header, const QWidget* window)
+{
+    if (!header->model() || header->orientation() != Qt::Horizontal)
+        return;
+    const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+    QFont font = header->font();
+    for (int section = 0; section < header->count(); ++section) {
+        if (header->isSectionHidden(section) || header->sectionSize(section) <= 0)
+            continue;
+        const QString text = header->model()->headerData(section, Qt::Horizontal, Qt::DisplayRole).toString();
+        if (text.isEmpty())
+            continue;
+        const QVariant sectionFont = header->model()->headerData(section, Qt::Horizontal, Qt::FontRole);
+        const QFontMetrics fm(sectionFont.isValid() ? sectionFont.value<QFont>() : font);
+        const QRect room(0, 0, header->sectionSize(section), header->height());
+        const QSize need(fm.horizontalAdvance(Drawn(text)) + 2 * margin, fm.height());
+        Check(out, PathOf(header, window) + QStringLiteral(" column %1").arg(section + 1), text, need, room);
+    }
+}
+
+}  // namespace
+
+std::vector<Overflow> TextOverflows(QWidget* window)
+{
+    std::vector<Overflow> out;
+    for (QWidget* w : window->findChildren<QWidget*>()) {
+        if (!w->isVisibleTo(window) || w->window() != window)
+            continue;
+        if (auto* label = qobject_cast<QLabel*>(w))
+            Label(out, label, window);
+        else if (auto* button = qobject_cast<QAbstractButton*>(w))
+            Button(out, button, window);
+        else if (auto* box = qobject_cast<QGroupBox*>(w))
+            Frame(out, box, window);
+        else if (auto* bar = qobject_cast<QTabBar*>(w))
+            Tabs(out, bar, window);
+        else if (auto* header = qobject_cast<QHeaderView*>(w))
+            Header(out, header, window);
+    }
+    return out;
+}
+
+QString Describe(const QString& window, const std::vector<Overflow>& overflows)
+{
+    QStringList lines;
+    for (const Overflow& o : overflows)
+        lines << QStringLiteral("%1: %2 \"%3\" needs %4 more pixels across, %5 down (text %6x%7, box %8x%9)")
+                     .arg(window, o.control, o.text)
+                     .arg(o.width)
+                     .arg(o.height)
+                     .arg(o.need.width())
+                     .arg(o.need.height())
+                     .arg(o.room.width())
+                     .arg(o.room.height());
+    return lines.join(QLatin1Char('\n'));
+}
+
+}  // namespace testsupport

@@ -1,0 +1,28 @@
+#pragma once
+// Whether a window's captions fit their boxes: every shown label, button, check box,
+// option, frame caption, tab and column header whose text needs more room than its box
+// gives it (the box cut by the controls around it and by the window's edge), at the font
+// the control draws with.
+
+#include <QSize>
+#include <QString>
+#include <QWidget>
+#include <vector>
+
+namespace testsupport {
+
+struct Overflow {
+    QString control;  // the control's path of names below the window, and what is measured
+    QString text;
+    int width = 0;    // pixels missing across
+    int height = 0;   // and down
+    QSize need;       // what the text takes
+    QSize room;       // what the box gives, as far as it is in view
+};
+
+std::vector<Overflow> TextOverflows(QWidget* window);
+
+// One line per overflow, "window: control "text" needs W more pixels across, H down".
+QString Describe(const QString& window, const std::vector<Overflow>& overflows);
+
+}  // namespace testsupport
