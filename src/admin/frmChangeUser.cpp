@@ -34,7 +34,6 @@
 #include <QSet>
 #include <QShowEvent>
 #include <QStringList>
-#include <QToolBar>
 #include <algorithm>
 #include <utility>
 
@@ -192,7 +191,7 @@ frmChangeUser::frmChangeUser(QWidget* parent)
     const int menuHeight = menuBar_->sizeHint().height();
     menuBar_->setGeometry(0, 0, width(), menuHeight);
 
-    tbrUser_ = new QToolBar(this);
+    tbrUser_ = new controls::ToolBar(this);
     tbrUser_->setObjectName(QStringLiteral("tbrUser"));
     tbrUser_->setGeometry(0, menuHeight, width(), TwipsToPixels(360));
     const char* tips[] = {"Get User(s) Files [Ctrl+F1]", "Select All [Ctrl+F2]", "Select None [Ctrl+F3]",

@@ -9,6 +9,7 @@
 // their entries, so a click never scans record by record.
 
 #include "platform/controls/Form.h"
+#include "platform/controls/ToolBar.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -25,7 +26,6 @@ class QGroupBox;
 class QLabel;
 class QMenuBar;
 class QPushButton;
-class QToolBar;
 
 namespace controls {
 class PlainListBox;
@@ -68,7 +68,7 @@ public:
     controls::PlainListBox* lstTVNUser() const { return lstTVNUser_; }
     controls::PlainListBox* lstTVNUserDesc() const { return lstTVNUserDesc_; }
     QLabel* lblInfo() const { return lblInfo_; }
-    QToolBar* tbrUser() const { return tbrUser_; }
+    controls::ToolBar* tbrUser() const { return tbrUser_; }
     QPushButton* qcbOption() const { return qcbOption_; }
 
     // The lists as the host link sees them (entries from 1).
@@ -119,7 +119,7 @@ private:
     void SetAllServerUsers(const QString& procedure, bool selected);
 
     QMenuBar* menuBar_;
-    QToolBar* tbrUser_;
+    controls::ToolBar* tbrUser_;
     QGroupBox* Frame1_;
     QGroupBox* Frame2_;
     QGroupBox* Frame3_;

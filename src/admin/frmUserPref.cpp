@@ -31,7 +31,6 @@
 #include <QRadioButton>
 #include <QRect>
 #include <QScreen>
-#include <QToolBar>
 #include <utility>
 
 namespace admin {
@@ -157,7 +156,7 @@ frmUserPref::frmUserPref(PreferenceValues values, QWidget* parent)
     const int top = menuBar_->sizeHint().height();
     menuBar_->setGeometry(0, 0, TwipsToPixels(kDesignWidth), top);
 
-    tbrPref_ = new QToolBar(this);
+    tbrPref_ = new controls::ToolBar(this);
     tbrPref_->setObjectName(QStringLiteral("tbrPref"));
     tbrPref_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     tbrPref_->setGeometry(0, top, TwipsToPixels(kDesignWidth), TwipsToPixels(480));

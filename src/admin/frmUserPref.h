@@ -11,6 +11,7 @@
 // settings catalogue.
 
 #include "platform/controls/Form.h"
+#include "platform/controls/ToolBar.h"
 
 #include <QString>
 #include <array>
@@ -25,7 +26,6 @@ class QLineEdit;
 class QMenuBar;
 class QPushButton;
 class QRadioButton;
-class QToolBar;
 
 namespace controls {
 class ZRVCombo;
@@ -105,7 +105,7 @@ private:
 
     PreferenceValues v_;
     QMenuBar* menuBar_;
-    QToolBar* tbrPref_;
+    controls::ToolBar* tbrPref_;
     std::array<QAction*, 2> buttons_{};
     QPushButton* Command1_;
     std::array<QRadioButton*, 4> optPrintWidth_{};

@@ -33,10 +33,10 @@
 #include <QPoint>
 #include <QResizeEvent>
 #include <QSize>
+#include <QScopedValueRollback>
 #include <QString>
 #include <QTabWidget>
 #include <QTextEdit>
-#include <QToolBar>
 #include <QTreeWidget>
 #include <QWidget>
 #include <cmath>
@@ -263,7 +263,7 @@ const Button kViewButtons[] = {
 
 constexpr int kHiddenMainButtons = 11;
 
-QAction* NewButton(QToolBar* bar, const Button& button, bool onBar)
+QAction* NewButton(controls::ToolBar* bar, const Button& button, bool onBar)
 {
     auto* action = new QAction(bar);
     if (qstrcmp(button.tip, "-") == 0) {
@@ -344,6 +344,15 @@ frmMain::frmMain() : controls::Form(kForm)
     SSTabItems_->setGeometry(0, bar->y() + bar->height(), controls::TwipsToPixels(17115),
                              controls::TwipsToPixels(6705));
     WireControls();
+    // A bar that wraps onto another row, or shows its first buttons or hides its last, moves
+    // what lies below it.
+    for (controls::ToolBar* toolbar : {tbmain_, tbView_})
+        connect(toolbar, &controls::ToolBar::HeightChanged, this, [this] {
+            if (aligning_)
+                return;
+            AlignBars();
+            Form_Resize();
+        });
 }
 
 frmMain::~frmMain() = default;
@@ -396,15 +405,12 @@ void frmMain::BuildMenus()
 
 void frmMain::BuildToolbars()
 {
-    tbmain_ = new QToolBar(this);
-    tbView_ = new QToolBar(this);
+    tbmain_ = new controls::ToolBar(this);
+    tbView_ = new controls::ToolBar(this);
     tbmain_->setObjectName(QStringLiteral("tbmain"));
     tbView_->setObjectName(QStringLiteral("tbView"));
-    for (QToolBar* bar : {tbmain_, tbView_}) {
-        bar->setMovable(false);
-        bar->setFloatable(false);
+    for (controls::ToolBar* bar : {tbmain_, tbView_})
         bar->setIconSize(QSize(24, 24));
-    }
     // Buttons 1 to 11 are never shown: they only record which view slots are open. They stay
     // off the bar, since a hidden action would read as disabled whatever it records.
     for (size_t i = 0; i < std::size(kMainButtons); ++i) {
@@ -657,12 +663,13 @@ void frmMain::AlignBars()
 {
     const int w = width();
     int top = 0;
+    const QScopedValueRollback<bool> aligning(aligning_, true);
     menuBar_->setGeometry(0, top, w, menuBar_->sizeHint().height());
     top += menuBar_->height();
-    tbmain_->setGeometry(0, top, w, controls::TwipsToPixels(kToolbarHeight));
-    top += tbmain_->height();
-    tbView_->setGeometry(0, top, w, controls::TwipsToPixels(kToolbarHeight));
-    top += tbView_->height();
+    for (controls::ToolBar* bar : {tbmain_, tbView_}) {
+        bar->setGeometry(0, top, w, bar->PlacedHeight(w, kToolbarHeight));
+        top += bar->height();
+    }
     sbrMain_(0)->setGeometry(0, top, w, controls::TwipsToPixels(kMessageBarHeight));
     const int infoHeight = controls::TwipsToPixels(kInfoBarHeight);
     sbrMain_(1)->setGeometry(0, height() - infoHeight, w, infoHeight);

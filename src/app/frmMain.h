@@ -14,6 +14,7 @@
 #include "browser/Tree.h"
 #include "platform/controls/ControlArray.h"
 #include "platform/controls/Form.h"
+#include "platform/controls/ToolBar.h"
 
 #include <QList>
 #include <QString>
@@ -36,7 +37,6 @@ class QResizeEvent;
 class QTabWidget;
 class QTableView;
 class QTextEdit;
-class QToolBar;
 class QTreeWidget;
 class QTreeWidgetItem;
 
@@ -147,8 +147,8 @@ public:
     // (35) and "tbView.Buttons(n)" (10). Menu items and buttons are separate actions.
     // tbmain's buttons 1 to 11 record the open view slots by their enabled state and are
     // never on the bar. A hidden tbView button reads as disabled until it shows again.
-    QToolBar* tbmain() const { return tbmain_; }
-    QToolBar* tbView() const { return tbView_; }
+    controls::ToolBar* tbmain() const { return tbmain_; }
+    controls::ToolBar* tbView() const { return tbView_; }
     QAction* tbmainButton(int index) const { return tbmainButtons_(index); }
     QAction* tbViewButton(int index) const { return tbViewButtons_(index); }
 
@@ -368,8 +368,8 @@ private:
     QAction* mnuHelpAbout_ = nullptr;
     QAction* mnuHelpKN_ = nullptr;
 
-    QToolBar* tbmain_ = nullptr;
-    QToolBar* tbView_ = nullptr;
+    controls::ToolBar* tbmain_ = nullptr;
+    controls::ToolBar* tbView_ = nullptr;
     controls::ControlArray<QAction> tbmainButtons_{QStringLiteral("tbmain.Buttons")};
     controls::ControlArray<QAction> tbViewButtons_{QStringLiteral("tbView.Buttons")};
 
@@ -405,6 +405,7 @@ private:
     int shownTab_ = 0;
     // Whether the last caption was built for a minimized window.
     bool captionMinimized_ = false;
+    bool aligning_ = false;  // AlignBars at work: it gives the tool bars their heights itself
     // The toolbars' image lists, filled once by InitializeIcons.
     std::shared_ptr<ToolbarPictures> pictures_;
 };

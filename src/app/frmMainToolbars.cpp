@@ -46,7 +46,6 @@
 #include <QString>
 #include <QStringView>
 #include <QTabWidget>
-#include <QToolBar>
 #include <QWidget>
 #include <array>
 #include <cstdint>

@@ -16,7 +16,6 @@
 #include <QPointer>
 #include <QResizeEvent>
 #include <QScreen>
-#include <QToolBar>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <utility>
@@ -67,7 +66,7 @@ frmOrder::frmOrder() : controls::Form(QStringLiteral("frmOrder"))
          &frmOrder::mnuSort_Click);
     layout->setMenuBar(menuBar_);
 
-    tbMain_ = new QToolBar(this);
+    tbMain_ = new controls::ToolBar(this);
     tbMain_->setObjectName(QStringLiteral("tbmain"));
     for (int i = 0; i < 4; ++i) {
         buttons_[i] = tbMain_->addAction(QString());

@@ -4,13 +4,13 @@
 // keeps the order, Exit or the close box empties the list.
 
 #include "platform/controls/Form.h"
+#include "platform/controls/ToolBar.h"
 
 #include <QString>
 #include <QStringList>
 
 class QAction;
 class QMenuBar;
-class QToolBar;
 
 namespace controls {
 class PlainListBox;
@@ -26,7 +26,7 @@ public:
 
     // The list, positions counted from 1; no selection is 0.
     controls::PlainListBox* lstOrder() const { return lstOrder_; }
-    QToolBar* tbMain() const { return tbMain_; }
+    controls::ToolBar* tbMain() const { return tbMain_; }
     int ListCount() const;
     int Selected() const;
     void SetSelected(int position);
@@ -52,7 +52,7 @@ private:
     void Layout();
 
     QMenuBar* menuBar_ = nullptr;
-    QToolBar* tbMain_ = nullptr;
+    controls::ToolBar* tbMain_ = nullptr;
     QAction* buttons_[4] = {};
     controls::StatusBar* sbrMain0_ = nullptr;
     controls::StatusBar* sbrMain1_ = nullptr;

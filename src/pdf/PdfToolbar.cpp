@@ -10,10 +10,10 @@
 
 namespace pdf {
 
-QToolBar* BuildPdfToolbar(QWidget* window, const ToolButton (&kinds)[kToolButtons], QAction* (&buttons)[kToolButtons],
+controls::ToolBar* BuildPdfToolbar(QWidget* window, const ToolButton (&kinds)[kToolButtons], QAction* (&buttons)[kToolButtons],
                           const std::function<void(int)>& click)
 {
-    auto* bar = new QToolBar(window);
+    auto* bar = new controls::ToolBar(window);
     bar->setObjectName(QStringLiteral("tbrPDF"));
     bar->setIconSize(QSize(24, 24));
     for (int i = 0; i < kToolButtons; ++i) {

@@ -3,7 +3,7 @@
 // a normal and a greyed picture, the window's own picture beside them.
 
 #include <QAction>
-#include <QToolBar>
+#include "platform/controls/ToolBar.h"
 #include <QWidget>
 #include <cstdint>
 #include <functional>
@@ -18,7 +18,7 @@ struct ToolButton {
 inline constexpr int kToolButtons = 6;
 
 // Builds the toolbar in `window`; a click on button n (from 1) calls `click(n)`.
-QToolBar* BuildPdfToolbar(QWidget* window, const ToolButton (&kinds)[kToolButtons], QAction* (&buttons)[kToolButtons],
+controls::ToolBar* BuildPdfToolbar(QWidget* window, const ToolButton (&kinds)[kToolButtons], QAction* (&buttons)[kToolButtons],
                           const std::function<void(int)>& click);
 
 // The window's picture and each button's two pictures; a missing picture leaves the text.

@@ -47,7 +47,6 @@
 #include <QScreen>
 #include <QString>
 #include <QTimer>
-#include <QToolBar>
 #include <QVBoxLayout>
 #include <cmath>
 #include <utility>

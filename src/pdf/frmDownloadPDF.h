@@ -9,6 +9,7 @@
 
 #include "hostlink/HostLinkPorts.h"
 #include "platform/controls/Form.h"
+#include "platform/controls/ToolBar.h"
 
 #include <QString>
 #include <cstdint>
@@ -17,7 +18,6 @@
 class QAction;
 class QEvent;
 class QLabel;
-class QToolBar;
 
 namespace controls {
 class ZRVChkBox;
@@ -88,7 +88,7 @@ private:
     bool closeAfterWait_ = false;
     bool failureTold_ = false;
 
-    QToolBar* tbrPDF_ = nullptr;
+    controls::ToolBar* tbrPDF_ = nullptr;
     QAction* buttons_[6] = {};
     QAction* mnuOpen_ = nullptr;
     controls::ZRVTextBox* txtDownloadName_ = nullptr;

@@ -41,7 +41,6 @@
 #include <QString>
 #include <QStringList>
 #include <QTimer>
-#include <QToolBar>
 #include <QVBoxLayout>
 #include <cmath>
 

@@ -10,6 +10,7 @@
 
 #include "pdf/Text2PdfRun.h"
 #include "platform/controls/Form.h"
+#include "platform/controls/ToolBar.h"
 
 #include <QString>
 #include <cstdint>
@@ -19,7 +20,6 @@ class QLabel;
 class QMenu;
 class QPixmap;
 class QPushButton;
-class QToolBar;
 
 namespace controls {
 class ZRVCommandButton;
@@ -109,7 +109,7 @@ private:
     bool closeWhenDone_ = false;
     bool printStarted_ = false;
 
-    QToolBar* tbrPDF_ = nullptr;
+    controls::ToolBar* tbrPDF_ = nullptr;
     QAction* buttons_[6] = {};
     controls::ZRVTextBox* txtFilename_ = nullptr;
     controls::ZRVTextBox* txtOutputFile_ = nullptr;

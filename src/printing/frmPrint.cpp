@@ -37,7 +37,6 @@
 #include <QScreen>
 #include <QString>
 #include <QStringList>
-#include <QToolBar>
 #include <cmath>
 #include <memory>
 #include <utility>
@@ -181,7 +180,7 @@ void frmPrint::BuildMenus()
 
 void frmPrint::BuildToolbar()
 {
-    tbrPrint_ = new QToolBar(this);
+    tbrPrint_ = new controls::ToolBar(this);
     tbrPrint_->setObjectName(QStringLiteral("tbrPrint"));
     tbrPrint_->setGeometry(0, kMenuHeight, width(), Px(360) + 6);
     const QString tips[] = {QStringLiteral("Save Profile [F9]"),

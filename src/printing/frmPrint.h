@@ -10,6 +10,7 @@
 
 #include "platform/controls/ControlArray.h"
 #include "platform/controls/Form.h"
+#include "platform/controls/ToolBar.h"
 #include "printing/PrintProfiles.h"
 
 #include <QByteArray>
@@ -25,7 +26,6 @@ class QLabel;
 class QMenu;
 class QMenuBar;
 class QPushButton;
-class QToolBar;
 
 namespace controls {
 class ZRVDropList;
@@ -41,7 +41,7 @@ public:
     explicit frmPrint(QWidget* parent = nullptr);
 
     // Controls by their names.
-    QToolBar* tbrPrint() const { return tbrPrint_; }
+    controls::ToolBar* tbrPrint() const { return tbrPrint_; }
     // Toolbar places 1 to 8 (4 and 7 are separators); nothing for other numbers.
     QAction* tbrPrintButton(int place) const { return tbrPrintButtons_(place); }
     QAction* mnuFile() const { return mnuFile_; }
@@ -153,7 +153,7 @@ private:
     QAction* mnuDelete_ = nullptr;
     QAction* mnuHigh_ = nullptr;
     QAction* mnuRaw_ = nullptr;
-    QToolBar* tbrPrint_ = nullptr;
+    controls::ToolBar* tbrPrint_ = nullptr;
     controls::ControlArray<QAction> tbrPrintButtons_{QStringLiteral("tbrPrint.Buttons")};
     QGroupBox* Frame2_ = nullptr;
     QGroupBox* Frame3_ = nullptr;

@@ -28,7 +28,6 @@
 #include <QRect>
 #include <QScreen>
 #include <QString>
-#include <QToolBar>
 #include <memory>
 
 namespace viewer {
@@ -97,7 +96,7 @@ frmRoute::frmRoute(QWidget* parent) : controls::Form(QStringLiteral("frmRoute"),
     mnuRoute_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F11));
     menu_->setGeometry(0, 0, width(), 22);
 
-    tbrRoute_ = new QToolBar(this);
+    tbrRoute_ = new controls::ToolBar(this);
     tbrRoute_->setObjectName(QStringLiteral("tbrRoute"));
     routeButton_ = tbrRoute_->addAction(QStringLiteral("Route [Ctrl+F11]"));
     routeButton_->setObjectName(QStringLiteral("tbrRoute.Buttons(1)"));

@@ -7,13 +7,13 @@
 
 #include "platform/controls/ControlArray.h"
 #include "platform/controls/Form.h"
+#include "platform/controls/ToolBar.h"
 
 #include <QString>
 
 class QAction;
 class QLabel;
 class QMenuBar;
-class QToolBar;
 
 namespace controls {
 class ZRVCombo;
@@ -28,7 +28,7 @@ class frmRoute : public controls::Form {
 public:
     explicit frmRoute(QWidget* parent = nullptr);
 
-    QToolBar* tbrRoute() const { return tbrRoute_; }
+    controls::ToolBar* tbrRoute() const { return tbrRoute_; }
     QAction* tbrRouteButton(int index) const
     {
         return index == 1 ? routeButton_ : index == 2 ? cancelButton_ : nullptr;
@@ -57,7 +57,7 @@ protected:
     void Form_Unload(int& Cancel) override;
 
 private:
-    QToolBar* tbrRoute_;
+    controls::ToolBar* tbrRoute_;
     QAction* routeButton_;
     QAction* cancelButton_;
     QMenuBar* menu_;

@@ -41,7 +41,6 @@
 #include <QScreen>
 #include <QTemporaryFile>
 #include <QTimer>
-#include <QToolBar>
 #include <algorithm>
 #include <array>
 #include <utility>
@@ -218,7 +217,7 @@ void frmView::BuildControls()
     for (const auto& [i, a] : mnuCopyItem_.Members())
         connect(a, &QAction::triggered, this, [this, i = i] { mnuCopyItem_Click(i); });
 
-    tbMain_ = new QToolBar(this);
+    tbMain_ = new controls::ToolBar(this);
     tbMain_->setObjectName(QStringLiteral("tbMain"));
     tbMain_->setIconSize(QSize(24, 24));
     qpmLines_ = new controls::ZRVProgressMeter(tbMain_);
@@ -282,6 +281,8 @@ void frmView::BuildControls()
     connect(rtbView_, &rtbView::KeyDown, this, [this](int& code, int shift) { rtbView_KeyDown(code, shift); });
     connect(rtbView_, &rtbView::CopyRequested, this, [this] { CopySelectionGuarded(); });
     resize(Px(10545), Px(6000));
+    // A narrower window puts the bar's buttons on more rows, and what lies below moves down.
+    connect(tbMain_, &controls::ToolBar::HeightChanged, this, [this] { LayoutControls(); });
 }
 
 int frmView::Slot() const { return hostfiles::ViewSlotOfCaption(Caption()); }
@@ -517,7 +518,7 @@ void frmView::LayoutControls()
     int top = 0;
     menuBar_->setGeometry(0, 0, w, menuBar_->sizeHint().height());
     top += menuBar_->height();
-    const int toolbarHeight = std::max(Px(360), tbMain_->sizeHint().height());
+    const int toolbarHeight = tbMain_->PlacedHeight(w, 360);
     tbMain_->setGeometry(0, top, w, toolbarHeight);
     top += toolbarHeight;
     controls::StatusBar* message = sbrView(0);

@@ -7,6 +7,7 @@
 #include "hostfiles/ViewSlots.h"
 #include "platform/controls/ControlArray.h"
 #include "platform/controls/Form.h"
+#include "platform/controls/ToolBar.h"
 #include "viewer/PageSearch.h"
 
 #include <QAction>
@@ -18,7 +19,6 @@
 class QLineEdit;
 class QMenu;
 class QMenuBar;
-class QToolBar;
 
 namespace controls {
 class StatusBar;
@@ -38,7 +38,7 @@ public:
     ~frmView() override;
 
     // ---- controls
-    QToolBar* tbMain() const { return tbMain_; }
+    controls::ToolBar* tbMain() const { return tbMain_; }
     QAction* tbMainButton(int index) const { return tbMainButtons_(index); }
     QAction* mnuOptions(int index) const { return mnuOptions_(index); }
     QAction* mnuCopyItem(int index) const { return mnuCopyItem_(index); }
@@ -144,7 +144,7 @@ private:
     controls::ControlArray<QAction> mnuOptions_{QStringLiteral("mnuOptions")};
     QMenu* mnuCopy_ = nullptr;
     controls::ControlArray<QAction> mnuCopyItem_{QStringLiteral("mnuCopyItem")};
-    QToolBar* tbMain_ = nullptr;
+    controls::ToolBar* tbMain_ = nullptr;
     controls::ControlArray<QAction> tbMainButtons_{QStringLiteral("tbMain.Buttons")};
     controls::ControlArray<controls::ZRVCoolButton> qcbToolBarButton_{QStringLiteral("qcbToolBarButton")};
     controls::ZRVProgressMeter* qpmLines_ = nullptr;

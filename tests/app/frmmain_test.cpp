@@ -35,7 +35,6 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTextEdit>
-#include <QToolBar>
 #include <QTreeWidget>
 #include <memory>
 #include <utility>
@@ -142,8 +141,8 @@ TEST_F(MainFrame, EveryControlExistsByNameAndKind)
         {"rtbResults", "QTextEdit"},
         {"sbrMain(0)", "controls::StatusBar"},
         {"sbrMain(1)", "controls::StatusBar"},
-        {"tbmain", "QToolBar"},
-        {"tbView", "QToolBar"},
+        {"tbmain", "controls::ToolBar"},
+        {"tbView", "controls::ToolBar"},
         {"mnuFile", "QMenu"},
         {"mnuViewAll", "QMenu"},
         {"mnuOptionAll", "QMenu"},
@@ -468,44 +467,55 @@ void ExpectBoxes(const app::frmMain* frm, int pageCase, const std::vector<Box>& 
     }
 }
 
+// The top of the tab control: under the menu, the tool bars (each as high as it needs at the
+// width; the view bar, with no button shown yet, takes none) and the message bar (405 twips).
+int TabsTop(const app::frmMain* frm) { return frm->sbrMain(0)->y() + frm->sbrMain(0)->height(); }
+
+// A page's box, in pixels: the tab control's height in twips less the page margins (550)
+// plus what the box adds.
+int PageBox(int tabsPixels, int addTwips) { return controls::TwipsToPixels(tabsPixels * 15 - 550 + addTwips); }
+
 TEST_F(MainFrame, PagesFollowTheTabControlAtEverySize)
 {
-    // The bars as designed: toolbars 360 twips, the message bar 405, the information bar 315.
     LayOut(800, 600);
-    ASSERT_EQ(frm->tbmain()->height(), 24);
-    ASSERT_EQ(frm->tbView()->height(), 24);
+    EXPECT_EQ(frm->tbView()->height(), 0) << "no view button is shown";
+    EXPECT_EQ(frm->tbmain()->y(), frm->menuBar()->height());
+    EXPECT_EQ(frm->tbmain()->height(), frm->tbmain()->PlacedHeight(800, 360));
+    EXPECT_GE(frm->tbmain()->height(), 24) << "at least the designed 360 twips";
+    EXPECT_EQ(frm->sbrMain(0)->y(), frm->tbmain()->y() + frm->tbmain()->height()) << "no strip under the bars";
     ASSERT_EQ(frm->sbrMain(0)->height(), 27);
     EXPECT_EQ(frm->sbrMain(1)->geometry(), QRect(0, 600 - 21, 800, 21));
-    EXPECT_EQ(frm->sbrMain(0)->y(), frm->tbView()->y() + 24);
-    EXPECT_EQ(frm->tbView()->y(), frm->tbmain()->y() + 24);
 
-    // 12000 x 9000 twips: the tab control 11880 wide, 9000 - 405 - 360 - 360 - 1150 high.
-    EXPECT_EQ(frm->SSTabItems()->geometry(), QRect(0, frm->sbrMain(0)->y() + 27, 792, 448));
+    // 12000 twips wide: the tab control 11880; as high as the room between the message bar and
+    // 60 twips above the information bar.
+    int tabs = 600 - 21 - 4 - TabsTop(frm);
+    EXPECT_EQ(frm->SSTabItems()->geometry(), QRect(0, TabsTop(frm), 792, tabs));
     ExpectBoxes(frm, 1,
                 {
-                    {"qdegItems(0)", 580, 411},  // 11880 - 200 - 2955 - 20; 6720 - 550
-                    {"trvMenu", 197, 411},
-                    {"frmAll(0)", 778, 411},
-                    {"qdegItems(1)", 768, 353},  // - 150; - 875
-                    {"frmAll(1)", 782, 415},     // + 50; + 60
-                    {"frmAll(2)", 778, 411},
-                    {"qdegItems(2)", 778, 366},  // - 3; - 670
-                    {"qdegItems(3)", 778, 366},
-                    {"frmAll(3)", 778, 411},
-                    {"txtHistory", 778, 404},    // - 100
-                    {"rtbResults", 778, 342},    // - 1030
-                    {"frmAll(4)", 778, 414},     // + 45
+                    {"qdegItems(0)", 580, PageBox(tabs, 0)},  // 11880 - 200 - 2955 - 20
+                    {"trvMenu", 197, PageBox(tabs, 0)},
+                    {"frmAll(0)", 778, PageBox(tabs, 0)},
+                    {"qdegItems(1)", 768, PageBox(tabs, -875)},  // - 150
+                    {"frmAll(1)", 782, PageBox(tabs, 60)},       // + 50
+                    {"frmAll(2)", 778, PageBox(tabs, 0)},
+                    {"qdegItems(2)", 778, PageBox(tabs, -670)},  // - 3
+                    {"qdegItems(3)", 778, PageBox(tabs, -670)},
+                    {"frmAll(3)", 778, PageBox(tabs, 0)},
+                    {"txtHistory", 778, PageBox(tabs, -100)},
+                    {"rtbResults", 778, PageBox(tabs, -1030)},
+                    {"frmAll(4)", 778, PageBox(tabs, 45)},
                 });
 
     LayOut(1000, 700);
-    EXPECT_EQ(frm->SSTabItems()->size(), QSize(992, 548));
+    tabs = 700 - 21 - 4 - TabsTop(frm);
+    EXPECT_EQ(frm->SSTabItems()->size(), QSize(992, tabs));
     ExpectBoxes(frm, 2,
                 {
-                    {"qdegItems(0)", 780, 511},
-                    {"frmAll(0)", 978, 511},
-                    {"qdegItems(1)", 968, 453},
-                    {"rtbResults", 978, 442},
-                    {"frmAll(4)", 978, 514},
+                    {"qdegItems(0)", 780, PageBox(tabs, 0)},
+                    {"frmAll(0)", 978, PageBox(tabs, 0)},
+                    {"qdegItems(1)", 968, PageBox(tabs, -875)},
+                    {"rtbResults", 978, PageBox(tabs, -1030)},
+                    {"frmAll(4)", 978, PageBox(tabs, 45)},
                 });
 }
 
@@ -517,14 +527,15 @@ TEST_F(MainFrame, OnlyNormalWindowsKeepAMinimumSize)
     LayOut(450, 400);
     EXPECT_EQ(frm->size(), QSize(488, 400));
 
-    // Not in the normal state: no minimum, and a tab control too low for page 0 gives it the
+    // Not in the normal state: no minimum, and a tab control too low for page 0 (48 pixels:
+    // 720 twips, less the margins 550 and the message bar 405, is below 100) gives it the
     // fixed heights.
     const int gridOneHeight = frm->qdegItems(1)->height();
-    frm->resize(450, 200);
+    const int above = frm->menuBar()->height() + frm->tbmain()->PlacedHeight(450, 360) + 27;
+    frm->resize(450, above + 48 + 4 + 21);
     frm->setWindowState(Qt::WindowMinimized);
     frm->Form_Resize();
-    EXPECT_EQ(frm->size(), QSize(450, 200));
-    // 3000 - 405 - 360 - 360 - 1150 = 725 twips; 720 - 550 - 405 is below 100.
+    EXPECT_EQ(frm->size(), QSize(450, above + 48 + 4 + 21));
     EXPECT_EQ(frm->SSTabItems()->height(), 48);
     ExpectBoxes(frm, 3, {{"qdegItems(0)", -1, 6}, {"trvMenu", -1, 6}, {"frmAll(0)", -1, 7}});
     // A size that would be negative is passed over and the rest is laid out.
@@ -540,7 +551,8 @@ TEST_F(MainFrame, AShownWindowMadeTooSmallComesBackAtOnce)
     EXPECT_EQ(frm->size(), QSize(488, 300));
     // The bars keep to the edges of the size it came back to.
     EXPECT_EQ(frm->sbrMain(1)->geometry(), QRect(0, 300 - 21, 488, 21));
-    EXPECT_EQ(frm->SSTabItems()->size(), QSize(480, 148));  // 4500 - 405 - 360 - 360 - 1150 twips
+    EXPECT_EQ(frm->tbmain()->width(), 488);
+    EXPECT_EQ(frm->SSTabItems()->size(), QSize(480, 300 - 21 - 4 - TabsTop(frm)));
     frm->Hide();
 }
 

@@ -35,7 +35,6 @@
 #include <QStringList>
 #include <QTabWidget>
 #include <QTimer>
-#include <QToolBar>
 #include <QWidget>
 #include <array>
 #include <functional>

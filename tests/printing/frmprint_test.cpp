@@ -13,7 +13,6 @@
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
-#include <QToolBar>
 #include <functional>
 #include <string>
 

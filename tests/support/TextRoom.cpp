@@ -1,5 +1,8 @@
 #include "TextRoom.h"
 
+#include "platform/controls/ToolBar.h"
+#include "platform/controls/ZRVDataGrid.h"
+
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QFontMetrics>
@@ -13,7 +16,6 @@
 #include <QStyleOptionGroupBox>
 #include <QTabBar>
 #include <QTextDocument>
-#include <QToolBar>
 #include <QToolButton>
 #include <algorithm>
 #include <climits>
@@ -135,8 +137,8 @@ void Button(std::vector<Overflow>& out, QAbstractButton* button, const QWidget* 
             qobject_cast<QCheckBox*>(button) ? QStyle::SE_CheckBoxContents : QStyle::SE_RadioButtonContents;
         room = button->style()->subElementRect(element, &option, button);
     } else if (auto* tool = qobject_cast<QToolButton*>(button)) {
-        // Buttons of a tool bar are placed by the bar, which folds those without room.
-        if (qobject_cast<QToolBar*>(tool->parentWidget()) || tool->toolButtonStyle() == Qt::ToolButtonIconOnly)
+        // Buttons of a tool bar are sized by the bar (see Bar below).
+        if (qobject_cast<controls::ToolBar*>(tool->parentWidget()) || tool->toolButtonStyle() == Qt::ToolButtonIconOnly)
             return;
         room = tool->rect().adjusted(3, 3, -3, -3);
         if (!tool->icon().isNull() && tool->toolButtonStyle() != Qt::ToolButtonTextOnly)
@@ -200,6 +202,64 @@ void Header(std::vector<Overflow>& out, QHeaderView* header, const QWidget* wind
     }
 }
 
+// The cells of a grid, every data row: in each column whose texts all have one length (dates,
+// numbers, flags: values of one form, which the column was made wide enough for), the widest
+// text against the room the column gives it, at the font the column draws with. Free text of
+// varying length, such as a title, may run past its column as it always could.
+void Cells(std::vector<Overflow>& out, controls::ZRVDataGrid* grid, const QWidget* window)
+{
+    const QAbstractItemModel* model = grid->model();
+    if (!model)
+        return;
+    for (int c = 0; c < model->columnCount(); ++c) {
+        if (grid->isColumnHidden(c) || grid->columnWidth(c) <= 0)
+            continue;
+        int widest = 0;
+        QString text;
+        qsizetype length = -1;
+        bool oneForm = true;
+        for (int r = 0; r < model->rowCount() && oneForm; ++r) {
+            const QModelIndex index = model->index(r, c);
+            const QString shown = Drawn(model->data(index, Qt::DisplayRole).toString());
+            if (shown.isEmpty())
+                continue;
+            oneForm = length < 0 || shown.size() == length;
+            length = shown.size();
+            const QVariant font = model->data(index, Qt::FontRole);
+            const QFontMetrics fm(font.isValid() ? font.value<QFont>() : grid->font());
+            if (const int need = fm.horizontalAdvance(shown); need > widest) {
+                widest = need;
+                text = shown;
+            }
+        }
+        if (widest == 0 || !oneForm)
+            continue;
+        const QRect room(0, 0, grid->CellTextRoom(c + 1), grid->verticalHeader()->defaultSectionSize());
+        Check(out, PathOf(grid, window) + QStringLiteral(" cells of column %1").arg(c + 1), text,
+              QSize(widest, grid->fontMetrics().height()), room);
+    }
+}
+
+// A tool bar shows every button it holds: each shown one lies whole inside the bar, and the
+// bar inside the window.
+void Bar(std::vector<Overflow>& out, controls::ToolBar* bar, const QWidget* window)
+{
+    const QRect barInView = InView(bar, window, bar->rect());
+    for (QAction* action : bar->actions()) {
+        QWidget* w = action->isVisible() ? bar->widgetForAction(action) : nullptr;
+        if (!w || action->isSeparator())
+            continue;
+        const QRect place = w->geometry();
+        const QRect shown = place & barInView;
+        if (shown != place)
+            out.push_back({PathOf(bar, window) + QStringLiteral(" button ") +
+                               (action->objectName().isEmpty() ? QString::number(bar->actions().indexOf(action) + 1)
+                                                               : action->objectName()),
+                           action->toolTip(), place.width() - shown.width(), place.height() - shown.height(),
+                           place.size(), shown.size()});
+    }
+}
+
 }  // namespace
 
 std::vector<Overflow> TextOverflows(QWidget* window)
@@ -218,6 +278,10 @@ std::vector<Overflow> TextOverflows(QWidget* window)
             Tabs(out, bar, window);
         else if (auto* header = qobject_cast<QHeaderView*>(w))
             Header(out, header, window);
+        else if (auto* grid = qobject_cast<controls::ZRVDataGrid*>(w))
+            Cells(out, grid, window);
+        else if (auto* bar = qobject_cast<controls::ToolBar*>(w))
+            Bar(out, bar, window);
     }
     return out;
 }

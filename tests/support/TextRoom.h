@@ -1,8 +1,8 @@
 #pragma once
 // Whether a window's captions fit their boxes: every shown label, button, check box,
-// option, frame caption, tab and column header whose text needs more room than its box
-// gives it (the box cut by the controls around it and by the window's edge), at the font
-// the control draws with.
+// option, frame caption, tab, column header and grid cell whose text needs more room than
+// its box gives it (the box cut by the controls around it and by the window's edge), at the
+// font the control draws with; and every tool bar button that lies partly outside its bar.
 
 #include <QSize>
 #include <QString>

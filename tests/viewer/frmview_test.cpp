@@ -13,7 +13,6 @@
 #include <QPointer>
 #include <QScrollBar>
 #include <QTest>
-#include <QToolBar>
 #include <functional>
 #include <optional>
 #include <string>
@@ -377,6 +376,27 @@ TEST_F(ViewerWindow, ResizeRules)
         }
         v->Unload();
     }
+}
+
+TEST_F(ViewerWindow, TheToolBarWrapsAtTheLeastWidthAndWhatFollowsStartsRightUnderIt)
+{
+    frmView* v = Open(1, QStringLiteral("1|P0004711"), "text\r\n", Folder() + QStringLiteral("a.txt"));
+    for (int width : {10545, 16000}) {
+        SCOPED_TRACE(width);
+        v->MoveTwips(v->TwipsLeft(), v->TwipsTop(), width, 6000);
+        QCoreApplication::processEvents();
+        controls::ToolBar* bar = v->tbMain();
+        EXPECT_EQ(bar->width(), v->width());
+        for (QAction* action : bar->actions()) {
+            if (action->isVisible()) {
+                EXPECT_TRUE(bar->rect().contains(bar->widgetForAction(action)->geometry()))
+                    << action->toolTip().toStdString();
+            }
+        }
+        EXPECT_EQ(v->sbrView(0)->y(), bar->y() + bar->height());
+        EXPECT_GT(v->rtbView()->y(), v->sbrView(0)->y());
+    }
+    v->Unload();
 }
 
 TEST_F(ViewerWindow, ClosingFreesTheSlotUnlessTheProgramCloses)

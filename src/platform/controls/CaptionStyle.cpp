@@ -15,7 +15,7 @@ void CaptionStyle::drawControl(ControlElement element, const QStyleOption* optio
 int CaptionStyle::pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const
 {
     if (metric == PM_HeaderMargin)
-        return 3;
+        return 1;
     return QProxyStyle::pixelMetric(metric, option, widget);
 }
 

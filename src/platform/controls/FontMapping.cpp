@@ -29,15 +29,16 @@ struct Original {
     double lettersPerEm;
     double linePerEm;
     double points;  // the size the windows use it at
+    bool pixels;    // given in whole pixels as drawn, not by design metrics
 };
 
 // The windows' own font first.
 constexpr Original kOriginals[] = {
-    {"MS Sans Serif", Kind::Sans, 323.0 / 11, 13.0 / 11, 8},
-    {"Tahoma", Kind::Sans, 313.0 / 11, 13.0 / 11, 8.25},
-    {"Arial", Kind::Sans, 52 * 0.5835, 1.1172, 8.25},
-    {"Courier New", Kind::Mono, 52 * 0.6001, 1.1328, 8.25},
-    {"Times New Roman", Kind::Serif, 52 * 0.5630, 1.1074, 8.25},
+    {"MS Sans Serif", Kind::Sans, 323.0 / 11, 13.0 / 11, 8, true},
+    {"Tahoma", Kind::Sans, 313.0 / 11, 13.0 / 11, 8.25, true},
+    {"Arial", Kind::Sans, 52 * 0.5835, 1.1172, 8.25, false},
+    {"Courier New", Kind::Mono, 52 * 0.6001, 1.1328, 8.25, false},
+    {"Times New Roman", Kind::Serif, 52 * 0.5630, 1.1074, 8.25, false},
 };
 
 // The faces of the packages the program installs, by kind.
@@ -51,6 +52,11 @@ constexpr Candidate kCandidates[] = {
     {"Liberation Serif", Kind::Serif}, {"DejaVu Serif Condensed", Kind::Serif}, {"DejaVu Serif", Kind::Serif},
     {"Liberation Mono", Kind::Mono},   {"DejaVu Sans Mono", Kind::Mono},
 };
+
+// The desktop the layouts were drawn on fitted every glyph to whole pixels, so a character
+// was as wide at a size as its hinted width, not its design width; the stand-in faces are
+// drawn the same way, or a row of digits comes out a few pixels wider than its column.
+constexpr QFont::HintingPreference kHinting = QFont::PreferFullHinting;
 
 const QString kLetters = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
 
@@ -72,6 +78,8 @@ FaceChoice Measure(const Original& original, const QString& face, double points)
 {
     QFont font(face);
     font.setPointSizeF(points);
+    // Like with like: whole pixels against whole pixels, design widths against design widths.
+    font.setHintingPreference(original.pixels ? kHinting : QFont::PreferNoHinting);
     const QFontMetricsF metrics(font);
     const double em = std::max(1.0, std::round(points * 96 / 72));
     FaceChoice choice;
@@ -127,6 +135,8 @@ void ApplyFontMapping()
             QFont::insertSubstitution(c.family, c.face);
     QFont windows(QStringLiteral("MS Sans Serif"));
     windows.setPointSizeF(8);
+    // Every font the windows make inherits this, so text everywhere keeps whole-pixel widths.
+    windows.setHintingPreference(kHinting);
     QApplication::setFont(windows);
     QApplication::setStyle(new CaptionStyle);
     SetTwipsScale(ScaleFor(map.front()));

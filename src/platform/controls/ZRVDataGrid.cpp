@@ -1024,6 +1024,12 @@ QFont ZRVDataGrid::HeaderFont() const { return horizontalHeader()->font(); }
 
 void ZRVDataGrid::SetHeaderFont(const QFont& headerFont) { horizontalHeader()->setFont(headerFont); }
 
+int ZRVDataGrid::CellTextRoom(int column) const
+{
+    const int grid = showGrid() ? 1 : 0;
+    return std::max(0, columnWidth(column - 1) - grid - 2 * kTextMargin);
+}
+
 // ---- painting
 
 // The view's own painter sets up a style option and a style panel for every cell and lays

@@ -124,6 +124,10 @@ public:
     // A date-time value, kept as its text "MM/dd/yyyy HH:mm:ss" ("MM/dd/yyyy" at midnight).
     void SetCellDate(int row, int column, const QDateTime& value);
 
+    // The pixels a cell's text has across in a data column: its width less the grid line
+    // and the margins the text keeps from both edges.
+    int CellTextRoom(int column) const;
+
     // ---- current cell (0, 0 when there is none)
     int ActiveRow() const;
     int ActiveColumn() const;

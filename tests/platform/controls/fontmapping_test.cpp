@@ -26,7 +26,7 @@ TEST(FontMapping, EachFamilyGoesToTheClosestInstalledFaceAtItsSize)
         // The bitmap face: 323 pixels for the 52 letters at 8 points, a 13-pixel line.
         {"MS Sans Serif", 8, "DejaVu Sans Condensed", 0.983},
         {"MS Sans Serif", 8.25, "DejaVu Sans Condensed", 0.983},
-        {"ms sans serif", 9.75, "DejaVu Sans Condensed", 0.99},
+        {"ms sans serif", 9.75, "DejaVu Sans Condensed", 0.972},
         {"Tahoma", 8.25, "DejaVu Sans Condensed", 1.014},
         // The three outline families whose widths the Liberation faces share.
         {"Arial", 8.25, "Liberation Sans", 1.0},
