@@ -26,6 +26,8 @@
 #include "printing/frmPrintOptions.h"
 #include "ui/frmSplash.h"
 #include "util/UtilState.h"
+#include "viewer/frmView.h"
+#include "viewer/rtbView.h"
 
 #include <QAction>
 #include <QGuiApplication>
@@ -149,7 +151,14 @@ TEST_F(TextFit, EveryWindowKeepsItsCaptionsInsideTheirBoxes)
     Expect(QStringLiteral("frmMain"), main);
 
     using app::MainCommand;
-    Check(QStringLiteral("frmView"), [&] { Trigger(main, MainCommand::OpenFile); });
+    // The viewer once its report has come: its buttons show then.
+    Check(
+        QStringLiteral("frmView"), [&] { Trigger(main, MainCommand::OpenFile); },
+        [](QWidget* window) {
+            const viewer::rtbView* text = qobject_cast<viewer::frmView*>(window)->rtbView();
+            EXPECT_TRUE(PumpUntil([&] { return !text->Text().isEmpty() && !text->Loading(); }, kWindowMs))
+                << "the report did not come";
+        });
     Check(QStringLiteral("frmPrint"), [&] { printing::PrintDialogForm().Show(true); });
     Check(QStringLiteral("dlgAddProfile"),
           [&] { (new printing::dlgAddProfile(printing::PrintDialogForm()))->Show(true); });
