@@ -604,8 +604,8 @@ void frmChangeUser::InitializeIcons()
     booInInitializeIcons = true;
     errortrap::TraceFrame frame(kForm, QStringLiteral("Sub InitializeIcons"), QStringLiteral("()"));
     frame.Do(1, [&] { setWindowIcon(resources::GetIcon(QString::fromLatin1(resources::kProgramIconName), 16, 16)); });
-    // Any pictures of the size serve; a missing one leaves the button without.
-    const char* pictures[] = {"network-receive", "box_checked", "box_empty", "edit-clear", "process-stop"};
+    // A picture the resources cannot give leaves its button without.
+    const char* pictures[] = {"getserver", "check", "uncheck", "erase", "exit1"};
     frame.Do(2, [&] {
         for (size_t i = 0; i < buttons_.size(); ++i)
             buttons_[i]->setIcon(resources::GetIcon(QString::fromLatin1(pictures[i]), 24, 24));

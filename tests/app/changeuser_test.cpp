@@ -242,6 +242,15 @@ TEST_F(ChangeUser, SelectionCommands)
     }
 }
 
+// The five tool buttons show the pictures the window asks for by their resource names.
+TEST_F(ChangeUser, EveryToolButtonShowsItsPicture)
+{
+    const QList<QAction*> buttons = w_->tbrUser()->actions();
+    ASSERT_EQ(buttons.size(), 5);
+    for (const QAction* button : buttons)
+        EXPECT_FALSE(button->icon().isNull()) << button->toolTip().toStdString();
+}
+
 TEST_F(ChangeUser, MenuKeysAndButtons)
 {
     w_->Show(false);
