@@ -293,10 +293,11 @@ TEST_F(DownloadTest, HostileNamesStayInTheFolder)
     struct Case {
         QString program, number, file;
     };
-    for (const Case& c : {Case{"../../etc", "123456", ".._.._etc-123456.pdf"},
+    // Nor hide it: a name never starts with a dot.
+    for (const Case& c : {Case{"../../etc", "123456", "___.._etc-123456.pdf"},
                           Case{"AR/100", "12\\34", "AR_100-12_34.pdf"},
                           Case{"A\nB", QString("1") + QChar(0) + "2", "A_B-1_2.pdf"},
-                          Case{"..", "..", "..-...pdf"}}) {
+                          Case{"..", "..", "__-...pdf"}}) {
         UnloadAll();
         Grid(c.program, c.number);
         EXPECT_EQ(Name(), folder_ + c.file) << c.file.toStdString();
