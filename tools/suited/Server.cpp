@@ -389,6 +389,11 @@ void Server::Pump(const std::shared_ptr<Link>& link)
             break;
         link->reader.Append(more);
         link->guard.Heard(rt::MonotonicMs());
+        // A frame that could never fit the link goes as soon as its length is in.
+        if (link->reader.Announced() > limits_.bytes) {
+            CloseLink(*link, QStringLiteral("frame over the link's bound"));
+            break;
+        }
     }
     link->pumping = false;
     if (!link->closed)
