@@ -116,6 +116,20 @@ protected:
                                                  .Set(Field::ParamC, QByteArray::number(slot).rightJustified(2, '0')),
                                              [this, slot] { return viewers_->Exists(slot); });
     }
+    // The file fetched for an output run's download.
+    void Fetch(const QByteArray& record)
+    {
+        TransferContext t;
+        t.kind = TransferContext::Kind::Output;
+        t.key = "P0" + hostd::Get(record, hostd::report::FileNum);
+        t.localName = QString::fromLatin1(t.key);
+        t.outputMode = 2;
+        t.tab = 0;
+        hostlink::gSocketPVRT->StartTransfer(t, HostRequest::Standard("09", "01", "01")
+                                                    .Message(Designator(record))
+                                                    .Set(Field::ParamD, "0134")
+                                                    .Set(Field::ParamC, " "));
+    }
     // What the copy must hold: the host's two header lines and the content at width 134,
     // converted as the link converts them.
     QByteArray Expected(const QByteArray& record, qint64 lines = -1)
@@ -208,16 +222,7 @@ TEST_P(TransferChainTest, AnOutputFetchWritesTheCopyAndContinuesTheRun)
         GTEST_SKIP() << "no hostd in the program folder";
     Open();
     const QByteArray record = ReportOf(100);
-    TransferContext t;
-    t.kind = TransferContext::Kind::Output;
-    t.key = "P0" + hostd::Get(record, hostd::report::FileNum);
-    t.localName = QString::fromLatin1(t.key);
-    t.outputMode = 2;
-    t.tab = 0;
-    hostlink::gSocketPVRT->StartTransfer(t, HostRequest::Standard("09", "01", "01")
-                                                .Message(Designator(record))
-                                                .Set(Field::ParamD, "0134")
-                                                .Set(Field::ParamC, " "));
+    Fetch(record);
     ASSERT_TRUE(sockettest::PumpUntil([&] { return !runs_->continued.empty(); }, 60000)) << Dump();
     EXPECT_EQ(runs_->continued, std::vector<int32_t>{2});
     EXPECT_EQ(Plain(record), Expected(record));
@@ -348,17 +353,8 @@ TEST_P(TransferChainTest, ARecordCutShortFailsTheTransfer)
         ASSERT_FALSE(first.isEmpty());
         ASSERT_FALSE(second.isEmpty());
         if (output) {
-            for (const QByteArray& r : {first, second}) {
-                TransferContext t;
-                t.kind = TransferContext::Kind::Output;
-                t.key = "P0" + hostd::Get(r, hostd::report::FileNum);
-                t.localName = QString::fromLatin1(t.key);
-                t.outputMode = 2;
-                hostlink::gSocketPVRT->StartTransfer(t, HostRequest::Standard("09", "01", "01")
-                                                            .Message(Designator(r))
-                                                            .Set(Field::ParamD, "0134")
-                                                            .Set(Field::ParamC, " "));
-            }
+            Fetch(first);
+            Fetch(second);
             ASSERT_TRUE(sockettest::PumpUntil([&] { return !runs_->continued.empty(); }, 60000)) << Dump();
             ASSERT_EQ(runs_->failures.size(), 1);
             EXPECT_TRUE(runs_->failures[0].contains("P0" + hostd::Get(first, hostd::report::FileNum)));
