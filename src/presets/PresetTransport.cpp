@@ -3,7 +3,6 @@
 #include "errortrap/TraceFrame.h"
 #include "platform/runtime/Cp1252.h"
 #include "platform/runtime/Numbers.h"
-#include "platform/runtime/Strings.h"
 #include "session/ErrorPolicy.h"
 #include "session/SessionSeam.h"
 #include "session/ZRVClass.h"
