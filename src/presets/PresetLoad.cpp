@@ -54,13 +54,17 @@ PresetSettings::Outcome PresetSettings::LoadPreset()
     buffer = QByteArray(util::kGenericCopySize, ' ');
     CopyBufferToPresetRec(record, buffer, typPresetRec::kSize);
 
+    // One part: its records, then the exchange; false when it failed.
+    auto receive = [&](int first) {
+        record.SetRecords(first, first + 33);
+        return ExchangePart();
+    };
     record.SetFunction(1);
     record.SetStatus(0);
     record.SetFixedTexts();
     record.SetDistrict(UserDistrict());
     record.SetFirstPartFlag(true);
-    record.SetRecords(1, 34);
-    if (!ExchangePart())
+    if (!receive(1))
         return Outcome::Failed;
     if (record.Status() == 1) {
         mblnUserCanceledPresetGet = true;
@@ -75,20 +79,16 @@ PresetSettings::Outcome PresetSettings::LoadPreset()
     record.SetFunction(5);
     record.SetStatus(0);
     record.SetFirstPartFlag(false);
-    record.SetRecords(35, 68);
-    if (!ExchangePart() || record.Status() == 1)
+    if (!receive(35) || record.Status() == 1)
         return Outcome::Failed;
     typPresetBuf2 buf2;
     CopyGenericTompsbuf2(buf2, DataAreaInBuffer(), typPresetBuf2::kSize);
-
-    record.SetRecords(69, 102);
-    if (!ExchangePart() || record.Status() == 1)
+    // The third and fourth parts write only their record numbers over the answer before.
+    if (!receive(69) || record.Status() == 1)
         return Outcome::Failed;
     typPresetBuf2 buf3;
     CopyGenericTompsbuf2(buf3, DataAreaInBuffer(), typPresetBuf2::kSize);
-
-    record.SetRecords(103, 136);
-    if (!ExchangePart() || record.Status() == 1)
+    if (!receive(103) || record.Status() == 1)
         return Outcome::Failed;
     typPresetHeaders headers;
     CopyGenericToHeaderBuf(headers, DataAreaInBuffer(), typPresetHeaders::kSize);

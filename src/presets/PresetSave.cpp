@@ -64,6 +64,14 @@ PresetSettings::Outcome PresetSettings::SavePreset()
     FormsDisabled forms;
     typPresetRec& record = State().gPresetRec;
     QByteArray& buffer = util::Util().gGenericCopy;
+    // One part: its records, the part buffer already in the transfer buffer as its data
+    // area, the exchange; false when it failed or the server refused it.
+    auto send = [&](int first, qsizetype length) {
+        record.SetFirstPartFlag(first == 1);
+        record.SetRecords(first, first + 33);
+        SetDataArea(buffer, length);
+        return ExchangePart() && record.Status() != 1;
+    };
 
     record.SetFunction(3);
     record.SetStatus(0);
@@ -71,34 +79,20 @@ PresetSettings::Outcome PresetSettings::SavePreset()
     record.SetDistrict(UserDistrict());
     record.SetPresetName(Bytes(mstrName));
     record.SetDescription(Bytes(mstrDescription));
-    record.SetFirstPartFlag(true);
-    record.SetRecords(1, 34);
     Copympsbuf1ToGeneric(buffer, mpsbuf1, typPresetBuf1::kSize);
-    SetDataArea(buffer, typPresetBuf1::kSize);
-    if (!ExchangePart() || record.Status() == 1)
+    if (!send(1, typPresetBuf1::kSize))
         return Outcome::Failed;
-
     record.SetFunction(6);
     record.SetStatus(0);
-    record.SetFirstPartFlag(false);
-    record.SetRecords(35, 68);
     Copympsbuf2ToGeneric(buffer, mpsbuf2, typPresetBuf2::kSize);
-    SetDataArea(buffer, typPresetBuf2::kSize);
-    if (!ExchangePart() || record.Status() == 1)
+    if (!send(35, typPresetBuf2::kSize))
         return Outcome::Failed;
-
-    record.SetFirstPartFlag(false);
-    record.SetRecords(69, 102);
+    // Function and status go as the answer to the part before left them.
     Copympsbuf2ToGeneric(buffer, mpsbuf3, typPresetBuf2::kSize);
-    SetDataArea(buffer, typPresetBuf2::kSize);
-    if (!ExchangePart() || record.Status() == 1)
+    if (!send(69, typPresetBuf2::kSize))
         return Outcome::Failed;
-
-    record.SetFirstPartFlag(false);
-    record.SetRecords(103, 136);
     CopyHeaderBufToGeneric(buffer, mpsHeaderBuf, typPresetHeaders::kSize);
-    SetDataArea(buffer, typPresetHeaders::kSize);
-    if (!ExchangePart() || record.Status() == 1)
+    if (!send(103, typPresetHeaders::kSize))
         return Outcome::Failed;
     return Outcome::Done;
 }

@@ -5,12 +5,15 @@
 #include "TestSupport.h"
 
 #include "errortrap/DavuZedi.h"
+#include "platform/rqm/ui/PresetDialog.h"
 #include "platform/runtime/RuntimeError.h"
 #include "presets/PresetTransport.h"
 #include "util/UtilState.h"
 
+#include <deque>
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace presetstest {
 
@@ -31,6 +34,40 @@ inline std::optional<RaisedError> ErrorOf(const std::function<void()>& step)
     }
     return std::nullopt;
 }
+
+// The settings server's preset dialogs scripted for as long as this lives: every call
+// kept, each answered by the next scripted answer; a dialog with none fails the test, and
+// so do answers left over.
+class PresetDialogScript {
+public:
+    PresetDialogScript()
+    {
+        rqm::ui::SetPresetDialogHandler([this](const rqm::ui::PresetDialogCall& call) {
+            calls.push_back(call);
+            if (answers_.empty()) {
+                ADD_FAILURE() << "a preset dialog nobody expected";
+                return rqm::ui::PresetDialogAnswer();
+            }
+            const auto answer = answers_.front();
+            answers_.pop_front();
+            return answer;
+        });
+    }
+    ~PresetDialogScript()
+    {
+        rqm::ui::SetPresetDialogHandler({});
+        EXPECT_TRUE(answers_.empty()) << "scripted dialog answers left unused";
+    }
+    PresetDialogScript(const PresetDialogScript&) = delete;
+    PresetDialogScript& operator=(const PresetDialogScript&) = delete;
+
+    void Answer(const rqm::ui::PresetDialogAnswer& answer) { answers_.push_back(answer); }
+
+    std::vector<rqm::ui::PresetDialogCall> calls;
+
+private:
+    std::deque<rqm::ui::PresetDialogAnswer> answers_;
+};
 
 class TrappingOff : public ::testing::Test {
 protected:

@@ -141,21 +141,9 @@ protected:
         form_ = std::make_unique<controls::Form>(QStringLiteral("frmReport"));
         form_->Load();
         server_.watched = form_.get();
-        rqm::ui::SetPresetDialogHandler([this](const PresetDialogCall& call) {
-            dialogs_.push_back(call);
-            if (dialogAnswers_.empty()) {
-                ADD_FAILURE() << "a preset dialog nobody expected";
-                return rqm::ui::PresetDialogAnswer();
-            }
-            const auto answer = dialogAnswers_.front();
-            dialogAnswers_.pop_front();
-            return answer;
-        });
     }
     void TearDown() override
     {
-        rqm::ui::SetPresetDialogHandler({});
-        EXPECT_TRUE(dialogAnswers_.empty()) << "scripted dialog answers left unused";
         EXPECT_TRUE(form_->isEnabled()) << "every road out enables the windows again";
         form_.reset();
         session::ReleaseZRVClass();
@@ -165,8 +153,7 @@ protected:
 
     ScriptedServer server_;
     std::unique_ptr<controls::Form> form_;
-    std::vector<PresetDialogCall> dialogs_;
-    std::deque<rqm::ui::PresetDialogAnswer> dialogAnswers_;
+    presetstest::PresetDialogScript dialogs_;
 };
 
 // --- One record there and back ------------------------------------------------------------
@@ -468,68 +455,71 @@ std::function<std::optional<QByteArray>(int, const QByteArray&)> FaultAt(int fau
     };
 }
 
-TEST_F(PresetExchange, AFailedLoadChangesNothingAndSaysSo)
+// Runs `step` with each fault at each part: the server scripted, closing begun already
+// for a closing at part 1.
+void EachFaultAtEachPart(ScriptedServer& server, const std::function<void(Fault, int)>& step)
 {
     for (const Fault fault : {Fault::NoRecord, Fault::StatusOne, Fault::Closing}) {
         for (int part = 1; part <= 4; ++part) {
             SCOPED_TRACE(std::string(Name(fault)) + " at part " + std::to_string(part));
-            server_.received.clear();
+            server.received.clear();
             util::Util().gbooClosing = fault == Fault::Closing && part == 1;
-            server_.answer = FaultAt(part, fault);
-            PresetSettings p;
-            p.Let_Name(QStringLiteral("KEEP"));
-            p.Let_Desc(QStringLiteral("kept"));
-            p.Let_Delimiter(QStringLiteral("T"));
-            p.Let_SkipBlankLines(true);
-            const PresetGroupPtr group = MakeGroup("I", "A", "1", "M", 1, 1);
-            p.AddGroup(group);
-            const auto columns = p.Columns();
-            columns->AddColumn(MakeColumn("A", 1, 1, 2, Upshift, "H"), 1);
-
-            const auto error = ErrorOf([&] { p.Get_Preset(); });
-            const bool cancel = fault == Fault::StatusOne && part == 1;
-            if (cancel) {
-                EXPECT_EQ(error, std::nullopt);
-                EXPECT_TRUE(p.UserCanceledPresetGet());
-            } else {
-                EXPECT_EQ(error, (RaisedError{rt::ClassError(655), QStringLiteral("PresetSettings:Get_Preset"),
-                                              QStringLiteral("The preset could not be loaded from the settings server.")}));
-                EXPECT_FALSE(p.UserCanceledPresetGet());
-            }
-            EXPECT_EQ(server_.Parts(), fault == Fault::Closing ? part - 1 : part) << "no further part";
-            if (fault == Fault::Closing && part == 1) {
-                EXPECT_TRUE(server_.received.empty()) << "nothing at all once closing has begun";
-            }
-            EXPECT_EQ(p.Name(), QStringLiteral("KEEP"));
-            EXPECT_EQ(p.Desc(), QStringLiteral("kept"));
-            EXPECT_EQ(p.Delimiter(), QStringLiteral("T"));
-            EXPECT_TRUE(p.SkipBlankLines());
-            EXPECT_EQ(p.Groups()[1], group);
-            EXPECT_EQ(p.Groups()[2], nullptr);
-            EXPECT_EQ(p.Columns(), columns);
-            EXPECT_TRUE(form_->isEnabled());
+            server.answer = FaultAt(part, fault);
+            step(fault, part);
         }
     }
 }
 
+TEST_F(PresetExchange, AFailedLoadChangesNothingAndSaysSo)
+{
+    EachFaultAtEachPart(server_, [&](Fault fault, int part) {
+        PresetSettings p;
+        p.Let_Name(QStringLiteral("KEEP"));
+        p.Let_Desc(QStringLiteral("kept"));
+        p.Let_Delimiter(QStringLiteral("T"));
+        p.Let_SkipBlankLines(true);
+        const PresetGroupPtr group = MakeGroup("I", "A", "1", "M", 1, 1);
+        p.AddGroup(group);
+        const auto columns = p.Columns();
+        columns->AddColumn(MakeColumn("A", 1, 1, 2, Upshift, "H"), 1);
+
+        const auto error = ErrorOf([&] { p.Get_Preset(); });
+        const bool cancel = fault == Fault::StatusOne && part == 1;
+        if (cancel) {
+            EXPECT_EQ(error, std::nullopt);
+            EXPECT_TRUE(p.UserCanceledPresetGet());
+        } else {
+            EXPECT_EQ(error, (RaisedError{rt::ClassError(655), QStringLiteral("PresetSettings:Get_Preset"),
+                                          QStringLiteral("The preset could not be loaded from the settings server.")}));
+            EXPECT_FALSE(p.UserCanceledPresetGet());
+        }
+        EXPECT_EQ(server_.Parts(), fault == Fault::Closing ? part - 1 : part) << "no further part";
+        if (fault == Fault::Closing && part == 1) {
+            EXPECT_TRUE(server_.received.empty()) << "nothing at all once closing has begun";
+        }
+        EXPECT_EQ(p.Name(), QStringLiteral("KEEP"));
+        EXPECT_EQ(p.Desc(), QStringLiteral("kept"));
+        EXPECT_EQ(p.Delimiter(), QStringLiteral("T"));
+        EXPECT_TRUE(p.SkipBlankLines());
+        EXPECT_EQ(p.Groups()[1], group);
+        EXPECT_EQ(p.Groups()[2], nullptr);
+        EXPECT_EQ(p.Columns(), columns);
+        EXPECT_TRUE(form_->isEnabled());
+    });
+}
+
 TEST_F(PresetExchange, AFailedSaveSendsNoFurtherPartAndSaysSo)
 {
-    for (const Fault fault : {Fault::NoRecord, Fault::StatusOne, Fault::Closing}) {
-        for (int part = 1; part <= 4; ++part) {
-            SCOPED_TRACE(std::string(Name(fault)) + " at part " + std::to_string(part));
-            server_.received.clear();
-            util::Util().gbooClosing = fault == Fault::Closing && part == 1;
-            server_.answer = FaultAt(part, fault);
-            PresetSettings p;
-            p.Let_Name(QStringLiteral("RPT"));
-            p.Let_Delimiter(QStringLiteral("C"));
-            const auto error = ErrorOf([&] { p.Write_Preset(); });
-            EXPECT_EQ(error, (RaisedError{rt::ClassError(656), QStringLiteral("PresetSettings:Write_Preset"),
-                                          QStringLiteral("The preset could not be saved on the settings server.")}));
-            EXPECT_EQ(server_.Parts(), fault == Fault::Closing ? part - 1 : part);
-            EXPECT_TRUE(form_->isEnabled());
-        }
-    }
+    EachFaultAtEachPart(server_, [&](Fault fault, int part) {
+        PresetSettings p;
+        p.Let_Name(QStringLiteral("RPT"));
+        p.Let_Delimiter(QStringLiteral("C"));
+        const auto error = ErrorOf([&] { p.Write_Preset(); });
+        EXPECT_EQ(error, (RaisedError{rt::ClassError(656), QStringLiteral("PresetSettings:Write_Preset"),
+                                      QStringLiteral("The preset could not be saved on the settings server.")}));
+        EXPECT_EQ(server_.Parts(), fault == Fault::Closing ? part - 1 : part);
+        EXPECT_TRUE(form_->isEnabled());
+    });
 }
 
 TEST_F(PresetExchange, RefusedSavesSendNothingAndLeaveTheWindowsAlone)
@@ -636,7 +626,7 @@ TEST_F(PresetExchange, TheLoadsChoiceComesFromThePickerUnlessOneIsWaiting)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         server_.received.clear();
-        dialogs_.clear();
+        dialogs_.calls.clear();
         server_.list = c.list;
         server_.pending = c.pending;
         server_.takesChoice = c.takesChoice;
@@ -648,14 +638,14 @@ TEST_F(PresetExchange, TheLoadsChoiceComesFromThePickerUnlessOneIsWaiting)
             return ScriptedServer::Status(sent, cancel ? 1 : 0);
         };
         if (c.picked)
-            dialogAnswers_.push_back(*c.picked);
+            dialogs_.Answer(*c.picked);
         PresetSettings p;
         const auto error = ErrorOf([&] { p.Get_Preset(); });
         EXPECT_EQ(server_.Commands(), c.commands);
-        EXPECT_EQ(dialogs_.size(), c.picked ? 1u : 0u);
+        EXPECT_EQ(dialogs_.calls.size(), c.picked ? 1u : 0u);
         if (c.picked) {
-            EXPECT_EQ(dialogs_[0].kind, PresetDialogKind::Pick);
-            EXPECT_EQ(dialogs_[0].presets.size(), c.list->size());
+            EXPECT_EQ(dialogs_.calls[0].kind, PresetDialogKind::Pick);
+            EXPECT_EQ(dialogs_.calls[0].presets.size(), c.list->size());
             const rqm::ui::PresetDialogAnswer& answer = *c.picked;
             EXPECT_EQ(server_.received[1].record, answer ? "Pick " + *answer : QByteArray("Cancel"));
         }
@@ -689,11 +679,11 @@ TEST_F(PresetExchange, ASaveWithoutANameAsksForOne)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         server_.received.clear();
-        dialogs_.clear();
+        dialogs_.calls.clear();
         server_.list = kTwo;
         server_.answer = nullptr;
         if (c.typed)
-            dialogAnswers_.push_back(*c.typed);
+            dialogs_.Answer(*c.typed);
         PresetSettings p;
         p.Let_Name(QString::fromLatin1(c.presetName));
         p.Let_Delimiter(QString::fromLatin1(c.delimiter));
@@ -701,10 +691,10 @@ TEST_F(PresetExchange, ASaveWithoutANameAsksForOne)
         EXPECT_EQ(error ? std::optional<int>(error->number) : std::nullopt,
                   c.error ? std::optional<int>(rt::ClassError(*c.error)) : std::nullopt);
         EXPECT_EQ(server_.Commands(), c.commands);
-        ASSERT_EQ(dialogs_.size(), c.typed ? 1u : 0u);
+        ASSERT_EQ(dialogs_.calls.size(), c.typed ? 1u : 0u);
         if (c.typed) {
-            EXPECT_EQ(dialogs_[0].kind, PresetDialogKind::Name);
-            EXPECT_EQ(dialogs_[0].presets.size(), 2) << "the stored names are shown";
+            EXPECT_EQ(dialogs_.calls[0].kind, PresetDialogKind::Name);
+            EXPECT_EQ(dialogs_.calls[0].presets.size(), 2) << "the stored names are shown";
         }
         if (c.typed && !c.typed->has_value()) {
             EXPECT_EQ(p.Name(), QString::fromLatin1(c.presetName)) << "a cancelled prompt changes nothing";

@@ -3,6 +3,7 @@
 // admin socket needs no dialog, and injected failures and refusals change nothing.
 
 #include "PresetsTestSupport.h"
+#include "SessionCloseDown.h"
 #include "SuitedProcess.h"
 
 #include "platform/kernel/Kernel.h"
@@ -35,19 +36,7 @@ const char kSeed[] = R"({
   ]
 })";
 
-int gCloseDowns = 0;
-
-void TestCloseDown()
-{
-    ++gCloseDowns;
-    util::UtilState& u = util::Util();
-    if (u.gbooClosing)
-        return;
-    u.gbooClosing = true;
-    if (session::ZRVClass* z = session::Zrv())
-        z->ZRVCloseTVN();
-    session::ReleaseZRVClass();
-}
+using testsupport::gCloseDowns;
 
 class PresetsSuited : public presetstest::TrappingOff {
 protected:
@@ -60,26 +49,15 @@ protected:
         server_->Use();
         kernel::CommandLineParms().Parse({QStringLiteral("SID=SID0001")});
         session::ResetStateForTesting();
-        session::SetCloseDown(&TestCloseDown);
+        session::SetCloseDown(&testsupport::SessionCloseDown);
         gCloseDowns = 0;
         session::InstallZRVClass(std::make_unique<session::ZRVClass>());
         session::ZRVClass* z = session::Zrv();
         ASSERT_TRUE(z->ZRVTVNSession());
         z->ZRVOpenTVN();
-        rqm::ui::SetPresetDialogHandler([this](const PresetDialogCall& call) {
-            dialogs_.push_back(call);
-            if (answers_.empty()) {
-                ADD_FAILURE() << "a preset dialog nobody expected";
-                return rqm::ui::PresetDialogAnswer();
-            }
-            const auto answer = answers_.front();
-            answers_.pop_front();
-            return answer;
-        });
     }
     void TearDown() override
     {
-        rqm::ui::SetPresetDialogHandler({});
         session::ReleaseZRVClass();
         for (int i = 0; i < 5; ++i) {
             QCoreApplication::processEvents();
@@ -93,29 +71,9 @@ protected:
         TrappingOff::TearDown();
     }
 
-    bool Admin(const QJsonObject& request)
-    {
-        QString why;
-        const auto answer = server_->Admin(request, 5000, &why);
-        EXPECT_TRUE(answer) << why.toStdString();
-        return answer && answer->value(QStringLiteral("ok")).toBool();
-    }
+    bool Admin(const QJsonObject& request) { return server_->AdminOk(request); }
 
-    // The "CMD" of every collection carried so far, in order.
-    QStringList Carried() const
-    {
-        QStringList commands;
-        for (const QJsonObject& call : server_->Messages(QStringLiteral("call"))) {
-            if (call.value(QStringLiteral("member")).toString() != QLatin1String("Message.MessageToRQM"))
-                continue;
-            const QJsonArray entries =
-                call.value(QStringLiteral("args")).toArray().at(0).toObject().value(QStringLiteral("C")).toArray();
-            for (const QJsonValue& e : entries)
-                if (e.toArray().at(0).toString() == QLatin1String("CMD"))
-                    commands << e.toArray().at(1).toString();
-        }
-        return commands;
-    }
+    QStringList Carried() const { return server_->CarriedCommands(); }
     // The preset commands carried after the first `skip`.
     QStringList PresetCommands(qsizetype skip = 0) const
     {
@@ -128,8 +86,7 @@ protected:
     }
 
     std::optional<SuitedProcess> server_;
-    std::vector<PresetDialogCall> dialogs_;
-    std::deque<rqm::ui::PresetDialogAnswer> answers_;
+    presetstest::PresetDialogScript dialogs_;
 };
 
 // A design that uses every field the record keeps, and more than it keeps.
@@ -175,23 +132,23 @@ TEST_F(PresetsSuited, APresetSavedThroughThePromptLoadsBackThroughThePicker)
 {
     PresetSettings saved;
     Design(saved);
-    answers_.push_back(QByteArray("ROUND TRIP"));
+    dialogs_.Answer(QByteArray("ROUND TRIP"));
     saved.Write_Preset();
-    ASSERT_EQ(dialogs_.size(), 1u);
-    EXPECT_EQ(dialogs_[0].kind, PresetDialogKind::Name);
-    ASSERT_EQ(dialogs_[0].presets.size(), 1) << "the district's stored presets";
-    EXPECT_EQ(dialogs_[0].presets[0].name, QByteArray("RPT1").leftJustified(16));
+    ASSERT_EQ(dialogs_.calls.size(), 1u);
+    EXPECT_EQ(dialogs_.calls[0].kind, PresetDialogKind::Name);
+    ASSERT_EQ(dialogs_.calls[0].presets.size(), 1) << "the district's stored presets";
+    EXPECT_EQ(dialogs_.calls[0].presets[0].name, QByteArray("RPT1").leftJustified(16));
     EXPECT_EQ(PresetCommands(), (QStringList{"PresetList", "Preset", "Preset", "Preset", "Preset"}));
 
     const qsizetype before = Carried().size();
-    answers_.push_back(QByteArray("ROUND TRIP").leftJustified(16));
+    dialogs_.Answer(QByteArray("ROUND TRIP").leftJustified(16));
     PresetSettings loaded;
     loaded.Get_Preset();
-    ASSERT_EQ(dialogs_.size(), 2u);
-    EXPECT_EQ(dialogs_[1].kind, PresetDialogKind::Pick);
-    ASSERT_EQ(dialogs_[1].presets.size(), 2);
-    EXPECT_EQ(dialogs_[1].presets[0].name, QByteArray("ROUND TRIP").leftJustified(16)) << "listed by name";
-    EXPECT_EQ(dialogs_[1].presets[0].description, QByteArray("Every field of the record, and"));
+    ASSERT_EQ(dialogs_.calls.size(), 2u);
+    EXPECT_EQ(dialogs_.calls[1].kind, PresetDialogKind::Pick);
+    ASSERT_EQ(dialogs_.calls[1].presets.size(), 2);
+    EXPECT_EQ(dialogs_.calls[1].presets[0].name, QByteArray("ROUND TRIP").leftJustified(16)) << "listed by name";
+    EXPECT_EQ(dialogs_.calls[1].presets[0].description, QByteArray("Every field of the record, and"));
     EXPECT_EQ(PresetCommands(before), (QStringList{"PresetList", "PresetChoice", "Preset", "Preset", "Preset", "Preset"}));
 
     EXPECT_FALSE(loaded.UserCanceledPresetGet());
@@ -249,14 +206,14 @@ TEST_F(PresetsSuited, AChoiceMadeOnTheAdminSocketNeedsNoDialog)
     cancelled.Get_Preset();
     EXPECT_TRUE(cancelled.UserCanceledPresetGet());
     EXPECT_EQ(cancelled.Name(), QStringLiteral("UNCHANGED"));
-    EXPECT_TRUE(dialogs_.empty());
+    EXPECT_TRUE(dialogs_.calls.empty());
     EXPECT_EQ(PresetCommands(), (QStringList{"PresetList", "Preset", "Preset", "Preset", "Preset", "PresetList", "Preset"}));
 }
 
 TEST_F(PresetsSuited, AnErrorAnsweringTheFirstPartChangesNothing)
 {
     ASSERT_TRUE(Admin({{"cmd", "fail"}, {"kind", "error"}, {"carry", "Preset"}}));
-    answers_.push_back(QByteArray("RPT1").leftJustified(16));
+    dialogs_.Answer(QByteArray("RPT1").leftJustified(16));
     PresetSettings load;
     load.Let_Name(QStringLiteral("MINE"));
     const auto loadError = ErrorOf([&] { load.Get_Preset(); });
@@ -315,7 +272,7 @@ TEST_F(PresetsSuited, RefusedSavesSendNothing)
     undelimited.Let_Name(QStringLiteral("NODELIM"));
     EXPECT_EQ(ErrorOf([&] { undelimited.Write_Preset(); })->number, rt::ClassError(653));
     EXPECT_TRUE(PresetCommands().isEmpty());
-    EXPECT_TRUE(dialogs_.empty());
+    EXPECT_TRUE(dialogs_.calls.empty());
 }
 
 }  // namespace
