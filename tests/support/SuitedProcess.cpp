@@ -7,6 +7,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocalSocket>
@@ -152,6 +153,34 @@ std::vector<QJsonObject> SuitedProcess::Messages(const QString& event) const
         if (line.value(QStringLiteral("event")).toString() == event)
             picked.push_back(line);
     return picked;
+}
+
+bool SuitedProcess::AdminOk(const QJsonObject& request)
+{
+    QString why;
+    const auto answer = Admin(request, 5000, &why);
+    EXPECT_TRUE(answer) << why.toStdString();
+    return answer && answer->value(QStringLiteral("ok")).toBool();
+}
+
+QStringList SuitedProcess::CarriedCommands() const
+{
+    QStringList commands;
+    for (const QJsonObject& call : Messages(QStringLiteral("call"))) {
+        if (call.value(QStringLiteral("member")).toString() != QLatin1String("Message.MessageToRQM"))
+            continue;
+        const QJsonArray entries =
+            call.value(QStringLiteral("args")).toArray().at(0).toObject().value(QStringLiteral("C")).toArray();
+        QString cmd;
+        for (const QJsonValue& e : entries) {
+            const QJsonArray pair = e.toArray();
+            if (pair.at(0).toString() == QLatin1String("CMD") ||
+                (cmd.isEmpty() && pair.at(0).toString() == QLatin1String("Request")))
+                cmd = pair.at(1).toString();
+        }
+        commands << cmd;
+    }
+    return commands;
 }
 
 bool SuitedProcess::Shutdown(int timeoutMs)
