@@ -3,6 +3,16 @@
 
 ZRV_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
+# A step that fails names itself and its line instead of ending the script silently. The
+# scripts run with `set -E`, so this also fires inside their functions; a failure inside a
+# command substitution is told once, by the line that holds it.
+zrv_step_failed() {
+    local status="$1" line="$2" command="$3" file="${BASH_SOURCE[1]:-$0}"
+    [ "$BASH_SUBSHELL" -eq 0 ] || return 0
+    echo "$(basename "$0"): this step failed (status $status) at ${file#"$ZRV_ROOT"/} line $line: $command" >&2
+}
+trap 'zrv_step_failed $? $LINENO "$BASH_COMMAND"' ERR
+
 zrv_install_packages() {
     local wanted missing=()
     wanted=$(grep -v '^\s*#' "$ZRV_ROOT/scripts/packages.txt" | grep -v '^\s*$')

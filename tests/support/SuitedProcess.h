@@ -43,6 +43,9 @@ public:
 
     // One admin request ({"cmd": ...}); its answer, none when it could not be had.
     std::optional<QJsonObject> Admin(const QJsonObject& request, int timeoutMs = 5000, QString* why = nullptr);
+    // The same to a server that another program started, on `socketPath`.
+    static std::optional<QJsonObject> AdminAt(const QString& socketPath, const QJsonObject& request,
+                                              int timeoutMs = 5000, QString* why = nullptr);
 
     // The message log's lines so far, one object each; a line being written is skipped.
     std::vector<QJsonObject> Messages() const;
