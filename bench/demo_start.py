@@ -5,13 +5,14 @@ none, the script starts its own), from the command to the program's shown main w
 own record of an unattended run, ZRV_UNATTENDED). Each run is ended by the session's
 TERMINATE and must leave nothing behind.
 
-    bench/demo_start.py [--rounds N] [--repo DIR] [--fresh-clone]
+    bench/demo_start.py [--rounds N] [--repo DIR] [--fresh-clone] [--cores LIST]
 
 By default it times N (5) starts of the repository's demo whose build is already made:
 the "second start". With --fresh-clone it first clones the repository into a temporary
 folder and times the first start there, the build included (ccache off), once, then the
-second starts of that clone. Prints each start's milestones (settings, host ready, index,
-shown) from the command's start and the median with its spread.
+second starts of that clone. --cores gives other cores to taskset (0-7 for eight). Prints
+each start's milestones (settings, host ready, index, shown) from the command's start and
+the median with its spread.
 """
 
 import argparse
@@ -68,7 +69,7 @@ def instances():
     return count
 
 
-def one_start(repo, programs_env, timeout_s):
+def one_start(repo, programs_env, timeout_s, cores):
     """One run of scripts/demo; its milestones in ms from the command's start."""
     deadline = time.monotonic() + 300
     while instances() and time.monotonic() < deadline:
@@ -86,7 +87,7 @@ def one_start(repo, programs_env, timeout_s):
         out_path = os.path.join(tmp, "out.txt")
         with open(out_path, "wb") as out:
             start = now_ms()
-            proc = subprocess.Popen(["taskset", "-c", "0,1", os.path.join(repo, "scripts", "demo")],
+            proc = subprocess.Popen(["taskset", "-c", cores, os.path.join(repo, "scripts", "demo")],
                                     env=env, stdout=out, stderr=subprocess.STDOUT, cwd=repo)
             deadline = time.monotonic() + timeout_s
             seen = {}
@@ -129,6 +130,7 @@ def main():
     parser.add_argument("--rounds", type=int, default=5)
     parser.add_argument("--repo", default=os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
     parser.add_argument("--fresh-clone", action="store_true")
+    parser.add_argument("--cores", default="0,1")
     args = parser.parse_args()
 
     repo = args.repo
@@ -143,15 +145,15 @@ def main():
     build = os.environ.get("ZRV_BUILD_DIR", os.path.join(repo, "build"))
     programs_env["ZRV_BENCH_SUITED"] = os.path.join(build, "bin", "suited")
     display = os.environ.get("DISPLAY") or os.environ.get("WAYLAND_DISPLAY") or "none: the script's own"
-    print(f"== demo_start: scripts/demo of {repo} on cores 0,1, display {display} "
+    print(f"== demo_start: scripts/demo of {repo} on cores {args.cores}, display {display} "
           f"(load average {os.getloadavg()[0]:.1f})")
     try:
         if args.fresh_clone:
-            first = one_start(repo, programs_env, timeout_s=4 * 3600)
+            first = one_start(repo, programs_env, timeout_s=4 * 3600, cores=args.cores)
             print(line("first start, build included", first))
         seconds = []
         for k in range(args.rounds):
-            m = one_start(repo, programs_env, timeout_s=300)
+            m = one_start(repo, programs_env, timeout_s=300, cores=args.cores)
             seconds.append(m["shown"])
             print(line(f"second start {k + 1}", m))
         if seconds:
