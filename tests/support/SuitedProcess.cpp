@@ -100,13 +100,19 @@ void SuitedProcess::Use() const { qputenv("ZRVRQM_SOCKET", QFile::encodeName(soc
 
 std::optional<QJsonObject> SuitedProcess::Admin(const QJsonObject& request, int timeoutMs, QString* why)
 {
+    return AdminAt(socket_, request, timeoutMs, why);
+}
+
+std::optional<QJsonObject> SuitedProcess::AdminAt(const QString& socketPath, const QJsonObject& request, int timeoutMs,
+                                                  QString* why)
+{
     auto fail = [&](const QString& text) -> std::optional<QJsonObject> {
         if (why)
             *why = text;
         return std::nullopt;
     };
     QLocalSocket socket;
-    socket.connectToServer(socket_ + QStringLiteral(".admin"));
+    socket.connectToServer(socketPath + QStringLiteral(".admin"));
     if (!socket.waitForConnected(timeoutMs))
         return fail(socket.errorString());
     socket.write(QJsonDocument(request).toJson(QJsonDocument::Compact) + '\n');

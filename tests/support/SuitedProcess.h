@@ -45,6 +45,9 @@ public:
     std::optional<QJsonObject> Admin(const QJsonObject& request, int timeoutMs = 5000, QString* why = nullptr);
     // One admin request that must be answered (no answer fails the test); whether it is ok.
     bool AdminOk(const QJsonObject& request);
+    // The same to a server that another program started, on `socketPath`.
+    static std::optional<QJsonObject> AdminAt(const QString& socketPath, const QJsonObject& request,
+                                              int timeoutMs = 5000, QString* why = nullptr);
 
     // The message log's lines so far, one object each; a line being written is skipped.
     std::vector<QJsonObject> Messages() const;

@@ -642,10 +642,7 @@ void Conversation::Delete(const Packet& req, Outcome& out) {
         int index = -1;
         if (job) {
             index = FindJob(req.message);
-            bool safe = !d.number.isEmpty();
-            for (char c : d.number)
-                safe = safe && QChar::fromLatin1(c).isLetterOrNumber() && uchar(c) < 128;
-            if (safe)
+            if (SafeSpoolFileId(d.number))
                 stem = "S" + QString::fromLatin1(d.number);
         } else {
             index = FindReport(req.message);
