@@ -155,7 +155,7 @@ void DownloadFileWriter::AddGroup(const presets::PresetGroupPtr& ppgGroup)
 
 void DownloadFileWriter::FillLookAheadWindow(long plngLine)
 {
-    errortrap::TraceFrame frame(WriterFile(), QStringLiteral("Sub FillLookAheadWindow"),
+    detail::LineFrame frame(QStringLiteral("Sub FillLookAheadWindow"),
                                 [&plngLine] { return errortrap::TraceArgs().Value("plngLine", plngLine).Text(); });
     window_.Refresh(mlngLookAheadLine == 0);
     mlngLookAheadLine = plngLine - 1;
@@ -165,12 +165,12 @@ void DownloadFileWriter::ResetGroupPassedLines()
 {
     errortrap::TraceFrame frame(WriterFile(), QStringLiteral("Sub ResetGroupPassedLines"));
     for (int k = 0; k < mintLetterGroupCount; ++k)
-        mLetterGroups[size_t(k)]->group->Let_GroupOptionPassedLine(0);
+        detail::LetPassedLine(*mLetterGroups[size_t(k)]->group, 0);
 }
 
 int32_t DownloadFileWriter::GetIncludeGroupIndex(QByteArrayView pstrGroup)
 {
-    errortrap::TraceFrame frame(WriterFile(), QStringLiteral("Function GetIncludeGroupIndex"), [&pstrGroup] {
+    detail::LineFrame frame(QStringLiteral("Function GetIncludeGroupIndex"), [&pstrGroup] {
         return errortrap::TraceArgs().Value("pstrGroup", detail::Text(pstrGroup)).Text();
     });
     if (pstrGroup.size() != 1)

@@ -144,9 +144,9 @@ void DownloadFileWriter::JudgeLine(QByteArrayView line)
             GroupRun& run = *mLetterGroups[size_t(k)];
             const int order = QByteArrayView(&run.letter, 1).compare(letter);
             if (mbooSubSetClearRule1 ? order >= 0 : order > 0) {
-                run.group->Let_GroupOptionPassed(false);
-                run.group->Let_GroupOptionLinePrinted(true);
-                run.group->Let_GroupOptionPassedLine(0);
+                detail::LetPassed(*run.group, false);
+                detail::LetPrinted(*run.group, true);
+                detail::LetPassedLine(*run.group, 0);
             }
         }
         return;
@@ -162,7 +162,7 @@ void DownloadFileWriter::JudgeLine(QByteArrayView line)
         std::swap(entry, scratch_);
         const int32_t include = GetIncludeGroupIndex(letter);
         if (include >= 1 && include <= mintLetterGroupCount)
-            mLetterGroups[size_t(include - 1)]->group->Let_GroupOptionLinePrinted(false);
+            detail::LetPrinted(*mLetterGroups[size_t(include - 1)]->group, false);
     }
     if (!AllSubSetsPassed())
         return;
@@ -185,7 +185,7 @@ void DownloadFileWriter::JudgeLine(QByteArrayView line)
                 WriteRow(record.texts[i]);
         const int32_t include = GetIncludeGroupIndex(QByteArrayView(&run.letter, 1));
         if (include >= 1 && include <= mintLetterGroupCount)
-            mLetterGroups[size_t(include - 1)]->group->Let_GroupOptionLinePrinted(true);
+            detail::LetPrinted(*mLetterGroups[size_t(include - 1)]->group, true);
     }
 }
 

@@ -145,7 +145,7 @@ int16_t DownloadFileWriter::GetNumFromLetter(QByteArrayView pstrLetter)
 
 DownloadFileWriter::GroupRun* DownloadFileWriter::GetGroup(QByteArrayView pstrGroup)
 {
-    errortrap::TraceFrame frame(WriterFile(), QStringLiteral("Function GetGroup"), [&pstrGroup] {
+    detail::LineFrame frame(QStringLiteral("Function GetGroup"), [&pstrGroup] {
         return errortrap::TraceArgs().Value("pstrGroup", detail::Text(pstrGroup)).Text();
     });
     const QByteArrayView letter = TrimBlanks(pstrGroup);

@@ -46,18 +46,18 @@ QByteArrayView Stretch(QByteArrayView line, qsizetype from, qsizetype length)
 void DownloadFileWriter::PassGroup(GroupRun& run)
 {
     presets::PresetGroup& g = *run.group;
-    g.Let_GroupOptionPassed(true);
-    g.Let_GroupOptionLinePrinted(false);
+    detail::LetPassed(g, true);
+    detail::LetPrinted(g, false);
     if (g.GroupOptionPassedLine() == 0)
-        g.Let_GroupOptionPassedLine(glngLinesProcessed);
+        detail::LetPassedLine(g, glngLinesProcessed);
 }
 
 void DownloadFileWriter::ClearGroup(GroupRun& run)
 {
     presets::PresetGroup& g = *run.group;
-    g.Let_GroupOptionPassed(false);
-    g.Let_GroupOptionLinePrinted(false);
-    g.Let_GroupOptionPassedLine(0);
+    detail::LetPassed(g, false);
+    detail::LetPrinted(g, false);
+    detail::LetPassedLine(g, 0);
 }
 
 bool DownloadFileWriter::SameKey(const GroupRun& run, QByteArrayView line) const
@@ -88,7 +88,7 @@ void DownloadFileWriter::PublishLastMatchLines()
 
 QByteArrayView DownloadFileWriter::ChkForMatchNoGroup(QByteArrayView pstrLine)
 {
-    errortrap::TraceFrame frame(WriterFile(), QStringLiteral("Function ChkForMatchNoGroup"),
+    detail::LineFrame frame(QStringLiteral("Function ChkForMatchNoGroup"),
                                 [&pstrLine] { return LineArgs(pstrLine); });
     QByteArrayView answer = kNotFound;
     try {
@@ -112,7 +112,7 @@ QByteArrayView DownloadFileWriter::ChkForMatchNoGroup(QByteArrayView pstrLine)
 
 QByteArrayView DownloadFileWriter::ChkForMatch(QByteArrayView pstrLine)
 {
-    errortrap::TraceFrame frame(WriterFile(), QStringLiteral("Function ChkForMatch"),
+    detail::LineFrame frame(QStringLiteral("Function ChkForMatch"),
                                 [&pstrLine] { return LineArgs(pstrLine); });
     try {
         for (int k = 0; k < mintLetterGroupCount; ++k) {
@@ -143,7 +143,7 @@ QByteArrayView DownloadFileWriter::ChkForMatch(QByteArrayView pstrLine)
 
 bool DownloadFileWriter::CheckForExclude(QByteArrayView pstrGroup, QByteArrayView pstrLine)
 {
-    errortrap::TraceFrame frame(WriterFile(), QStringLiteral("Function CheckForExclude"),
+    detail::LineFrame frame(QStringLiteral("Function CheckForExclude"),
                                 [&pstrGroup, &pstrLine] { return GroupAndLineArgs(pstrGroup, pstrLine); });
     for (const GroupRun* run : GetGroupOptionType(TrimBlanks(pstrGroup), kExclude))
         if (run->mask.Matches(window_.Text(run->depth)))
@@ -153,7 +153,7 @@ bool DownloadFileWriter::CheckForExclude(QByteArrayView pstrGroup, QByteArrayVie
 
 bool DownloadFileWriter::CheckAllSubSets(QByteArrayView pstrGroup, QByteArrayView pstrLine)
 {
-    errortrap::TraceFrame frame(WriterFile(), QStringLiteral("Function CheckAllSubSets"),
+    detail::LineFrame frame(QStringLiteral("Function CheckAllSubSets"),
                                 [&pstrGroup, &pstrLine] { return GroupAndLineArgs(pstrGroup, pstrLine); });
     const std::vector<GroupRun*>& subsets = GetGroupOptionType(pstrGroup, kSubset);
     if (subsets.empty())
@@ -191,7 +191,7 @@ bool DownloadFileWriter::CheckAllSubSets(QByteArrayView pstrGroup, QByteArrayVie
 
 void DownloadFileWriter::ClearLowerSubSets(QByteArrayView pstrGroup, bool pbooLastOnly)
 {
-    errortrap::TraceFrame frame(WriterFile(), QStringLiteral("Sub ClearLowerSubSets"), [&pstrGroup, &pbooLastOnly] {
+    detail::LineFrame frame(QStringLiteral("Sub ClearLowerSubSets"), [&pstrGroup, &pbooLastOnly] {
         return errortrap::TraceArgs()
             .Value("pstrGroup", detail::Text(pstrGroup))
             .Value("pbooLastOnly", pbooLastOnly)
@@ -227,15 +227,15 @@ void DownloadFileWriter::SpreadSubsetPasses(int start)
             GroupRun& other = *mLetterGroups[size_t(e)];
             if (e == i || other.option != 'S' || other.letter != passed.letter || other.group->GroupOptionPassed())
                 continue;
-            other.group->Let_GroupOptionPassed(true);
-            other.group->Let_GroupOptionPassedLine(passed.group->GroupOptionPassedLine());
+            detail::LetPassed(*other.group, true);
+            detail::LetPassedLine(*other.group, passed.group->GroupOptionPassedLine());
         }
     }
 }
 
 bool DownloadFileWriter::AllSubSetsPassed()
 {
-    errortrap::TraceFrame frame(WriterFile(), QStringLiteral("Function AllSubSetsPassed"));
+    detail::LineFrame frame(QStringLiteral("Function AllSubSetsPassed"));
     SpreadSubsetPasses(0);
     for (int k = 0; k < mintLetterGroupCount; ++k) {
         const GroupRun& run = *mLetterGroups[size_t(k)];

@@ -102,7 +102,7 @@ void DownloadFileWriter::StripAllAlpha(std::string& pstrLine)
 
 void DownloadFileWriter::FormatColumnString(std::string& value, const ColumnRun& ppcColumn)
 {
-    errortrap::TraceFrame frame(WriterFile(), QStringLiteral("Function FormatColumnString"), [&value] {
+    detail::LineFrame frame(QStringLiteral("Function FormatColumnString"), [&value] {
         errortrap::TraceArgs args;
         detail::Line(args, "pstrLine", QByteArrayView(value.data(), qsizetype(value.size())));
         return args.Typed("ppcColumn", "PresetColumn").Text();
@@ -185,7 +185,7 @@ void DownloadFileWriter::FormatColumnString(std::string& value, const ColumnRun&
 const DownloadFileWriter::Values& DownloadFileWriter::ProcessColumnInstructions(QByteArrayView pstrGroup,
                                                                                QByteArrayView pstrLine)
 {
-    errortrap::TraceFrame frame(WriterFile(), QStringLiteral("Function ProcessColumnInstructions"),
+    detail::LineFrame frame(QStringLiteral("Function ProcessColumnInstructions"),
                                 [&pstrGroup, &pstrLine] {
                                     errortrap::TraceArgs args;
                                     args.Value("pstrGroup", detail::Text(pstrGroup)).Typed("tsText", "TextStream");
@@ -260,7 +260,7 @@ const DownloadFileWriter::Values& DownloadFileWriter::ProcessColumnInstructions(
 
 void DownloadFileWriter::GetWholeLine(const std::array<Values, 49>& pstrStrings, std::string& row)
 {
-    errortrap::TraceFrame frame(WriterFile(), QStringLiteral("Function GetWholeLine"),
+    detail::LineFrame frame(QStringLiteral("Function GetWholeLine"),
                                 [] { return errortrap::TraceArgs().Array("pstrStrings").Text(); });
     row.clear();
     auto missing = [this] {

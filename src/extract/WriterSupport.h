@@ -3,10 +3,13 @@
 // blank trimming over byte views without a copy.
 
 #include "errortrap/TraceFrame.h"
+#include "presets/PresetGroup.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <optional>
+#include <utility>
 
 namespace extract::detail {
 
@@ -20,6 +23,51 @@ inline const QString& WriterFile()
 inline QString LengthText(QByteArrayView line)
 {
     return QString::number(line.size()) + QStringLiteral(" bytes");
+}
+
+// The frame of a procedure the pass calls for every line: with error trapping off it costs
+// one test, so that a pass over millions of lines pays for tracing only when it is on.
+class LineFrame {
+public:
+    explicit LineFrame(const QString& procedure)
+    {
+        if (errortrap::DavuZedi().fsDisabled != -1)
+            frame_.emplace(WriterFile(), procedure);
+    }
+    template <class Args>
+    LineFrame(const QString& procedure, Args&& args)
+    {
+        if (errortrap::DavuZedi().fsDisabled != -1)
+            frame_.emplace(WriterFile(), procedure, errortrap::TraceFrame::ArgsRenderer(std::forward<Args>(args)));
+    }
+    template <class Body>
+    bool Do(int32_t line, Body&& body)
+    {
+        if (frame_)
+            return frame_->Do(line, std::forward<Body>(body));
+        body();
+        return true;
+    }
+
+private:
+    std::optional<errortrap::TraceFrame> frame_;
+};
+
+// A group's run-time members, set only when they change: the setters trace every call.
+inline void LetPassed(presets::PresetGroup& g, bool value)
+{
+    if (g.GroupOptionPassed() != value)
+        g.Let_GroupOptionPassed(value);
+}
+inline void LetPrinted(presets::PresetGroup& g, bool value)
+{
+    if (g.GroupOptionLinePrinted() != value)
+        g.Let_GroupOptionLinePrinted(value);
+}
+inline void LetPassedLine(presets::PresetGroup& g, int32_t value)
+{
+    if (g.GroupOptionPassedLine() != value)
+        g.Let_GroupOptionPassedLine(value);
 }
 
 inline errortrap::TraceArgs& Line(errortrap::TraceArgs& args, const char* name, QByteArrayView line)
