@@ -56,6 +56,27 @@ TEST_F(Pass, ColumnRowsQuotedUnderAHeaderRowThatIsNot)
               "Num,Name,\r\n\"1\",\"SMITH, J\"\r\nNOTE hello\r\n\"2\",\"OHARA\"\r\n");
 }
 
+// The blank test trims blanks only, and skipping blank lines lets blank rows through.
+TEST_F(Pass, BlankRowsAndTheBlankTest)
+{
+    struct Case {
+        presets::PresetDelimiter delimiter;
+        bool skip;
+        QByteArray written;
+    };
+    const Case cases[] = {
+        {presets::DelimiterNone, true, "    \r\nx   \r\n"},
+        {presets::DelimiterNone, false, "x   \r\n"},
+        {presets::DelimiterTab, false, "  \t  \r\nx \t  \r\n"},
+    };
+    for (const Case& c : cases) {
+        const auto columns = c.delimiter == presets::DelimiterNone ? Columns({{"", 1, 5, 8}}, c.delimiter)
+                                                                   : Columns({{"", 1, 5, 6}, {"", 1, 7, 8}}, c.delimiter);
+        EXPECT_EQ(Extract("DET     \nDET x   \n", {Group("", "I", "DET", 1)}, columns, c.skip), c.written)
+            << c.delimiter << ' ' << c.skip;
+    }
+}
+
 // Two include levels without columns: each group's values once after they were last set.
 TEST_F(Pass, IncludeLevelsWithoutColumnsWriteValuesOnce)
 {
