@@ -46,7 +46,9 @@ void PresetGroup::Let_Depth(const QString& pstrDepth)
 void PresetGroup::Let_LastMatchLine(const QString& pstrLastMatchLine)
 {
     errortrap::TraceFrame frame(kFile, QStringLiteral("Property (Let) LastMatchLine"), [&] {
-        return errortrap::TraceArgs().Value("pstrLastMatchLine", pstrLastMatchLine).Text();
+        // A report line: traced as its length, never its text.
+        const QByteArray length = QByteArray::number(pstrLastMatchLine.size()) + " bytes";
+        return errortrap::TraceArgs().Typed("pstrLastMatchLine", length.constData()).Text();
     });
     mstrLastMatchLine = pstrLastMatchLine;
 }
