@@ -13,9 +13,15 @@ zrv_step_failed() {
 }
 trap 'zrv_step_failed $? $LINENO "$BASH_COMMAND"' ERR
 
+# zrv_install_packages [STAMP]: installs the listed packages that are missing. With STAMP (a
+# file in a build folder) the query is skipped while neither the list nor the system's package
+# database changed since the last query that found every package.
 zrv_install_packages() {
-    local wanted installed pkg missing=()
+    local stamp="${1:-}" wanted installed pkg missing=()
     local -A have=()
+    if [ -n "$stamp" ] && [ "$stamp" -nt "$ZRV_ROOT/scripts/packages.txt" ] && [ "$stamp" -nt /var/lib/dpkg/status ]; then
+        return 0
+    fi
     wanted=$(grep -v '^\s*#' "$ZRV_ROOT/scripts/packages.txt" | grep -v '^\s*$')
     # One query for them all; a package dpkg does not know is simply not listed.
     installed=$(dpkg-query -W -f='${db:Status-Abbrev} ${Package}\n' $wanted 2>/dev/null | awk '$1 == "ii" { print $2 }' || true)
@@ -25,7 +31,12 @@ zrv_install_packages() {
     for pkg in $wanted; do
         [ -n "${have[$pkg]:-}" ] || missing+=("$pkg")
     done
-    [ ${#missing[@]} -eq 0 ] && return 0
+    if [ ${#missing[@]} -eq 0 ]; then
+        if [ -n "$stamp" ]; then
+            mkdir -p "$(dirname "$stamp")" && touch "$stamp"
+        fi
+        return 0
+    fi
 
     local sudo=""
     if [ "$(id -u)" -ne 0 ]; then
