@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHostAddress>
+#include <QLocalSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <algorithm>
@@ -190,6 +191,40 @@ double Hostd::CpuMs() const
     if (fields.size() < 13)
         return 0;
     return double(fields[11].toLongLong() + fields[12].toLongLong()) * 1000.0 / double(sysconf(_SC_CLK_TCK));
+}
+
+Suited::Suited(const QByteArray& seed)
+{
+    QFile file(dir_.path() + "/seed.json");
+    file.open(QIODevice::WriteOnly);
+    file.write(seed);
+    file.close();
+    socket_ = dir_.path() + "/s";
+    QElapsedTimer timer;
+    timer.start();
+    process_.start(QCoreApplication::applicationDirPath() + "/suited",
+                   {"--socket", socket_, "--data", dir_.path() + "/data", "--seed", file.fileName()});
+    QByteArray out;
+    QDeadlineTimer deadline(120000);
+    while (!out.contains("READY") && !deadline.hasExpired() && process_.state() != QProcess::NotRunning)
+        if (process_.waitForReadyRead(100))
+            out += process_.readAllStandardOutput();
+    startSeconds_ = double(timer.elapsed()) / 1000.0;
+    ready_ = out.contains("READY");
+}
+
+Suited::~Suited()
+{
+    QLocalSocket admin;
+    admin.connectToServer(socket_ + ".admin");
+    if (admin.waitForConnected(2000)) {
+        admin.write("{\"cmd\":\"shutdown\"}\n");
+        admin.waitForBytesWritten(2000);
+        admin.waitForReadyRead(2000);
+    }
+    if (!process_.waitForFinished(10000))
+        process_.kill();
+    process_.waitForFinished(5000);
 }
 
 }  // namespace bench

@@ -1,7 +1,7 @@
 #pragma once
 // What the network benchmarks share: a host in this process that streams a fixed byte
-// stream over loopback, the host daemon stand-in with a district made for the run, and a
-// plain socket copy into memory reused from run to run.
+// stream over loopback, the host daemon and settings server stand-ins made for the run,
+// and a plain socket copy into memory reused from run to run.
 
 #include "platform/socket/Codec.h"
 
@@ -72,6 +72,27 @@ private:
     QProcess process_;
     quint16 port_ = 0;
     std::map<qint64, QByteArray> designators_;
+};
+
+// The settings-server stand-in for a run, started from `seed` in a folder of its own and
+// ready once it said so; asked to shut down at the end, and killed when it does not.
+class Suited {
+public:
+    explicit Suited(const QByteArray& seed);
+    ~Suited();
+    Suited(const Suited&) = delete;
+    Suited& operator=(const Suited&) = delete;
+    bool Ready() const { return ready_; }
+    const QString& Socket() const { return socket_; }
+    // From the start to the ready line (the seed's import on a first start).
+    double StartSeconds() const { return startSeconds_; }
+
+private:
+    QTemporaryDir dir_;
+    QProcess process_;
+    QString socket_;
+    double startSeconds_ = 0;
+    bool ready_ = false;
 };
 
 }  // namespace bench

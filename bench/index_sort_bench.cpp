@@ -1,75 +1,142 @@
-// The report-file sort at the end of an index: the program's index sort at 5,000, 20,000
-// and 50,000 files beside the plain exchange procedure (whole records exchanged, keys
-// built as text on every comparison) at 5,000, in the same run. Both sort a fresh copy of
-// the same random files, made outside the timed part; the date mode, newest first (the
-// defaults), over several users. Goal: the index sort within a quarter of the plain
-// procedure's time at 5,000; 20,000 files in at most 2 s.
+// The report-file sort at the end of an index (`hostlink::SortPrintFiles`, date mode, newest
+// first: the defaults) beside `std::stable_sort` of the same records by the same keys made
+// beforehand (user, then date and time), the two alternating for 5 rounds on fresh copies
+// made outside the timed part. Two kinds of files at 5,000, 20,000 and 50,000: a host's (jobs
+// of a few files each, numbers unique for the period with some reused, jobs of a user
+// running at the same time, newest first as listed) and random ones over few keys (12 job
+// numbers reused across three years: every job interleaves with others). Before timing, the
+// sort's order is checked against the exchange procedure record for record.
+// Goal: 50,000 of a host's files within 100 ms; moonshot within 1.5x the stable sort.
 
+#include "BenchTiming.h"
 #include "ReferenceSorts.h"
 #include "hostlink/RecordSorts.h"
 #include "hostlink/typPrintFileEntry.h"
+#include "platform/runtime/Strings.h"
 
-#include <QElapsedTimer>
-#include <QtGlobal>
+#include <QByteArray>
 #include <algorithm>
 #include <cstdio>
+#include <numeric>
 #include <vector>
 
 namespace {
 
 constexpr qint32 kDateMode = 0;
 constexpr qint32 kDescending = 0;
-constexpr double kSlowMs = 2000.0;
+constexpr int kRounds = 5;
+constexpr double kGoalMs = 100.0;
+constexpr double kMoonshotRatio = 1.5;
 
 using Files = std::vector<hostlink::typPrintFileEntry>;
 
-template <class Sort>
-double TimedMs(const Files& input, Files& output, Sort sort)
+// Each record detached from the input, as records received from the host are.
+Files FreshCopy(const Files& input)
 {
-    output = input;
-    // Each record detached from the input, as records received from the host are.
-    for (hostlink::typPrintFileEntry& file : output)
-        file = hostlink::typPrintFileEntry::FromSlice(file.Bytes(), hostlink::typPrintFileEntry::kSize);
-    QElapsedTimer timer;
-    timer.start();
-    sort(output);
-    return static_cast<double>(timer.nsecsElapsed()) / 1e6;
+    Files output;
+    output.reserve(input.size());
+    for (const hostlink::typPrintFileEntry& file : input)
+        output.push_back(hostlink::typPrintFileEntry::FromSlice(file.Bytes(), hostlink::typPrintFileEntry::kSize));
+    return output;
 }
 
-double IndexSortMs(const Files& input, Files& output, int runs)
+// The peer's keys: the user lower-cased, then date and time newest first, as one text.
+std::vector<QByteArray> PeerKeys(const Files& files)
 {
-    double best = 1e300;
-    for (int run = 0; run < runs; ++run)
-        best = std::min(best, TimedMs(input, output, [](Files& files) {
-                   hostlink::SortPrintFiles(files, kDateMode, kDescending, {});
-               }));
-    return best;
+    std::vector<QByteArray> keys(files.size());
+    for (size_t k = 1; k < files.size(); ++k) {
+        QByteArray dateTime = files[k].FileDate() + files[k].FileTime() + files[k].FileNum();
+        for (char& c : dateTime)
+            c = static_cast<char>(~static_cast<unsigned char>(c));
+        keys[k] = rt::LCase(files[k].User()).leftJustified(16, ' ') + dateTime;
+    }
+    return keys;
+}
+
+void PeerSort(Files& files, const std::vector<QByteArray>& keys)
+{
+    std::vector<uint32_t> order(files.size() - 1);
+    std::iota(order.begin(), order.end(), 1u);
+    std::stable_sort(order.begin(), order.end(), [&keys](uint32_t a, uint32_t b) { return keys[a] < keys[b]; });
+    Files sorted;
+    sorted.reserve(files.size());
+    sorted.push_back(std::move(files[0]));
+    for (const uint32_t k : order)
+        sorted.push_back(std::move(files[k]));
+    files = std::move(sorted);
+}
+
+struct Figures {
+    double oursMs;
+    double peerMs;
+    double ratio, ratioMin, ratioMax;
+};
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+Figures Measure(const Files& input)
+{
+    const std::vector<QByteArray> keys = PeerKeys(input);
+    std::vector<double> ours, peer, ratios;
+    for (int round = 0; round < kRounds; ++round) {
+        Files a = FreshCopy(input);
+        ours.push_back(bench::Ms([&] { hostlink::SortPrintFiles(a, kDateMode, kDescending, {}); }));
+        Files b = FreshCopy(input);
+        peer.push_back(bench::Ms([&] { PeerSort(b, keys); }));
+        ratios.push_back(ours.back() / peer.back());
+    }
+    return Figures{Median(ours), Median(peer), Median(ratios), *std::min_element(ratios.begin(), ratios.end()),
+                   *std::max_element(ratios.begin(), ratios.end())};
+}
+
+bool SameOrder(const Files& input)
+{
+    Files ours = FreshCopy(input);
+    Files plain = FreshCopy(input);
+    hostlink::SortPrintFiles(ours, kDateMode, kDescending, {});
+    reference::PrintFileSortKeyed(plain, kDateMode, kDescending);
+    return ours == plain;
 }
 
 }  // namespace
 
 int main()
 {
-    Files sorted, plainSorted;
-    const Files five = reference::RandomPrintFiles(5000, 1);
-    const double indexFive = IndexSortMs(five, sorted, 3);
-    const double plainFive = TimedMs(five, plainSorted, [](Files& files) {
-        reference::PrintFileSort(files, kDateMode, kDescending);
-    });
-    if (sorted != plainSorted) {
-        std::fprintf(stderr, "the index sort and the plain procedure disagree at 5,000 files\n");
-        return 1;
+    int status = 0;
+    std::printf("report-file sort, date mode, newest first; %d rounds alternating with std::stable_sort "
+                "of the same records by keys made beforehand\n", kRounds);
+    const struct {
+        const char* kind;
+        bool hostLike;
+        bool reused;
+    } kinds[] = {{"a host's files", true, false},
+                 {"with job numbers reused", true, true},
+                 {"random files over few keys", false, false}};
+    for (const auto& kind : kinds) {
+        for (const size_t n : {5000u, 20000u, 50000u}) {
+            const Files input = kind.hostLike ? reference::HostLikePrintFiles(n, static_cast<uint32_t>(n), true, kind.reused)
+                                              : reference::RandomPrintFiles(n, static_cast<uint32_t>(n));
+            // The plain procedure takes seconds at 50,000 random files; their order is
+            // checked up to 20,000.
+            const bool check = kind.hostLike || n <= 20000;
+            if (check && !SameOrder(input)) {
+                std::printf("  %s, %zu: the order differs from the exchange procedure's\n", kind.kind, n);
+                status = 1;
+                continue;
+            }
+            const Figures f = Measure(input);
+            std::printf("  %-28s %6zu files: %9.1f ms, stable_sort %6.1f ms, ratio %.2f (%.2f-%.2f)%s\n", kind.kind, n,
+                        f.oursMs, f.peerMs, f.ratio, f.ratioMin, f.ratioMax, check ? ", order identical" : "");
+            if (kind.hostLike && !kind.reused && n == 50000) {
+                std::printf("  goal: 50,000 of a host's files within %.0f ms: %s; moonshot within %.1fx stable_sort: %s\n",
+                            kGoalMs, f.oursMs <= kGoalMs ? "MET" : "MISSED", kMoonshotRatio,
+                            f.ratio <= kMoonshotRatio ? "MET" : "MISSED");
+            }
+        }
     }
-    const double indexTwenty = IndexSortMs(reference::RandomPrintFiles(20000, 2), sorted, 3);
-    const double indexFifty = IndexSortMs(reference::RandomPrintFiles(50000, 3), sorted, 1);
-
-    std::printf("report-file sort, date mode, newest first, random files of 10 users\n");
-    std::printf("  %-44s %10.1f ms (best of 3)\n", "index sort, 5,000 files", indexFive);
-    std::printf("  %-44s %10.1f ms\n", "plain exchange procedure, 5,000 files", plainFive);
-    std::printf("  index/plain at 5,000: %.4f (goal: at most 0.25)\n", indexFive / plainFive);
-    std::printf("  %-44s %10.1f ms (best of 3)\n", "index sort, 20,000 files", indexTwenty);
-    std::printf("  %-44s %10.1f ms (one run)\n", "index sort, 50,000 files", indexFifty);
-    if (indexTwenty > kSlowMs)
-        std::printf("SLOW: the index sort took %.1f ms for 20,000 files (at most %.0f ms)\n", indexTwenty, kSlowMs);
-    return 0;
+    return status;
 }

@@ -2,6 +2,8 @@
 // to the last row (sent, received, merged into the rows held), then 10,000 lookups in
 // what is held. Wall-clock time, since half of the first is the server's.
 
+#include "BenchSupport.h"
+
 #include "platform/rqm/RQMMessage.h"
 #include "settings/MFProxy.h"
 #include "settings/SettingsState.h"
@@ -9,9 +11,6 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFile>
-#include <QLocalSocket>
-#include <QProcess>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <memory>
 #include <unistd.h>
@@ -35,30 +34,16 @@ QByteArray Seed()
 }
 
 struct Server {
-    QTemporaryDir dir;
-    QProcess process;
-    QString socket;
+    bench::Suited suited{Seed()};
     std::unique_ptr<rqm::RQMMessage> message;
     int answers = 0;
     bool ready = false;
 
     Server()
     {
-        QFile seed(dir.path() + "/seed.json");
-        seed.open(QIODevice::WriteOnly);
-        seed.write(Seed());
-        seed.close();
-        socket = dir.path() + "/s";
-        process.start(QCoreApplication::applicationDirPath() + "/suited",
-                      {"--socket", socket, "--data", dir.path() + "/data", "--seed", seed.fileName()});
-        QByteArray out;
-        QDeadlineTimer deadline(120000);
-        while (!out.contains("READY") && !deadline.hasExpired() && process.state() != QProcess::NotRunning)
-            if (process.waitForReadyRead(100))
-                out += process.readAllStandardOutput();
-        if (!out.contains("READY"))
+        if (!suited.Ready())
             return;
-        qputenv("ZRVRQM_SOCKET", QFile::encodeName(socket));
+        qputenv("ZRVRQM_SOCKET", QFile::encodeName(suited.Socket()));
         message = std::make_unique<rqm::RQMMessage>();
         message->Let_lngClientProcessID(static_cast<int32_t>(::getpid()));
         QByteArray sid = "BENCH";
@@ -76,16 +61,6 @@ struct Server {
     {
         settings::Settings().gMFProxy.reset();
         message.reset();
-        QLocalSocket admin;
-        admin.connectToServer(socket + ".admin");
-        if (admin.waitForConnected(2000)) {
-            admin.write("{\"cmd\":\"shutdown\"}\n");
-            admin.waitForBytesWritten(2000);
-            admin.waitForReadyRead(2000);
-        }
-        if (!process.waitForFinished(10000))
-            process.kill();
-        process.waitForFinished(5000);
     }
 
     // One send of the whole section, pumped to its last row.

@@ -4,20 +4,17 @@
 // for the run, its database made from a generated seed; the first start's import is
 // timed too.
 
+#include "BenchSupport.h"
+
 #include "platform/rqm/Wire.h"
 #include "platform/rqm/WireNames.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QLocalSocket>
-#include <QProcess>
-#include <QTemporaryDir>
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <memory>
-#include <unistd.h>
 
 namespace {
 
@@ -103,50 +100,19 @@ private:
 
 // The one server of the run, with a registered link.
 struct Server {
-    QTemporaryDir dir;
-    QProcess process;
-    QString socket;
-    double importSeconds = 0;
+    bench::Suited suited{Seed()};
+    double importSeconds = suited.StartSeconds();
     std::unique_ptr<Client> client;
     bool ready = false;
 
     Server()
     {
-        QFile seed(dir.path() + "/seed.json");
-        seed.open(QIODevice::WriteOnly);
-        seed.write(Seed());
-        seed.close();
-        socket = dir.path() + "/s";
-        QElapsedTimer timer;
-        timer.start();
-        process.start(QCoreApplication::applicationDirPath() + "/suited",
-                      {"--socket", socket, "--data", dir.path() + "/data", "--seed", seed.fileName()});
-        QByteArray out;
-        QDeadlineTimer deadline(120000);
-        while (!out.contains("READY") && !deadline.hasExpired() && process.state() != QProcess::NotRunning)
-            if (process.waitForReadyRead(100))
-                out += process.readAllStandardOutput();
-        importSeconds = timer.elapsed() / 1000.0;
-        if (!out.contains("READY"))
+        if (!suited.Ready())
             return;
-        client = std::make_unique<Client>(socket);
+        client = std::make_unique<Client>(suited.Socket());
         client->Call(1, names::kHello, {wire::Long(wire::kProtocolVersion)});
         const auto bound = client->Call(1, names::kSetNormalProgramInstanceID, {Value(QByteArray("BENCH"))});
         ready = bound && bound->kind == wire::Kind::Reply && wire::AsBool(bound->values.at(0)).value_or(false);
-    }
-    ~Server()
-    {
-        client.reset();
-        QLocalSocket admin;
-        admin.connectToServer(socket + ".admin");
-        if (admin.waitForConnected(2000)) {
-            admin.write("{\"cmd\":\"shutdown\"}\n");
-            admin.waitForBytesWritten(2000);
-            admin.waitForReadyRead(2000);
-        }
-        if (!process.waitForFinished(10000))
-            process.kill();
-        process.waitForFinished(5000);
     }
 };
 

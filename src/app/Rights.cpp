@@ -18,10 +18,12 @@
 
 #include <QAction>
 #include <QByteArray>
+#include <QSignalBlocker>
 #include <QString>
 #include <QTabWidget>
 #include <QWidget>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -112,21 +114,46 @@ void SetTabSecurity()
                                         "SetTabSecurity frmMain.mnuFileChangeUser.Enabled, so all server user access"));
         }))
         return;
-    for (int tab = 0; tab <= 4; ++tab) {
-        if (!frame.Do(30 + tab, [tab] {
-                QTabWidget* tabs = app::mainwindow::Tabs();
-                if (Is(MainOption(tab + 2), "X")) {
-                    if (tabs)
-                        tabs->setTabVisible(tab, false);
-                } else if (!Is(MainOption(tab + 2), "Y")) {
-                    if (tabs)
-                        tabs->setTabEnabled(tab, false);
-                    if (QWidget* page = app::mainwindow::Control(QStringLiteral("frmAll(%1)").arg(tab)))
-                        page->setEnabled(false);
-                }
-            }))
-            return;
+    QTabWidget* tabs = app::mainwindow::Tabs();
+    const int before = tabs ? tabs->currentIndex() : -1;
+    {
+        // Hiding or disabling the shown tab moves the tab strip on to another, which may be
+        // closed to the user a step later: no tab's handler runs until all are set.
+        std::optional<QSignalBlocker> quiet;
+        if (tabs)
+            quiet.emplace(tabs);
+        for (int tab = 0; tab <= 4; ++tab) {
+            if (!frame.Do(30 + tab, [tab, tabs] {
+                    if (Is(MainOption(tab + 2), "X")) {
+                        if (tabs)
+                            tabs->setTabVisible(tab, false);
+                    } else if (!Is(MainOption(tab + 2), "Y")) {
+                        if (tabs)
+                            tabs->setTabEnabled(tab, false);
+                        if (QWidget* page = app::mainwindow::Control(QStringLiteral("frmAll(%1)").arg(tab)))
+                            page->setEnabled(false);
+                    }
+                }))
+                return;
+        }
     }
+    if (!tabs)
+        return;
+    // The window lands on the first tab open to the user, whose handler then runs once.
+    frame.Do(40, [&] {
+        int first = -1;
+        for (int tab = 0; tab < tabs->count() && first < 0; ++tab)
+            if (tabs->isTabEnabled(tab) && tabs->isTabVisible(tab))
+                first = tab;
+        if (first < 0) {
+            util::Add_status(1, QStringLiteral("SetTabSecurity: no tab of the main window is open to this user"));
+            return;
+        }
+        if (tabs->currentIndex() != first)
+            tabs->setCurrentIndex(first);
+        else if (first != before)
+            emit tabs->currentChanged(first);
+    });
 }
 
 bool InitServerUserAccess()

@@ -112,7 +112,8 @@ int MainWindowLink::Tab() { return window_ ? window_->SSTabItems()->currentIndex
 
 void MainWindowLink::SetTab(int tab)
 {
-    if (window_)
+    // A tab closed to the user is never chosen from code either.
+    if (window_ && TabEnabledAndVisible(tab))
         window_->SSTabItems()->setCurrentIndex(tab);
 }
 

@@ -470,6 +470,9 @@ void frmMain::SSTabItems_Click(int PreviousTab)
     hostlink::HostLinkState& h = hostlink::HostLink();
     MainWindowGlobals& g = State();
     int tab = SSTabItems_->currentIndex();
+    // A tab the rights disable or hide runs nothing and offers nothing.
+    if (!SSTabItems_->isTabEnabled(tab) || !SSTabItems_->isTabVisible(tab))
+        return;
     if (!frame.Do(1, [&] { h.glngCurrentTab = tab; }))
         return;
     if (!frame.Do(2, [&] {
@@ -512,6 +515,8 @@ void frmMain::SSTabItems_Click(int PreviousTab)
         return;
     // Events may have changed the tab meanwhile.
     tab = SSTabItems_->currentIndex();
+    if (!SSTabItems_->isTabEnabled(tab) || !SSTabItems_->isTabVisible(tab))
+        return;
     if (!frame.Do(7, [&] { UpdateMenuAndToolbars(tab); }))
         return;
 

@@ -20,6 +20,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <vector>
 
 namespace hostfiles {
@@ -105,19 +106,32 @@ void RemoveServerUser(const QString& user)
         list.SetSelected(i, selected[size_t(i - 1)]);
 }
 
-void RefreshAfterDelete(CommandWindow& w, const QString& user)
+// Step by step, so that each step of the reload is one step of the caller's handler: the
+// one-file road runs them under its own guard, the many-file road under the general one.
+void RefreshAfterDelete(CommandWindow& w, const QString& user,
+                        const std::function<bool(int32_t line, const std::function<void()>& step)>& run)
 {
-    browser::CompactRemovedFiles();
-    const auto& files = hostlink::HostLink().gPrintFiles;
     bool left = false;
-    for (size_t i = 1; i < files.size() && !left; ++i)
-        left = rt::RTrim(rt::FromCp1252(files[i].User())) == user;
+    if (!run(91, [] { browser::CompactRemovedFiles(); }))
+        return;
+    if (!run(92, [&] {
+            const auto& files = hostlink::HostLink().gPrintFiles;
+            for (size_t i = 1; i < files.size() && !left; ++i)
+                left = rt::RTrim(rt::FromCp1252(files[i].User())) == user;
+        }))
+        return;
     // The user leaves the list of loaded users only when none of their files is left.
-    if (!left)
-        RemoveServerUser(user);
-    if (State().seams.RefreshFiles)
-        State().seams.RefreshFiles(true);
-    w.UpdateMenuAndToolbars(0);
+    if (!run(93, [&] {
+            if (!left)
+                RemoveServerUser(user);
+        }))
+        return;
+    if (!run(94, [] {
+            if (State().seams.RefreshFiles)
+                State().seams.RefreshFiles(true);
+        }))
+        return;
+    run(95, [&] { w.UpdateMenuAndToolbars(0); });
 }
 
 // A refused make ready takes back its mark in the records and on its row.
@@ -164,30 +178,40 @@ void MakeRowReady(controls::ZRVDataGrid* grid, int row, const QByteArray& cellNu
 void DeletePrintFile()
 {
     errortrap::TraceFrame frame(QStringLiteral("modMain"), QStringLiteral("Sub DeletePrintFile"), QStringLiteral("()"));
+    // Up to the choice of road, and the reload after several files, errors go to the
+    // general handler; 790 is passed over.
+    frame.Filter(790, errortrap::ErrorFilter::ClearAndGoOn);
     CommandWindow* w = Window();
     if (!w)
         return;
-    const int tab = w->Tab();
-    if (tab == 0 && hostlink::HostLink().gShownPrintFiles.size() <= 1)
+    int tab = 0;
+    bool done = false;
+    if (!frame.Do(1, [&] {
+            tab = w->Tab();
+            done = tab == 0 && hostlink::HostLink().gShownPrintFiles.size() <= 1;
+            if (!done && (tab == 0 || tab == 1) && !w->DeleteAllowed()) {
+                w->SetStatusMess(QStringLiteral("You may not delete these files."), 2, 5);
+                done = true;
+            }
+        }) || done)
         return;
-    if ((tab == 0 || tab == 1) && !w->DeleteAllowed()) {
-        w->SetStatusMess(QStringLiteral("You may not delete these files."), 2, 5);
+    QString user;
+    if (!frame.Do(2, [&] { user = rt::RTrim(Cell(w->Grid(0), CurrentRow(w->Grid(0)), 14)); }))
         return;
-    }
-    const QString user = rt::RTrim(Cell(w->Grid(0), CurrentRow(w->Grid(0)), 14));
     if (tab == 2) {
-        DeleteLocalFile();
-        w->UpdateMenuAndToolbars(0);
+        if (frame.Do(3, [] { DeleteLocalFile(); }))
+            frame.Do(4, [&] { w->UpdateMenuAndToolbars(0); });
         return;
     }
     if (tab != 1 && tab != 0)
         return;
-    const int32_t count = TotalUserFilesSelected();
-    if (count == -1)
+    int32_t count = 0;
+    if (!frame.Do(5, [&] { count = TotalUserFilesSelected(); }) || count == -1)
         return;
     if (count >= 2) {
-        DeleteMultiplePrintFiles();
-        Guarded(QStringLiteral("DeletePrintFile"), QStringLiteral(". "), [&] { RefreshAfterDelete(*w, user); });
+        if (!frame.Do(6, [] { DeleteMultiplePrintFiles(); }))
+            return;
+        RefreshAfterDelete(*w, user, [&](int32_t line, const std::function<void()>& step) { return frame.Do(line, step); });
         return;
     }
     Guarded(QStringLiteral("DeletePrintFile"), QStringLiteral(". "), [&] {
@@ -214,7 +238,11 @@ void DeletePrintFile()
             Add_History_Line(QStringLiteral("Deleted TOLQA file:") + rt::FromCp1252(designator));
             SendReportDelete(designator, true);
         }
-        RefreshAfterDelete(*w, user);
+        // Any error here ends the procedure through the guard.
+        RefreshAfterDelete(*w, user, [](int32_t, const std::function<void()>& step) {
+            step();
+            return true;
+        });
     });
 }
 

@@ -13,6 +13,7 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace hostfiles {
@@ -75,6 +76,15 @@ void MarkFilePrinted(const QByteArray& strFile);
 // asked (DeleteFileAfterRoute on the record as it was sent) and the list is shown again; a
 // refused or unanswered route deletes nothing.
 void SendRoute(bool afterRoute);
+// The routes of one multi-file route: the list is shown again once, when all are sent and
+// the host has answered each (accepted or refused).
+struct RouteRun {
+    int unanswered = 0;
+    bool sent = false;
+    bool shown = false;
+    void Finish();
+};
+void SendRoute(bool afterRoute, const std::shared_ptr<RouteRun>& run);
 
 // ---- Selection -------------------------------------------------------------------------------
 

@@ -17,8 +17,6 @@ class ZRVDataGrid;
 
 namespace hostfiles {
 
-inline constexpr qsizetype kGenericCopySize = 8000;
-
 // What the file commands read and ask of the main window.
 class CommandWindow {
 public:
@@ -66,8 +64,6 @@ struct HostFilesSeams {
 
 struct HostFilesState {
     typRouteRec gRouteRec = typRouteRec::Initial();
-    // The 8000-byte transfer buffer; the route request uses its first 205 bytes.
-    QByteArray gGenericCopy = QByteArray(kGenericCopySize, ' ');
     // Set when DeleteFileAfterPrint sent a delete; the viewer's print command reads it.
     bool gbooDeletedAfterPrint = false;
     // The local path of the retrieve in progress.

@@ -20,6 +20,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <memory>
 #include <vector>
 
 namespace hostfiles {
@@ -192,7 +193,9 @@ void DeleteFileAfterPrint(const QByteArray& selectedPFile, bool deleteChosen)
     });
 }
 
-void SendRoute(bool afterRoute)
+void SendRoute(bool afterRoute) { SendRoute(afterRoute, nullptr); }
+
+void SendRoute(bool afterRoute, const std::shared_ptr<RouteRun>& run)
 {
     errortrap::TraceFrame frame(QStringLiteral("modMain"), QStringLiteral("Sub SendRoute"),
                                 [&] { return errortrap::TraceArgs().Value("afterRoute", afterRoute).Text(); });
@@ -201,18 +204,32 @@ void SendRoute(bool afterRoute)
     Add_History_Line(QStringLiteral("Route file for printing: ") + rt::FromCp1252(routed.Designator()));
     const QByteArray user = rt::ToCp1252(session::Session().strUserName());
     const QByteArray message = RouteMessage(routed, user);
+    if (run)
+        ++run->unanswered;
     SendFileCommand(FileRequest("08", "01", message, "01", true), routed.Designator(),
-                    [routed, afterRoute](const QByteArray&, bool accepted) {
-                        if (!afterRoute)
-                            return;
-                        if (!accepted) {
-                            Add_History_Line(QStringLiteral("Not deleted or marked printed: ") +
-                                             rt::FromCp1252(rt::RTrim(routed.Designator())));
-                            return;
+                    [routed, afterRoute, run](const QByteArray&, bool accepted) {
+                        if (afterRoute) {
+                            if (accepted)
+                                DeleteFileAfterRoute(routed);
+                            else
+                                Add_History_Line(QStringLiteral("Not deleted or marked printed: ") +
+                                                 rt::FromCp1252(rt::RTrim(routed.Designator())));
                         }
-                        DeleteFileAfterRoute(routed);
-                        ShowNewListAfterCommand();
+                        if (run) {
+                            --run->unanswered;
+                            run->Finish();
+                        } else if (afterRoute && accepted) {
+                            ShowNewListAfterCommand();
+                        }
                     });
+}
+
+void RouteRun::Finish()
+{
+    if (sent && unanswered == 0 && !shown) {
+        shown = true;
+        browser::ShowNewList();
+    }
 }
 
 void RoutePrintFile()
@@ -276,9 +293,11 @@ void RoutePrintFile()
             link.gbooJobListingOfRow = false;
             return;
         }
-        // Several files: one dialog; the routed flag says whether to go on.
+        // Several files: one dialog; the routed flag says whether to go on. The list is
+        // shown again once, when the host has answered the last of the routes.
         if (!ShowRouteDialog())
             return;
+        const auto run = std::make_shared<RouteRun>();
         const int rows = RowTotal(grid);
         for (int row = 1; row < rows; ++row) {
             if (Cell(grid, row, 3) != QLatin1String("Y") || Cell(grid, row, 17) != QLatin1String("Exists") ||
@@ -287,8 +306,10 @@ void RoutePrintFile()
             const QByteArray number = CellBytes(grid, row, 7);
             g.gRouteRec.SetDesignator(ReportDesignator(number, CellBytes(grid, row, 15)));
             SetRecordFields(g.gRouteRec, FindRecord(link.gShownPrintFiles, number.leftJustified(6, ' ').left(6)));
-            SendRoute(true);
+            SendRoute(true, run);
         }
+        run->sent = true;
+        run->Finish();
         g.gRouteRec.SetDesignator("");
         link.gbooJobListingOfRow = false;
     });

@@ -1,6 +1,7 @@
 #include "hostfiles/RouteRec.h"
 
 #include "hostfiles/HostFilesState.h"
+#include "util/UtilState.h"
 
 #include <QByteArray>
 #include <QtGlobal>
@@ -38,21 +39,22 @@ QByteArray CleanRouteUserName(const QByteArray& name)
 
 void MoveGenericToRouteRequest()
 {
-    HostFilesState& g = State();
-    if (g.gGenericCopy.size() < kGenericCopySize)
-        g.gGenericCopy.append(QByteArray(kGenericCopySize - g.gGenericCopy.size(), ' '));
-    std::memcpy(g.gGenericCopy.data(), g.gRouteRec.Bytes().constData(), size_t(typRouteRec::kSize));
+    QByteArray& buffer = util::Util().gGenericCopy;
+    if (buffer.size() < util::kGenericCopySize)
+        buffer.append(QByteArray(util::kGenericCopySize - buffer.size(), ' '));
+    std::memcpy(buffer.data(), State().gRouteRec.Bytes().constData(), size_t(typRouteRec::kSize));
 }
 
 QByteArray RouteMessage(const typRouteRec& record, const QByteArray& userName)
 {
     HostFilesState& g = State();
-    g.gGenericCopy = QByteArray(kGenericCopySize, ' ');
+    QByteArray& buffer = util::Util().gGenericCopy;
+    buffer = QByteArray(util::kGenericCopySize, ' ');
     const typRouteRec saved = g.gRouteRec;
     g.gRouteRec = record;
     MoveGenericToRouteRequest();
     g.gRouteRec = saved;
-    return g.gGenericCopy.left(typRouteRec::kSize) + CleanRouteUserName(userName);
+    return buffer.left(typRouteRec::kSize) + CleanRouteUserName(userName);
 }
 
 }  // namespace hostfiles

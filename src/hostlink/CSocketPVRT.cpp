@@ -104,6 +104,9 @@ CSocketPVRT::CSocketPVRT() : mSockets(std::make_unique<sockets::SocketMgr>())
 {
     connect(mSockets.get(), &sockets::SocketMgr::ProcessCmd, this, &CSocketPVRT::mSockets_ProcessCmd);
     connect(mSockets.get(), &sockets::SocketMgr::ErrorInfo, this, &CSocketPVRT::mSockets_ErrorInfo);
+    transferWatch_ = new QTimer(this);
+    transferWatch_->setInterval(kTransferWatchMs);
+    connect(transferWatch_, &QTimer::timeout, this, &CSocketPVRT::CheckTransferWait);
 }
 
 CSocketPVRT::~CSocketPVRT() = default;
@@ -240,14 +243,6 @@ void CSocketPVRT::StartTransfer(TransferContext context, HostRequest request, st
     gate_.Submit(std::move(context), std::move(request), std::move(stillWanted));
 }
 
-void CSocketPVRT::ViewerClosed(int slot)
-{
-    if (gate_.Running() && gate_.Running()->kind == TransferContext::Kind::View && gate_.Running()->slot == slot) {
-        HostLink().gsbReceivedLines.Clear();
-        gate_.End();
-    }
-}
-
 void CSocketPVRT::RunAfterReply(std::function<void()> call)
 {
     if (!booProcessingReply) {
@@ -301,6 +296,8 @@ void CSocketPVRT::mSockets_ErrorInfo(int32_t lngErrorNum, const QString& strErro
     });
     // Nothing runs or waits on a connection that is gone.
     gate_.Reset();
+    abandoned_.clear();
+    transferWatch_->stop();
     pendingFileCommands_.clear();
     frame.Do(1, [&] {
         shell::MsgBox(strErrorInformation + QStringLiteral("' program will now close!"), shell::Critical | shell::OKOnly,

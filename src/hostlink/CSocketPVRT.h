@@ -23,6 +23,7 @@
 #include <memory>
 
 class QSaveFile;
+class QTimer;
 
 namespace session {
 class SessionServices;
@@ -60,9 +61,17 @@ public:
     // so it waits while another transfer runs; `stillWanted` drops it when its viewer closed.
     void StartTransfer(TransferContext context, HostRequest request, std::function<bool()> stillWanted = {});
     TransferGate& Gate() { return gate_; }
-    // The viewer of a slot closed: a retrieval of that slot that is still running stops
-    // holding the gate (the host may never answer it), and its late replies are let go.
+    // The viewer of a slot closed: a retrieval of that slot that is still running ends at
+    // once (the host may never answer it), the next waiting request goes, and its late
+    // replies are let go.
     void ViewerClosed(int slot);
+    // "Cancel load" in the viewer of a slot: its retrieval ends at once as above, or is taken
+    // from the queue while it waits. True when there was one.
+    bool CancelLoad(int slot);
+
+    // A transfer the host leaves without a reply for the session's connection wait time
+    // fails: the watch looks every quarter of a second while one runs, on the monotonic clock.
+    static constexpr int kTransferWatchMs = 250;
 
     // A file command whose answer the program waits for: route 08/01, delete 05/03, make
     // ready 05/04, mark printed 05/05. Answers come back in request order, so the link keeps
@@ -125,6 +134,19 @@ private:
     void Reply10(const sockets::udtMessageHeader& MH, const QByteArray& strInfo);
     void Reply14(const sockets::udtMessageHeader& MH, const QByteArray& strInfo);
     void Reply15(const sockets::udtMessageHeader& MH, const QByteArray& strInfo);
+
+    // The running transfer ends here and now: its lines are let go, the next waiting
+    // request goes, and the replies of it that still come are dropped (LateReply).
+    void AbandonTransfer();
+    // The running transfer failed: ended as above, no local copy, and the user told once,
+    // at its viewer or its output run, naming the file.
+    void FailTransfer(const QString& why);
+    // A reply of the running transfer came, or its request went: the wait starts again.
+    void TransferHeard();
+    void CheckTransferWait();
+    // True when the reply belongs to a transfer ended here: it is dropped, a wait reply is
+    // answered with a stop, and its last reply forgets it. `slot` is 0 for output fetches.
+    bool LateReply(TransferContext::Kind kind, int slot, const sockets::udtMessageHeader& MH);
     void Reply11(const sockets::udtMessageHeader& MH, const QByteArray& strInfo);
     void Reply12(const sockets::udtMessageHeader& MH, const QByteArray& strInfo);
     void Reply13(const sockets::udtMessageHeader& MH, const QByteArray& strInfo);
@@ -136,16 +158,34 @@ private:
     bool booProcessingReply = false;
     std::deque<std::function<void()>> afterReply_;
     bool runScheduled_ = false;
-    TransferGate gate_{[this](const HostRequest& request) { Send(request); }};
+    TransferGate gate_{[this](const HostRequest& request) { StartedTransfer(request); }};
+    void StartedTransfer(const HostRequest& request);
     // The converters' memory from one line to the next, shared by 05 and 09.
     ConverterState converter_;
     // The PDF being downloaded: written beside its target and put in place when whole.
     std::unique_ptr<QSaveFile> pdfFile_;
+    qint64 pdfBytes_ = 0;   // written of it so far
+    qint64 pdfBlocks_ = 0;
     struct PendingFileCommand {
         QByteArray cmd, option, designator;
         AnswerHandler onAnswer;
     };
     std::deque<PendingFileCommand> pendingFileCommands_;
+    // Transfers ended here whose replies may still come; `countSeen`: its count had come,
+    // so a later count of the same slot belongs to a transfer started since.
+    // Its stop went out with it when its count had come: then everything of its slot up to
+    // the stop's answer is its own. Without the count, the slot's next count is its own.
+    struct Abandoned {
+        TransferContext::Kind kind;
+        int slot;
+        bool countSeen;
+    };
+    std::deque<Abandoned> abandoned_;
+    bool transferCountSeen_ = false;
+    QByteArray transferParamC_;
+    int64_t transferHeardMs_ = 0;
+    int64_t transferWaitMs_ = 0;
+    QTimer* transferWatch_ = nullptr;
 };
 
 // The one link of the run; null before the start routine installs it and after CloseDown

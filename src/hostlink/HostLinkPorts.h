@@ -161,7 +161,9 @@ public:
 class PdfPort {
 public:
     // Why a download ended without a PDF.
-    enum class DownloadFailure { HostCouldNotSend, FileNotWritten };
+    // Incomplete: what came is not what the host announced (a block missing or short, a
+    // size or width that is no size).
+    enum class DownloadFailure { HostCouldNotSend, FileNotWritten, Incomplete };
 
     virtual ~PdfPort() = default;
     // Converts the (scrambled) local copy, unattended when `autoCreate`; returns when its

@@ -13,4 +13,8 @@ namespace hostlink {
 // change nothing).
 qint64 NumericValue(QByteArrayView text);
 
+// A size or count where the host must send one: digits only, blanks around allowed, at
+// most 12 digits. False for anything else (a sign, a letter, nothing).
+bool PlainNumber(QByteArrayView text, qint64* value);
+
 }  // namespace hostlink

@@ -93,89 +93,175 @@ uint32_t Directed(uint32_t key, qint32 ascDsc)
     }
 }
 
-// A row of the sort: the record's keys and its place in the caller's list (1..n).
-struct KeyedRow {
-    uint64_t key;
-    uint32_t index;
+// Counts over places 0..n-1, for "how many marked places lie before p" and "the r-th
+// unmarked place".
+class PlaceCounts {
+public:
+    explicit PlaceCounts(size_t n, bool allMarked = false) : tree_(n + 1, 0)
+    {
+        if (allMarked) {
+            for (size_t i = 1; i <= n; ++i)
+                tree_[i] = static_cast<uint32_t>(i & (~i + 1));
+        }
+    }
+    void Add(size_t place, int delta)
+    {
+        for (size_t i = place + 1; i < tree_.size(); i += i & (~i + 1))
+            tree_[i] = static_cast<uint32_t>(static_cast<int64_t>(tree_[i]) + delta);
+    }
+    // Marked places before `place`.
+    uint32_t Before(size_t place) const
+    {
+        uint32_t count = 0;
+        for (size_t i = place; i > 0; i -= i & (~i + 1))
+            count += tree_[i];
+        return count;
+    }
+    // The marked place with `rank` marked places before it.
+    size_t Select(uint32_t rank) const
+    {
+        size_t at = 0;
+        size_t step = 1;
+        while (step * 2 < tree_.size())
+            step *= 2;
+        for (; step > 0; step /= 2) {
+            if (at + step < tree_.size() && tree_[at + step] <= rank) {
+                at += step;
+                rank -= tree_[at];
+            }
+        }
+        return at;
+    }
+
+private:
+    std::vector<uint32_t> tree_;
 };
 
-// The exchange procedure on the rows. Row i is held aside while j runs, which gives the
-// same order as exchanging the two in place each time.
-template <class Row, class Exchange, class AfterRow>
-void ExchangeSort(std::vector<Row>& rows, Exchange exchange, AfterRow afterRow)
+// The order the exchange procedure gives (for i in 0..n-2, for j in i+1..n-1: exchange
+// rows i and j when row i's key is the greater) without its n² comparisons.
+//
+// Rows compare by class first (smaller first); within a class either all rows are equal, or
+// (where `ruled(class)`) `exchange(a, b)` decides, a rule that need not be an order. Pass i
+// moves the chain of the rows that are each smaller than all before them one place along
+// the chain, the smallest to i. Two facts follow. The rows of classes up to a class C come
+// out exactly as the procedure on those rows alone would give them, so the rows of C come
+// out after all smaller ones in the order they reach there. And until then a row of C moves
+// only when it heads what is left: rows of C that stand together at the head (its "run")
+// each time one smaller row is taken out go through one pass of their own (for equal rows:
+// the first goes to the back), and the next rows of C join the run when the smaller rows
+// between have been taken. Equal rows therefore need only how many smaller rows lie
+// between them; a ruled class is played through (its run only), then sorted by the
+// procedure itself, which stays quadratic in that class alone.
+template <class Ruled, class Exchange>
+std::vector<uint32_t> ProcedureOrder(const std::vector<uint64_t>& classes, Ruled ruled, Exchange exchange)
 {
-    const size_t n = rows.size();
-    for (size_t i = 0; i + 1 < n; ++i) {
-        Row held = rows[i];
-        for (size_t j = i + 1; j < n; ++j) {
-            if (exchange(held, rows[j]))
-                std::swap(held, rows[j]);
+    const size_t n = classes.size();
+    std::vector<uint32_t> byClass(n);
+    std::iota(byClass.begin(), byClass.end(), 0u);
+    std::sort(byClass.begin(), byClass.end(),
+              [&classes](uint32_t a, uint32_t b) { return classes[a] != classes[b] ? classes[a] < classes[b] : a < b; });
+
+    std::vector<uint32_t> order(n);
+    PlaceCounts smaller(n);
+    std::vector<uint32_t> between;  // smaller rows before each row of the class, then gaps
+    std::vector<uint32_t> run;
+    for (size_t start = 0; start < n;) {
+        size_t end = start + 1;
+        while (end < n && classes[byClass[end]] == classes[byClass[start]])
+            ++end;
+        const uint32_t* members = byClass.data() + start;
+        const size_t c = end - start;
+        between.resize(c);
+        for (size_t j = 0; j < c; ++j)
+            between[j] = smaller.Before(members[j]);
+        for (size_t j = 0; j < c; ++j)
+            smaller.Add(members[j], 1);
+        // Smaller rows taken out while the class's run heads the list: between two rows of
+        // the class, and after its last.
+        const uint32_t after = static_cast<uint32_t>(start) - between[c - 1];
+        for (size_t j = c - 1; j > 0; --j)
+            between[j] -= between[j - 1];
+
+        if (!ruled(classes[members[0]])) {
+            // Played backwards: the last row joined the run at its end; each earlier run was
+            // turned by the rows taken before the next joined. `head` is the rank, among the
+            // places still free, of the place the run's first row ends in.
+            PlaceCounts free(c, true);
+            uint64_t head = (c - after % c) % c;
+            for (size_t j = c; j > 0; --j) {
+                const uint64_t length = j;
+                const size_t place = free.Select(static_cast<uint32_t>((head + length - 1) % length));
+                order[start + place] = members[j - 1];
+                free.Add(place, -1);
+                if (j == 1)
+                    break;
+                const uint64_t shorter = length - 1;
+                head = (head == 0 ? 0 : head - 1);
+                head = (head + shorter - between[j - 1] % shorter) % shorter;
+            }
+        } else {
+            run.assign(1, members[0]);
+            // One pass over the run as one smaller row is taken out; false once a pass
+            // changes nothing, as no later one will.
+            const auto turn = [&run, &exchange](uint64_t times) {
+                for (uint64_t t = 0; t < times; ++t) {
+                    uint32_t held = run[0];
+                    bool changed = false;
+                    for (size_t j = 1; j < run.size(); ++j) {
+                        const uint32_t row = run[j];
+                        const uint32_t placed = exchange(held, row) ? std::exchange(held, row) : row;
+                        changed |= placed != run[j - 1];
+                        run[j - 1] = placed;
+                    }
+                    changed |= held != run.back();
+                    run.back() = held;
+                    if (!changed)
+                        return;
+                }
+            };
+            for (size_t j = 1; j < c; ++j) {
+                turn(between[j]);
+                run.push_back(members[j]);
+            }
+            turn(after);
+            for (size_t i = 0; i + 1 < c; ++i) {
+                for (size_t j = i + 1; j < c; ++j) {
+                    if (exchange(run[i], run[j]))
+                        std::swap(run[i], run[j]);
+                }
+            }
+            std::copy(run.begin(), run.end(), order.begin() + static_cast<std::ptrdiff_t>(start));
         }
-        rows[i] = held;
-        afterRow(static_cast<qint64>(i) + 1);
+        start = end;
     }
+    return order;
 }
 
-// The date mode's two keys, each behind the user: rows of different jobs compare by
-// user, then date and time; rows of one job by user, then date. Whenever the users
-// differ, both give the user's answer, so the job decides which key to compare.
-struct DatedRow {
-    uint64_t byDateTime;  // the date and time directed
-    uint64_t byDate;
-    // The job above the place in the caller's list; rows with a lower-case "i" job each
-    // have a job of their own.
-    uint64_t jobAndIndex;
-};
+// Classes whose rows are all equal.
+bool EqualRows(uint64_t) { return false; }
+bool NoExchange(uint32_t, uint32_t) { return false; }
 
-// The same procedure for the date mode. Its keys do not form one order, so rows change
-// places often and unpredictably (about every other comparison on random files): the held
-// row is chosen through masks instead of a branch, and every row is written back.
-template <class AfterRow>
-void ExchangeSortDated(std::vector<DatedRow>& rows, AfterRow afterRow)
+// The procedure's progress calls: after every 50th of rows 1..n-1.
+void ReportProgress(size_t n, const std::function<void(qint64, qint64)>& progress)
 {
-    const size_t n = rows.size();
-    DatedRow* const row = rows.data();
-    for (size_t i = 0; i + 1 < n; ++i) {
-        uint64_t heldDateTime = row[i].byDateTime;
-        uint64_t heldDate = row[i].byDate;
-        uint64_t heldJob = row[i].jobAndIndex;
-        for (size_t j = i + 1; j < n; ++j) {
-            const uint64_t dateTime = row[j].byDateTime;
-            const uint64_t date = row[j].byDate;
-            const uint64_t job = row[j].jobAndIndex;
-            // All ones where the rows share a job, then where they exchange.
-            const uint64_t sameJob = 0 - static_cast<uint64_t>((heldJob ^ job) >> 32 == 0);
-            const uint64_t heldKey = (heldDateTime & ~sameJob) | (heldDate & sameJob);
-            const uint64_t key = (dateTime & ~sameJob) | (date & sameJob);
-            const uint64_t exchange = 0 - static_cast<uint64_t>(heldKey > key);
-            const uint64_t flipDateTime = (heldDateTime ^ dateTime) & exchange;
-            const uint64_t flipDate = (heldDate ^ date) & exchange;
-            const uint64_t flipJob = (heldJob ^ job) & exchange;
-            row[j] = DatedRow{dateTime ^ flipDateTime, date ^ flipDate, job ^ flipJob};
-            heldDateTime ^= flipDateTime;
-            heldDate ^= flipDate;
-            heldJob ^= flipJob;
-        }
-        row[i] = DatedRow{heldDateTime, heldDate, heldJob};
-        afterRow(static_cast<qint64>(i) + 1);
-    }
+    if (!progress)
+        return;
+    for (size_t i = 50; i + 1 <= n; i += 50)
+        progress(static_cast<qint64>(i), static_cast<qint64>(n) - 1);
 }
 
-size_t PlaceOf(const KeyedRow& row) { return row.index; }
-size_t PlaceOf(const DatedRow& row) { return static_cast<uint32_t>(row.jobAndIndex); }
-
-// The records moved once into the sorted order, in place, element 0 untouched. Events
-// that run during the progress texts may replace the list; one whose size changed is no
-// longer the list sorted here and is left as it is.
-template <class Record, class Row>
-void PlaceInOrder(std::vector<Record>& files, size_t sortedSize, const std::vector<Row>& rows)
+// The records moved once into `order` (rows 0..n-1 standing for places 1..n), in place,
+// element 0 untouched. Events that run during the progress texts may replace the list;
+// one whose size changed is no longer the list sorted here and is left as it is.
+template <class Record>
+void PlaceInOrder(std::vector<Record>& files, size_t sortedSize, const std::vector<uint32_t>& order)
 {
     if (files.size() != sortedSize)
         return;
     // from[k]: the place whose record goes to place k; each cycle of moves is followed once.
     std::vector<size_t> from(files.size());
-    for (size_t k = 0; k < rows.size(); ++k)
-        from[k + 1] = PlaceOf(rows[k]);
+    for (size_t k = 0; k < order.size(); ++k)
+        from[k + 1] = size_t{order[k]} + 1;
     for (size_t start = 1; start < files.size(); ++start) {
         if (from[start] == start)
             continue;
@@ -275,17 +361,66 @@ void SortByDate(std::vector<typPrintFileEntry>& files, const std::vector<uint32_
     const std::vector<uint32_t> jobRanks = DenseRanks(jobs);
     const std::vector<uint32_t> dateTimeRanks = DenseRanks(dateTimes);
     const std::vector<uint32_t> dateRanks = DenseRanks(dates);
-    std::vector<DatedRow> rows(n);
+    // A file's job is its user's job number; a lower-case "i" job is the file's own.
+    std::vector<uint64_t> jobOf(n);
+    std::vector<uint32_t> when(n);
     for (size_t k = 0; k < n; ++k) {
-        const uint64_t user = uint64_t{users[k]} << 32;
-        const uint64_t job = ownJob[k] ? n + k : jobRanks[k];
-        rows[k] = DatedRow{user | Directed(dateTimeRanks[k], ascDsc), user | dateRanks[k], job << 32 | (k + 1)};
+        jobOf[k] = uint64_t{users[k]} << 32 | (ownJob[k] ? static_cast<uint32_t>(n + k) : jobRanks[k]);
+        when[k] = Directed(dateTimeRanks[k], ascDsc);
     }
-    ExchangeSortDated(rows, [&](qint64 i) {
-        if (i % 50 == 0 && progress)
-            progress(i, static_cast<qint64>(n) - 1);
+
+    // The pair rule is an order between files of different jobs (date and time) and within
+    // a job (date alone), but not across both: a job whose files lie on either side of
+    // another's compares both ways with it. Each user's jobs are joined into blocks of
+    // overlapping spans of `when`; blocks order as their spans do. A block of one job
+    // orders by date; a block of several is played through by the rule itself.
+    std::vector<uint32_t> byJob(n);
+    std::iota(byJob.begin(), byJob.end(), 0u);
+    std::sort(byJob.begin(), byJob.end(), [&jobOf](uint32_t a, uint32_t b) { return jobOf[a] < jobOf[b]; });
+    struct Span {
+        uint64_t user;
+        uint32_t lo, hi;
+    };
+    std::vector<Span> spans;
+    std::vector<uint32_t> spanOf(n);
+    for (size_t k = 0; k < n; ++k) {
+        const uint32_t file = byJob[k];
+        if (k == 0 || jobOf[file] != jobOf[byJob[k - 1]])
+            spans.push_back(Span{jobOf[file] >> 32, when[file], when[file]});
+        Span& span = spans.back();
+        span.lo = std::min(span.lo, when[file]);
+        span.hi = std::max(span.hi, when[file]);
+        spanOf[file] = static_cast<uint32_t>(spans.size() - 1);
+    }
+    std::vector<uint32_t> bySpan(spans.size());
+    std::iota(bySpan.begin(), bySpan.end(), 0u);
+    std::sort(bySpan.begin(), bySpan.end(), [&spans](uint32_t a, uint32_t b) {
+        return spans[a].user != spans[b].user ? spans[a].user < spans[b].user : spans[a].lo < spans[b].lo;
     });
-    PlaceInOrder(files, n + 1, rows);
+    std::vector<uint32_t> blockOf(spans.size());
+    std::vector<uint32_t> jobsInBlock;
+    uint32_t reach = 0;  // the end of the block's spans so far
+    for (size_t k = 0; k < bySpan.size(); ++k) {
+        const Span& span = spans[bySpan[k]];
+        if (k == 0 || span.user != spans[bySpan[k - 1]].user || span.lo > reach) {
+            jobsInBlock.push_back(0);
+            reach = span.hi;
+        }
+        reach = std::max(reach, span.hi);
+        ++jobsInBlock.back();
+        blockOf[bySpan[k]] = static_cast<uint32_t>(jobsInBlock.size() - 1);
+    }
+
+    std::vector<uint64_t> classes(n);
+    for (size_t k = 0; k < n; ++k) {
+        const uint32_t block = blockOf[spanOf[k]];
+        classes[k] = uint64_t{block} << 32 | (jobsInBlock[block] == 1 ? dateRanks[k] : 0u);
+    }
+    const std::vector<uint32_t> sorted = ProcedureOrder(
+        classes, [&jobsInBlock](uint64_t cls) { return jobsInBlock[cls >> 32] > 1; },
+        [&](uint32_t a, uint32_t b) { return jobOf[a] == jobOf[b] ? dateRanks[a] > dateRanks[b] : when[a] > when[b]; });
+    ReportProgress(n, progress);
+    PlaceInOrder(files, n + 1, sorted);
 }
 
 }  // namespace
@@ -325,14 +460,12 @@ void SortPrintFiles(std::vector<typPrintFileEntry>& files, qint32 defaultSort, q
         return;
     }
 
-    std::vector<KeyedRow> rows(n);
+    std::vector<uint64_t> classes(n);
     for (size_t k = 0; k < n; ++k)
-        rows[k] = KeyedRow{uint64_t{users[k]} << 32 | Directed(keys[k], ascDsc), static_cast<uint32_t>(k + 1)};
-    ExchangeSort(rows, [](const KeyedRow& a, const KeyedRow& b) { return a.key > b.key; }, [&](qint64 i) {
-        if (i % 50 == 0 && progress)
-            progress(i, static_cast<qint64>(n) - 1);
-    });
-    PlaceInOrder(files, n + 1, rows);
+        classes[k] = uint64_t{users[k]} << 32 | Directed(keys[k], ascDsc);
+    const std::vector<uint32_t> sorted = ProcedureOrder(classes, EqualRows, NoExchange);
+    ReportProgress(n, progress);
+    PlaceInOrder(files, n + 1, sorted);
 }
 
 void SortSpoolFiles(std::vector<typSpoolFileEntry>& files)
@@ -349,12 +482,11 @@ void SortSpoolFiles(std::vector<typSpoolFileEntry>& files)
         stamps.push_back(std::move(stamp));
     }
     const std::vector<uint32_t> ranks = DenseRanks(stamps);
-    std::vector<KeyedRow> rows(n);
-    // Newest first: exchange when row i is the older, so the held key is the inverted rank.
+    // Newest first: exchange when row i is the older, so the key is the inverted rank.
+    std::vector<uint64_t> classes(n);
     for (size_t k = 0; k < n; ++k)
-        rows[k] = KeyedRow{~uint64_t{ranks[k]}, static_cast<uint32_t>(k + 1)};
-    ExchangeSort(rows, [](const KeyedRow& a, const KeyedRow& b) { return a.key > b.key; }, [](qint64) {});
-    PlaceInOrder(files, n + 1, rows);
+        classes[k] = ~uint64_t{ranks[k]};
+    PlaceInOrder(files, n + 1, ProcedureOrder(classes, EqualRows, NoExchange));
 }
 
 }  // namespace hostlink

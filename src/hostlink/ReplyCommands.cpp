@@ -153,6 +153,8 @@ void CSocketPVRT::Reply15(const sockets::udtMessageHeader& MH, const QByteArray&
             return;
         }
         pdfFile_ = std::make_unique<QSaveFile>(g.gstrPDFDownloadName);
+        pdfBytes_ = 0;
+        pdfBlocks_ = 0;
         if (!pdfFile_->open(QIODevice::WriteOnly)) {
             failed(PdfPort::DownloadFailure::FileNotWritten,
                    g.gstrPDFDownloadName.isEmpty() ? QStringLiteral("no file name was given") : pdfFile_->errorString());
@@ -178,12 +180,20 @@ void CSocketPVRT::Reply15(const sockets::udtMessageHeader& MH, const QByteArray&
             drop();
             return;
         }
-        const QByteArray block = strInfo.left(qMin<qint64>(NumericValue(MH.RecordWidth), strInfo.size()));
+        qint64 width = 0;
+        if (!PlainNumber(MH.RecordWidth, &width)) {
+            failed(PdfPort::DownloadFailure::Incomplete,
+                   QStringLiteral("a block of width \"") + rt::FromCp1252(rt::Trim(MH.RecordWidth)) + QLatin1Char('"'));
+            return;
+        }
+        const QByteArray block = strInfo.left(qMin<qint64>(width, strInfo.size()));
         // Flushed block by block, so a full disk shows at the block that met it.
         if (pdfFile_->write(block) != block.size() || !pdfFile_->flush()) {
             failed(PdfPort::DownloadFailure::FileNotWritten, pdfFile_->errorString());
             return;
         }
+        pdfBytes_ += block.size();
+        ++pdfBlocks_;
         ReplyStep([&] {
             if (pdf.DownloadWindowShown())
                 pdf.ShowPDFStatus(NumericValue(MH.ParamH), NumericValue(MH.ParamF), false);
@@ -198,6 +208,18 @@ void CSocketPVRT::Reply15(const sockets::udtMessageHeader& MH, const QByteArray&
         }
         if (!pdfFile_->isOpen() || !pdf.DownloadWanted()) {
             drop();
+            pdfFile_.reset();
+            return;
+        }
+        // Whole only when every announced block and byte came.
+        qint64 size = 0, blocks = 0;
+        if (!PlainNumber(MH.ParamH, &size) || !PlainNumber(MH.ParamF, &blocks) || size != pdfBytes_ ||
+            blocks != pdfBlocks_) {
+            failed(PdfPort::DownloadFailure::Incomplete,
+                   QStringLiteral("%1 bytes in %2 blocks came where the host announced \"%3\" bytes in \"%4\" blocks")
+                       .arg(pdfBytes_)
+                       .arg(pdfBlocks_)
+                       .arg(rt::FromCp1252(rt::Trim(MH.ParamH)), rt::FromCp1252(rt::Trim(MH.ParamF))));
             pdfFile_.reset();
             return;
         }

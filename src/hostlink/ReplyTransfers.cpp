@@ -11,15 +11,21 @@
 
 #include "platform/kernel/Kernel.h"
 #include "platform/runtime/App.h"
+#include "platform/runtime/Clock.h"
+#include "platform/runtime/Cp1252.h"
 #include "platform/runtime/Events.h"
 #include "platform/runtime/Paths.h"
 #include "platform/runtime/Strings.h"
 #include "platform/shell/MsgBox.h"
+#include "session/SessionSeam.h"
 #include "util/SmallUtils.h"
 #include "util/Status.h"
 
 #include <QByteArray>
+#include <QPointer>
 #include <QString>
+#include <QTimer>
+#include <algorithm>
 #include <utility>
 
 namespace hostlink {
@@ -97,7 +103,143 @@ HostRequest Continue(const QByteArray& cmd, const QByteArray& status, const QByt
     return HostRequest::Standard(cmd, "02", status).Message(message).Set(Field::ParamC, paramC);
 }
 
+// Whether a data reply holds the records its header announces, each whole; `why` says
+// what is wrong.
+bool WholeRecords(const sockets::udtMessageHeader& MH, const QByteArray& strInfo, QString* why)
+{
+    qint64 width = 0, count = 0;
+    if (!PlainNumber(MH.RecordWidth, &width) || !PlainNumber(MH.RecordCount, &count)) {
+        *why = QStringLiteral("the host sent a record width of \"") + rt::FromCp1252(rt::Trim(MH.RecordWidth)) +
+               QStringLiteral("\" and a count of \"") + rt::FromCp1252(rt::Trim(MH.RecordCount)) +
+               QStringLiteral("\"");
+        return false;
+    }
+    if (strInfo.size() < width * count) {
+        *why = QStringLiteral("the host sent %1 bytes for %2 records of %3").arg(strInfo.size()).arg(count).arg(width);
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
+
+void CSocketPVRT::StartedTransfer(const HostRequest& request)
+{
+    transferCountSeen_ = false;
+    transferParamC_ = request.Value(Field::ParamC);
+    session::SessionServices* z = session::gZRVClass;
+    const int64_t seconds = z ? z->lngConnectionWaitTime() : 0;
+    // Without a wait time of the session's own, the one the server waits use.
+    transferWaitMs_ = (seconds > 0 ? seconds : 185) * 1000;
+    TransferHeard();
+    transferWatch_->start();
+    Send(request);
+}
+
+void CSocketPVRT::TransferHeard() { transferHeardMs_ = rt::MonotonicMs(); }
+
+void CSocketPVRT::CheckTransferWait()
+{
+    if (!gate_.Running()) {
+        transferWatch_->stop();
+        return;
+    }
+    // The end of a transfer being worked through here is no silence of the host.
+    if (booProcessingReply || rt::MonotonicMs() - transferHeardMs_ < transferWaitMs_)
+        return;
+    FailTransfer(QStringLiteral("the host sent nothing for %1 seconds").arg(transferWaitMs_ / 1000));
+}
+
+void CSocketPVRT::AbandonTransfer()
+{
+    if (!gate_.Running())
+        return;
+    const TransferContext t = *gate_.Running();
+    const bool view = t.kind == TransferContext::Kind::View;
+    abandoned_.push_back({t.kind, view ? t.slot : 0, transferCountSeen_});
+    // A host that never answers leaves few behind; the oldest are long gone.
+    while (abandoned_.size() > 4)
+        abandoned_.pop_front();
+    // The host holds the transfer once it has counted it: told to stop now, it answers the
+    // stop before anything asked after it, a new transfer of the same slot included.
+    if (transferCountSeen_)
+        ReplyStep([&] { Send(Continue(view ? "05" : "09", "06", view ? "010000" : "001000", transferParamC_)); });
+    HostLinkState& g = HostLink();
+    g.gsbReceivedLines.Clear();
+    lngReceivedLines = 0;
+    lngLinesSinceProgress = 0;
+    if (view)
+        g.gbooJobListingOfRow = false;
+    gate_.End();
+}
+
+void CSocketPVRT::FailTransfer(const QString& why)
+{
+    if (!gate_.Running())
+        return;
+    const TransferContext t = *gate_.Running();
+    AbandonTransfer();
+    const QString name = t.localName.isEmpty() ? QString::fromLatin1(t.key) : t.localName;
+    const QString text = QStringLiteral("The file ") + name + QStringLiteral(" could not be retrieved: ") + why +
+                         QLatin1Char('.');
+    if (t.kind == TransferContext::Kind::Output) {
+        ReplyStep([&] { util::Add_status(1, QStringLiteral("ERROR: ") + text); });
+        ReplyStep([&] { Output().FailRun(text); });
+        return;
+    }
+    ReplyStep([&] { Viewer().ShowFailure(t.slot, text); });
+    RunAfterReply([text] { shell::MsgBox(text, shell::Critical | shell::OKOnly, rt::App().Title); });
+}
+
+bool CSocketPVRT::LateReply(TransferContext::Kind kind, int slot, const sockets::udtMessageHeader& MH)
+{
+    const QByteArray option = MH.OptionIn;
+    if (option != "01" && option != "02")
+        return false;
+    const auto it = std::find_if(abandoned_.begin(), abandoned_.end(),
+                                 [&](const Abandoned& a) { return a.kind == kind && a.slot == slot; });
+    if (it == abandoned_.end())
+        return false;
+    const QByteArray status = MH.status;
+    if (!it->countSeen) {
+        // Nothing but its count can come of it; a window of the slot is another's.
+        if (option != "01")
+            return false;
+        abandoned_.erase(it);
+        return true;
+    }
+    // The stop's answer is its last reply.
+    if ((option == "02" && status == "06") || (option == "01" && status == "04"))
+        abandoned_.erase(it);
+    return true;
+}
+
+bool CSocketPVRT::CancelLoad(int slot)
+{
+    auto ofSlot = [slot](const TransferContext& t) {
+        return t.kind == TransferContext::Kind::View && t.slot == slot;
+    };
+    if (gate_.Running() && ofSlot(*gate_.Running())) {
+        ViewerClosed(slot);
+        return true;
+    }
+    return gate_.DropWaiting(ofSlot);
+}
+
+void CSocketPVRT::ViewerClosed(int slot)
+{
+    // While a reply is being handled (its events let the user act) the transfer is ended
+    // once the handler has returned, if it is still running then.
+    if (booProcessingReply) {
+        RunAfterReply([link = QPointer<CSocketPVRT>(this), slot] {
+            if (link)
+                link->ViewerClosed(slot);
+        });
+        return;
+    }
+    if (gate_.Running() && gate_.Running()->kind == TransferContext::Kind::View && gate_.Running()->slot == slot)
+        AbandonTransfer();
+}
 
 void CSocketPVRT::Reply05(const sockets::udtMessageHeader& header, const QByteArray& strInfo)
 {
@@ -130,6 +272,8 @@ void CSocketPVRT::Reply05(const sockets::udtMessageHeader& header, const QByteAr
     }
     const QByteArray option = MH.OptionIn;
     const QByteArray status = MH.status;
+    if (LateReply(TransferContext::Kind::View, slot, MH))
+        return;
     // Replies of a transfer that is no longer the running one (its viewer closed while the
     // host had not answered, and another transfer started) must not touch the shared lines:
     // the host is told to stop it and the rest is let go.
@@ -140,8 +284,11 @@ void CSocketPVRT::Reply05(const sockets::udtMessageHeader& header, const QByteAr
             ReplyStep([&] { Send(Continue("05", "06", "010000", MH.ParamC)); });
         return;
     }
+    if (gate_.Running() && (option == "01" || option == "02"))
+        TransferHeard();
 
     if (option == "01" && status == "01") {
+        transferCountSeen_ = true;
         ReplyStep([&] { g.gsbReceivedLines.Clear(); });
         lngReceivedLines = 0;  // the counters of a transfer start at its count
         ReplyStep([&] {
@@ -167,6 +314,12 @@ void CSocketPVRT::Reply05(const sockets::udtMessageHeader& header, const QByteAr
         return;
     }
     if (option == "02" && status == "02") {
+        // A record cut short or a width that is no size fails the transfer: a copy made of
+        // it would be silently wrong.
+        if (QString why; gate_.Running() && !WholeRecords(MH, strInfo, &why)) {
+            FailTransfer(why);
+            return;
+        }
         ReplyStep([&] {
             CollectRecords(MH, strInfo, [&] {
                 ++lngReceivedLines;
@@ -342,13 +495,18 @@ void CSocketPVRT::Reply09(const sockets::udtMessageHeader& MH, const QByteArray&
     const QString key = QString::fromLatin1(t.key);
     const QByteArray option = MH.OptionIn;
     const QByteArray status = MH.status;
+    if (LateReply(TransferContext::Kind::Output, 0, MH))
+        return;
     const bool current = !gate_.Running() || gate_.Running()->kind == TransferContext::Kind::Output;
     if (!current && (option == "01" || option == "02")) {
         if (option == "02" && status == "05")
             ReplyStep([&] { Send(Continue("09", "06", "001000", MH.ParamC)); });
         return;
     }
+    if (gate_.Running() && (option == "01" || option == "02"))
+        TransferHeard();
     if (option == "01" && status == "01") {
+        transferCountSeen_ = true;
         ReplyStep([&] { g.gsbReceivedLines.Clear(); });
         ReplyStep([&] {
             const qint64 n = NumericValue(strInfo);
@@ -367,6 +525,10 @@ void CSocketPVRT::Reply09(const sockets::udtMessageHeader& MH, const QByteArray&
         // The run cannot go on without this file: it ends and the user is told which.
         ReplyStep([&] { Output().FailRun(QStringLiteral("The host could not send the file ") + key + QStringLiteral(".")); });
     } else if (option == "02" && status == "02") {
+        if (QString why; gate_.Running() && !WholeRecords(MH, strInfo, &why)) {
+            FailTransfer(why);
+            return;
+        }
         ReplyStep([&] { CollectRecords(MH, strInfo, [&] { ++lngLinesSinceProgress; }); });
         ReplyStep([&] {
             if (lngLinesSinceProgress <= 1000)

@@ -23,6 +23,13 @@ void TransferGate::Reset()
     waiting_.clear();
 }
 
+bool TransferGate::DropWaiting(const std::function<bool(const TransferContext&)>& which)
+{
+    const size_t before = waiting_.size();
+    std::erase_if(waiting_, [&](const Pending& p) { return which(p.context); });
+    return waiting_.size() != before;
+}
+
 void TransferGate::StartNext()
 {
     while (!running_ && !waiting_.empty()) {

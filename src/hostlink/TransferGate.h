@@ -44,6 +44,8 @@ public:
     void End();
     // The connection is gone: nothing runs and nothing waits any more.
     void Reset();
+    // Forgets the waiting requests whose context passes `which`; true when there was one.
+    bool DropWaiting(const std::function<bool(const TransferContext&)>& which);
 
 private:
     struct Pending {

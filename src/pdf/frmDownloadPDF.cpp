@@ -159,9 +159,14 @@ bool DownloadWanted() { return !State().abandoned; }
 
 QString frmDownloadPDF::FailureText(hostlink::PdfPort::DownloadFailure why)
 {
-    return kFailurePrefix + (why == hostlink::PdfPort::DownloadFailure::HostCouldNotSend
-                                 ? QStringLiteral("the host could not send it.")
-                                 : QStringLiteral("the file could not be written."));
+    using Failure = hostlink::PdfPort::DownloadFailure;
+    switch (why) {
+    case Failure::HostCouldNotSend: return kFailurePrefix + QStringLiteral("the host could not send it.");
+    case Failure::FileNotWritten: return kFailurePrefix + QStringLiteral("the file could not be written.");
+    case Failure::Incomplete: break;
+    }
+    return kFailurePrefix + QStringLiteral("the host sent only part of ") +
+           QFileInfo(hostlink::HostLink().gstrPDFDownloadName).fileName() + QLatin1Char('.');
 }
 
 QString frmDownloadPDF::TimeOutText() { return kFailurePrefix + QStringLiteral("the host did not answer in time."); }

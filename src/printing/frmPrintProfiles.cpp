@@ -9,7 +9,6 @@
 #include "printing/frmPrint.h"
 
 #include "errortrap/TraceFrame.h"
-#include "hostfiles/HostFilesState.h"
 #include "platform/controls/ZRVChoiceControls.h"
 #include "platform/controls/ZRVListControls.h"
 #include "platform/controls/ZRVTextBox.h"
@@ -18,6 +17,7 @@
 #include "platform/runtime/Strings.h"
 #include "platform/shell/MsgBox.h"
 #include "session/SessionSeam.h"
+#include "util/UtilState.h"
 
 #include <QAction>
 #include <QByteArray>
@@ -336,8 +336,8 @@ void frmPrint::SaveProfileParm(const QByteArray& strUP, const QByteArray& strPar
         // Through the shared transfer buffer: the record left-aligned in its 8000
         // characters, and the message that record's length of it.
         const QByteArray record = ProfileParmRecord(strUP, strParmName, strParmValue);
-        QByteArray& buffer = hostfiles::State().gGenericCopy;
-        buffer = record.left(hostfiles::kGenericCopySize).leftJustified(hostfiles::kGenericCopySize, ' ');
+        QByteArray& buffer = util::Util().gGenericCopy;
+        buffer = record.left(util::kGenericCopySize).leftJustified(util::kGenericCopySize, ' ');
         SendProfileRequest(ProfileSaveParmRequest(buffer.left(record.size())));
     });
 }

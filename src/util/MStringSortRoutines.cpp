@@ -360,37 +360,49 @@ void ZRVListAndTagSort(controls::ListControl& ctl, bool pDescending, bool pSortB
     if (!read(120, [&] { items = TextArray(ctl.ListAsArray(), 1); }))
         return;
 
-    // Only the first item is asked whether the list has tags.
-    bool hasTags = false;
-    TextArray tags;
-    if (!read(130, [&] { hasTags = ctl.ListItemHasTag(1); }))
+    // A blank first item without a tag (the filter lists' "no filter" entry) stays first
+    // and is not sorted; the items that are sorted say whether the list has tags, any of
+    // them, not just the first.
+    int32_t count = 0;
+    if (!read(125, [&] { count = std::max(ctl.ListCount(), 0); }))
         return;
-    if (hasTags) {
-        int32_t count = 0;
-        if (!read(140, [&] {
-                count = std::max(ctl.ListCount(), 0);
-                tags = TextArray(QStringList(count), 1);
-            }))
+    bool blankFirst = false;
+    if (!read(127, [&] { blankFirst = count > 1 && items.Count() > 1 && items[1].trimmed().isEmpty() && !ctl.ListItemHasTag(1); }))
+        return;
+    const int32_t first = blankFirst ? 2 : 1;
+    bool hasTags = false;
+    for (int32_t i = first; i <= count && !hasTags; ++i)
+        if (!read(130, [&] { hasTags = ctl.ListItemHasTag(i); }))
             return;
-        for (int32_t i = 1; i <= count; ++i)
+    TextArray tags;
+    if (hasTags) {
+        if (!read(140, [&] { tags = TextArray(QStringList(count), 1); }))
+            return;
+        for (int32_t i = first; i <= count; ++i)
             if (!read(150, [&] { tags[i] = ctl.ListItemTag(i); }))
                 return;
     }
 
     if (!frame.Do(160, [&] {
-            TextArray& keys = hasTags && pSortByTag ? tags : items;
-            TextArray& companions = hasTags && pSortByTag ? items : tags;
+            // The sorted part on its own, put back behind the blank item afterwards.
+            TextArray sortedItems(items.Items().mid(first - 1), 1);
+            TextArray sortedTags(hasTags ? tags.Items().mid(first - 1) : QStringList(), 1);
+            TextArray& keys = hasTags && pSortByTag ? sortedTags : sortedItems;
+            TextArray& companions = hasTags && pSortByTag ? sortedItems : sortedTags;
             if (ctl.ListCount() < 201) {
                 if (hasTags)
                     ZRVCtlBubbleSort(keys, companions, !pDescending);
                 else
-                    SelectionSortStrings(items, !pDescending, false);
+                    SelectionSortStrings(sortedItems, !pDescending, false);
             } else {
                 if (hasTags)
                     ZRVCtlShellSort(keys, companions, pDescending);
                 else
-                    ShellSortAny(items, pDescending);
+                    ShellSortAny(sortedItems, pDescending);
             }
+            items = TextArray(items.Items().mid(0, first - 1) + sortedItems.Items(), 1);
+            if (hasTags)
+                tags = TextArray(tags.Items().mid(0, first - 1) + sortedTags.Items(), 1);
         }))
         return;
 

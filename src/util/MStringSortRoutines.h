@@ -58,6 +58,14 @@ private:
     int32_t lower_ = 0;
 };
 
+// True when the array has elements: an array that was never sized has none, and its
+// lower bound means nothing.
+template <class T>
+bool IsArrayDimensioned(const BoundedArray<T>& value)
+{
+    return value.Count() > 0;
+}
+
 using TextArray = BoundedArray<QString>;
 using ObjectArray = BoundedArray<std::shared_ptr<PropertyByName>>;
 

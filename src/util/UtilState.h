@@ -1,11 +1,14 @@
 #pragma once
 // The process-wide values the start-up environment fixes and the whole program reads.
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
 
 namespace util {
+
+inline constexpr qsizetype kGenericCopySize = 8000;
 
 struct UtilState {
     QString strDataFolder;        // per-user data folder, no trailing separator
@@ -18,6 +21,10 @@ struct UtilState {
     QStringList strDisabledFormsExcept{QString()};  // likewise
     // Set once when the orderly shutdown begins; many services do nothing afterwards.
     bool gbooClosing = false;
+    // The 8000-byte transfer buffer through which fixed-layout records go into requests
+    // and come out of replies (route records, profile parameters, preset records). Every
+    // user sets the bytes it reads before reading them.
+    QByteArray gGenericCopy = QByteArray(kGenericCopySize, ' ');
 
     // Diagnostic log.
     bool booLogStarted = false;        // the first call has been made

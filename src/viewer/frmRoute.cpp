@@ -1,5 +1,6 @@
 #include "viewer/frmRoute.h"
 
+#include "errortrap/TraceFrame.h"
 #include "hostfiles/HostFilesState.h"
 #include "hostfiles/RouteRec.h"
 #include "hostlink/CSocketPVRT.h"
@@ -7,6 +8,7 @@
 #include "hostlink/RecordObjects.h"
 #include "platform/controls/ZRVListControls.h"
 #include "platform/controls/ZRVTextBox.h"
+#include "platform/resources/Resources.h"
 #include "platform/runtime/Cp1252.h"
 #include "platform/runtime/Events.h"
 #include "platform/runtime/Format.h"
@@ -16,6 +18,7 @@
 #include "settings/MFProxy.h"
 #include "settings/SettingsCatalogue.h"
 #include "settings/SettingsState.h"
+#include "ui/Pictures.h"
 
 #include <QAction>
 #include <QFont>
@@ -27,6 +30,7 @@
 #include <QPointer>
 #include <QRect>
 #include <QScreen>
+#include <QSize>
 #include <QString>
 #include <memory>
 
@@ -176,6 +180,8 @@ void frmRoute::Form_Load()
     hostfiles::typRouteRec& rec = hostfiles::State().gRouteRec;
     const hostlink::HostLinkState& link = hostlink::HostLink();
     booRouted = false;
+    if (controls::Form* main = controls::FindLoadedForm(QStringLiteral("frmMain")))
+        setWindowIcon(main->windowIcon());
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect s = screen->geometry();
         move(s.x() + s.width() / 2 - width() / 2, s.y() + s.height() / 2 - height() / 2);
@@ -270,12 +276,37 @@ void frmRoute::Form_Load()
     ZRVMskEdBox1_(1)->SetText(QStringLiteral("999999"));
     lblTo_->setText(QStringLiteral("(") + rt::Format(int64_t(rt::Val(rec.EndNum())), QStringLiteral("###0")) +
                     QStringLiteral(")"));
+    InitializeIcons();
     lblRoute_->setText(QStringLiteral("Route File: ") + rt::FromCp1252(rec.Designator()));
     if (nebu) {
         copies->setVisible(false);
         priority->setVisible(false);
         Label2_(0)->setVisible(false);
     }
+}
+
+void frmRoute::InitializeIcons()
+{
+    errortrap::TraceFrame frame(QStringLiteral("frmRoute"), QStringLiteral("Sub InitializeIcons"), QStringLiteral("()"));
+    frame.Do(1, [&] {
+        QString name = QString::fromLatin1(resources::kProgramIconName);
+        const QPixmap icon = ui::GetStdResPicture(name, true, 0, resources::Icon, false, 16, 16);
+        if (!icon.isNull())
+            setWindowIcon(QIcon(icon));
+    });
+    frame.Do(2, [&] {
+        imgRoute_.clear();
+        for (const auto& [key, picture] : {std::pair{"route", "copy1"}, std::pair{"cancel", "cancel"}}) {
+            QString name = QString::fromLatin1(picture);
+            imgRoute_.insert(QString::fromLatin1(key),
+                             QIcon(ui::GetStdResPicture(name, false, 0, resources::Picture, false, 24, 24)));
+        }
+    });
+    frame.Do(3, [&] {
+        tbrRoute_->setIconSize(QSize(24, 24));
+        routeButton_->setIcon(imgRoute_.value(QStringLiteral("route")));
+        cancelButton_->setIcon(imgRoute_.value(QStringLiteral("cancel")));
+    });
 }
 
 void frmRoute::SetDefaultFormatFile()

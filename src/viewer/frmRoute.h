@@ -9,6 +9,8 @@
 #include "platform/controls/Form.h"
 #include "platform/controls/ToolBar.h"
 
+#include <QIcon>
+#include <QMap>
 #include <QString>
 
 class QAction;
@@ -34,6 +36,8 @@ public:
         return index == 1 ? routeButton_ : index == 2 ? cancelButton_ : nullptr;
     }
     QAction* mnuRoute() const { return mnuRoute_; }
+    // The toolbar's pictures by key: "route" and "cancel".
+    const QMap<QString, QIcon>& imgRoute() const { return imgRoute_; }
     QAction* mnuCancel() const { return mnuCancel_; }
     QLabel* lblRoute() const { return lblRoute_; }
     QLabel* lblTo() const { return lblTo_; }
@@ -51,6 +55,7 @@ public:
     void SetDefaultFormatFile();
     void ZRVMskEdBox1_LostFocus(int Index);
     void tbrRoute_ButtonClick(int Button);
+    void InitializeIcons();
 
 protected:
     void Form_Load() override;
@@ -60,6 +65,7 @@ private:
     controls::ToolBar* tbrRoute_;
     QAction* routeButton_;
     QAction* cancelButton_;
+    QMap<QString, QIcon> imgRoute_;
     QMenuBar* menu_;
     QAction* mnuRoute_;
     QAction* mnuCancel_;

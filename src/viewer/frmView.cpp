@@ -2,6 +2,7 @@
 
 #include "hostfiles/HostFiles.h"
 #include "hostfiles/HostFilesState.h"
+#include "hostlink/CSocketPVRT.h"
 #include "hostlink/HostLinkGlobals.h"
 #include "hostlink/HostLinkPorts.h"
 #include "output/NetUtility.h"
@@ -559,8 +560,12 @@ void frmView::Form_Unload(int& /*Cancel*/)
         proxy->GetRequestedSettings(true, 5);
     }
     rtbView_->SetText(QByteArray());
-    if (hostfiles::frmViewHold().Viewer(n) == this)
+    if (hostfiles::frmViewHold().Viewer(n) == this) {
         hostfiles::frmViewHold().Release(n);
+        // Its retrieval, still running, ends with it: the next waiting one goes.
+        if (hostlink::gSocketPVRT)
+            hostlink::gSocketPVRT->ViewerClosed(n);
+    }
     if (Hooks().TurnOffCoolButton && n >= 1 && n <= 9)
         Hooks().TurnOffCoolButton(n);
     hostlink::MainWindowPort& main = hostlink::MainWindow();
@@ -675,6 +680,11 @@ void frmView::qcbToolBarButton_Click(int Index)
     case 10:
         qcbToolBarButton(10)->setVisible(false);
         coolAction_->setVisible(false);
+        // The transfer ends now, whether or not the host is still sending.
+        if (hostlink::gSocketPVRT && hostlink::gSocketPVRT->CancelLoad(Slot())) {
+            PrepareForText();
+            SetStatusBarMessage(0, QStringLiteral("Load cancelled."));
+        }
         break;
     case 13: SearchForwardCommand(); break;
     case 14: SearchBackCommand(); break;

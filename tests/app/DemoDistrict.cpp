@@ -2,7 +2,9 @@
 
 #include "TestSupport.h"
 
+#include "app/modMain.h"
 #include "platform/runtime/App.h"
+#include "util/ProcessLookup.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -11,6 +13,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcessEnvironment>
+#include <QThread>
 #include <csignal>
 #include <functional>
 
@@ -35,6 +38,44 @@ QString Code(const QJsonObject& line)
 }
 
 bool IsRequest(const QJsonObject& line) { return line.value("type").toString() == QLatin1String("request"); }
+
+QStringList RequestCodes(const std::vector<QJsonObject>& log)
+{
+    QStringList codes;
+    for (const QJsonObject& line : log)
+        if (IsRequest(line))
+            codes << Code(line);
+    return codes;
+}
+
+bool InOrder(const QStringList& codes, const QStringList& want)
+{
+    qsizetype at = 0;
+    for (const QString& code : want) {
+        at = codes.indexOf(code, at);
+        if (at < 0)
+            return false;
+        ++at;
+    }
+    return true;
+}
+
+int RunningInstances() { return util::TotalProcessRunning(QStringLiteral("skarnel"), 7); }
+
+void WaitUntilNoInstanceRuns(int ms)
+{
+    QDeadlineTimer deadline(ms);
+    while (RunningInstances() > 0 && !deadline.hasExpired())
+        QThread::msleep(200);
+}
+
+bool RefusedAsSecondInstance(const QStringList& boxes)
+{
+    for (const QString& box : boxes)
+        if (box.section(QLatin1Char('|'), 2).startsWith(QLatin1String(modMain::kSecondInstanceText)))
+            return true;
+    return false;
+}
 
 void SettleReleased()
 {
@@ -85,17 +126,7 @@ DemoDistrict::DemoDistrict(testsupport::HostdProcess::Options options)
         error_ = QStringLiteral("suited: ") + suited_->Error();
 }
 
-QStringList DemoDistrict::Codes() const
-{
-    QStringList codes;
-    for (const QJsonObject& line : host_->Log()) {
-        if (line.value("type").toString() != "request")
-            continue;
-        const QJsonObject f = line.value("fields").toObject();
-        codes << f.value("cmd").toString() + "/" + f.value("OptionIn").toString() + "/" + f.value("status").toString();
-    }
-    return codes;
-}
+QStringList DemoDistrict::Codes() const { return RequestCodes(host_->Log()); }
 
 int DemoDistrict::ShutdownRequests() const
 {
@@ -158,25 +189,27 @@ SkarnelProcess::~SkarnelProcess()
     process_.waitForFinished(10000);
 }
 
-QStringList SkarnelProcess::Lines(const char* kind) const
+QStringList UnattendedLines(const QString& record, const char* kind)
 {
     QStringList out;
-    const QString head = QLatin1String(kind) + QLatin1Char(' ');
-    for (const QByteArray& line : ReadFile(record_).split('\n'))
-        if (line.startsWith(head.toLatin1()))
+    const QByteArray head = QByteArray(kind) + ' ';
+    for (const QByteArray& line : ReadFile(record).split('\n'))
+        if (line.startsWith(head))
             out << QString::fromUtf8(line.mid(head.size()));
     return out;
 }
 
-QStringList SkarnelProcess::Boxes() const { return Lines("BOX"); }
-
-QStringList SkarnelProcess::Marks() const
+QStringList MarkNames(const QString& record)
 {
     QStringList names;
-    for (const QString& line : Lines("MARK"))
+    for (const QString& line : UnattendedLines(record, "MARK"))
         names << line.section(QLatin1Char(' '), 0, 0);
     return names;
 }
+
+QStringList SkarnelProcess::Boxes() const { return UnattendedLines(record_, "BOX"); }
+
+QStringList SkarnelProcess::Marks() const { return MarkNames(record_); }
 
 bool SkarnelProcess::WaitForMark(const QString& name, int ms)
 {

@@ -29,6 +29,22 @@ void SettleReleased();
 QString Code(const QJsonObject& line);
 // Whether a line of the host's log is a request.
 bool IsRequest(const QJsonObject& line);
+// The requests of a host's log, "cmd/option/status" each, in order.
+QStringList RequestCodes(const std::vector<QJsonObject>& log);
+// True when `want` appears in `codes` in order, other entries standing between.
+bool InOrder(const QStringList& codes, const QStringList& want);
+
+// The program's instances of this account that run now (the program counts them the same way).
+int RunningInstances();
+// Waits, at most `ms`, until no instance of the program runs for this account: the program
+// refuses a second one, and another build's tests may start one at any moment.
+void WaitUntilNoInstanceRuns(int ms);
+// Whether an unattended run's boxes hold the refusal of a second instance.
+bool RefusedAsSecondInstance(const QStringList& boxes);
+// The lines of one kind ("MARK", "BOX") of an unattended run's record, the kind left off.
+QStringList UnattendedLines(const QString& record, const char* kind);
+// The milestone names among an unattended run's marks.
+QStringList MarkNames(const QString& record);
 
 class DemoDistrict {
 public:
@@ -82,8 +98,6 @@ public:
     QByteArray Output();
 
 private:
-    QStringList Lines(const char* kind) const;
-
     QTemporaryDir dir_;
     QProcess process_;
     QString record_;

@@ -1,24 +1,41 @@
 // The browser grids on the demo road: the start routine against the demo district's
 // stand-ins up to the shown main window, whose grid 0 shows the signed-on user's report
-// files and grid 1 the user's job listings; a column width the user changed is saved when the window closes and comes back
-// at the next start.
+// files and grid 1 the user's job listings; a column width the user changed is saved when
+// the window closes and comes back at the next start. And the demo district as a new user
+// meets it: the first rows of the report grid open in the viewer, their pages are found,
+// their PDFs download.
 
 #include "AppTestSupport.h"
 #include "DemoDistrict.h"
 
+#include "PdfCheck.h"
+
 #include "app/CloseDown.h"
+#include "app/CommandSeams.h"
 #include "app/frmMain.h"
 #include "app/modMain.h"
 #include "browser/GridColumns.h"
+#include "hostlink/CSocketPVRT.h"
+#include "pdf/frmDownloadPDF.h"
 #include "platform/controls/Form.h"
+#include "platform/controls/StatusBar.h"
+#include "platform/controls/ZRVChoiceControls.h"
 #include "platform/controls/ZRVDataGrid.h"
+#include "platform/controls/ZRVTextBox.h"
 #include "platform/runtime/Clock.h"
+#include "viewer/frmView.h"
+#include "viewer/rtbView.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <optional>
 
 using apptest::DemoDistrict;
@@ -33,6 +50,13 @@ void CountEndOfRun() { ++g_endsOfRun; }
 
 class DemoGrids : public apptest::AppTest {
 protected:
+    static testsupport::HostdProcess::Options Small()
+    {
+        testsupport::HostdProcess::Options options;
+        options.reports = 600;
+        return options;
+    }
+
     void SetUp() override
     {
         AppTest::SetUp();
@@ -50,10 +74,8 @@ protected:
         apptest::SettleReleased();
         AppTest::TearDown();
     }
-    bool StartDistrict()
+    bool StartDistrict(testsupport::HostdProcess::Options options = Small())
     {
-        testsupport::HostdProcess::Options options;
-        options.reports = 600;
         district_.emplace(options);
         if (!district_->Started())
             return false;
@@ -150,6 +172,95 @@ TEST_F(DemoGrids, AWidthTheUserChangedComesBackAtTheNextStart)
     EXPECT_EQ(widths[kColumn], twips);
     ASSERT_TRUE(PumpUntil([&] { return grid->RowTotal() > 1; }, kChainMs)) << "grid 0 has no rows";
     EXPECT_EQ(grid->horizontalHeader()->sectionSize(kColumn - 1), pixels);
+}
+
+// The viewer in slot 1 once its file has arrived whole, null when it does not within `ms`.
+viewer::frmView* ArrivedInSlotOne(int ms)
+{
+    viewer::frmView* view = nullptr;
+    const bool arrived = PumpUntil(
+        [&] {
+            view = viewer::ViewerOfSlot(1);
+            return view && view->rtbView()->TextLength() > 0 && !view->rtbView()->Loading() &&
+                   !hostlink::gSocketPVRT->Gate().Running();
+        },
+        ms);
+    return arrived ? view : nullptr;
+}
+
+// The heading that Search for Page selects for `page` in the viewer, after the page box.
+QByteArray SoughtPage(viewer::frmView& view, int page)
+{
+    view.txtPage()->setText(QString::number(page));
+    view.mnuOptions_Click(19);
+    return view.rtbView()->SelText();
+}
+
+// The signed-on user's first rows are the files a new user tries first. A district of fewer
+// users than the demo's gives that user as many files in fewer to make.
+TEST_F(DemoGrids, TheUsersFirstRowsOpenFindTheirPagesAndDownloadTheirPdfs)
+{
+    if (!pdftest::PopplerAvailable())
+        GTEST_SKIP() << "pdfinfo is not installed";
+    testsupport::HostdProcess::Options options;
+    options.kind = "MPE";
+    options.users = 10;
+    options.reports = 800;
+    options.jobs = 160;
+    options.timeoutMs = 60000;
+    ASSERT_TRUE(StartDistrict(options)) << district_->Error().toStdString();
+    app::frmMain* frm = Start();
+    ASSERT_NE(frm, nullptr) << district_->Codes().join(' ').toStdString();
+    controls::ZRVDataGrid* grid = frm->qdegItems(browser::kReportGrid);
+    constexpr int kRows = 20;
+    ASSERT_TRUE(PumpUntil([&] { return grid->RowTotal() > kRows; }, kChainMs)) << grid->RowTotal() << " rows";
+    testsupport::MsgBoxes().Reset();
+    QTemporaryDir pdfs;
+    ASSERT_TRUE(pdfs.isValid());
+    int withPdf = 0;
+    for (int row = 1; row <= kRows; ++row) {
+        const QByteArray file = grid->CellValue(row, browser::kColFileNum);
+        SCOPED_TRACE(QStringLiteral("row %1, file %2").arg(row).arg(QString::fromLatin1(file)).toStdString());
+        EXPECT_EQ(grid->CellValue(row, browser::kColReady), QByteArray("Y"));
+        EXPECT_EQ(grid->CellValue(row, browser::kColPFile), QByteArray("Exists"));
+
+        grid->SetCurrentCell(row, 1);
+        app::Seams().RetrievePrintFile(0, QString());
+        viewer::frmView* view = ArrivedInSlotOne(kChainMs);
+        ASSERT_NE(view, nullptr);
+        EXPECT_TRUE(view->rtbView()->Text().contains("DISTRICT 01"));
+        // "Pages(Lines): 1/<last> (<lines>)": every page's heading is found by its number.
+        const QString range = view->sbrView(1)->Panel(1).Text();
+        const int last = range.section(QLatin1Char('/'), 1).section(QLatin1Char(' '), 0, 0).toInt();
+        ASSERT_GE(last, 2) << range.toStdString();
+        EXPECT_EQ(SoughtPage(*view, 2), "PAGE" + QByteArray::number(2).rightJustified(6));
+        EXPECT_EQ(SoughtPage(*view, last), "PAGE" + QByteArray::number(last).rightJustified(6));
+        EXPECT_TRUE(testsupport::MsgBoxes().Shown().empty()) << testsupport::MsgBoxes().Shown()[0].prompt.toStdString();
+        view->Unload();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+        if (grid->CellValue(row, browser::kColPdf) != "Yes")
+            continue;
+        ++withPdf;
+        // The window is modal: it is driven from inside its own loop, closing by itself.
+        QString name;
+        QTimer::singleShot(0, frm, [&] {
+            for (controls::Form* form : controls::LoadedForms())
+                if (auto* download = qobject_cast<pdf::frmDownloadPDF*>(form)) {
+                    auto* box = download->findChild<controls::ZRVTextBox*>(QStringLiteral("txtDownloadName"));
+                    name = pdfs.filePath(file + QStringLiteral(".pdf"));
+                    box->SetText(name);
+                    download->findChild<controls::ZRVChkBox*>(QStringLiteral("chkOpen"))->SetValue(0);
+                    download->cmdDownload_Click();
+                    if (download->IsLoaded())
+                        download->cmdExit_Click();
+                }
+        });
+        app::Seams().ShowDownloadPDF();
+        ASSERT_FALSE(name.isEmpty()) << "no download window";
+        EXPECT_TRUE(pdftest::PdfInfoAccepts(name));
+    }
+    EXPECT_GT(withPdf, 0) << "the first rows show no PDF";
 }
 
 }  // namespace

@@ -6,9 +6,12 @@
 #include "TestSupport.h"
 
 #include "app/AppState.h"
+#include "app/Rights.h"
 #include "app/ConsoleTables.h"
 #include "errortrap/DavuZedi.h"
 #include "hostlink/HostLinkGlobals.h"
+#include "hostlink/HostLinkPorts.h"
+#include "platform/shell/MsgBox.h"
 #include "platform/controls/StatusBar.h"
 #include "platform/controls/ZRVChoiceControls.h"
 #include "platform/controls/ZRVDataGrid.h"
@@ -396,6 +399,59 @@ TEST_F(MainLoad, LoadedHiddenEnabledOnItsFirstTabWithItsViewsClosed)
     // The information bar has its panels; the message bar keeps the window's height.
     EXPECT_GT(frm->sbrMain(1)->PanelCount(), 1);
     EXPECT_EQ(frm->sbrMain(0)->BarHeight(), 405);
+}
+
+// The tab rights at start-up: a tab closed to the user never runs its handler, so the job
+// listings' offer to load all users (answered Yes when nobody is there) never comes from a
+// tab the user may not use, and nothing widens the later user requests.
+TEST_F(MainLoad, StartUpLandsOnTheFirstOpenTabAndClosedTabsRunNothing)
+{
+    struct Case {
+        const char* what;
+        QByteArray positions2to6;  // "X" hides, anything but "Y" disables
+        int landed;                // -1: no tab is open
+    };
+    const Case cases[] = {
+        {"all blank", "     ", -1},
+        {"only the local copies", "  Y  ", 2},
+        {"first hidden, listings disabled", "X YYY", 2},
+        {"first disabled, listings hidden", " XYYY", 2},
+        {"only the history", "XX Y ", 3},
+        {"only the console", "XXXXY", 4},
+        {"all open", "Y YYY", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::MsgBoxes().Reset();
+        for (controls::Form* form : controls::LoadedForms())
+            delete form;
+        apptest::SetMainOptions(OptionsWith({{1, "Y"}, {2, c.positions2to6}}));
+        app::frmMain* frm = LoadWindow();
+        H().gstrLoadUsers = QStringLiteral("0");
+        H().gbooLoadUsersNow = false;
+        modMain::SetTabSecurity();
+        // What the replies do at the end of the lists: the remembered tab chosen and clicked
+        // again; and a command that asks for the job listings' tab.
+        hostlink::MainWindow().SetTab(H().glngCurrentTab);
+        hostlink::MainWindow().SSTabItems_Click(H().glngCurrentTab);
+        hostlink::MainWindow().SetTab(1);
+
+        const int current = frm->SSTabItems()->currentIndex();
+        if (c.landed >= 0) {
+            EXPECT_EQ(current, c.landed);
+            EXPECT_EQ(H().glngCurrentTab, c.landed);
+            EXPECT_TRUE(frm->frmAll(c.landed)->isEnabled());
+        } else {
+            EXPECT_FALSE(frm->SSTabItems()->isTabEnabled(current));
+        }
+        EXPECT_TRUE(testsupport::MsgBoxes().Shown().empty());
+        EXPECT_FALSE(H().gbooLoadUsersNow);
+        for (int t = 0; t < 5; ++t) {
+            if (!frm->SSTabItems()->isTabEnabled(t)) {
+                EXPECT_FALSE(frm->frmAll(t)->isEnabled()) << t;
+            }
+        }
+    }
 }
 
 struct ListCase {

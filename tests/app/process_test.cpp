@@ -7,15 +7,11 @@
 #include "TestSupport.h"
 
 #include "app/modMain.h"
-#include "util/ProcessLookup.h"
 
-#include <QDeadlineTimer>
 #include <QFile>
 #include <QJsonObject>
 #include <QString>
 #include <QStringList>
-#include <QThread>
-#include <cstdint>
 #include <memory>
 
 using apptest::DemoDistrict;
@@ -36,24 +32,6 @@ testsupport::HostdProcess::Options Demo()
     return options;
 }
 
-// The program's instances of this account that run now (the program counts them the same way).
-int32_t RunningInstances() { return util::TotalProcessRunning(QStringLiteral("skarnel"), 7); }
-
-void WaitUntilNoInstanceRuns()
-{
-    QDeadlineTimer deadline(kOthersGoneMs);
-    while (RunningInstances() > 0 && !deadline.hasExpired())
-        QThread::msleep(200);
-}
-
-bool RefusedAsSecondInstance(const SkarnelProcess& program)
-{
-    for (const QString& box : program.Boxes())
-        if (box.section(QLatin1Char('|'), 2).startsWith(QLatin1String(modMain::kSecondInstanceText)))
-            return true;
-    return false;
-}
-
 // Starts the program on the district as this account's only instance. The program refuses a
 // second instance, and another build's tests may start one at any moment (CTest's lock
 // covers only this test program's runs): a start refused so is made again once that
@@ -63,10 +41,10 @@ std::unique_ptr<SkarnelProcess> StartAlone(DemoDistrict& district)
 {
     std::unique_ptr<SkarnelProcess> program;
     for (int attempt = 0; attempt < 5; ++attempt) {
-        WaitUntilNoInstanceRuns();
+        apptest::WaitUntilNoInstanceRuns(kOthersGoneMs);
         program = std::make_unique<SkarnelProcess>(district);
         if (!program->Started() || program->WaitForMark(QStringLiteral("settings"), kStartMs) ||
-            !RefusedAsSecondInstance(*program))
+            !apptest::RefusedAsSecondInstance(program->Boxes()))
             break;
     }
     return program;
@@ -78,18 +56,6 @@ protected:
     {
         if (!testsupport::HostdProcess::Available() || !QFile::exists(SkarnelProcess::Program()))
             GTEST_SKIP() << "hostd or skarnel is not built";
-    }
-    // True when `want` appears in `codes` in order, other requests standing between.
-    static bool InOrder(const QStringList& codes, const QStringList& want)
-    {
-        qsizetype at = 0;
-        for (const QString& code : want) {
-            at = codes.indexOf(code, at);
-            if (at < 0)
-                return false;
-            ++at;
-        }
-        return true;
     }
 };
 
@@ -104,7 +70,7 @@ TEST_F(SkarnelProcessTest, DemoDistrictToTheShownMainWindowThenTerminateEndsIt)
     EXPECT_EQ(program.Marks(), (QStringList{"settings", "ready", "index", "shown"}));
     EXPECT_TRUE(program.Boxes().isEmpty()) << program.Boxes().join('\n').toStdString();
     const QStringList codes = district.Codes();
-    EXPECT_TRUE(InOrder(codes, {"01/01/00", "01/02/00", "11/00/00", "12/00/00", "13/01/00", "03/00/00", "06/00/00",
+    EXPECT_TRUE(apptest::InOrder(codes, {"01/01/00", "01/02/00", "11/00/00", "12/00/00", "13/01/00", "03/00/00", "06/00/00",
                                 "04/00/00"}))
         << codes.join(' ').toStdString();
 

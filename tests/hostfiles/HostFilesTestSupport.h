@@ -19,6 +19,7 @@
 #include "platform/controls/ControlArray.h"
 #include "platform/controls/Form.h"
 #include "platform/controls/ZRVDataGrid.h"
+#include "platform/runtime/RuntimeError.h"
 #include "platform/shell/MsgBox.h"
 #include "util/Status.h"
 #include "util/UtilState.h"
@@ -142,7 +143,12 @@ public:
     int Tab() override { return tab; }
     int FileTypeOption() override { return fileType; }
     void SetStatusMess(const QString& text, int, int) override { messages << text; }
-    void UpdateMenuAndToolbars(int t) override { updates.push_back(t); }
+    void UpdateMenuAndToolbars(int t) override
+    {
+        updates.push_back(t);
+        if (updateError != 0)
+            rt::Raise(updateError);
+    }
     void Load_Local_TQPL_Files() override { ++localLists; }
     void Load_Local_OUT_Files() override { ++localLists; }
     void ViewOpened(int slot) override { opened.push_back(slot); }
@@ -165,6 +171,7 @@ public:
     int32_t deleteAfterPrinting = 2;
     bool deleting = false;
     int32_t jobFileSelection = 2;
+    int32_t updateError = 0;  // raised by UpdateMenuAndToolbars when not 0
     QStringList messages;
     std::vector<int> updates;
     int localLists = 0;

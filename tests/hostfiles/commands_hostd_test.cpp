@@ -4,6 +4,7 @@
 #include "ChainFixture.h"
 #include "HostFilesTestSupport.h"
 
+#include "browser/TreeWindow.h"
 #include "hostd/DataFolder.h"
 #include "hostd/Records.h"
 #include "hostfiles/HostFiles.h"
@@ -30,6 +31,18 @@ namespace {
 using hostlink::HostLink;
 using linktest::Code;
 using linktest::Field_;
+
+// Counts the times the report list is shown again (each reaches for the tree).
+struct ListShowings : browser::TreeWindow {
+    ListShowings() { browser::InstallTreeWindow(this); }
+    ~ListShowings() override { browser::RemoveTreeWindow(this); }
+    browser::PrintFileTree* trvMenu() override
+    {
+        ++count;
+        return nullptr;
+    }
+    int count = 0;
+};
 
 class CommandsHostdTest : public linktest::ChainTest {
 protected:
@@ -467,11 +480,16 @@ TEST_P(CommandsHostdTest, SeveralRoutesGoTopDownAndAListingRouteIsNeitherDeleted
     RouteDialog(false);
     hostfiles::RoutePrintFile();
     EXPECT_TRUE(Routes().isEmpty());
-    // Routed with delete, but the user may not delete: each file is marked printed instead.
+    // Routed with delete, but the user may not delete: each file is marked printed instead,
+    // and the list is shown again once, after the last answer.
     W().deleteAllowed = false;
+    ListShowings showings;
     RouteDialog(true, "Y");
     hostfiles::RoutePrintFile();
     ASSERT_TRUE(WaitFor("05/05/01", 2)) << Dump();
+    ASSERT_TRUE(sockettest::PumpUntil([] { return hostlink::gSocketPVRT->PendingFileCommands() == 0; }, 20000));
+    sockettest::PumpUntil([] { return false; }, 100);
+    EXPECT_EQ(showings.count, 1);
     const QList<QJsonObject> routes = Routes();
     ASSERT_EQ(routes.size(), 2);  // the file that is not ready is skipped
     EXPECT_EQ(routes[0].value("designator").toString().left(8).toLatin1(), "P0" + Record(std::min(a, b)).FileNum());

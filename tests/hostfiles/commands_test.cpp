@@ -4,6 +4,7 @@
 #include "HostFilesTestSupport.h"
 
 #include <functional>
+#include <vector>
 
 namespace hostfilestest {
 namespace {
@@ -125,6 +126,50 @@ TEST(Commands, RefusalsBeforeADeleteAndTheJobListingOfAReport)
     EXPECT_EQ(hostfiles::GetFirstOpenSpot(), 1);
     EXPECT_FALSE(g.gbooJobListingOfRow);
     EXPECT_TRUE(h.history.isEmpty());
+}
+
+// Before the delete picks its road, and in the reload after several files, an error goes to
+// the general handler (its answer here: go on), and 790 is passed over without it.
+TEST(Commands, DeleteErrorsOutsideTheOneFileRoadGoToTheGeneralHandler)
+{
+    struct Case {
+        const char* what;
+        int tab;
+        int32_t error;
+        int dialogs;
+    };
+    const Case cases[] = {
+        {"local copies, 790", 2, 790, 0},
+        {"local copies, another error", 2, 5, 1},
+        {"several files, 790", 0, 790, 0},
+        {"several files, another error", 0, 5, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Harness h;
+        int dialogs = 0;
+        errortrap::SetErrorDialogHandlerForTesting([&] {
+            ++dialogs;
+            return int16_t(errortrap::ACTION_NEXT);
+        });
+        int refreshes = 0;
+        hostfiles::State().seams.RefreshFiles = [&](bool) { ++refreshes; };
+        hostlink::HostLinkState& g = hostlink::HostLink();
+        g.gShownPrintFiles = ListOf({Report({.file = "000101"}), Report({.file = "000102", .job = "J00002"})});
+        g.gPrintFiles = g.gShownPrintFiles;
+        h.w->tab = c.tab;
+        h.w->jobFileSelection = 5;
+        controls::ZRVDataGrid& grid = h.w->Fill(0);
+        grid.SetCellText(1, 3, "Y");
+        grid.SetCellText(2, 3, "Y");
+        h.w->updateError = c.error;
+        EXPECT_EQ(testsupport::ErrorOf([] { hostfiles::DeletePrintFile(); }), 0);
+        EXPECT_EQ(dialogs, c.dialogs);
+        EXPECT_TRUE(h.status.filter("ERROR in DeletePrintFile").isEmpty()) << h.status.join("\n").toStdString();
+        EXPECT_EQ(h.w->updates, std::vector<int>{0});
+        EXPECT_EQ(refreshes, c.tab == 0 ? 1 : 0);
+        errortrap::SetErrorDialogHandlerForTesting({});
+    }
 }
 
 TEST(Commands, ARoutedFileListedNowhereIsNeitherDeletedNorMarkedAndTheUserIsTold)

@@ -10,9 +10,12 @@
 #include "platform/controls/ZRVTextBox.h"
 #include "settings/MFProxy.h"
 #include "settings/SettingsState.h"
+#include "ui/Pictures.h"
 #include "viewer/frmRoute.h"
 
+#include <QAction>
 #include <QLabel>
+#include <QStringList>
 #include <QTimer>
 #include <functional>
 #include <memory>
@@ -101,6 +104,27 @@ TEST_F(RouteDialogTest, RouteFillsTheRecordFromThePresetsAndTheFilesOwnRecord)
     EXPECT_EQ(Rec().ToPage(), "999999");
     EXPECT_EQ(Rec().OutputRecordSize(), "000132");
     EXPECT_EQ(Rec().HostValue() + Rec().BeginNum() + Rec().EndNum(), "000000030012");
+}
+
+TEST_F(RouteDialogTest, ItsLoadFetchesTheWindowIconAndTheToolbarPictures)
+{
+    std::vector<ui::PictureCall> fetched;
+    ui::SetPictureObserverForTesting([&](const ui::PictureCall& call) { fetched.push_back(call); });
+    bool iconSet = false, routePicture = false, cancelPicture = false;
+    Run([&](viewer::frmRoute& d) {
+        iconSet = !d.windowIcon().isNull();
+        routePicture = !d.tbrRouteButton(1)->icon().isNull();
+        cancelPicture = !d.tbrRouteButton(2)->icon().isNull();
+        d.CancelPrint();
+    });
+    ui::SetPictureObserverForTesting({});
+    QStringList asked;
+    for (const ui::PictureCall& call : fetched)
+        asked << call.name + " " + QString::number(call.width) + "x" + QString::number(call.height);
+    EXPECT_EQ(asked, (QStringList{"ZRVTOLQA 16x16", "copy1 24x24", "cancel 24x24"}));
+    EXPECT_TRUE(iconSet);
+    EXPECT_TRUE(routePicture);
+    EXPECT_TRUE(cancelPicture);
 }
 
 TEST_F(RouteDialogTest, EveryOtherWayOutBlanksTheDesignator)

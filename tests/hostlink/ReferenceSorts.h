@@ -17,10 +17,12 @@
 #include <QString>
 #include <QTime>
 #include <QtGlobal>
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <functional>
 #include <random>
+#include <utility>
 #include <vector>
 
 namespace reference {
@@ -97,6 +99,140 @@ inline void PrintFileSort(std::vector<hostlink::typPrintFileEntry>& files, qint3
         if (i % 50 == 0 && progress)
             progress(i, n - 1);
     }
+}
+
+// Each text's rank among `texts` by `rt::StrComp` (equal texts, equal ranks).
+inline std::vector<qint64> TextRanks(const std::vector<QByteArray>& texts)
+{
+    std::vector<size_t> byText(texts.size());
+    for (size_t k = 0; k < byText.size(); ++k)
+        byText[k] = k;
+    std::sort(byText.begin(), byText.end(),
+              [&texts](size_t a, size_t b) { return rt::StrComp(texts[a], texts[b]) < 0; });
+    std::vector<qint64> ranks(texts.size());
+    qint64 rank = 0;
+    for (size_t k = 0; k < byText.size(); ++k) {
+        if (k > 0 && rt::StrComp(texts[byText[k - 1]], texts[byText[k]]) != 0)
+            ++rank;
+        ranks[byText[k]] = rank;
+    }
+    return ranks;
+}
+
+// The same procedure and pair rule with each text key replaced by its rank once, so that
+// thousands of records sort in a test's time; the records are moved into the order at the
+// end.
+inline void PrintFileSortKeyed(std::vector<hostlink::typPrintFileEntry>& files, qint32 defaultSort, qint32 ascDsc)
+{
+    const size_t n = files.size();
+    std::vector<QByteArray> users(n), titles(n), dateTimes(n), dates(n), jobs(n);
+    std::vector<qint64> jobNumbers(n);
+    std::vector<bool> own(n);
+    for (size_t k = 1; k < n; ++k) {
+        const hostlink::typPrintFileEntry& f = files[k];
+        users[k] = rt::LCase(f.User());
+        titles[k] = defaultSort == 3 ? f.ReportTitle() : f.ProgramTitle();
+        dateTimes[k] = DateKey(f, true);
+        dates[k] = DateKey(f, false);
+        jobs[k] = f.JobNum();
+        jobNumbers[k] = hostlink::NumericValue(rt::Mid(f.JobNum(), 2, 5));
+        own[k] = OwnJob(f);
+    }
+    const std::vector<qint64> user = TextRanks(users), title = TextRanks(titles), dateTime = TextRanks(dateTimes),
+                              date = TextRanks(dates), job = TextRanks(jobs);
+    const auto holds = [ascDsc](qint64 a, qint64 b) { return (ascDsc == 0 && a < b) || (ascDsc == 1 && a > b); };
+    const auto rule = [&](size_t a, size_t b) {
+        if (user[a] != user[b])
+            return user[a] > user[b];
+        switch (defaultSort) {
+        case 3:
+        case 2: return holds(title[a], title[b]);
+        case 1: return holds(jobNumbers[a], jobNumbers[b]);
+        default:
+            if (job[a] != job[b] || own[a] || own[b])
+                return holds(dateTime[a], dateTime[b]);
+            return date[a] > date[b];
+        }
+    };
+    std::vector<size_t> at(n);
+    for (size_t k = 0; k < n; ++k)
+        at[k] = k;
+    for (size_t i = 1; i + 1 < n; ++i) {
+        for (size_t j = i + 1; j < n; ++j) {
+            if (rule(at[i], at[j]))
+                std::swap(at[i], at[j]);
+        }
+    }
+    std::vector<hostlink::typPrintFileEntry> sorted;
+    sorted.reserve(n);
+    for (const size_t k : at)
+        sorted.push_back(files[k]);
+    files = std::move(sorted);
+}
+
+// The job-listing procedure on ranks likewise.
+inline void SpoolFileSortKeyed(std::vector<hostlink::typSpoolFileEntry>& files)
+{
+    const size_t n = files.size();
+    std::vector<QByteArray> dates(n), times(n);
+    for (size_t k = 1; k < n; ++k) {
+        dates[k] = files[k].SpoolDate();
+        times[k] = files[k].SpoolTime();
+    }
+    const std::vector<qint64> date = TextRanks(dates), time = TextRanks(times);
+    std::vector<size_t> at(n);
+    for (size_t k = 0; k < n; ++k)
+        at[k] = k;
+    for (size_t i = 1; i + 1 < n; ++i) {
+        for (size_t j = i + 1; j < n; ++j) {
+            const size_t a = at[i], b = at[j];
+            if (date[a] < date[b] || (date[a] == date[b] && time[a] < time[b]))
+                std::swap(at[i], at[j]);
+        }
+    }
+    std::vector<hostlink::typSpoolFileEntry> sorted;
+    sorted.reserve(n);
+    for (const size_t k : at)
+        sorted.push_back(files[k]);
+    files = std::move(sorted);
+}
+
+// Report files as a host makes them: each job prints one to five files within a minute or
+// two, a job every few minutes, jobs of a user at times running at once; job numbers
+// count up and, with `reused`, now and then one comes back (the counter wraps), so that a
+// job's files lie months apart. Newest or oldest first as the host lists them.
+inline std::vector<hostlink::typPrintFileEntry> HostLikePrintFiles(size_t n, uint32_t seed, bool newestFirst,
+                                                                   bool reused = false)
+{
+    static constexpr std::array<const char*, 6> users = {"mgr", "MGR", "payroll", "ops", "abc", "sched"};
+    std::mt19937 random(seed);
+    std::vector<hostlink::typPrintFileEntry> files(1);
+    QDateTime clock(QDate(2026, 1, 5), QTime(6, 0, 0));
+    qint64 fileNum = 100;
+    qint64 job = 40000;
+    while (files.size() <= n) {
+        const QByteArray user(users[random() % users.size()]);
+        const qint64 number = reused && random() % 200 == 0 ? job - 1 - random() % 3000 : job++;
+        const QByteArray jobNum = (random() % 20 == 0 ? QByteArray("i") : QByteArray("J"))
+                                  + QByteArray::number(number % 100000).rightJustified(5, '0');
+        QDateTime at = clock;
+        const size_t count = 1 + random() % 5;
+        for (size_t k = 0; k < count && files.size() <= n; ++k) {
+            hostlink::typPrintFileEntry& f = files.emplace_back();
+            f.SetUser(user);
+            f.SetJobNum(jobNum);
+            f.SetFileNum(QByteArray::number(fileNum++).rightJustified(6, '0'));
+            f.SetFileDate(at.date().toString(QStringLiteral("yyyyMMdd")).toLatin1());
+            f.SetFileTime(at.time().toString(QStringLiteral("HH:mm:ss")).toLatin1());
+            f.SetReportTitle(QByteArray("REPORT ") + QByteArray::number(random() % 40));
+            f.SetProgramTitle(QByteArray("PROG") + QByteArray::number(random() % 25));
+            at = at.addSecs(static_cast<qint64>(random() % 30));
+        }
+        clock = clock.addSecs(60 + static_cast<qint64>(random() % 600));
+    }
+    if (newestFirst)
+        std::reverse(files.begin() + 1, files.end());
+    return files;
 }
 
 inline void SpoolFileSort(std::vector<hostlink::typSpoolFileEntry>& files)

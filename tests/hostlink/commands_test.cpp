@@ -353,7 +353,7 @@ private:
 
 TEST_F(CommandsTest, AFailedDownloadKeepsTheOldPdfReleasesTheWaitAndTellsTheWindowOnce)
 {
-    enum class Fault { HostEnds, WriteFails, CommitFails };
+    enum class Fault { HostEnds, WriteFails, CommitFails, Short };
     struct Case {
         const char* what;
         Fault fault;
@@ -361,7 +361,8 @@ TEST_F(CommandsTest, AFailedDownloadKeepsTheOldPdfReleasesTheWaitAndTellsTheWind
     };
     for (const Case& c : {Case{"the host ends it", Fault::HostEnds, Failure::HostCouldNotSend},
                           Case{"a write fails", Fault::WriteFails, Failure::FileNotWritten},
-                          Case{"the file cannot be put in place", Fault::CommitFails, Failure::FileNotWritten}}) {
+                          Case{"the file cannot be put in place", Fault::CommitFails, Failure::FileNotWritten},
+                          Case{"the end comes short of what was announced", Fault::Short, Failure::Incomplete}}) {
         SCOPED_TRACE(c.what);
         pdf_->statuses.clear();
         pdf_->failures.clear();
@@ -390,11 +391,13 @@ TEST_F(CommandsTest, AFailedDownloadKeepsTheOldPdfReleasesTheWaitAndTellsTheWind
             Reply(Pdf("03", 0, 20000, 3));
             EXPECT_FALSE(HostLink().gbooServerReplied) << "a later request's wait is not released";
             HostLink().gbooServerReplied = true;
-        } else {
+        } else if (c.fault == Fault::CommitFails) {
             // The target's place is taken by a folder that is not empty: the rename fails.
             ASSERT_TRUE(QFile::remove(target_));
             ASSERT_TRUE(QDir().mkpath(target_ + "/inside"));
-            Reply(Pdf("03", 0, 20000, 1));
+            Reply(Pdf("03", 0, 100, 1));
+        } else {
+            Reply(Pdf("03", 0, 20000, 1));  // 100 bytes came of 20000
         }
 
         EXPECT_TRUE(HostLink().gbooServerReplied);

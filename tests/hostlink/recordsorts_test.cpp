@@ -14,6 +14,7 @@
 #include <QDate>
 #include <QString>
 #include <QStringList>
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -239,6 +240,72 @@ TEST_F(RecordSortTest, EveryModeAndDirectionGivesThePlainProcedureOrder)
     }
 }
 
+size_t Differing(const std::vector<typPrintFileEntry>& a, const std::vector<typPrintFileEntry>& b)
+{
+    size_t differing = a.size() == b.size() ? 0 : std::max(a.size(), b.size());
+    for (size_t k = 0; k < std::min(a.size(), b.size()); ++k)
+        differing += a[k].Bytes() != b[k].Bytes();
+    return differing;
+}
+
+TEST_F(RecordSortTest, TheKeyedProcedureIsThePlainOne)
+{
+    for (const qint32 mode : {0, 1, 2, 3}) {
+        for (const qint32 ascDsc : {0, 1, 2}) {
+            std::vector<typPrintFileEntry> plain = reference::RandomPrintFiles(60, static_cast<uint32_t>(40 + mode));
+            std::vector<typPrintFileEntry> keyed = plain;
+            reference::PrintFileSort(plain, mode, ascDsc);
+            reference::PrintFileSortKeyed(keyed, mode, ascDsc);
+            EXPECT_EQ(Differing(plain, keyed), 0u) << "mode " << mode << " direction " << ascDsc;
+        }
+    }
+}
+
+// Small sets find the shapes one rarely draws in large ones: a job on both sides of
+// another, ties at a run's end, a user of one file.
+TEST_F(RecordSortTest, SmallSetsOfEveryShapeGiveTheProcedureOrder)
+{
+    for (uint32_t seed = 1; seed <= 240; ++seed) {
+        const size_t n = 2 + seed % 39;
+        const std::vector<typPrintFileEntry> input = seed % 2 ? reference::RandomPrintFiles(n, seed)
+                                                              : reference::HostLikePrintFiles(n, seed, seed % 4 == 0, seed % 3 == 0);
+        for (const qint32 mode : {0, 3}) {
+            for (const qint32 ascDsc : {0, 1, 2}) {
+                std::vector<typPrintFileEntry> fast = input;
+                std::vector<typPrintFileEntry> plain = input;
+                hostlink::SortPrintFiles(fast, mode, ascDsc, {});
+                reference::PrintFileSortKeyed(plain, mode, ascDsc);
+                ASSERT_EQ(Differing(fast, plain), 0u) << "seed " << seed << " mode " << mode << " direction " << ascDsc;
+            }
+        }
+    }
+}
+
+TEST_F(RecordSortTest, ThousandsOfFilesGiveTheProcedureOrder)
+{
+    const struct {
+        const char* what;
+        std::vector<typPrintFileEntry> files;
+        std::vector<qint32> modes;
+    } sets[] = {
+        {"few distinct keys, many ties", reference::RandomPrintFiles(5000, 11), {0}},
+        {"a host's files, newest first", reference::HostLikePrintFiles(5000, 12, true), {0}},
+        {"a host's files with job numbers reused", reference::HostLikePrintFiles(5000, 14, true, true), {0}},
+        {"a host's files, oldest first", reference::HostLikePrintFiles(2000, 13, false), {1, 3}},
+    };
+    for (const auto& set : sets) {
+        for (const qint32 mode : set.modes) {
+            for (const qint32 ascDsc : {0, 1}) {
+                std::vector<typPrintFileEntry> fast = set.files;
+                std::vector<typPrintFileEntry> plain = set.files;
+                hostlink::SortPrintFiles(fast, mode, ascDsc, {});
+                reference::PrintFileSortKeyed(plain, mode, ascDsc);
+                EXPECT_EQ(Differing(fast, plain), 0u) << set.what << ", mode " << mode << " direction " << ascDsc;
+            }
+        }
+    }
+}
+
 // ---------------------------------------------------------------------------------------
 
 TEST(SpoolFileSort, StampedListingSortsBeforeTodaysEarlierOnes)
@@ -288,6 +355,17 @@ TEST(SpoolFileSort, GivesThePlainProcedureOrder)
         reference::SpoolFileSort(plain);
         EXPECT_EQ(fast, plain) << "seed " << seed;
     }
+    std::vector<typSpoolFileEntry> many = reference::RandomSpoolFiles(4000, 4);
+    std::vector<typSpoolFileEntry> plain = many;
+    std::vector<typSpoolFileEntry> keyed = reference::RandomSpoolFiles(150, 1);
+    std::vector<typSpoolFileEntry> keyedPlain = keyed;
+    hostlink::SortSpoolFiles(many);
+    reference::SpoolFileSortKeyed(plain);
+    EXPECT_EQ(many, plain);
+    reference::SpoolFileSort(keyedPlain);
+    reference::SpoolFileSortKeyed(keyed);
+    EXPECT_EQ(keyed, keyedPlain) << "the keyed procedure is the plain one";
+
     std::vector<typSpoolFileEntry> none;
     hostlink::SortSpoolFiles(none);
     EXPECT_TRUE(none.empty());

@@ -11,6 +11,8 @@
 #include "hostlink/HostLinkGlobals.h"
 #include "hostlink/HostLinkPorts.h"
 #include "hostlink/PrintLineConverter.h"
+#include "platform/runtime/Clock.h"
+#include "platform/shell/MsgBox.h"
 #include "util/Cipher.h"
 
 #include <QByteArray>
@@ -114,6 +116,20 @@ protected:
                                                  .Set(Field::ParamC, QByteArray::number(slot).rightJustified(2, '0')),
                                              [this, slot] { return viewers_->Exists(slot); });
     }
+    // The file fetched for an output run's download.
+    void Fetch(const QByteArray& record)
+    {
+        TransferContext t;
+        t.kind = TransferContext::Kind::Output;
+        t.key = "P0" + hostd::Get(record, hostd::report::FileNum);
+        t.localName = QString::fromLatin1(t.key);
+        t.outputMode = 2;
+        t.tab = 0;
+        hostlink::gSocketPVRT->StartTransfer(t, HostRequest::Standard("09", "01", "01")
+                                                    .Message(Designator(record))
+                                                    .Set(Field::ParamD, "0134")
+                                                    .Set(Field::ParamC, " "));
+    }
     // What the copy must hold: the host's two header lines and the content at width 134,
     // converted as the link converts them.
     QByteArray Expected(const QByteArray& record, qint64 lines = -1)
@@ -206,16 +222,7 @@ TEST_P(TransferChainTest, AnOutputFetchWritesTheCopyAndContinuesTheRun)
         GTEST_SKIP() << "no hostd in the program folder";
     Open();
     const QByteArray record = ReportOf(100);
-    TransferContext t;
-    t.kind = TransferContext::Kind::Output;
-    t.key = "P0" + hostd::Get(record, hostd::report::FileNum);
-    t.localName = QString::fromLatin1(t.key);
-    t.outputMode = 2;
-    t.tab = 0;
-    hostlink::gSocketPVRT->StartTransfer(t, HostRequest::Standard("09", "01", "01")
-                                                .Message(Designator(record))
-                                                .Set(Field::ParamD, "0134")
-                                                .Set(Field::ParamC, " "));
+    Fetch(record);
     ASSERT_TRUE(sockettest::PumpUntil([&] { return !runs_->continued.empty(); }, 60000)) << Dump();
     EXPECT_EQ(runs_->continued, std::vector<int32_t>{2});
     EXPECT_EQ(Plain(record), Expected(record));
@@ -239,7 +246,8 @@ TEST_P(TransferChainTest, EveryFaultOfTheHostEndsTheTransferCleanly)
         SCOPED_TRACE(c.act);
         testsupport::HostdProcess::Options options;
         options.faults = QByteArray(R"([{"cmd": "05", "act": ")") + c.act + R"(", "value": ")" + c.value + R"("}])";
-        if (QByteArray(c.act) == "garbage" || QByteArray(c.act) == "close")
+        // A lost connection, or data replies short of what they announce, are told in a box.
+        if (QByteArray(c.act) == "garbage" || QByteArray(c.act) == "close" || QByteArray(c.act) == "count_above")
             testsupport::MsgBoxes().Answer(shell::ResultOK);
         Open(options);
         const QByteArray record = ReportOf(50);
@@ -255,6 +263,113 @@ TEST_P(TransferChainTest, EveryFaultOfTheHostEndsTheTransferCleanly)
             ASSERT_TRUE(sockettest::PumpUntil([&] { return Idle(); }, 20000)) << Dump();
             EXPECT_TRUE(viewers_->slots_[1].shownCalled || !viewers_->slots_[1].failure.isEmpty());
         }
+        TearDown();
+        host_.reset();
+    }
+}
+
+// The host answers the count and the first window, then nothing more while the link stays
+// open: after the connection wait time the transfer fails, told once, with no copy, and the
+// retrieval waiting behind it is served.
+TEST_P(TransferChainTest, AStalledTransferFailsAfterTheWaitTimeAndTheNextIsServed)
+{
+    if (!testsupport::HostdProcess::Available())
+        GTEST_SKIP() << "no hostd in the program folder";
+    testsupport::HostdProcess::Options options;
+    options.faults = R"([{"cmd": "05", "act": "stall_after", "value": "1"}])";
+    Open(options);
+    testsupport::MsgBoxes().Reset();
+    const QByteArray big = ReportOf(2500);
+    QByteArray small;
+    for (const QByteArray& r : data_->reports)
+        if (const auto content = data_->ReportContent(r); content && content->Count() > 10 &&
+                                                          content->Count() < 900 &&
+                                                          hostd::Get(r, hostd::report::PFileMissing) != "Y")
+            small = r;
+    ASSERT_FALSE(big.isEmpty());
+    ASSERT_FALSE(small.isEmpty());
+    rt::ScopedTestClock clock;
+    clock->SetAdvanceOnPump(false);
+    Retrieve(1, big);
+    Retrieve(2, small);
+    ASSERT_TRUE(host_->WaitForLog([&](const std::vector<QJsonObject>&) { return Codes().contains("05/02/05"); }, 20000))
+        << Dump();
+    sockettest::PumpUntil([] { return false; }, 300);
+    EXPECT_FALSE(Idle()) << "short of the wait time nothing gives up";
+    EXPECT_EQ(hostlink::gSocketPVRT->Gate().Waiting(), 1u);
+
+    testsupport::MsgBoxes().Answer(shell::ResultOK);
+    clock->Advance(31 * 1000);  // the session's connection wait time is 30 seconds
+    ASSERT_TRUE(sockettest::PumpUntil([&] { return !viewers_->slots_[1].failure.isEmpty(); }, 10000)) << Dump();
+    const QString failure = viewers_->slots_[1].failure;
+    EXPECT_TRUE(failure.contains("P0" + hostd::Get(big, hostd::report::FileNum))) << failure.toStdString();
+    ASSERT_TRUE(sockettest::PumpUntil([&] { return viewers_->slots_[2].shownCalled; }, 20000)) << Dump();
+    EXPECT_EQ(viewers_->slots_[2].shown, Expected(small));
+    EXPECT_FALSE(viewers_->slots_[1].shownCalled);
+    EXPECT_EQ(Plain(big), "<missing>") << "no copy of a transfer that failed";
+    ASSERT_EQ(testsupport::MsgBoxes().Shown().size(), 1u);
+    EXPECT_EQ(testsupport::MsgBoxes().Shown()[0].prompt, failure);
+    EXPECT_EQ(Codes().count("05/01/01"), 2);
+}
+
+// A slow host that keeps sending windows is not cut, however long the whole file takes.
+TEST_P(TransferChainTest, ASlowHostThatKeepsSendingIsNotCut)
+{
+    if (!testsupport::HostdProcess::Available())
+        GTEST_SKIP() << "no hostd in the program folder";
+    Open();
+    const QByteArray record = ReportOf(2500);
+    ASSERT_FALSE(record.isEmpty());
+    rt::ScopedTestClock clock;
+    clock->SetAdvanceOnPump(false);
+    viewers_->onBlock = [&](int) { clock->Advance(20 * 1000); };  // each block 20 seconds after the last
+    Retrieve(1, record);
+    ASSERT_TRUE(sockettest::PumpUntil([&] { return viewers_->slots_[1].shownCalled; }, 60000)) << Dump();
+    EXPECT_EQ(viewers_->slots_[1].shown, Expected(record));
+    EXPECT_TRUE(viewers_->slots_[1].failure.isEmpty());
+}
+
+// A record cut short in the first data reply fails the transfer, told once, with no copy;
+// the host is told to stop, and the next transfer is served whole.
+TEST_P(TransferChainTest, ARecordCutShortFailsTheTransfer)
+{
+    if (!testsupport::HostdProcess::Available())
+        GTEST_SKIP() << "no hostd in the program folder";
+    for (const bool output : {false, true}) {
+        SCOPED_TRACE(output ? "output fetch" : "retrieval");
+        testsupport::HostdProcess::Options options;
+        options.faults =
+            QByteArray(R"([{"cmd": ")") + (output ? "09" : "05") + R"(", "option": "01", "occurrence": 1, "act": "cut_first_record"}])";
+        Open(options);
+        testsupport::MsgBoxes().Reset();
+        if (!output)
+            testsupport::MsgBoxes().Answer(shell::ResultOK);
+        const QByteArray first = ReportOf(2500);
+        QByteArray second;
+        for (const QByteArray& r : data_->reports)
+            if (const auto content = data_->ReportContent(r);
+                content && content->Count() >= 50 && r != first && hostd::Get(r, hostd::report::PFileMissing) != "Y")
+                second = r;
+        ASSERT_FALSE(first.isEmpty());
+        ASSERT_FALSE(second.isEmpty());
+        if (output) {
+            Fetch(first);
+            Fetch(second);
+            ASSERT_TRUE(sockettest::PumpUntil([&] { return !runs_->continued.empty(); }, 60000)) << Dump();
+            ASSERT_EQ(runs_->failures.size(), 1);
+            EXPECT_TRUE(runs_->failures[0].contains("P0" + hostd::Get(first, hostd::report::FileNum)));
+        } else {
+            Retrieve(1, first);
+            Retrieve(2, second);
+            ASSERT_TRUE(sockettest::PumpUntil([&] { return viewers_->slots_[2].shownCalled; }, 60000)) << Dump();
+            EXPECT_FALSE(viewers_->slots_[1].shownCalled);
+            EXPECT_FALSE(viewers_->slots_[1].failure.isEmpty());
+            EXPECT_EQ(testsupport::MsgBoxes().Shown().size(), 1u);
+        }
+        EXPECT_EQ(Plain(first), "<missing>");
+        EXPECT_EQ(Plain(second), Expected(second));
+        EXPECT_TRUE(Codes().contains(output ? "09/02/06" : "05/02/06")) << "the host is told to stop";
+        ASSERT_TRUE(sockettest::PumpUntil([&] { return Idle(); }, 20000));
         TearDown();
         host_.reset();
     }

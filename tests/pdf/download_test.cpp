@@ -293,10 +293,11 @@ TEST_F(DownloadTest, HostileNamesStayInTheFolder)
     struct Case {
         QString program, number, file;
     };
-    for (const Case& c : {Case{"../../etc", "123456", ".._.._etc-123456.pdf"},
+    // Nor hide it: a name never starts with a dot.
+    for (const Case& c : {Case{"../../etc", "123456", "___.._etc-123456.pdf"},
                           Case{"AR/100", "12\\34", "AR_100-12_34.pdf"},
                           Case{"A\nB", QString("1") + QChar(0) + "2", "A_B-1_2.pdf"},
-                          Case{"..", "..", "..-...pdf"}}) {
+                          Case{"..", "..", "__-...pdf"}}) {
         UnloadAll();
         Grid(c.program, c.number);
         EXPECT_EQ(Name(), folder_ + c.file) << c.file.toStdString();
@@ -471,9 +472,10 @@ TEST_P(DownloadFaultTest, EndsWithTheMessageAndTheOldFileIntact)
     advance.stop();
     ASSERT_FALSE(w.isNull());
     ASSERT_EQ(MsgBoxes().Shown().size(), 2u);
-    EXPECT_EQ(MsgBoxes().Shown()[1].prompt, c.message);
+    const QString message = QString(c.message).replace("<file>", QFileInfo(name).fileName());
+    EXPECT_EQ(MsgBoxes().Shown()[1].prompt, message);
     EXPECT_EQ(MsgBoxes().Shown()[1].title, "Download PDF");
-    EXPECT_EQ(Status(), c.message);
+    EXPECT_EQ(Status(), message);
     EXPECT_EQ(pdftest::ReadFile(name), "OLD PDF");
     EXPECT_EQ(FolderEntries(), QStringList{QFileInfo(name).fileName()});
     EXPECT_TRUE(opened_.isEmpty());
@@ -497,7 +499,14 @@ INSTANTIATE_TEST_SUITE_P(
                       FaultCase{"HostDoesNotAnswer", R"([{"cmd": "15", "act": "no_reply"}])", true, false,
                                 "The PDF could not be downloaded: the host did not answer in time."},
                       FaultCase{"FileCannotBeWritten", "", false, true,
-                                "The PDF could not be downloaded: the file could not be written."}),
+                                "The PDF could not be downloaded: the file could not be written."},
+                      // The end reply comes, but what came is not what was announced.
+                      FaultCase{"HostDropsABlock", R"([{"cmd": "15", "act": "drop_block", "value": "2"}])", false,
+                                false, "The PDF could not be downloaded: the host sent only part of <file>."},
+                      FaultCase{"HostHalvesEveryBlock", R"([{"cmd": "15", "act": "halve_block"}])", false, false,
+                                "The PDF could not be downloaded: the host sent only part of <file>."},
+                      FaultCase{"HostSendsANegativeWidth", R"([{"cmd": "15", "act": "negative_width"}])", false,
+                                false, "The PDF could not be downloaded: the host sent only part of <file>."}),
     [](const ::testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
 
 // A wait already running refuses to nest: that is no time-out, the transfer goes on and the

@@ -2,6 +2,7 @@
 // error policies, the link-loss road, the alive timer, pushed commands, rights, servers
 // by module, the start-up records and the Help menu.
 
+#include "SessionCloseDown.h"
 #include "SuitedProcess.h"
 #include "TestSupport.h"
 
@@ -59,20 +60,7 @@ const char kSeed[] = R"({
                  {"app": "test_session", "link": "p2dl<|>test_session<|>doc1<|>a<|>b<|>c<|>My Doc<|>extra"}]
 })";
 
-int gCloseDowns = 0;
-
-// What the application's CloseDown does for the session.
-void TestCloseDown()
-{
-    ++gCloseDowns;
-    util::UtilState& u = util::Util();
-    if (u.gbooClosing)
-        return;
-    u.gbooClosing = true;
-    if (ZRVClass* z = session::Zrv())
-        z->ZRVCloseTVN();
-    session::ReleaseZRVClass();
-}
+using testsupport::gCloseDowns;
 
 // Lets released objects go, so that the next test opens a fresh link.
 void Flush()
@@ -115,7 +103,7 @@ protected:
         });
         kernel::CommandLineParms().Parse({QStringLiteral("SID=SID0001")});
         session::ResetStateForTesting();
-        session::SetCloseDown(&TestCloseDown);
+        session::SetCloseDown(&testsupport::SessionCloseDown);
         gCloseDowns = 0;
         testsupport::MsgBoxes().Reset();
     }
@@ -147,13 +135,7 @@ protected:
         return z;
     }
 
-    bool Admin(const QJsonObject& request)
-    {
-        QString why;
-        const auto answer = server_->Admin(request, 5000, &why);
-        EXPECT_TRUE(answer) << why.toStdString();
-        return answer && answer->value(QStringLiteral("ok")).toBool();
-    }
+    bool Admin(const QJsonObject& request) { return server_->AdminOk(request); }
 
     // One pair per element: a lone QJsonArray in braces would be taken as the list itself.
     static QJsonArray Pairs(std::initializer_list<std::pair<const char*, const char*>> pairs)
@@ -179,25 +161,7 @@ protected:
     }
 
     // The "CMD" (or "Request") of every carried collection, in order.
-    QStringList Carried() const
-    {
-        QStringList commands;
-        for (const QJsonObject& call : server_->Messages(QStringLiteral("call"))) {
-            if (call.value(QStringLiteral("member")).toString() != QLatin1String("Message.MessageToRQM"))
-                continue;
-            const QJsonArray entries =
-                call.value(QStringLiteral("args")).toArray().at(0).toObject().value(QStringLiteral("C")).toArray();
-            QString cmd;
-            for (const QJsonValue& e : entries) {
-                const QJsonArray pair = e.toArray();
-                if (pair.at(0).toString() == QLatin1String("CMD") ||
-                    (cmd.isEmpty() && pair.at(0).toString() == QLatin1String("Request")))
-                    cmd = pair.at(1).toString();
-            }
-            commands << cmd;
-        }
-        return commands;
-    }
+    QStringList Carried() const { return server_->CarriedCommands(); }
 
     // The carried collection with this command, as [key, value] pairs.
     QJsonArray CarriedCollection(const QString& command, int nth = 0) const

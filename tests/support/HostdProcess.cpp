@@ -29,7 +29,8 @@ HostdProcess::HostdProcess(const Options& options) {
         QProcess make;
         make.setProgram(Program());
         make.setArguments({QStringLiteral("--make-demo"), data_, QStringLiteral("--kind"), QString::fromLatin1(options.kind),
-                           QStringLiteral("--seed"), QString::number(options.seed), QStringLiteral("--reports"),
+                           QStringLiteral("--seed"), QString::number(options.seed), QStringLiteral("--users"),
+                           QString::number(options.users), QStringLiteral("--reports"),
                            QString::number(options.reports), QStringLiteral("--jobs"), QString::number(options.jobs),
                            QStringLiteral("--big-lines"), QString::number(options.bigLines), QStringLiteral("--big-pdf"),
                            QString::number(options.bigPdfBytes)});

@@ -22,6 +22,7 @@ public:
         int seed = 1;
         bool makeDemo = true;      // without it the data folder starts empty
         // A small district: quick to make, still more than one block of every list.
+        int users = 40;
         int reports = 200;
         int jobs = 40;
         int bigLines = 5000;

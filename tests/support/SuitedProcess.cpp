@@ -7,6 +7,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocalSocket>
@@ -99,13 +100,19 @@ void SuitedProcess::Use() const { qputenv("ZRVRQM_SOCKET", QFile::encodeName(soc
 
 std::optional<QJsonObject> SuitedProcess::Admin(const QJsonObject& request, int timeoutMs, QString* why)
 {
+    return AdminAt(socket_, request, timeoutMs, why);
+}
+
+std::optional<QJsonObject> SuitedProcess::AdminAt(const QString& socketPath, const QJsonObject& request, int timeoutMs,
+                                                  QString* why)
+{
     auto fail = [&](const QString& text) -> std::optional<QJsonObject> {
         if (why)
             *why = text;
         return std::nullopt;
     };
     QLocalSocket socket;
-    socket.connectToServer(socket_ + QStringLiteral(".admin"));
+    socket.connectToServer(socketPath + QStringLiteral(".admin"));
     if (!socket.waitForConnected(timeoutMs))
         return fail(socket.errorString());
     socket.write(QJsonDocument(request).toJson(QJsonDocument::Compact) + '\n');
@@ -152,6 +159,34 @@ std::vector<QJsonObject> SuitedProcess::Messages(const QString& event) const
         if (line.value(QStringLiteral("event")).toString() == event)
             picked.push_back(line);
     return picked;
+}
+
+bool SuitedProcess::AdminOk(const QJsonObject& request)
+{
+    QString why;
+    const auto answer = Admin(request, 5000, &why);
+    EXPECT_TRUE(answer) << why.toStdString();
+    return answer && answer->value(QStringLiteral("ok")).toBool();
+}
+
+QStringList SuitedProcess::CarriedCommands() const
+{
+    QStringList commands;
+    for (const QJsonObject& call : Messages(QStringLiteral("call"))) {
+        if (call.value(QStringLiteral("member")).toString() != QLatin1String("Message.MessageToRQM"))
+            continue;
+        const QJsonArray entries =
+            call.value(QStringLiteral("args")).toArray().at(0).toObject().value(QStringLiteral("C")).toArray();
+        QString cmd;
+        for (const QJsonValue& e : entries) {
+            const QJsonArray pair = e.toArray();
+            if (pair.at(0).toString() == QLatin1String("CMD") ||
+                (cmd.isEmpty() && pair.at(0).toString() == QLatin1String("Request")))
+                cmd = pair.at(1).toString();
+        }
+        commands << cmd;
+    }
+    return commands;
 }
 
 bool SuitedProcess::Shutdown(int timeoutMs)

@@ -43,11 +43,18 @@ public:
 
     // One admin request ({"cmd": ...}); its answer, none when it could not be had.
     std::optional<QJsonObject> Admin(const QJsonObject& request, int timeoutMs = 5000, QString* why = nullptr);
+    // One admin request that must be answered (no answer fails the test); whether it is ok.
+    bool AdminOk(const QJsonObject& request);
+    // The same to a server that another program started, on `socketPath`.
+    static std::optional<QJsonObject> AdminAt(const QString& socketPath, const QJsonObject& request,
+                                              int timeoutMs = 5000, QString* why = nullptr);
 
     // The message log's lines so far, one object each; a line being written is skipped.
     std::vector<QJsonObject> Messages() const;
     // Only the lines of one event kind ("call", "connect", ...).
     std::vector<QJsonObject> Messages(const QString& event) const;
+    // The "CMD" (else the "Request") of every collection carried so far, in order.
+    QStringList CarriedCommands() const;
 
     // The admin shutdown, a bounded wait for the exit, then a kill by process id.
     // True when the server stopped by itself with status 0.

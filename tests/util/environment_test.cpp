@@ -296,7 +296,7 @@ TEST_F(EnvironmentTest, UserFilesFolderFollowsTheSession)
     } cases[] = {
         {"HOST1 ", "3001", "USER1  ", "/UserFiles/SVR.HOST1.PORT.3001/USER1"},
         // Session texts become folder names: no separators, no control characters.
-        {"h/x", "30\\01", "../u", "/UserFiles/SVR.h_x.PORT.30_01/.._u"},
+        {"h/x", "30\\01", "../u", "/UserFiles/SVR.h_x.PORT.30_01/___u"},
         {"HOST1", "3001", "a\tb", "/UserFiles/SVR.HOST1.PORT.3001/a_b"},
         {"..", "", "USER1", "/UserFiles/SVR....PORT./USER1"},
     };

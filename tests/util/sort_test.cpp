@@ -461,15 +461,44 @@ TEST_F(SortTest, ListSortCaseRuleFollowsListSize)
     EXPECT_EQ(dialogs, 0);
 }
 
-TEST_F(SortTest, ListSortOnlyTheFirstItemDecidesAboutTags)
+TEST_F(SortTest, AnyItemsTagCountsAndALeadingBlankItemStaysFirst)
 {
+    // A tag on a later item is kept with it, not lost by the reload.
     FakeList list = FakeList::Of({"c", "a", "b"});
     list.tags[1] = QStringLiteral("tag-a");
-    ZRVListAndTagSort(list, false, true);
-    EXPECT_TRUE(list.calls.contains("LoadList"));
-    EXPECT_FALSE(list.calls.contains("LoadListAndTags"));
+    ZRVListAndTagSort(list, false, false);
+    EXPECT_TRUE(list.calls.contains("LoadListAndTags"));
     EXPECT_EQ(list.items, (QStringList{"a", "b", "c"}));
-    EXPECT_EQ(list.TagTexts(), (QStringList{"<none>", "<none>", "<none>"})) << "later tags are lost by the reload";
+    EXPECT_EQ(list.TagTexts(), (QStringList{"tag-a", "", ""}));
+
+    // The job listings' date filter: " " for no filter, then each date with its yyMMdd tag.
+    struct Case {
+        const char* what;
+        QStringList items, tags;
+        bool descending;
+        QStringList sorted;
+    };
+    const Case cases[] = {
+        {"by tag, the century's turn counts",
+         {" ", "01/02/26", "12/31/99", "03/15/25"}, {"", "260102", "991231", "250315"}, false,
+         {" ", "03/15/25", "01/02/26", "12/31/99"}},
+        {"descending keeps the blank first",
+         {" ", "01/02/26", "12/31/99", "03/15/25"}, {"", "260102", "991231", "250315"}, true,
+         {" ", "12/31/99", "01/02/26", "03/15/25"}},
+        {"a blank item elsewhere is sorted like any",
+         {"b", " ", "a"}, {"2", "0", "1"}, false, {" ", "a", "b"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeList dates = FakeList::Of(c.items);
+        for (qsizetype i = 0; i < c.tags.size(); ++i)
+            if (!c.tags[i].isEmpty())
+                dates.tags[i] = c.tags[i];
+        ZRVListAndTagSort(dates, c.descending, true);
+        EXPECT_EQ(dates.items, c.sorted);
+        for (qsizetype i = 0; i < dates.items.size(); ++i)
+            EXPECT_EQ(dates.tags[i].value_or(QString()), c.tags[c.items.indexOf(dates.items[i])]) << dates.items[i].toStdString();
+    }
 }
 
 TEST_F(SortTest, ListSortByTagOrByTextKeepsEachTagWithItsItem)

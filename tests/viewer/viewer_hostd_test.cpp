@@ -31,9 +31,9 @@ using viewer::frmView;
 
 class ViewerHostd : public linktest::ChainTest {
 protected:
-    void Open()
+    void Open(testsupport::HostdProcess::Options options = {})
     {
-        Start({});
+        Start(options);
         ASSERT_TRUE(folder_.isValid());
         testsupport::MsgBoxes().Reset();
         hostfiles::ResetHostFilesForTesting();
@@ -67,12 +67,13 @@ protected:
     bool Idle() { return !hostlink::gSocketPVRT->Gate().Running(); }
     // The grid row of a report whose content has at least `lines` lines; a report of
     // another user is put on the list (and the grid) first.
-    int RowOf(qint64 lines, int skip = 0)
+    int RowOf(qint64 lines, int skip = 0, qint64 most = -1)
     {
         auto& shown = HostLink().gShownPrintFiles;
         for (const QByteArray& r : data_->reports) {
             const auto content = data_->ReportContent(r);
-            if (!content || content->Count() < lines || hostd::Get(r, hostd::report::PFileMissing) == "Y" || skip-- > 0)
+            if (!content || content->Count() < lines || (most >= 0 && content->Count() > most) ||
+                hostd::Get(r, hostd::report::PFileMissing) == "Y" || skip-- > 0)
                 continue;
             for (size_t i = 1; i < shown.size(); ++i)
                 if (shown[i].FileNum() == hostd::Get(r, hostd::report::FileNum))
@@ -182,6 +183,49 @@ TEST_P(ViewerHostd, AViewerClosedWhileItsFileArrivesFreesItsSlotForTheNext)
     ASSERT_NE(second, nullptr);
     ASSERT_TRUE(sockettest::PumpUntil([&] { return Idle() && !second->rtbView()->Text().isEmpty(); }, 60000)) << Dump();
     EXPECT_EQ(second->rtbView()->Text(), util::StringEncryptORDecrypt(CopyOf(small), util::eDecrypt));
+}
+
+// A host that stops answering in the middle of a file: Cancel load, or closing the viewer,
+// ends that transfer at once, and the retrieval waiting behind it is served.
+TEST_P(ViewerHostd, CancelLoadOrClosingEndsAStalledTransferAtOnce)
+{
+    if (!testsupport::HostdProcess::Available())
+        GTEST_SKIP() << "no hostd in the program folder";
+    testsupport::HostdProcess::Options options;
+    options.faults = R"([{"cmd": "05", "act": "stall_after", "value": "1"}])";
+    Open(options);
+    w_->useLocalCopy = 2;
+    const int big = RowOf(2500);
+    const int small = RowOf(50, 0, 900);  // one window
+    ASSERT_TRUE(big > 0 && small > 0);
+    for (bool close : {false, true}) {
+        SCOPED_TRACE(close ? "closing the viewer" : "Cancel load");
+        const int windows = CountOf(QStringLiteral("05/02/05"));
+        Retrieve(big);
+        frmView* stalled = viewer::ViewerOfSlot(1);
+        ASSERT_NE(stalled, nullptr);
+        ASSERT_TRUE(sockettest::PumpUntil([&] { return CountOf(QStringLiteral("05/02/05")) > windows; }, 60000))
+            << Dump();
+        Retrieve(small);
+        frmView* next = viewer::ViewerOfSlot(2);
+        ASSERT_NE(next, nullptr);
+        sockettest::PumpUntil([] { return false; }, 200);
+        EXPECT_TRUE(next->rtbView()->Text().isEmpty()) << "it waits its turn";
+        if (close)
+            stalled->Unload();
+        else
+            stalled->qcbToolBarButton(10)->click();
+        ASSERT_TRUE(sockettest::PumpUntil([&] { return Idle() && !next->rtbView()->Text().isEmpty(); }, 20000))
+            << Dump();
+        EXPECT_EQ(next->rtbView()->Text(), util::StringEncryptORDecrypt(CopyOf(small), util::eDecrypt));
+        if (!close) {
+            EXPECT_EQ(viewer::ViewerOfSlot(1), stalled) << "the viewer stays";
+            EXPECT_TRUE(stalled->rtbView()->Text().isEmpty());
+            stalled->Unload();
+        }
+        next->Unload();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 TEST_P(ViewerHostd, RoutingTheViewedFileSendsTheRouteRequest)

@@ -107,7 +107,7 @@ private:
     char* p_;
 };
 
-// The widest line: control byte, a 110-byte heading, "PAGE " and 20 digits.
+// The widest line: control byte, a 110-byte heading, "PAGE" and 20 digits.
 constexpr int kLineBuffer = 256;
 
 template <size_t N> std::string_view PickView(Rng& rng, const std::string_view (&items)[N]) {
@@ -138,14 +138,14 @@ std::string_view Heading(ReportType type) {
 // draws come in a fixed order: the lines of every demo district depend on it.
 int WriteReportLine(const Recipe& r, qint64 index, char* buffer) {
     LineWriter w(buffer);
-    const qint64 page = index / 60 + 1;
-    const int row = int(index % 60);
+    const qint64 page = r.firstPage + index / kLinesPerPage;
+    const int row = int(index % kLinesPerPage);
     if (row == 0) {
         w.Char('1');
         w.Char(' ');
         w.Fitted(std::string_view(r.title.constData(), size_t(r.title.size())), 109);
-        w.Add("PAGE ");
-        w.Number(page);
+        w.Add("PAGE");
+        w.Number(page, kPageNumberWidth);
         return w.Size();
     }
     const std::string_view heading = Heading(r.type);
@@ -270,6 +270,8 @@ QByteArray ReportLine(const Recipe& r, qint64 index) {
     return QByteArray(buffer, WriteReportLine(r, index, buffer));
 }
 
+qint64 LastPage(const Recipe& r) { return r.firstPage + qMax<qint64>(0, r.lines - 1) / kLinesPerPage; }
+
 namespace {
 void AppendOne(const char* line, qsizetype size, int width, char* to) {
     const qsizetype kept = qMin<qsizetype>(size, width);
@@ -349,7 +351,7 @@ bool DecodeLines(const QByteArray& bytes, QList<QByteArray>* lines) {
 QByteArray EncodeRecipe(const Recipe& r) {
     return "recipe 1\ntype " + ReportTypeText(r.type) + "\nkind " + KindText(r.kind) + "\nlines " +
            QByteArray::number(r.lines) + "\nseed " + QByteArray::number(qulonglong(r.seed)) +
-           "\ntitle " + r.title + "\n";
+           "\ntitle " + r.title + "\n" + (r.firstPage != 1 ? "firstpage " + QByteArray::number(r.firstPage) + "\n" : "");
 }
 
 bool DecodeRecipe(const QByteArray& bytes, Recipe* r) {
@@ -372,6 +374,8 @@ bool DecodeRecipe(const QByteArray& bytes, Recipe* r) {
             r->seed = value.toULongLong(&ok);
         else if (key == "title")
             r->title = value;
+        else if (key == "firstpage")
+            r->firstPage = value.toLongLong(&ok);
         if (!ok)
             return false;
     }

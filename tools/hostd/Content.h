@@ -48,6 +48,7 @@ struct Recipe {
     qint64 lines = 0;
     uint64_t seed = 0;
     QByteArray title;  // heading text of every page
+    qint64 firstPage = 1;  // the number in the first page's heading
 };
 
 class RecipeContent : public Content {
@@ -62,9 +63,15 @@ private:
     Recipe r_;
 };
 
-// Page-structured report lines: a page eject with the title and "PAGE n", a column
-// heading, a rule and rows, 60 lines a page. Line i depends only on the recipe and i.
+// Page-structured report lines: a page eject with the title and "PAGE" followed by the
+// page number right-aligned in a field of kPageNumberWidth, as host reports head their
+// pages; a column heading, a rule and rows, kLinesPerPage lines a page. Line i depends
+// only on the recipe and i.
+inline constexpr int kLinesPerPage = 60;
+inline constexpr int kPageNumberWidth = 6;
 QByteArray ReportLine(const Recipe& recipe, qint64 index);
+// The number of the last page of a recipe's lines.
+qint64 LastPage(const Recipe& recipe);
 
 QByteArray EncodeLines(const QList<QByteArray>& lines);
 bool DecodeLines(const QByteArray& bytes, QList<QByteArray>* lines);

@@ -148,6 +148,11 @@ Outcome Conversation::Handle(const Packet& req, const FaultActs& acts) {
     shape.oddWidth = acts.oddWidth;
     shape.tiny = acts.tinyBlocks;
     shape.stopAfter = acts.stopAfter;
+    shape.stallAfter = acts.stallAfter;
+    shape.dropBlock = acts.dropBlock;
+    shape.halveBlock = acts.halveBlock;
+    shape.negativeWidth = acts.negativeWidth;
+    shape.cutFirst = acts.cutFirst;
     Dispatch(req, shape, out);
     return out;
 }
@@ -463,6 +468,11 @@ void Conversation::StartTransfer(const Packet& req, const Shape& shape, Outcome&
     }
     t->width = shape.oddWidth > 0 ? shape.oddWidth : asked > 0 ? asked : t->content->OwnWidth();
     t->stopAfter = shape.stopAfter;
+    t->stallAfter = shape.stallAfter;
+    t->dropBlock = shape.dropBlock;
+    t->halveBlock = shape.halveBlock;
+    t->negativeWidth = shape.negativeWidth;
+    t->cutFirst = shape.cutFirst;
     t->started = ++starts_;
     const QByteArray key = TransferKey(cmd, req[ParamC]);
     transfers_.remove(key);
@@ -520,6 +530,10 @@ void Conversation::ContinueTransfer(const Packet& req, const Shape& shape, Outco
         out.served = false;
         return;
     }
+    // A stalled transfer keeps its place and the link but never answers again.
+    if (t->stallAfter >= 0 && t->windows >= t->stallAfter)
+        return;
+    ++t->windows;
     qint64 window = Number(req.message);
     if (window <= 0)
         window = 1000;
@@ -563,10 +577,16 @@ void Conversation::NextReplies(QList<Packet>& replies) {
         }
         t.ahead = QByteArray();
         t.aheadFrom = -1;
+        ++t.blocks;
+        if (t.blocks == 1 && t.cutFirst > 0)
+            text.remove(qMax<qint64>(0, qMin<qint64>(t.width, text.size()) - t.cutFirst), t.cutFirst);
+        if (t.halveBlock == 0 || t.halveBlock == t.blocks)
+            text.truncate(text.size() / 2);
         Packet p = reply("02", text);
-        p[RecordWidth] = QByteArray::number(t.width);
+        p[RecordWidth] = (t.negativeWidth ? "-" : "") + QByteArray::number(t.width);
         p[RecordCount] = QByteArray::number(n + w.countAbove);
-        replies.append(p);
+        if (t.dropBlock != t.blocks)
+            replies.append(p);
         t.next += n;
         t.sent += n;
         if (t.next < w.end)
@@ -622,10 +642,7 @@ void Conversation::Delete(const Packet& req, Outcome& out) {
         int index = -1;
         if (job) {
             index = FindJob(req.message);
-            bool safe = !d.number.isEmpty();
-            for (char c : d.number)
-                safe = safe && QChar::fromLatin1(c).isLetterOrNumber() && uchar(c) < 128;
-            if (safe)
+            if (SafeSpoolFileId(d.number))
                 stem = "S" + QString::fromLatin1(d.number);
         } else {
             index = FindReport(req.message);
@@ -932,13 +949,17 @@ void Conversation::Pdf(const Packet& req, const Shape& shape, Outcome& out) {
         // A transfer cut short sends its first blocks and then nothing more.
         if (shape.stopAfter >= 0 && blocks >= shape.stopAfter)
             return;
-        const QByteArray piece = bytes.mid(at, kPdfBlock);
+        QByteArray piece = bytes.mid(at, kPdfBlock);
+        ++blocks;
+        if (shape.halveBlock == 0 || shape.halveBlock == blocks)
+            piece.truncate(piece.size() / 2);
         Packet p = Packet::Reply("15", option, "02", piece);
-        p[RecordWidth] = QByteArray::number(piece.size());
+        p[RecordWidth] = (shape.negativeWidth ? "-" : "") + QByteArray::number(piece.size());
         p[RecordCount] = "1";
         p[ParamH] = size;
-        p[ParamF] = QByteArray::number(++blocks);
-        out.replies.append(p);
+        p[ParamF] = QByteArray::number(blocks);
+        if (shape.dropBlock != blocks)
+            out.replies.append(p);
     }
     Packet end = Packet::Reply("15", option, "03");
     end[ParamH] = size;

@@ -76,6 +76,12 @@ private:
         QByteArray paramC;
         qint64 sent = 0;
         qint64 stopAfter = -1;
+        // Faults: windows before the stall, the block dropped or halved (0 every block),
+        // a negative width, bytes cut from the first record.
+        qint64 stallAfter = -1, windows = 0;
+        qint64 dropBlock = -1, halveBlock = -1, blocks = 0;
+        bool negativeWidth = false;
+        int cutFirst = 0;
         qint64 window = 0;      // lines the client asked for last
         quint64 started = 0;    // order of starting, to find the oldest
         qint64 aheadFrom = -1;  // first line of the block made ahead
@@ -88,6 +94,9 @@ private:
         int countAbove = 0, oddWidth = 0;
         bool tiny = false;
         qint64 stopAfter = -1;
+        qint64 stallAfter = -1, dropBlock = -1, halveBlock = -1;
+        bool negativeWidth = false;
+        int cutFirst = 0;
     };
     // The window being sent: lines up to `end`, `per` records a block.
     struct Window {

@@ -174,9 +174,10 @@ void Daemon::Read(Connection* c) {
             c->wasHeld = false;
             c->lastInput = clock_.elapsed();
         }
-        // Whatever is gathered is an unfinished frame: it may not outgrow the link.
+        // Whatever is gathered is an unfinished frame: it may not outgrow the link, and one
+        // that announces more than the link may hold goes as soon as its length is in.
         const qint64 room = options_.linkBytes - c->decoder.Buffered();
-        if (room <= 0) {
+        if (room <= 0 || c->decoder.Announced() > options_.linkBytes) {
             Cut(c, "frame over the link's bound");
             return;
         }

@@ -29,14 +29,6 @@ bool AllDigits(const QByteArray& t) {
     return true;
 }
 
-bool SafeName(const QByteArray& t) {
-    if (t.isEmpty())
-        return false;
-    for (char c : t)
-        if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')))
-            return false;
-    return true;
-}
 
 QList<QByteArray> Lines(const QByteArray& bytes) {
     QList<QByteArray> out;
@@ -233,7 +225,7 @@ QString DataFolder::ReportContentBase(const QByteArray& record) const {
 
 QString DataFolder::JobContentBase(const QByteArray& record) const {
     const QByteArray id = Get(record, job::SpoolFileId).trimmed();
-    if (!SafeName(id))
+    if (!SafeSpoolFileId(id))
         return {};
     return QDir(dir_).filePath("content/S" + QString::fromLatin1(id));
 }
@@ -280,5 +272,14 @@ QString DataFolder::PdfPath(const QByteArray& record) const {
 }
 
 QString DataFolder::RouteLogPath() const { return QDir(dir_).filePath("routes.log"); }
+
+bool SafeSpoolFileId(const QByteArray& id) {
+    if (id.isEmpty())
+        return false;
+    for (char c : id)
+        if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '#'))
+            return false;
+    return true;
+}
 
 }  // namespace hostd

@@ -90,6 +90,10 @@ QList<QByteArray> ParseUsers(const QByteArray& bytes);
 // Why a file's bytes are not whole records of `width` (empty when they are).
 QString DamagedRecords(const QByteArray& bytes, int width);
 
+// Whether a spool file id may name its content file: letters and digits, and the "#" the
+// host spooler puts in front of its ids ("#O12345"); never a path.
+bool SafeSpoolFileId(const QByteArray& id);
+
 QList<QByteArray> SplitRecords(const QByteArray& bytes, int width);
 QByteArray JoinRecords(const QList<QByteArray>& records, int width);
 

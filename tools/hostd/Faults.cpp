@@ -90,6 +90,16 @@ FaultActs Faults::Match(const Packet& req, bool greeting) {
             acts.tinyBlocks = true;
         else if (r.act == "stop_after")
             acts.stopAfter = r.value.isEmpty() ? 1 : n;
+        else if (r.act == "stall_after")
+            acts.stallAfter = r.value.isEmpty() ? 1 : n;
+        else if (r.act == "drop_block")
+            acts.dropBlock = r.value.isEmpty() ? 1 : n;
+        else if (r.act == "halve_block")
+            acts.halveBlock = r.value.isEmpty() ? 0 : n;
+        else if (r.act == "negative_width")
+            acts.negativeWidth = true;
+        else if (r.act == "cut_first_record")
+            acts.cutFirst = r.value.isEmpty() ? 49 : n;
         else if (r.act == "no_reply")
             acts.noReply = true;
     }

@@ -17,7 +17,16 @@
 //   odd_width    data records are cut or padded to `value` (135) bytes
 //   tiny_blocks  one record per data reply
 //   stop_after   a list or transfer sends `value` (1) records, then nothing more
+//   stall_after  a transfer (05, 09) sends `value` (1) windows whole, then leaves every
+//                later window unanswered while the link stays open
+//   drop_block   the `value`-th (1) data block of a transfer or PDF (15) is not sent
+//   halve_block  the `value`-th data block of a transfer or PDF carries half its bytes
+//                (0 or absent: every block); a PDF block's RecordWidth says so
+//   negative_width  the data blocks of a transfer or PDF announce a negative RecordWidth
+//   cut_first_record  the first record of a transfer's first data block is `value` (49)
+//                bytes short, the block's header unchanged
 //   no_reply     the request gets no reply
+// A transfer takes the acts of its start request (05/01, 09/01) for all its windows.
 
 #include "hostd/Packet.h"
 
@@ -42,6 +51,11 @@ struct FaultActs {
     int countAbove = 0;
     int oddWidth = 0;
     qint64 stopAfter = -1;
+    qint64 stallAfter = -1;   // windows; -1: none
+    qint64 dropBlock = -1;    // block number from 1; -1: none
+    qint64 halveBlock = -1;   // block number from 1, 0 every block; -1: none
+    bool negativeWidth = false;
+    int cutFirst = 0;         // bytes
 };
 
 class Faults {

@@ -11,12 +11,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QList>
 #include <QPair>
 #include <QString>
 #include <QStringList>
 #include <QTime>
 #include <QtGlobal>
+#include <algorithm>
 #include <cstdio>
 #include <unistd.h>
 
@@ -89,9 +91,23 @@ QByteArray MinimalPdf(const QByteArray& text, int padTo) {
     return pdf;
 }
 
+// A file that a running daemon may read: written whole and durably, then renamed in.
 bool Write(const QString& path, const QByteArray& bytes, QString* error) {
     return DataFolder::WriteFile(path, bytes, error);
 }
+
+// A file of a district being made: nobody serves the folder before it is whole, so its
+// thousands of files need not each reach the disk before the next is written.
+bool WriteNew(const QString& path, const QByteArray& bytes, QString* error) {
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size() && f.flush())
+        return true;
+    if (error)
+        *error = path + ": " + f.errorString();
+    return false;
+}
+
+using Writer = bool (*)(const QString& path, const QByteArray& bytes, QString* error);
 
 // A job's listing: the job card, its priority, `n` lines of the job's output, the end.
 QList<QByteArray> ListingLines(HostKind kind, uint64_t seed, const QByteArray& jobName,
@@ -112,7 +128,7 @@ QByteArray ListingRecord(const QByteArray& id, const QByteArray& jobNumber, cons
                          qsizetype lines, const QDate& date, const QByteArray& time) {
     QByteArray rec = Blank(job::kWidth);
     Put(rec, job::SpoolFileId, id);
-    Put(rec, job::JobNumber, "#" + jobNumber);
+    Put(rec, job::JobNumber, jobNumber);
     Put(rec, job::FileDesc, desc);
     Put(rec, job::Priority, "8");
     Put(rec, job::Copies, "1");
@@ -132,19 +148,20 @@ QByteArray ListingRecord(const QByteArray& id, const QByteArray& jobNumber, cons
 
 // Writes a report's content under `base`: a recipe from 2000 lines on (a big report costs
 // a few bytes), else `first` and the recipe's lines. The number of lines, -1 on failure.
-qint64 WriteReportContent(const QString& base, const Recipe& recipe, QList<QByteArray> first,
+qint64 WriteReportContent(Writer write, const QString& base, const Recipe& recipe, QList<QByteArray> first,
                           QString* error) {
     if (recipe.lines >= 2000)
-        return Write(base + ".recipe", EncodeRecipe(recipe), error) ? recipe.lines : -1;
+        return write(base + ".recipe", EncodeRecipe(recipe), error) ? recipe.lines : -1;
     for (qint64 k = 0; k < recipe.lines; ++k)
         first.append(ReportLine(recipe, k));
-    return Write(base + ".lines", EncodeLines(first), error) ? first.size() : -1;
+    return write(base + ".lines", EncodeLines(first), error) ? first.size() : -1;
 }
 
-// A report's index record: not printed, not ready, no PDF, its content present.
+// A report's index record: not printed, not ready, no PDF, its content present, pages 1
+// to `lastPage`.
 QByteArray ReportRecord(const QByteArray& fileNum, const QByteArray& user, const QByteArray& account,
                         const TypeInfo& t, const QByteArray& jobNumber, const QByteArray& title,
-                        qint64 count, const QByteArray& date, const QByteArray& time) {
+                        qint64 count, qint64 lastPage, const QByteArray& date, const QByteArray& time) {
     QByteArray rec = Blank(report::kWidth);
     Put(rec, report::FileNum, fileNum);
     Put(rec, report::User, user);
@@ -155,7 +172,7 @@ QByteArray ReportRecord(const QByteArray& fileNum, const QByteArray& user, const
     Put(rec, report::ProgramTitle, t.title);
     Put(rec, report::ReportTitle, title);
     PutBigEndian(rec, report::BeginNum, 1);
-    PutBigEndian(rec, report::EndNum, uint32_t(qMin<qint64>(65535, 1 + count / 60)));
+    PutBigEndian(rec, report::EndNum, uint32_t(qBound(qint64(1), lastPage, qint64(65535))));
     PutBigEndian(rec, report::LineCount, uint32_t(count));
     Put(rec, report::Printed, "N");
     Put(rec, report::Ready, "N");
@@ -167,7 +184,56 @@ QByteArray ReportRecord(const QByteArray& fileNum, const QByteArray& user, const
     return rec;
 }
 
+// A report title of 30 characters at most: the words in front (a state that fails on
+// purpose says so there), the report type's title, the month.
+QByteArray ReportTitleOf(const QByteArray& words, const TypeInfo& t, const QDate& day) {
+    const QByteArray month = day.toString("yyyy-MM").toLatin1();
+    const QByteArray front = words.isEmpty() ? QByteArray(t.title).left(18) : words + " " + t.title;
+    return front.left(report::ReportTitle.width - 1 - month.size()).trimmed() + " " + month;
+}
+
+// One report file of the demo as planned before anything is written.
+struct PlannedReport {
+    int type = 0;            // into kTypes
+    int job = 0;             // into the jobs
+    qint64 lines = 0;        // the recipe's lines
+    bool sampler = false;    // the carriage-control sampler comes first
+    char ready = 'F';
+    bool printed = false;
+    bool pdf = false;
+    bool missing = false;
+    QByteArray words;        // the title's words for a state that fails on purpose
+};
+
+// The sampler's page heading, in the column and field of the report lines' own.
+QByteArray SamplerHeading(int page) {
+    return QByteArray(" DISTRICT SAMPLE REPORT").leftJustified(110, ' ') + "PAGE" +
+           QByteArray::number(page).rightJustified(kPageNumberWidth);
+}
+
+// Of a state that fails on purpose, the words its report title begins with.
+QByteArray FailureWords(const PlannedReport& p) {
+    if (p.missing)
+        return "MISSING ON HOST";
+    if (p.ready != 'F')
+        return "NOT READY";
+    return {};
+}
+
 }  // namespace
+
+QByteArray DemoSignedOnUser(const QList<QByteArray>& users, const QList<QByteArray>& ownerOfEachReport) {
+    if (users.isEmpty())
+        return {};
+    QHash<QByteArray, int> files;
+    for (const QByteArray& owner : ownerOfEachReport)
+        ++files[owner.trimmed()];
+    QByteArray own = users.first().trimmed();
+    for (const QByteArray& u : users)
+        if (files.value(u.trimmed()) > files.value(own))
+            own = u.trimmed();
+    return own;
+}
 
 QByteArray SuiteUserOf(const QByteArray& hostUser) { return "demo." + hostUser.trimmed().toLower(); }
 
@@ -176,7 +242,7 @@ QList<QByteArray> FormSampler(HostKind kind, uint64_t seed) {
     QList<QByteArray> l;
     l.append(forms::Single(" TABLE OF CONTENTS", 32));  // a TABLE heading: no page break first
     l.append(forms::Advance(0, " SECTION 1 ........ PAGE 1"));
-    l.append(forms::Eject(QByteArray(" DISTRICT SAMPLE REPORT").leftJustified(110, ' ') + "PAGE 1"));
+    l.append(forms::Eject(SamplerHeading(1)));
     l.append(forms::Advance(1, " ADVANCE ONE LINE"));
     l.append(forms::Advance(2, " ADVANCE TWO LINES"));
     l.append(forms::Advance(0, " ADVANCE NONE"));
@@ -198,7 +264,7 @@ QList<QByteArray> FormSampler(HostKind kind, uint64_t seed) {
     l.append(forms::Eject(""));  // an empty page eject
     l.append(forms::Escape(" ESCAPE AFTER EJECT"));
     l.append(forms::Advance(0, QByteArray(" NUL\0INSIDE", 11)));
-    l.append(forms::Eject(QByteArray(" DISTRICT SAMPLE REPORT").leftJustified(110, ' ') + "PAGE 2"));
+    l.append(forms::Eject(SamplerHeading(kSamplerPages)));
     l.append(forms::Advance(0, " \xC9L\xC8VE M\xDCLLER 100\x80"));  // bytes above 127
     return l;
 }
@@ -233,16 +299,16 @@ bool MakeDemo(const DemoOptions& o, QString* error) {
     const QByteArray info = Pad("SKARNEL DEMO HOST " + KindText(o.kind) + " SEED " +
                                     QByteArray::number(qulonglong(o.seed)), 47);
     const QByteArray conf = "kind=" + KindText(o.kind) + "\nversion=" HOSTD_DEFAULT_VERSION "\ninfo=" + info + "\n";
-    if (!Write(dir.filePath("host.conf"), conf, error) || !Write(dir.filePath("users.txt"), usersTxt, error))
+    if (!WriteNew(dir.filePath("host.conf"), conf, error) || !WriteNew(dir.filePath("users.txt"), usersTxt, error))
         return false;
 
     // Jobs: each with a $STDLIST and sometimes an OUT file; reports belong to jobs.
     struct Job {
         QByteArray user, number, name;
         int day = 0, seconds = 0;
+        QList<int> listingLines;  // of its $STDLIST and its OUT file, when it has one
     };
     QList<Job> jobs;
-    QList<QByteArray> joblists;
     for (int j = 0; j < o.jobs; ++j) {
         Job job;
         job.user = users[rng.Below(int(users.size()))];
@@ -250,14 +316,110 @@ bool MakeDemo(const DemoOptions& o, QString* error) {
         job.name = QByteArray(kTypes[j % 6].program) + "J";
         job.day = j * span / qMax(1, o.jobs);
         job.seconds = 6 * 3600 + rng.Below(14 * 3600);
+        for (int f = 0; f < (j % 4 == 0 ? 2 : 1); ++f)
+            job.listingLines.append(3 + rng.Below(60));
         jobs.append(job);
-        const int files = j % 4 == 0 ? 2 : 1;
-        for (int f = 0; f < files; ++f) {
-            const QByteArray id = "O" + QByteArray::number(20000 + joblists.size());
+    }
+
+    // Report files, planned first: which of them the signed-on user sees first decides
+    // where the states that fail on purpose go. Every state comes up across the district,
+    // its report title saying so; a few reports are big recipes.
+    QList<PlannedReport> plan;
+    QList<QByteArray> owners;
+    for (int i = 0; i < o.reports; ++i) {
+        PlannedReport p;
+        p.type = i % 6;
+        p.job = (i * 7 + rng.Below(3)) % int(jobs.size());
+        p.lines = 4 + rng.Below(i % 10 == 0 ? 400 : 90);
+        if (i == 3)
+            p.lines = o.bigLines;
+        else if (i == 9)
+            p.lines = qMin<qint64>(o.bigLines, 100000);
+        else if (i == 15)
+            p.lines = qMin<qint64>(o.bigLines, 20000);
+        p.sampler = i % 5 == 1;
+        p.printed = i % 3 == 0;
+        p.pdf = i % 4 == 0;
+        p.ready = i % 10 == 7 ? 'N' : i % 20 == 13 ? ' ' : i % 40 == 19 ? 'E' : 'F';
+        p.missing = p.ready == 'F' && i % 25 == 11;
+        plan.append(p);
+        owners.append(jobs[p.job].user);
+    }
+
+    // The signed-on user's files as the report grid lists them, newest first; files of one
+    // job stay together. Its first screenful and more (whole jobs) open, print and convert:
+    // ready, on the host, a few pages each, every third with its PDF. Then one of each
+    // state that fails on purpose, still within the months the program lists at first.
+    const QByteArray own = DemoSignedOnUser(users, owners);
+    QList<int> order;
+    for (int i = 0; i < plan.size(); ++i)
+        if (owners[i].trimmed() == own)
+            order.append(i);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        const Job& ja = jobs[plan[a].job];
+        const Job& jb = jobs[plan[b].job];
+        if (ja.day != jb.day)
+            return ja.day > jb.day;
+        if (ja.seconds != jb.seconds)
+            return ja.seconds > jb.seconds;
+        if (plan[a].job != plan[b].job)
+            return plan[a].job > plan[b].job;
+        return a < b;
+    });
+    constexpr int kFirstRows = 25;
+    constexpr int kOnPurpose = 5;
+    const int listedFrom = int(start.daysTo(end.addMonths(-kDemoLookBackMonths))) + 1;
+    qsizetype listed = 0;
+    for (int i : order)
+        listed += jobs[plan[i].job].day >= listedFrom;
+    const qsizetype limit = qMax<qsizetype>(0, listed - kOnPurpose);
+    qsizetype working = qMin<qsizetype>(kFirstRows, limit);
+    while (working > 0 && working < limit && plan[order[working]].job == plan[order[working - 1]].job)
+        ++working;
+    for (qsizetype k = 0; k < working; ++k) {
+        PlannedReport& p = plan[order[k]];
+        Rng pages(Mix(o.seed, 700000 + uint64_t(order[k])));
+        p.lines = 2 * kLinesPerPage + pages.Below(5 * kLinesPerPage);
+        p.ready = 'F';
+        p.missing = false;
+        p.pdf = k % 3 == 0;
+        p.printed = k % 4 == 1;
+    }
+    for (qsizetype k = working; k < qMin<qsizetype>(working + kOnPurpose, order.size()); ++k) {
+        PlannedReport& p = plan[order[k]];
+        p.ready = 'F';
+        p.missing = false;
+        p.pdf = false;
+        switch (k - working) {
+        case 0: p.ready = 'N'; break;
+        case 1: p.ready = ' '; break;
+        case 2: p.missing = true; break;
+        case 3: p.words = "NO PDF"; break;
+        default: {
+            // A job of its own whose listing the host no longer holds.
+            Job gone = jobs[p.job];
+            gone.number = QByteArray(gone.number.left(1)) + QByteArray::number(1000 + jobs.size());
+            gone.listingLines.clear();
+            p.job = int(jobs.size());
+            p.words = "NO $STDLIST";
+            jobs.append(gone);
+            break;
+        }
+        }
+    }
+
+    // The listings: a $STDLIST for every job and sometimes an OUT file; ids as the host
+    // spooler gives them ("#O" and a number).
+    QList<QByteArray> joblists;
+    for (int j = 0; j < jobs.size(); ++j) {
+        const Job& job = jobs[j];
+        for (int f = 0; f < job.listingLines.size(); ++f) {
+            const int n = int(joblists.size());
+            const QByteArray id = "#O" + QByteArray::number(20000 + n);
             const QByteArray owner = job.user + ".DIST01";
-            const QList<QByteArray> lines = ListingLines(o.kind, Mix(o.seed, 900000 + joblists.size()), job.name,
-                                                         owner, 3 + rng.Below(60));
-            if (!Write(dir.filePath("content/S" + QString::fromLatin1(id) + ".lines"), EncodeLines(lines), error))
+            const QList<QByteArray> lines =
+                ListingLines(o.kind, Mix(o.seed, 900000 + n), job.name, owner, job.listingLines[f]);
+            if (!WriteNew(dir.filePath("content/S" + QString::fromLatin1(id) + ".lines"), EncodeLines(lines), error))
                 return false;
             const char* const states[] = {"READY", "PRINT", "READY", "CREATE", "DEFER"};
             joblists.append(ListingRecord(id, job.number,
@@ -266,62 +428,51 @@ bool MakeDemo(const DemoOptions& o, QString* error) {
                                           start.addDays(job.day), Time(job.seconds + f)));
         }
     }
-    if (!Write(dir.filePath("joblists.idx"), JoinRecords(joblists, job::kWidth), error))
+    if (!WriteNew(dir.filePath("joblists.idx"), JoinRecords(joblists, job::kWidth), error))
         return false;
 
-    // Report files. The first ones walk through every ready, printed, missing and PDF
-    // state; a few are big recipes.
     QList<QByteArray> reports;
     QList<int> pdfReports;
-    const char readyStates[] = {'F', 'N', ' ', 'E'};
-    for (int i = 0; i < o.reports; ++i) {
-        const TypeInfo& t = kTypes[i % 6];
-        const Job& job = jobs[(i * 7 + rng.Below(3)) % jobs.size()];
+    for (int i = 0; i < plan.size(); ++i) {
+        const PlannedReport& p = plan[i];
+        const TypeInfo& t = kTypes[p.type];
+        const Job& job = jobs[p.job];
         const QByteArray fileNum = Digits(1000 + i, 6);
-        const bool missing = (i % 16) / 8 == 1 && i % 5 == 0;
-        const bool pdf = i % 2 == 0 && (i % 16 < 8);
-        Recipe recipe{t.type, o.kind, 0, Mix(o.seed, uint64_t(i)),
-                      QByteArray("DISTRICT 01  ") + t.title};
-        qint64 lines = 4 + rng.Below(i % 10 == 0 ? 400 : 90);
-        if (i == 3)
-            lines = o.bigLines;
-        else if (i == 9)
-            lines = qMin<qint64>(o.bigLines, 100000);
-        else if (i == 15)
-            lines = qMin<qint64>(o.bigLines, 20000);
-        recipe.lines = lines;
-        qint64 count = lines;
-        if (!missing) {
-            const QString base = dir.filePath("content/P0" + QString::fromLatin1(fileNum));
-            QList<QByteArray> first;
-            if (i % 5 == 1)
-                first = FormSampler(o.kind, Mix(o.seed, 500000 + i));
-            count = WriteReportContent(base, recipe, first, error);
+        Recipe recipe{t.type, o.kind, p.lines, Mix(o.seed, uint64_t(i)), QByteArray("DISTRICT 01  ") + t.title};
+        QList<QByteArray> first;
+        if (p.sampler && p.lines < 2000) {
+            first = FormSampler(o.kind, Mix(o.seed, 500000 + i));
+            recipe.firstPage = kSamplerPages + 1;
+        }
+        qint64 count = first.size() + p.lines;
+        if (!p.missing) {
+            count = WriteReportContent(WriteNew, dir.filePath("content/P0" + QString::fromLatin1(fileNum)), recipe,
+                                       first, error);
             if (count < 0)
                 return false;
         }
         const QDate d = start.addDays(job.day);
-        QByteArray rec = ReportRecord(fileNum, job.user, "DIST01", t, job.number,
-                                      QByteArray(t.title).left(18) + " " + d.toString("yyyy-MM").toLatin1(), count,
-                                      dateOf(job.day), Time(job.seconds + 60 + i % 50));
-        Put(rec, report::Printed, i % 3 == 0 ? "Y" : "N");
-        Put(rec, report::Ready, QByteArray(1, readyStates[(i / 2) % 4]));
+        const QByteArray words = p.words.isEmpty() ? FailureWords(p) : p.words;
+        QByteArray rec = ReportRecord(fileNum, job.user, "DIST01", t, job.number, ReportTitleOf(words, t, d),
+                                      count, LastPage(recipe), dateOf(job.day), Time(job.seconds + 60 + i % 50));
+        Put(rec, report::Printed, p.printed ? "Y" : "N");
+        Put(rec, report::Ready, QByteArray(1, p.ready));
         PutBigEndian(rec, report::HostValue, uint32_t(i % 7));
-        Put(rec, report::PdfFlag, pdf ? "Y" : "N");
-        Put(rec, report::PFileMissing, missing ? "Y" : "N");
+        Put(rec, report::PdfFlag, p.pdf ? "Y" : "N");
+        Put(rec, report::PFileMissing, p.missing ? "Y" : "N");
         reports.append(rec);
-        if (pdf && pdfReports.size() < 6)
+        if (p.pdf)
             pdfReports.append(i);
     }
-    if (!Write(dir.filePath("reports.idx"), JoinRecords(reports, report::kWidth), error))
+    if (!WriteNew(dir.filePath("reports.idx"), JoinRecords(reports, report::kWidth), error))
         return false;
+    // Every report flagged so has its PDF; the first of them is the big one.
     for (int k = 0; k < pdfReports.size(); ++k) {
         const QByteArray num = Get(reports[pdfReports[k]], report::FileNum);
         const QByteArray pdf = MinimalPdf("Demo report P0" + num, k == 0 ? o.bigPdfBytes : 0);
-        if (!Write(dir.filePath("pdfs/P0" + QString::fromLatin1(num) + ".pdf"), pdf, error))
+        if (!WriteNew(dir.filePath("pdfs/P0" + QString::fromLatin1(num) + ".pdf"), pdf, error))
             return false;
     }
-    // A PDF flag without the PDF stays as it is: the host answers 15/04 for it.
 
     // Format files, printers (display name, host printer, default format file), profiles.
     struct Fmt {
@@ -342,7 +493,7 @@ bool MakeDemo(const DemoOptions& o, QString* error) {
         text += Pad("+\x1b" "E\x1b&l" + QByteArray::number(k) + "O\x1b(s0p12h10v0s0b3T", format::kLineWidth) + "\n";
         text += Pad("+\x1b&l6D\x1b&a0L", format::kLineWidth) + "\n";
         text += Pad("-\x1b" "E", format::kLineWidth) + "\n";
-        if (!Write(dir.filePath("formats/" + QString::number(k + 1) + ".fmt"), text, error))
+        if (!WriteNew(dir.filePath("formats/" + QString::number(k + 1) + ".fmt"), text, error))
             return false;
     }
     const char* const printerNames[][2] = {{"Central Office Laser", "LP"}, {"Payroll Checks", "CHKPRT"},
@@ -398,9 +549,9 @@ bool MakeDemo(const DemoOptions& o, QString* error) {
         addProfile(SuiteUserOf(users[k]), "Portrait drafts", 3);
         addProfile(SuiteUserOf(users[k]), "Labels", 4);
     }
-    if (!Write(dir.filePath("formats.dat"), JoinRecords(formats, format::kWidth), error) ||
-        !Write(dir.filePath("printers.dat"), JoinRecords(printers, printer::kWidth), error) ||
-        !Write(dir.filePath("profiles.dat"), JoinRecords(profiles, profile::kWidth), error))
+    if (!WriteNew(dir.filePath("formats.dat"), JoinRecords(formats, format::kWidth), error) ||
+        !WriteNew(dir.filePath("printers.dat"), JoinRecords(printers, printer::kWidth), error) ||
+        !WriteNew(dir.filePath("profiles.dat"), JoinRecords(profiles, profile::kWidth), error))
         return false;
 
     // Canned command outputs: the texts the console sends without parameters.
@@ -418,10 +569,10 @@ bool MakeDemo(const DemoOptions& o, QString* error) {
         for (int n = 0; n < 5 + k * 3; ++n)
             out += "  " + jobs[(k * 5 + n) % jobs.size()].number + "  " +
                    jobs[(k * 5 + n) % jobs.size()].user + "  EXEC  " + Time(30000 + n * 61) + "\n";
-        if (!Write(dir.filePath("commands/" + QString::number(k + 1) + ".txt"), out, error))
+        if (!WriteNew(dir.filePath("commands/" + QString::number(k + 1) + ".txt"), out, error))
             return false;
     }
-    return Write(dir.filePath("commands.txt"), commandsTxt, error);
+    return WriteNew(dir.filePath("commands.txt"), commandsTxt, error);
 }
 
 namespace {
@@ -557,8 +708,10 @@ bool AddReport(const AddReportOptions& o, QByteArray* fileNumber, QString* error
     }
     for (const QByteArray& j : data.joblists) {
         lastJob = qMax(lastJob, JobDigits(Get(j, job::JobNumber)));
-        const QByteArray id = Get(j, job::SpoolFileId).trimmed();
-        if (id.startsWith('O') && AllDigits(id.mid(1)) && id.size() <= 8)
+        QByteArray id = Get(j, job::SpoolFileId).trimmed();
+        if (id.startsWith('#'))
+            id.remove(0, 1);
+        if (id.startsWith('O') && AllDigits(id.mid(1)) && id.size() <= 7)
             lastListing = qMax(lastListing, id.mid(1).toLongLong());
     }
     QByteArray fileNum;
@@ -573,10 +726,10 @@ bool AddReport(const AddReportOptions& o, QByteArray* fileNumber, QString* error
     if (jobNumber.size() > report::JobNum.width)
         return fail("no free job number in " + o.dir);
     QByteArray listingId;
-    for (qint64 n = lastListing + 1; n <= 9999999 && listingId.isEmpty(); ++n) {
-        const QString stem = "SO" + QString::number(n);
+    for (qint64 n = lastListing + 1; n <= 999999 && listingId.isEmpty(); ++n) {
+        const QString stem = "S#O" + QString::number(n);
         if (!AnyExists(dir, {"content/" + stem + ".lines", "content/" + stem + ".recipe"}))
-            listingId = "O" + QByteArray::number(n);
+            listingId = "#O" + QByteArray::number(n);
     }
     if (listingId.isEmpty())
         return fail("no free spool file id in " + o.dir);
@@ -596,8 +749,8 @@ bool AddReport(const AddReportOptions& o, QByteArray* fileNumber, QString* error
     Rng rng(seed);
     const TypeInfo& t = kTypes[rng.Below(6)];
     const qint64 lines = o.lines > 0 ? o.lines : 4 + rng.Below(90);
-    const QByteArray title =
-        o.title.isEmpty() ? QByteArray(t.title).left(18) + " " + date.left(4) + "-" + date.mid(4, 2) : o.title;
+    const QDate day = QDate::fromString(QString::fromLatin1(date), "yyyyMMdd");
+    const QByteArray title = o.title.isEmpty() ? ReportTitleOf({}, t, day) : o.title;
     const QByteArray jobName = QByteArray(t.program) + "J";
     const QByteArray owner = user.trimmed() + "." + account;
 
@@ -606,13 +759,12 @@ bool AddReport(const AddReportOptions& o, QByteArray* fileNumber, QString* error
     const QString reportBase = dir.filePath("content/P0" + QString::fromLatin1(fileNum));
     const Recipe recipe{t.type, data.kind, lines, Mix(seed, fileNum.toULongLong()),
                         QByteArray("DISTRICT 01  ") + (o.title.isEmpty() ? QByteArray(t.title) : o.title)};
-    const qint64 count = WriteReportContent(reportBase, recipe, {}, &e);
+    const qint64 count = WriteReportContent(Write, reportBase, recipe, {}, &e);
     if (count < 0)
         return fail(e);
     const QList<QByteArray> listing = ListingLines(data.kind, Mix(seed, 900000), jobName, owner, 3 + rng.Below(60));
     if (!Write(dir.filePath("content/S" + QString::fromLatin1(listingId) + ".lines"), EncodeLines(listing), &e))
         return fail(e);
-    const QDate day = QDate::fromString(QString::fromLatin1(date), "yyyyMMdd");
     // Content nobody lists yet is taken back on failure.
     auto removeReport = [&] {
         QFile::remove(reportBase + ".lines");
@@ -627,7 +779,8 @@ bool AddReport(const AddReportOptions& o, QByteArray* fileNumber, QString* error
         return fail(e);
     }
     if (!AppendRecord(dir.filePath("reports.idx"), report::kWidth,
-                      ReportRecord(fileNum, user, account, t, jobNumber, title, count, date, time), report::FileNum, &e)) {
+                      ReportRecord(fileNum, user, account, t, jobNumber, title, count, LastPage(recipe), date, time),
+                      report::FileNum, &e)) {
         removeReport();
         return fail(e);
     }

@@ -46,9 +46,21 @@ bool AddReport(const AddReportOptions& options, QByteArray* fileNumber, QString*
 // The demo's suite user of a host user ("demo." and the host user in lower case).
 QByteArray SuiteUserOf(const QByteArray& hostUser);
 
+// The host user the demo session signs on as: the one who owns the most report files (the
+// first of `users` on a tie), so the first start has files to show whatever the district's
+// size. `ownerOfEachReport` holds one host user per report file.
+QByteArray DemoSignedOnUser(const QList<QByteArray>& users, const QList<QByteArray>& ownerOfEachReport);
+
+// The months the demo user's rights let the program look back at by default.
+inline constexpr int kDemoLookBackMonths = 6;
+
+// The pages FormSampler heads ("PAGE 1" ...); a report's own pages follow them.
+inline constexpr int kSamplerPages = 2;
+
 // The lines of a small report of the given kind that holds every carriage-control
-// form: advance codes, page ejects, single lines, raw sequences, macro lines (MPE),
-// escape lines and a "TABLE" heading.
+// form: advance codes, page ejects (two of them headed as the report lines head their
+// pages), single lines, raw sequences, macro lines (MPE), escape lines and a "TABLE"
+// heading.
 QList<QByteArray> FormSampler(HostKind kind, uint64_t seed);
 
 }  // namespace hostd

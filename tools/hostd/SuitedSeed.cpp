@@ -1,10 +1,10 @@
 #include "hostd/SuitedSeed.h"
 
 #include "hostd/DataFolder.h"
+#include "hostd/Records.h"
 #include "hostd/RequestLog.h"
 
 #include <QDir>
-#include <QHash>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -28,16 +28,10 @@ bool WriteSuitedSeed(const DemoOptions& o, const QString& path, QString* error) 
     const int fullYear = o.endDate.isValid() ? o.endDate.year() : 2026;
     const QByteArray year = QByteArray::number(fullYear % 100).rightJustified(2, '0');
     const QByteArray nextYear = QByteArray::number((fullYear + 1) % 100).rightJustified(2, '0');
-    // The signed-on user is the host user with the most report files (the first listed on a
-    // tie), so that the first start has files to show whatever the district's size.
-    QHash<QByteArray, int> files;
-    const QByteArray index = DataFolder::ReadFile(QDir(o.dir).filePath("reports.idx"));
-    for (qsizetype at = 0; at + 160 <= index.size(); at += 160)
-        ++files[index.mid(at + 6, 8).trimmed()];
-    QByteArray own = users.first();
-    for (const QByteArray& u : users)
-        if (files.value(u) > files.value(own))
-            own = u;
+    QList<QByteArray> owners;
+    for (const QByteArray& r : SplitRecords(DataFolder::ReadFile(QDir(o.dir).filePath("reports.idx")), report::kWidth))
+        owners.append(Get(r, report::User));
+    const QByteArray own = DemoSignedOnUser(users, owners);
     const QByteArray suiteUser = SuiteUserOf(own);
     auto s = [](const QByteArray& t) { return JsonString(t); };
     QByteArray j = "{\n  \"suited_seed\": 1,\n";
@@ -45,6 +39,7 @@ bool WriteSuitedSeed(const DemoOptions& o, const QString& path, QString* error) 
     j += "    \"strUserName\": " + s(suiteUser) + ", \"strServerUserName\": " + s(own) +
          ", \"strCID\": \"01\", \"strUserDiNo\": \"001\", \"strUserYear\": " + s(year) +
          ", \"strUserSite\": \"0001\", \"strUserDiName\": \"DEMO DISTRICT\", \"strServer\": \"127.0.0.1\"" +
+         ", \"strPort\": \"0\"" +
          ", \"strKeyString1\": \"DEMOKEY1\", \"strKeyString2\": \"DEMOKEY2\"" +
          ", \"strBeginSentinel\": \"<<\", \"strEndSentinel\": \">>\", \"lngConnectionWaitTime\": 180}}],\n";
     const QByteArray rightsUser = s(suiteUser);
@@ -58,7 +53,7 @@ bool WriteSuitedSeed(const DemoOptions& o, const QString& path, QString* error) 
     put(1, "YYYYYY");
     put(13, "Y");
     put(23, "Y");
-    put(24, "06");
+    put(24, QByteArray::number(kDemoLookBackMonths).rightJustified(2, '0'));
     put(26, "Y");
     put(27, "24");
     put(30, "A");
@@ -103,10 +98,19 @@ bool FillSeedPort(const QString& path, int port, QByteArray* sessionId, QString*
     if (!doc.isObject())
         return fail("not a seed: " + parse.errorString());
     QJsonObject seed = doc.object();
-    const QJsonArray sessions = seed.value("sessions").toArray();
+    QJsonArray sessions = seed.value("sessions").toArray();
     const QString id = sessions.isEmpty() ? QString() : sessions.first().toObject().value("id").toString();
     if (id.isEmpty())
         return fail("the seed has no session");
+    // The sessions carry the port too: the program names its per-server folders by it.
+    for (qsizetype i = 0; i < sessions.size(); ++i) {
+        QJsonObject session = sessions[i].toObject();
+        QJsonObject values = session.value("values").toObject();
+        values.insert("strPort", QString::number(port));
+        session.insert("values", values);
+        sessions[i] = session;
+    }
+    seed.insert("sessions", sessions);
     QJsonArray hosts = seed.value("module_hosts").toArray();
     bool found = false;
     for (qsizetype i = 0; i < hosts.size(); ++i) {

@@ -1,8 +1,8 @@
 // hostd: the stand-in host command daemon.
 //   hostd --data DIR --port 0 --port-file FILE [--log F] [--faults F] [--once]
 //         [--link-bytes N] [--idle-ms N]
-//   hostd --make-demo DIR --kind MPE|NEBU --seed N [--end-date YYYYMMDD] [--reports N]
-//         [--jobs N] [--big-lines N] [--big-pdf BYTES]
+//   hostd --make-demo DIR --kind MPE|NEBU --seed N [--end-date YYYYMMDD] [--users N]
+//         [--reports N] [--jobs N] [--big-lines N] [--big-pdf BYTES]
 //   hostd --fill-seed-port SEED PORT
 //   hostd --add-report DIR [--user USER] [--lines N] [--title TEXT] [--seed N]
 // Prints "READY <port>" once it listens; --fill-seed-port prints the seed's session id,
@@ -125,6 +125,11 @@ int main(int argc, char* argv[]) {
         o.endDate = endDate.isEmpty() ? QDate::currentDate() : QDate::fromString(endDate, "yyyyMMdd");
         if (!o.endDate.isValid())
             return Fail("--end-date needs YYYYMMDD");
+        if (!value("--users").isEmpty()) {
+            o.users = value("--users").toInt(&ok);
+            if (!ok || o.users < 1 || o.users > 200)
+                return Fail("--users needs a number from 1 to 200");
+        }
         if (!value("--reports").isEmpty())
             o.reports = value("--reports").toInt();
         if (!value("--jobs").isEmpty())

@@ -18,6 +18,8 @@
 //   {"cmd":"host","app":A,"module":M,"address":X,"port":P}
 //   {"cmd":"pick","session":SID,"name":PRESET}   the session's next load answers that preset
 //   {"cmd":"cancel","session":SID}              the session's next load is cancelled
+//                                              (the client's carried "PresetChoice" sets
+//                                              the same choice; "PresetList" tells it)
 //   {"cmd":"list"}   {"ok":true,"links":[{"link":1,"pid":..,"process":..,"session":..,
 //                                          "program":..,"hello":true}, ...]}
 //   {"cmd":"shutdown"}

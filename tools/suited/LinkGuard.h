@@ -8,7 +8,8 @@
 // bound may take it past, so a link holds at most the bound plus one answer, and a 64 KiB
 // read buffer. A peer that reads nothing therefore cannot make the server build answers
 // without end, and a peer that sends half a frame cannot make it wait for ever. A bound
-// below the frame cap also caps the calls a link can send.
+// below the frame cap also caps the calls a link can send: a frame whose length field
+// announces more than the bound closes the link as soon as that field is in.
 // A link is closed when, for the idle time,
 //   - it stays at its bound with nothing drained,
 //   - it holds part of a frame and no new byte came, or

@@ -389,6 +389,11 @@ void Server::Pump(const std::shared_ptr<Link>& link)
             break;
         link->reader.Append(more);
         link->guard.Heard(rt::MonotonicMs());
+        // A frame that could never fit the link goes as soon as its length is in.
+        if (link->reader.Announced() > limits_.bytes) {
+            CloseLink(*link, QStringLiteral("frame over the link's bound"));
+            break;
+        }
     }
     link->pumping = false;
     if (!link->closed)
@@ -796,9 +801,48 @@ Server::Outcome Server::Carry(Link& link, const kernel::ZRVCollection& request)
                    "Preset_Rec");
         return Ok({Value(reply)});
     }
+    // The presets of the session's district, for the client's picker and name prompt, and
+    // whether the next load's choice is already made.
+    if (cmd == "PresetList") {
+        const QList<Preset> presets = store_.PresetsOf(SessionDistrict(link.sid));
+        reply->Add(QByteArray::number(presets.size()), "PresetCount");
+        for (qsizetype i = 0; i < presets.size(); ++i) {
+            const QByteArray n = QByteArray::number(i + 1).rightJustified(4, '0');
+            reply->Add(presets[i].name, "PresetName" + n);
+            reply->Add(presets[i].description, "PresetDesc" + n);
+        }
+        const auto pending = presetChoices_.find(link.sid);
+        const PresetChoice::Kind kind = pending == presetChoices_.end() ? PresetChoice::Kind::None : pending->second.kind;
+        reply->Add(QByteArray(kind == PresetChoice::Kind::Pick     ? "Pick"
+                              : kind == PresetChoice::Kind::Cancel ? "Cancel"
+                                                                   : "None"),
+                   "PresetPending");
+        return Ok({Value(reply)});
+    }
+    // The choice for the session's next load, as the admin socket's pick and cancel make it.
+    if (cmd == "PresetChoice") {
+        const QByteArray choice = text("Choice");
+        if (choice == "Cancel") {
+            presetChoices_[link.sid] = {PresetChoice::Kind::Cancel, {}};
+        } else if (choice == "Pick" && request.Exists("Name")) {
+            const QByteArray name = text("Name");
+            if (!store_.FindPreset(SessionDistrict(link.sid), name))
+                return Err(names::kErrBadArgument, "the session's district has no preset of that name");
+            presetChoices_[link.sid] = {PresetChoice::Kind::Pick, name};
+        } else {
+            return Err(names::kErrBadArgument, "a preset choice is Pick with a Name, or Cancel");
+        }
+        reply->Add(choice, "Choice");
+        return Ok({Value(reply)});
+    }
     if (!request.Exists("CMD") && (cmd == "Log" || cmd == "Message"))
         return Ok({Value(reply)});
     return Err(names::kErrBadArgument, "no request \"" + cmd + "\"");
+}
+
+QByteArray Server::SessionDistrict(const QByteArray& sid) const
+{
+    return store_.SessionValue(sid, QStringLiteral("strUserDiNo")).value_or(QByteArray()).left(2).leftJustified(2, ' ');
 }
 
 PresetChoice Server::TakePresetChoice(const QByteArray& sid)
@@ -1193,9 +1237,7 @@ QJsonObject Server::Admin(const QJsonObject& request)
             const auto name = bytes("name");
             if (!s || !name)
                 return fail(QStringLiteral("pick takes a known session and a preset name"));
-            const QByteArray district =
-                store_.SessionValue(s->id, QStringLiteral("strUserDiNo")).value_or(QByteArray()).left(2).leftJustified(2, ' ');
-            if (!store_.FindPreset(district, *name))
+            if (!store_.FindPreset(SessionDistrict(s->id), *name))
                 return fail(QStringLiteral("the session's district has no preset of that name"));
             presetChoices_[s->id] = {PresetChoice::Kind::Pick, *name};
             return ok;

@@ -99,6 +99,8 @@ private:
     void DeliverPushesBefore(Link& link, const QByteArray& member);
     QByteArray SessionText(const Link& link, const QString& name) const;
     PresetChoice TakePresetChoice(const QByteArray& sid);
+    // The two bytes of the session's district, as the client fills a preset record's.
+    QByteArray SessionDistrict(const QByteArray& sid) const;
 
     Store& store_;
     EventLog& log_;

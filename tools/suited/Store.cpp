@@ -577,6 +577,16 @@ std::optional<Preset> Store::LastPreset(const QByteArray& district) const
     return PresetFrom(q);
 }
 
+QList<Preset> Store::PresetsOf(const QByteArray& district) const
+{
+    Query q(connection_, "SELECT district, stored_name, description FROM presets WHERE district = ? ORDER BY name");
+    q.Bind(Blob(district)).Exec();
+    QList<Preset> out;
+    while (q.Next())
+        out.append(Preset{q.Bytes(0), q.Bytes(1), q.Bytes(2), {}});
+    return out;
+}
+
 void Store::AddHelpLink(const QByteArray& app, const QByteArray& link)
 {
     Query(connection_, "INSERT INTO help_links(app, link) VALUES (?, ?)").Bind(Blob(HelpApp(app))).Bind(Blob(link)).Exec();

@@ -144,6 +144,8 @@ public:
     void SavePreset(const Preset& preset);
     std::optional<Preset> FindPreset(const QByteArray& district, const QByteArray& name) const;
     std::optional<Preset> LastPreset(const QByteArray& district) const;
+    // The district's presets by name, their records left out.
+    QList<Preset> PresetsOf(const QByteArray& district) const;
 
     // Help links for an application (lower case, blanks cut); an empty one gives all.
     void AddHelpLink(const QByteArray& app, const QByteArray& link);

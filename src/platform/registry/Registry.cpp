@@ -1,14 +1,15 @@
 #include "platform/registry/Registry.h"
 
+#include "platform/registry/IniText.h"
+
 #include "platform/runtime/Paths.h"
 #include "platform/runtime/RuntimeError.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSettings>
 #include <functional>
-#include <vector>
+#include <optional>
 
 namespace registry {
 
@@ -19,7 +20,7 @@ const QString kSource = QStringLiteral("Registry");
 // A name as it is stored: case-folded, then every byte of its UTF-8 form other than
 // a-z, 0-9, "_", "." and "-" written as "X" and two upper-case hex digits. Folded names
 // hold no upper-case letters, so the form is unambiguous and holds no character that
-// QSettings or the INI syntax treats specially. The empty name is "X".
+// the INI syntax treats specially. The empty name is "X".
 QString EncodeName(const QString& name)
 {
     if (name.isEmpty())
@@ -56,45 +57,82 @@ QString KeyPath(const QString& app, const QString& section, const QString& key)
     throw rt::RuntimeError(75, kSource, QStringLiteral("Cannot write the registry file: ") + why);
 }
 
-// Writes the change to disk. QSettings keeps one copy of a file per process, so a change
-// that did not reach the disk is undone there too: later reads must not see it.
-void Commit(QSettings& settings, const std::function<void()>& undo)
+// What the file held when it was last read or written whole, by this process. A read that
+// fails stands for these values, never for an empty file.
+struct LastGood {
+    QString file;
+    IniValues values;
+};
+
+LastGood& Kept()
 {
-    settings.sync();
-    if (settings.status() == QSettings::NoError)
+    static LastGood kept;
+    return kept;
+}
+
+void Keep(const QString& file, const IniValues& values)
+{
+    Kept().file = file;
+    Kept().values = values;
+}
+
+// The file's values: none when there is no file; nothing (and `why` says why) when it is
+// there but cannot be read.
+std::optional<IniValues> ReadFile(const QString& file, QString* why)
+{
+    const QFileInfo info(file);
+    if (!info.exists() && !info.isSymLink())
+        return IniValues();
+    QFile f(file);
+    if (info.isDir() || !f.open(QIODevice::ReadOnly)) {
+        *why = info.isDir() ? file + QStringLiteral(" is a folder") : f.errorString();
+        return std::nullopt;
+    }
+    const QByteArray text = f.readAll();
+    if (f.error() != QFileDevice::NoError) {
+        *why = f.errorString();
+        return std::nullopt;
+    }
+    IniValues values = ParseIni(text);
+    Keep(file, values);
+    return values;
+}
+
+// Reads the file, lets `change` work on its values and puts the result on disk as a
+// whole, through a temporary file renamed over it. Error 75 when the file cannot be read
+// (nothing is written then) or the new one cannot be put in place (the old one stays).
+// `change` answers false when there is nothing to write.
+void Rewrite(const std::function<bool(IniValues&)>& change)
+{
+    const QString file = RegistryFile();
+    QString why;
+    std::optional<IniValues> values = ReadFile(file, &why);
+    if (!values)
+        RaiseWriteFailure(why);
+    if (!change(*values))
         return;
-    undo();
-    RaiseWriteFailure(settings.fileName());
+    const QString folder = rt::DataFolder();
+    if (!QDir(folder).exists() && !rt::EnsurePrivateFolder(folder))
+        RaiseWriteFailure(folder);
+    if (!rt::AtomicWriteFile(file, FormatIni(*values), &why))
+        RaiseWriteFailure(file + QStringLiteral(": ") + why);
+    Keep(file, *values);
 }
 
 void RemovePath(const QString& path, bool isGroup)
 {
-    QSettings settings(RegistryFile(), QSettings::IniFormat);
-    bool present = false;
-    if (isGroup) {
-        settings.beginGroup(path);
-        present = !settings.allKeys().isEmpty();
-        settings.endGroup();
-    } else {
-        present = settings.contains(path);
-    }
-    if (!present)
-        return;
-    std::vector<std::pair<QString, QVariant>> removed;
-    const QStringList keys = isGroup ? [&] {
-        settings.beginGroup(path);
-        QStringList inside = settings.allKeys();
-        settings.endGroup();
-        for (QString& k : inside)
-            k = path + QLatin1Char('/') + k;
-        return inside;
-    }() : QStringList{path};
-    for (const QString& k : keys)
-        removed.emplace_back(k, settings.value(k));
-    settings.remove(path);
-    Commit(settings, [&] {
-        for (const auto& [k, v] : removed)
-            settings.setValue(k, v);
+    Rewrite([&](IniValues& values) {
+        const QString prefix = path + QLatin1Char('/');
+        bool removed = false;
+        for (auto it = values.begin(); it != values.end();) {
+            if (it.key() == path || (isGroup && it.key().startsWith(prefix))) {
+                it = values.erase(it);
+                removed = true;
+            } else {
+                ++it;
+            }
+        }
+        return removed;
     });
 }
 
@@ -104,38 +142,20 @@ QString RegistryFile() { return rt::FindAnyCase(rt::DataFolder(), QStringLiteral
 
 QString GetSetting(const QString& app, const QString& section, const QString& key, const QString& defaultValue)
 {
-    QSettings settings(RegistryFile(), QSettings::IniFormat);
-    const QVariant stored = settings.value(KeyPath(app, section, key));
-    if (!stored.isValid())
-        return defaultValue;
-    return stored.toString();
+    const QString file = RegistryFile();
+    QString why;
+    std::optional<IniValues> values = ReadFile(file, &why);
+    const IniValues& from = values ? *values : Kept().file == file ? Kept().values : IniValues();
+    const auto found = from.constFind(KeyPath(app, section, key));
+    return found == from.cend() ? defaultValue : found.value();
 }
 
 void SaveSetting(const QString& app, const QString& section, const QString& key, const QString& value)
 {
-    const QString folder = rt::DataFolder();
-    if (!QDir(folder).exists() && !rt::EnsurePrivateFolder(folder))
-        RaiseWriteFailure(folder);
-    // A file that is there but cannot be read is left alone: a write now would not know the
-    // values it holds, and the undo of a failed write would reach the disk as their removal.
-    const QString file = RegistryFile();
-    const QFileInfo info(file);
-    if (info.exists()) {
-        QFile probe(file);
-        if (info.isDir() || !probe.open(QIODevice::ReadOnly))
-            RaiseWriteFailure(file);
-    }
-    QSettings settings(file, QSettings::IniFormat);
-    // Always a QString: QSettings then quotes commas, doubles a leading "@" and escapes
-    // line ends, so the text comes back as written.
     const QString path = KeyPath(app, section, key);
-    const QVariant previous = settings.value(path);
-    settings.setValue(path, value);
-    Commit(settings, [&] {
-        if (previous.isValid())
-            settings.setValue(path, previous);
-        else
-            settings.remove(path);
+    Rewrite([&](IniValues& values) {
+        values.insert(path, value);
+        return true;
     });
 }
 

@@ -432,6 +432,13 @@ bool DecodeBody(const QByteArray& body, Frame& frame, QString* why)
     return true;
 }
 
+qint64 FrameReader::Announced() const
+{
+    if (bad_ || buffer_.size() < 4)
+        return -1;
+    return 4 + qint64(qFromBigEndian<uint32_t>(buffer_.constData()));
+}
+
 FrameReader::Status FrameReader::Next(Frame& frame)
 {
     if (bad_)

@@ -81,6 +81,9 @@ public:
     Status Next(Frame& frame);
     const QString& Why() const { return why_; }
     qsizetype Buffered() const { return buffer_.size(); }
+    // The whole size (length field included) that the next frame announces, once its length
+    // field is in; -1 before.
+    qint64 Announced() const;
 
 private:
     QByteArray buffer_;

@@ -141,14 +141,18 @@ bool AppendToFile(const QString& path, const QByteArray& content, QString* error
     return true;
 }
 
+// Separators, NUL and other control characters become "_", and so do the dots a part
+// starts with: a name made of host texts is never hidden, and never "." or "..".
 QByteArray CleanNamePart(const QByteArray& text)
 {
     if (text == "." || text == "..")
         throw RuntimeError(52, QStringLiteral("CleanNamePart"));
     QByteArray out = text;
+    bool leading = true;
     for (char& c : out) {
         const auto u = static_cast<unsigned char>(c);
-        if (u < 32 || u == 127 || c == '/' || c == '\\')
+        leading = leading && c == '.';
+        if (leading || u < 32 || u == 127 || c == '/' || c == '\\')
             c = '_';
     }
     return out;
@@ -159,9 +163,11 @@ QString CleanNamePart(const QString& text)
     if (text == QLatin1String(".") || text == QLatin1String(".."))
         throw RuntimeError(52, QStringLiteral("CleanNamePart"));
     QString out = text;
+    bool leading = true;
     for (QChar& c : out) {
         const char16_t u = c.unicode();
-        if (u < 32 || u == 127 || c == QLatin1Char('/') || c == QLatin1Char('\\'))
+        leading = leading && c == QLatin1Char('.');
+        if (leading || u < 32 || u == 127 || c == QLatin1Char('/') || c == QLatin1Char('\\'))
             c = QLatin1Char('_');
     }
     return out;

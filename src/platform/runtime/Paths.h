@@ -47,7 +47,8 @@ void SetAtomicWriteFailureForTesting(AtomicWriteFailure failure);
 bool AppendToFile(const QString& path, const QByteArray& content, QString* error = nullptr);
 
 // Cleans a host-supplied text for use as (part of) a file name: "/", "\", NUL and other
-// control characters become "_". "." and ".." are refused with error 52.
+// control characters become "_", and so does each dot the text starts with, so a cleaned
+// part is never a hidden name. "." and ".." are refused with error 52.
 QByteArray CleanNamePart(const QByteArray& text);
 QString CleanNamePart(const QString& text);
 

@@ -93,6 +93,11 @@ void Decoder::Feed(const QByteArray& bytes) {
     Feed(bytes.constData(), bytes.size());
 }
 
+qint64 Decoder::Announced() const {
+    if (bad_ || Buffered() < 4) return -1;
+    return 4 + qint64(GetU32(buffer_.constData() + start_));
+}
+
 Decoder::Status Decoder::Fail(const QString& why) {
     bad_ = true;
     why_ = why;

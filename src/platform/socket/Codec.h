@@ -92,6 +92,9 @@ public:
     const QString& Why() const { return why_; }
     // Bytes fed and not yet handed out in frames.
     qsizetype Buffered() const { return buffer_.size() - start_; }
+    // The whole size (length field included) that the next frame announces, once its length
+    // field is in; -1 before.
+    qint64 Announced() const;
 
 private:
     Status Fail(const QString& why);

@@ -1,6 +1,7 @@
 #include "platform/registry/Registry.h"
 #include "platform/runtime/Paths.h"
 #include "platform/runtime/RuntimeError.h"
+#include "TestSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,7 +9,9 @@
 #include <QSettings>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <tuple>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -206,28 +209,93 @@ TEST_F(Registry, WriteThatCannotReachTheDiskIsError75)
     EXPECT_EQ(GetSetting("TVN", "PDF", "Title", "d"), "d");
 }
 
-// A write refused while the file cannot be read changes nothing, then or at the next write.
-TEST_F(Registry, AFailedWriteWhileTheFileCannotBeReadKeepsTheStoredValues)
+// Files written by QSettings' INI format read back the same, and files written here read
+// the same in QSettings.
+TEST_F(Registry, TheFileStaysReadableByQSettingsBothWays)
 {
-    SaveSetting("ZRVTolqa", "Default", "Keep", "v1");
-    const QString file = RegistryFile();
-    const QString aside = file + ".aside";
-    ASSERT_TRUE(QFile::rename(file, aside));
-    ASSERT_TRUE(QDir().mkpath(file));  // the file cannot be read now
-    try {
-        SaveSetting("ZRVTolqa", "Default", "Keep", "v2");
-        ADD_FAILURE() << "no error";
-    } catch (const rt::RuntimeError& e) {
-        EXPECT_EQ(e.Number(), 75);
+    const QString values[] = {
+        "a,b", "\"q\"", "@String(x)", "@", "  lead  ", "", QString::fromUtf8("\xC3\x84 \xE2\x82\xAC \xF0\x9F\x98\x80"),
+        "l1\nl2\r\n", "semi;colon=eq", "back\\slash", QString("nul") + QChar(0) + "1after", "tab\t9", "x\x01" "2",
+    };
+    ASSERT_TRUE(rt::EnsurePrivateFolder(rt::DataFolder()));
+    {
+        QSettings theirs(RegistryFile(), QSettings::IniFormat);
+        int i = 0;
+        for (const QString& value : values)
+            theirs.setValue("tvn/pdf/k" + QString::number(i++), value);
+        theirs.sync();
+        ASSERT_EQ(theirs.status(), QSettings::NoError);
     }
-    ASSERT_TRUE(QDir().rmdir(file));
-    ASSERT_TRUE(QFile::rename(aside, file));
+    int i = 0;
+    for (const QString& value : values)
+        EXPECT_EQ(GetSetting("TVN", "PDF", "K" + QString::number(i++), "<missing>"), value) << i;
 
-    SaveSetting("ZRVTolqa", "Default", "Other", "x");
-    EXPECT_EQ(GetSetting("ZRVTolqa", "Default", "Keep"), "v1");
-    EXPECT_EQ(GetSetting("ZRVTolqa", "Default", "Other"), "x");
-    QSettings onDisk(file, QSettings::IniFormat);
-    EXPECT_EQ(onDisk.allKeys().size(), 2);
+    i = 0;
+    for (const QString& value : values)
+        SaveSetting("TVN", "Other", "K" + QString::number(i++), value);
+    QSettings theirs(RegistryFile(), QSettings::IniFormat);
+    i = 0;
+    for (const QString& value : values) {
+        EXPECT_EQ(theirs.value("tvn/other/k" + QString::number(i)).toString(), value) << i;
+        EXPECT_EQ(theirs.value("tvn/pdf/k" + QString::number(i)).toString(), value) << i;
+        ++i;
+    }
+}
+
+// A settings file that cannot be read or written: the write is refused with 75, reads give
+// what was last read, and once the file is back the next good write keeps every value.
+TEST_F(Registry, AFailedReadOrWriteNeverLosesTheStoredValues)
+{
+    struct Case {
+        const char* what;
+        std::function<void()> breakIt, mendIt;
+    };
+    const QString file = rt::DataFolder() + "/registry.ini";
+    const QString aside = file + ".aside";
+    const bool root = ::geteuid() == 0;
+    const std::vector<Case> cases = {
+        {"a folder in the file's place",
+         [&] {
+             ASSERT_TRUE(QFile::rename(file, aside));
+             ASSERT_TRUE(QDir().mkpath(file));
+         },
+         [&] {
+             ASSERT_TRUE(QDir().rmdir(file));
+             ASSERT_TRUE(QFile::rename(aside, file));
+         }},
+        {"a file nobody may read or write",
+         [&] { ASSERT_TRUE(QFile::setPermissions(file, QFileDevice::Permissions())); },
+         [&] { ASSERT_TRUE(QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner)); }},
+        {"a full disk",
+         [&] {
+             rt::SetAtomicWriteFailureForTesting([](const QString&) { return QStringLiteral("No space left on device"); });
+         },
+         [&] { rt::SetAtomicWriteFailureForTesting({}); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (root && QByteArray(c.what).contains("nobody"))
+            continue;  // the owner of every file reads it anyway
+        QDir(rt::DataFolder()).removeRecursively();
+        SaveSetting("ZRVTolqa", "Default", "Keep", "v1");
+        SaveSetting("ZRVTolqa", "PRT", "Name1", "lp1");
+        c.breakIt();
+        EXPECT_EQ(GetSetting("ZRVTolqa", "Default", "Keep", "d"), "v1") << "a failed read is not an empty file";
+        EXPECT_EQ(testsupport::ErrorOf([] { SaveSetting("ZRVTolqa", "Default", "Keep", "v2"); }), 75);
+        EXPECT_EQ(testsupport::ErrorOf([] { DeleteSetting("ZRVTolqa", "PRT"); }), 75);
+        EXPECT_EQ(GetSetting("ZRVTolqa", "Default", "Keep", "d"), "v1");
+        c.mendIt();
+
+        EXPECT_EQ(GetSetting("ZRVTolqa", "Default", "Keep", "d"), "v1");
+        SaveSetting("ZRVTolqa", "Default", "Other", "x");
+        EXPECT_EQ(GetSetting("ZRVTolqa", "Default", "Keep"), "v1");
+        EXPECT_EQ(GetSetting("ZRVTolqa", "PRT", "Name1"), "lp1");
+        EXPECT_EQ(GetSetting("ZRVTolqa", "Default", "Other"), "x");
+        QSettings onDisk(file, QSettings::IniFormat);
+        EXPECT_EQ(onDisk.allKeys().size(), 3);
+        EXPECT_EQ(QDir(rt::DataFolder()).entryList(QDir::Files | QDir::Hidden), QStringList{"registry.ini"})
+            << "no temporary file left behind";
+    }
 }
 
 }  // namespace

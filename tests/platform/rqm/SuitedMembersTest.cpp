@@ -16,7 +16,6 @@
 #include <QDate>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTime>
@@ -34,7 +33,7 @@ using Pairs = std::vector<std::pair<QByteArray, QByteArray>>;
 
 QByteArray Seed()
 {
-    QFile file(QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/SuitedMembersSeed.json"));
+    QFile file(QStringLiteral(SUITED_MEMBERS_SEED));
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
@@ -86,7 +85,7 @@ protected:
     {
         ASSERT_TRUE(QFile::exists(SuitedProcess::Program())) << SuitedProcess::Program().toStdString();
         const QByteArray seed = Seed();
-        ASSERT_FALSE(seed.isEmpty()) << "no seed beside " << __FILE__;
+        ASSERT_FALSE(seed.isEmpty()) << "no seed at " << SUITED_MEMBERS_SEED;
         server_.emplace(seed);
         ASSERT_TRUE(server_->Started()) << server_->Error().toStdString();
         server_->Use();

@@ -112,22 +112,30 @@ TEST(Paths, OutsideTextsCleanedForFileNames)
     };
     const Case cases[] = {
         {"REPORT 1", "REPORT 1"},
-        {"../etc/passwd", ".._etc_passwd"},
+        {"../etc/passwd", "___etc_passwd"},
         {"a\\b", "a_b"},
         {QByteArray("a\0b", 3), "a_b"},
         {"tab\there\x7f", "tab_here_"},
         {"caf\xe9", "caf\xe9"},
-        {"...", "..."},
+        // Never a hidden name: the dots a part starts with go, the others stay.
+        {".x", "_x"},
+        {"..x", "__x"},
+        {"._.", "__."},
+        {"...", "___"},
+        {"../..", "___.."},
+        {"./", "__"},
+        {"/.", "_."},
+        {"\\..\\", "_.._"},
+        {"a.b.", "a.b."},
+        {" .x", " .x"},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(rt::CleanNamePart(c.in), c.out) << c.in.toStdString();
+        EXPECT_EQ(rt::CleanNamePart(QString::fromLatin1(c.in)), QString::fromLatin1(c.out)) << c.in.toStdString();
+    }
     for (const char* refused : {".", ".."}) {
-        try {
-            rt::CleanNamePart(QByteArray(refused));
-            ADD_FAILURE() << refused << " accepted";
-        } catch (const rt::RuntimeError& e) {
-            EXPECT_EQ(e.Number(), 52);
-        }
+        EXPECT_EQ(testsupport::ErrorOf([&] { rt::CleanNamePart(QByteArray(refused)); }), 52) << refused;
+        EXPECT_EQ(testsupport::ErrorOf([&] { rt::CleanNamePart(QString::fromLatin1(refused)); }), 52) << refused;
     }
     EXPECT_EQ(rt::CleanNamePart(QStringLiteral("x/y")), QStringLiteral("x_y"));
 }

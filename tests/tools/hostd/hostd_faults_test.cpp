@@ -160,4 +160,55 @@ TEST_F(HostdFaults, StopAfterLeavesATransferHanging) {
     EXPECT_EQ(c.Next()->Code(), "07/01/03");  // nothing else of the transfer came
 }
 
+// The transfer faults, on windows of three 134-byte lines: what each window's replies are,
+// and that the link serves the next request either way.
+TEST_F(HostdFaults, TransferWindowsStallDropHalveOrCut) {
+    QByteArray number;
+    for (const QByteArray& r : data_->reports) {
+        const auto content = data_->ReportContent(r);
+        if (content && content->Count() >= 20) {
+            number = hostd::Get(r, hostd::report::FileNum);
+            break;
+        }
+    }
+    ASSERT_FALSE(number.isEmpty());
+    struct Case {
+        const char* rule;
+        // Per window: its replies as code and body size (or announced width for "w").
+        QList<QByteArray> first, second;
+    };
+    const Case cases[] = {
+        {R"({"cmd":"05","act":"stall_after","value":"1"})", {"05/02/02 402", "05/02/05 0"}, {}},
+        {R"({"cmd":"05","act":"drop_block","value":"2"})", {"05/02/02 402", "05/02/05 0"}, {"05/02/05 0"}},
+        {R"({"cmd":"05","act":"halve_block","value":"1"})", {"05/02/02 201", "05/02/05 0"}, {"05/02/02 402", "05/02/05 0"}},
+        {R"({"cmd":"05","act":"negative_width"})", {"05/02/02 w-134", "05/02/05 w"}, {"05/02/02 w-134", "05/02/05 w"}},
+        {R"({"cmd":"05","act":"cut_first_record"})", {"05/02/02 353", "05/02/05 0"}, {"05/02/02 402", "05/02/05 0"}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.rule);
+        hostd_.SetFaults(QByteArray("[") + k.rule + "]");
+        Client c;
+        Open(c);
+        const QMap<QByteArray, QByteArray> slot{{"ParamC", "02"}, {"ParamD", "0134"}};
+        c.Send(Fields("05", "01", "01", slot), "P0" + number);
+        ASSERT_EQ(c.Next()->Code(), "05/01/01");
+        int window = 0;
+        for (const QList<QByteArray>& expected : {k.first, k.second}) {
+            c.Send(Fields("05", "02", window++ == 0 ? "01" : "05", slot), "000003");
+            c.Send(Fields("07", "01", "01"), "X");  // a marker: its reply ends the window
+            QList<QByteArray> got;
+            for (;;) {
+                const auto r = c.Next();
+                ASSERT_TRUE(r);
+                if (r->Code() == "07/01/03")
+                    break;
+                const bool width = expected.value(got.size()).contains(" w");
+                got << r->Code() + " " +
+                           (width ? "w" + (*r)["RecordWidth"] : QByteArray::number(r->info.size()));
+            }
+            EXPECT_EQ(got, expected);
+        }
+    }
+}
+
 }  // namespace

@@ -9,9 +9,12 @@
 #include "suited/Store.h"
 
 #include <QDirIterator>
+#include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace hostdtest;
@@ -187,7 +190,10 @@ TEST(HostdGenerator, RecipesStreamTheSameLinesEachTime) {
     for (qint64 i : {qint64(0), qint64(1), qint64(59), qint64(60), qint64(123456), qint64(999999)})
         EXPECT_EQ(a.Line(i), b.Line(i)) << i;
     EXPECT_TRUE(a.Line(60).startsWith("1"));
-    EXPECT_TRUE(a.Line(60).contains("PAGE 2"));
+    // "PAGE" and the number right-aligned in a fixed field, as host reports head their pages.
+    EXPECT_TRUE(a.Line(60).endsWith("PAGE     2"));
+    EXPECT_TRUE(a.Line(999960).endsWith("PAGE 16667"));
+    EXPECT_EQ(hostd::LastPage(r), 16667);
     EXPECT_TRUE(a.Line(999999).size() <= a.OwnWidth());
     // Stored lines keep every byte, line feeds and length bytes included.
     const QList<QByteArray> lines = {QByteArray("\x81\n\r\0x", 5), {}, QByteArray(300, '\xff')};
@@ -195,6 +201,106 @@ TEST(HostdGenerator, RecipesStreamTheSameLinesEachTime) {
     ASSERT_TRUE(hostd::DecodeLines(hostd::EncodeLines(lines), &decoded));
     EXPECT_EQ(decoded, lines);
     EXPECT_FALSE(hostd::DecodeLines(QByteArray("\x00\x05" "ab", 4), &decoded));
+}
+
+// The number in the last page heading of a content ("PAGE" and the number right-aligned
+// in six characters), 0 when it has none.
+qint64 LastHeadingNumber(const hostd::Content& content) {
+    for (qint64 i = content.Count() - 1; i >= 0; --i) {
+        const QByteArray line = content.Line(i);
+        const qsizetype at = line.lastIndexOf("PAGE");
+        if (line.startsWith('1') && at >= 0 && line.size() == at + 4 + hostd::kPageNumberWidth)
+            return line.mid(at + 4).trimmed().toLongLong();
+    }
+    return 0;
+}
+
+// What a new user meets first: the signed-on user's newest files work, the states that
+// fail on purpose follow them within the months the program lists at first, each named so
+// in its title; and the district keeps its word elsewhere: every PDF flag has its PDF,
+// every page heading its number, every report's job its listing (but the one whose
+// listing is gone). A district where that user has files to spare, and a small one.
+TEST(HostdGenerator, TheSignedOnUsersFirstFilesWorkAndTheFailuresComeAfterThem) {
+    struct Case {
+        int users, reports, jobs;
+        int working;  // the first rows that work, at the least
+    };
+    for (const Case& c : {Case{10, 800, 160, 25}, Case{40, 200, 40, 1}}) {
+        SCOPED_TRACE(c.reports);
+        QTemporaryDir dir;
+        hostd::DemoOptions o;
+        o.dir = dir.filePath("d");
+        o.kind = hostd::HostKind::Mpe;
+        o.seed = 3;
+        o.endDate = QDate(2026, 11, 30);
+        o.users = c.users;
+        o.reports = c.reports;
+        o.jobs = c.jobs;
+        o.bigLines = 2500;
+        o.bigPdfBytes = 2000;
+        QString error;
+        ASSERT_TRUE(hostd::MakeDemo(o, &error)) << error.toStdString();
+        hostd::DataFolder d(o.dir);
+        ASSERT_TRUE(d.Load(&error)) << error.toStdString();
+
+        QSet<QByteArray> listedJobs;
+        for (const QByteArray& j : d.joblists) {
+            EXPECT_TRUE(Get(j, hostd::job::SpoolFileId).startsWith("#O")) << Get(j, hostd::job::SpoolFileId).constData();
+            if (Get(j, hostd::job::FileDesc).trimmed() == "$STDLIST")
+                listedJobs.insert(Get(j, hostd::job::JobNumber).trimmed());
+        }
+        QList<QByteArray> owners;
+        for (const QByteArray& r : d.reports) {
+            owners.append(Get(r, hostd::report::User));
+            const QByteArray num = Get(r, hostd::report::FileNum);
+            const QByteArray title = Get(r, hostd::report::ReportTitle);
+            SCOPED_TRACE(num.constData());
+            if (Get(r, hostd::report::PdfFlag) == "Y") {
+                EXPECT_TRUE(QFile::exists(o.dir + "/pdfs/P0" + num + ".pdf"));
+            }
+            if (Get(r, hostd::report::PFileMissing) == "Y") {
+                EXPECT_TRUE(title.startsWith("MISSING ON HOST")) << title.constData();
+            } else if (Get(r, hostd::report::Ready) != "F") {
+                EXPECT_TRUE(title.startsWith("NOT READY")) << title.constData();
+            }
+            EXPECT_EQ(listedJobs.contains(Get(r, hostd::report::JobNum).trimmed()), !title.startsWith("NO $STDLIST"));
+            const auto content = d.ReportContent(r);
+            if (content && content->Count() < 2000) {
+                EXPECT_EQ(LastHeadingNumber(*content), hostd::GetBigEndian(r, hostd::report::EndNum));
+            }
+        }
+
+        // The signed-on user's files of the months listed at first, newest first.
+        const QByteArray own = hostd::DemoSignedOnUser(d.users, owners);
+        const QByteArray from = o.endDate.addMonths(-hostd::kDemoLookBackMonths).addDays(1).toString("yyyyMMdd").toLatin1();
+        QList<QByteArray> listed;
+        for (const QByteArray& r : d.reports)
+            if (Get(r, hostd::report::User).trimmed() == own && Get(r, hostd::report::FileDate) >= from)
+                listed.append(r);
+        std::stable_sort(listed.begin(), listed.end(), [](const QByteArray& a, const QByteArray& b) {
+            return Get(a, hostd::report::FileDate) + Get(a, hostd::report::FileTime) >
+                   Get(b, hostd::report::FileDate) + Get(b, hostd::report::FileTime);
+        });
+        ASSERT_GE(listed.size(), c.working + 5);
+        int pdfs = 0;
+        for (int k = 0; k < c.working; ++k) {
+            const QByteArray& r = listed[k];
+            SCOPED_TRACE(Get(r, hostd::report::FileNum).constData());
+            EXPECT_EQ(Get(r, hostd::report::Ready), "F");
+            EXPECT_EQ(Get(r, hostd::report::PFileMissing), "N");
+            EXPECT_GE(hostd::GetBigEndian(r, hostd::report::EndNum), 2u);
+            EXPECT_TRUE(listedJobs.contains(Get(r, hostd::report::JobNum).trimmed()));
+            pdfs += Get(r, hostd::report::PdfFlag) == "Y";
+        }
+        EXPECT_GE(pdfs, c.working / 3);
+        QStringList after;
+        for (qsizetype k = c.working; k < listed.size(); ++k)
+            after << QString::fromLatin1(Get(listed[k], hostd::report::ReportTitle));
+        for (const char* words : {"NOT READY", "MISSING ON HOST", "NO PDF", "NO $STDLIST"})
+            EXPECT_FALSE(after.filter(QRegularExpression("^" + QRegularExpression::escape(words) + " ")).isEmpty())
+                << words << " in " << after.join(" | ").toStdString();
+        EXPECT_GE(after.filter(QRegularExpression("^NOT READY ")).size(), 2);
+    }
 }
 
 }  // namespace

@@ -299,6 +299,8 @@ TEST_F(HostdLimits, StalledAndSilentLinksAreCutQuietOnesAreNot) {
         {"half a frame before any whole one", false, whole.left(whole.size() / 2), "no frame"},
         {"half a frame after the handshake", true, whole.left(whole.size() / 2), "unfinished frame"},
         {"a frame larger than the link", true, huge.left(100000), "frame over the link's bound"},
+        // Cut when its length is in, not when the idle time ends.
+        {"the start of a frame larger than the link", true, huge.left(1000), "frame over the link's bound"},
         {"quiet after the handshake", true, {}, nullptr},
     };
     std::vector<std::unique_ptr<Client>> clients;

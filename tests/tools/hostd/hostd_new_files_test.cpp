@@ -187,7 +187,7 @@ TEST_F(HostdNewFiles, AnAddedReportRaisesTheMarkAndIsListedWithItsJob) {
     const QByteArray* listing = nullptr;
     const QList<QByteArray> jobs = List("06", user);
     for (const QByteArray& j : jobs)
-        if (Get(j, hostd::job::JobNumber).trimmed() == "#" + jobNumber)
+        if (Get(j, hostd::job::JobNumber).trimmed() == jobNumber)
             listing = &j;
     ASSERT_TRUE(listing) << jobNumber.constData();
     EXPECT_EQ(Get(*listing, hostd::job::FileDesc).trimmed(), "$STDLIST");
@@ -339,7 +339,7 @@ TEST_F(HostdAddReport, TakesTheNextFreeNumberAndTheFirstUserByDefault) {
         const auto content = after.ReportContent(rec);
         ASSERT_TRUE(content);
         EXPECT_EQ(hostd::GetBigEndian(rec, hostd::report::LineCount), uint32_t(content->Count()));
-        EXPECT_EQ(Get(job, hostd::job::JobNumber).trimmed(), "#" + Get(rec, hostd::report::JobNum).trimmed());
+        EXPECT_EQ(Get(job, hostd::job::JobNumber).trimmed(), Get(rec, hostd::report::JobNum).trimmed());
         const auto listing = after.JobContent(job);
         ASSERT_TRUE(listing);
         EXPECT_EQ(Get(job, hostd::job::Lines).trimmed().toLongLong(), listing->Count());

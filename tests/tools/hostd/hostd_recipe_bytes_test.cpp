@@ -1,6 +1,7 @@
 // The recipe lines are the demo's data: any change to the generator that moves a byte
 // would change every demo district and every test that reads one. The digests below
-// were taken from the first generator.
+// were taken from the first generator, those of the first lines again once page headings
+// right-aligned their numbers in a fixed field.
 #include "hostd/Content.h"
 
 #include <QCryptographicHash>
@@ -32,13 +33,13 @@ TEST(HostdRecipeBytes, EveryTypeKeepsItsBytes) {
     using hostd::HostKind;
     using hostd::ReportType;
     const Case cases[] = {
-        {ReportType::Payroll, HostKind::Mpe, 1, "e22195d02b26e63f", "c1f83c6625dd3339"},
-        {ReportType::Checks, HostKind::Nebu, 2, "1d3ce9661f467114", "74eb10bb89f426d0"},
-        {ReportType::Budget, HostKind::Mpe, 3, "29fd4611b8723b62", "2547d98e4d9ff596"},
-        {ReportType::Attendance, HostKind::Nebu, 4, "ee984cadc0f8241e", "7d2ea805cab77553"},
-        {ReportType::ReportCards, HostKind::Mpe, 5, "b3c818f07685bfe6", "4a5a01ba301c87d0"},
-        {ReportType::BusRoster, HostKind::Nebu, 6, "b76f079915f92f6d", "9d18b2ea2d4bd6a2"},
-        {ReportType::JobListing, HostKind::Mpe, 0xFFFFFFFFFFFFFFFFULL, "9113d8d0d726feea", "294f31d2bb992840"},
+        {ReportType::Payroll, HostKind::Mpe, 1, "a1fcab1c5b498100", "c1f83c6625dd3339"},
+        {ReportType::Checks, HostKind::Nebu, 2, "4090777603ee0580", "74eb10bb89f426d0"},
+        {ReportType::Budget, HostKind::Mpe, 3, "5f3acab14af42a47", "2547d98e4d9ff596"},
+        {ReportType::Attendance, HostKind::Nebu, 4, "2519f7ad3f52b674", "7d2ea805cab77553"},
+        {ReportType::ReportCards, HostKind::Mpe, 5, "c359a02738237721", "4a5a01ba301c87d0"},
+        {ReportType::BusRoster, HostKind::Nebu, 6, "6479405deb0e305a", "9d18b2ea2d4bd6a2"},
+        {ReportType::JobListing, HostKind::Mpe, 0xFFFFFFFFFFFFFFFFULL, "b70310f48617537d", "294f31d2bb992840"},
     };
     for (const Case& c : cases) {
         const hostd::RecipeContent content(

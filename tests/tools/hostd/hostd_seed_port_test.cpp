@@ -41,6 +41,8 @@ TEST(HostdSeedPort, TheDemoSeedTakesThePortAndNamesItsSession) {
     ASSERT_TRUE(store);
     ASSERT_NO_THROW(suited::ImportSeed(*store, hostd::DataFolder::ReadFile(seed)));
     EXPECT_TRUE(store->FindSession("DEMO-SESSION-1"));
+    // The session carries the port too: the program names its per-server folder by it.
+    EXPECT_EQ(store->SessionValue("DEMO-SESSION-1", "strPort"), QByteArray("40123"));
     const auto host = store->ModuleHost("BRANTEL", "SKARNEL");
     ASSERT_TRUE(host);
     EXPECT_EQ(host->first, "127.0.0.1");

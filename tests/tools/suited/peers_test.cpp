@@ -165,5 +165,18 @@ TEST_F(SuitedPeers, HalfFramesAndSilentLinksAreClosedWhileAQuietRegisteredLinkSt
             EXPECT_FALSE(line.value("why").toString().isEmpty()) << event;
 }
 
+TEST_F(SuitedPeers, AFrameThatCannotFitTheLinkIsClosedWhenItsLengthArrives)
+{
+    WireClient big(server_->SocketPath());
+    ASSERT_TRUE(big.Hello());
+    const QByteArray call =
+        Encoded(2, names::kAddSettingsUpdate, {wire::Bytes(QByteArray(2 * kLinkBytes, 'x')), wire::Bool(false)});
+    big.SendRaw(call.left(1000));
+    EXPECT_TRUE(big.WaitClosed(20000));
+    const auto closes = server_->Messages("close");
+    ASSERT_EQ(closes.size(), 1u);
+    EXPECT_EQ(closes[0].value("why").toString(), "frame over the link's bound");
+}
+
 }  // namespace
 }  // namespace suitedtest

@@ -157,6 +157,43 @@ TEST_F(SuitedPresets, ALoadAnswersThePickThenTheDistrictsLastSavedElseStatusOne)
     EXPECT_EQ(Status(Exchange(Part(5, 35))), 1);
 }
 
+TEST_F(SuitedPresets, TheListAndTheChoiceServeTheSessionsNextLoad)
+{
+    auto carry = [&](std::initializer_list<std::pair<QByteArray, QByteArray>> entries, WireClient* link = nullptr) {
+        link = link ? link : c_.get();
+        const auto v = link->Must(1, names::kMessageToRQM, {Coll(entries)});
+        return v.size() == 1 ? CollOf(v[0]) : std::make_shared<kernel::ZRVCollection>();
+    };
+    auto list = carry({{"CMD", "PresetList"}});
+    ASSERT_EQ(list->Text("PresetCount"), "2");
+    EXPECT_EQ(list->Text("PresetName0001"), QByteArray("RPT1").leftJustified(16));
+    EXPECT_EQ(list->Text("PresetDesc0001"), QByteArray("Monthly").leftJustified(30));
+    EXPECT_EQ(list->Text("PresetName0002"), QByteArray("RPT2").leftJustified(16));
+    EXPECT_EQ(list->Text("PresetPending"), "None");
+    auto other = Session("SID0002");
+    EXPECT_EQ(carry({{"CMD", "PresetList"}}, other.get())->Text("PresetCount"), "0") << "another district's";
+
+    EXPECT_EQ(carry({{"CMD", "PresetChoice"}, {"Choice", "Pick"}, {"Name", "RPT1            "}})->Text("Choice"), "Pick");
+    EXPECT_EQ(carry({{"CMD", "PresetList"}})->Text("PresetPending"), "Pick");
+    EXPECT_EQ(Load().name, QByteArray("RPT1").leftJustified(16)) << "not the last saved";
+    EXPECT_EQ(carry({{"CMD", "PresetList"}})->Text("PresetPending"), "None") << "a choice serves one load";
+
+    EXPECT_EQ(carry({{"CMD", "PresetChoice"}, {"Choice", "Cancel"}})->Text("Choice"), "Cancel");
+    EXPECT_EQ(carry({{"CMD", "PresetList"}})->Text("PresetPending"), "Cancel");
+    EXPECT_EQ(Load().status, 1);
+
+    const Value refused[] = {
+        Coll({{"CMD", "PresetChoice"}, {"Choice", "Pick"}, {"Name", "NOSUCH"}}),
+        Coll({{"CMD", "PresetChoice"}, {"Choice", "Pick"}}),
+        Coll({{"CMD", "PresetChoice"}, {"Choice", "pick"}, {"Name", "RPT1"}}),
+    };
+    for (const Value& request : refused)
+        EXPECT_EQ(c_->ErrorOf(1, names::kMessageToRQM, {request}), names::kErrBadArgument);
+    EXPECT_EQ(other->ErrorOf(1, names::kMessageToRQM, {Coll({{"CMD", "PresetChoice"}, {"Choice", "Pick"}, {"Name", "RPT1"}})}),
+              names::kErrBadArgument)
+        << "RPT1 is not of the other session's district";
+}
+
 TEST_F(SuitedPresets, ABrokenSaveNeverReplacesTheStoredPreset)
 {
     const std::array<QByteArray, 4> areas{Area('w'), Area('x'), Area('y'), Area('z')};

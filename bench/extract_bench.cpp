@@ -1,0 +1,301 @@
+// The extraction pass beside `mawk` and `gawk` (LC_ALL=C, started with argument lists)
+// doing the same mask-and-cut into a delimited file, on a generated report of 250,000,
+// 500,000 and 1,000,000 lines (132 columns and CR LF; every tenth line a header with a
+// three-digit key, amounts on the details). Three scenarios:
+//   - plain filter: an unlettered include group with a raw mask on the details, lines whole;
+//   - column cut: the same with two unlinked columns, tab-delimited;
+//   - header and detail records: a lettered general mask on the header's key, a lettered raw
+//     mask on the details, one column each, comma-delimited.
+// The pass runs through the headless host, pumping every 100 lines, with error trapping and
+// tracing off and on (on: frames traced into the call stack, no destination written). Rounds
+// alternate the pass and the peers; each output must equal mawk's byte for byte. Printed:
+// the medians, the median ratio to mawk with its spread over the rounds, and peak memory
+// (the pass: what it added to the process's resident size; the peers: their own).
+// Goal: at least as fast as mawk, linear in the lines, flat in memory.
+
+#include "errortrap/DavuZedi.h"
+#include "extract/DownloadFileWriter.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+constexpr int kRounds = 5;
+constexpr int kColumns = 132;
+
+QByteArray Report(int lines)
+{
+    QByteArray text;
+    text.reserve(qsizetype(lines) * (kColumns + 2));
+    char line[kColumns + 64];
+    for (int n = 0; n < lines; ++n) {
+        int length;
+        if (n % 10 == 0)
+            length = std::snprintf(line, sizeof line, "HDR %03d DEPARTMENT %-24d SCHOOL %-8d", (n / 10) % 1000,
+                                   (n * 31) % 997, n % 53);
+        else
+            length = std::snprintf(line, sizeof line, "DET %06d STUDENT %-14d AMT %11.2f  CODE %c%c", n % 1000000,
+                                   (n * 7919) % 100000, double((n * 7907) % 20000000 - 10000000) / 100.0,
+                                   char('A' + n % 26), char('a' + n % 23));
+        text += QByteArray(line, length).leftJustified(kColumns, ' ');
+        text += "\r\n";
+    }
+    return text;
+}
+
+struct Scenario {
+    const char* name;
+    const char* awk;  // the peer's program
+    std::function<void(extract::DownloadFileWriter&)> setUp;
+};
+
+std::shared_ptr<presets::PresetGroup> Group(const char* letter, const QString& mask, int16_t begin, int16_t end,
+                                            bool general)
+{
+    auto g = std::make_shared<presets::PresetGroup>();
+    g->Let_Group(QString::fromLatin1(letter));
+    g->Let_GroupOption(QStringLiteral("I"));
+    g->Let_Mask(mask);
+    g->Let_BeginColumn(begin);
+    g->Let_EndColumn(end);
+    g->Let_IsGeneralMask(general);
+    g->Let_Depth(QStringLiteral("1"));
+    return g;
+}
+
+std::shared_ptr<presets::PresetColumns> Columns(std::vector<std::tuple<const char*, int16_t, int16_t>> specs,
+                                                presets::PresetDelimiter delimiter)
+{
+    auto columns = std::make_shared<presets::PresetColumns>();
+    int16_t slot = 0;
+    for (const auto& [link, begin, end] : specs) {
+        auto c = std::make_shared<presets::PresetColumn>();
+        c->Let_GroupLink(QString::fromLatin1(link));
+        c->Let_LineLink(1);
+        c->Let_BeginColumn(begin);
+        c->Let_EndColumn(end);
+        c->Let_ColumnOption(presets::NoOption);
+        columns->AddColumn(c, slot++);
+    }
+    columns->Let_Delimiter(delimiter);
+    return columns;
+}
+
+long StatusKb(const QString& file, const QByteArray& field)
+{
+    QFile status(file);
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(field.size()).trimmed().split(' ').value(0).toLong();
+    return 0;
+}
+
+long HighWaterKb(const QString& file)
+{
+    return StatusKb(file, "VmHWM:");
+}
+
+void ResetPeak()
+{
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    if (refs.open(QIODevice::WriteOnly))
+        refs.write("5");
+}
+
+struct Run {
+    double ms = -1;
+    long peakKb = 0;
+};
+
+// One run of an awk: its wall time and its own peak memory.
+Run RunAwk(const QString& program, const char* script, const QString& input, const QString& output)
+{
+    const QByteArray prog = program.toLocal8Bit(), in = input.toLocal8Bit(), out = output.toLocal8Bit();
+    std::vector<char*> argv = {const_cast<char*>(prog.constData()), const_cast<char*>("-v"),
+                               const_cast<char*>("RS=\r\n"), const_cast<char*>("-v"), const_cast<char*>("ORS=\r\n"),
+                               const_cast<char*>(script), const_cast<char*>(in.constData()), nullptr};
+    std::vector<QByteArray> env = {"LC_ALL=C", "PATH=/usr/bin:/bin"};
+    std::vector<char*> envp;
+    for (QByteArray& e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, out.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    QElapsedTimer clock;
+    clock.start();
+    pid_t pid = 0;
+    Run run;
+    if (posix_spawn(&pid, prog.constData(), &actions, nullptr, argv.data(), envp.data()) == 0) {
+        // Its own high-water mark, read while it runs: a spawned child's accounting starts
+        // from this process's figures and cannot tell.
+        const QString statusFile = QStringLiteral("/proc/%1/status").arg(pid);
+        int status = 0;
+        long peak = 0;
+        for (;;) {
+            const pid_t done = waitpid(pid, &status, WNOHANG);
+            if (done == pid)
+                break;
+            if (done < 0)
+                return run;
+            peak = std::max(peak, HighWaterKb(statusFile));
+            usleep(2000);
+        }
+        if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+            run.ms = double(clock.nsecsElapsed()) / 1e6;
+            run.peakKb = peak;
+        }
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    return run;
+}
+
+Run RunPass(const Scenario& scenario, bool traced, const QString& input, const QString& output)
+{
+    errortrap::DavuZedi().fsDisabled = traced ? 0 : -1;
+    extract::HeadlessExtractionHost host;
+    host.keepCaptions = false;
+    Run run;
+    // What the pass adds to the process: its high-water mark over the resident size before.
+    const long before = StatusKb(QStringLiteral("/proc/self/status"), "VmRSS:");
+    ResetPeak();
+    QElapsedTimer clock;
+    clock.start();
+    {
+        extract::DownloadFileWriter writer;
+        writer.Let_OriginalFileName(input);
+        writer.Let_TempFile(output);
+        scenario.setUp(writer);
+        if (!writer.WriteDownloadFile(host, false))
+            return run;
+    }
+    run.ms = double(clock.nsecsElapsed()) / 1e6;
+    run.peakKb = HighWaterKb(QStringLiteral("/proc/self/status")) - before;
+    errortrap::DavuZedi().fsDisabled = -1;
+    return run;
+}
+
+double Median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? -1 : v[v.size() / 2];
+}
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    QTemporaryDir dir;
+    qputenv("APPDATA", dir.path().toLocal8Bit());
+    errortrap::ResetForTesting();
+    errortrap::fsSTART();
+    const QString mawk = QStandardPaths::findExecutable(QStringLiteral("mawk"));
+    const QString gawk = QStandardPaths::findExecutable(QStringLiteral("gawk"));
+    if (mawk.isEmpty() || gawk.isEmpty()) {
+        std::printf("extract_bench: mawk and gawk are needed (scripts/packages.txt)\n");
+        return 1;
+    }
+
+    const std::vector<Scenario> scenarios = {
+        {"plain filter", "substr($0,1,3)==\"DET\"",
+         [](extract::DownloadFileWriter& w) { w.AddGroup(Group("", QStringLiteral("DET"), 1, 3, false)); }},
+        {"column cut", "substr($0,1,3)==\"DET\"{print substr($0,5,6) \"\\t\" substr($0,39,11)}",
+         [](extract::DownloadFileWriter& w) {
+             w.AddGroup(Group("", QStringLiteral("DET"), 1, 3, false));
+             w.Set_ReportColumns(Columns({{"", 5, 10}, {"", 39, 49}}, presets::DelimiterTab));
+         }},
+        {"header and detail", "substr($0,1,4)==\"HDR \"&&substr($0,5,3)~/^[0-9][0-9][0-9]$/{k=substr($0,5,3);next}"
+                              "substr($0,1,3)==\"DET\"{print \"\\\"\" k \"\\\",\\\"\" substr($0,39,11) \"\\\"\"}",
+         [](extract::DownloadFileWriter& w) {
+             w.AddGroup(Group("A", QStringLiteral("HDR ###"), 1, 7, true));
+             w.AddGroup(Group("B", QStringLiteral("DET"), 1, 3, false));
+             w.Set_ReportColumns(Columns({{"A", 5, 7}, {"B", 39, 49}}, presets::DelimiterComma));
+         }},
+    };
+
+    int status = 0;
+    std::printf("extract_bench: %d rounds, pass and peers alternating; medians in ms, peak memory in MB\n", kRounds);
+    std::printf("%-18s %9s %9s %9s %9s %9s  %-24s %-24s %s\n", "scenario", "lines", "pass", "traced", "mawk", "gawk",
+                "pass/mawk (spread)", "traced/mawk (spread)", "MB added by the pass / peak of mawk, gawk");
+    for (const int lines : {250000, 500000, 1000000}) {
+        const QString input = dir.filePath(QStringLiteral("report%1.txt").arg(lines));
+        {
+            QFile f(input);
+            const QByteArray report = Report(lines);
+            if (!f.open(QIODevice::WriteOnly) || f.write(report) != report.size()) {
+                std::printf("extract_bench: cannot write the report\n");
+                return 1;
+            }
+        }
+        for (const Scenario& scenario : scenarios) {
+            std::vector<double> pass, traced, m, g, ratio, tracedRatio;
+            long peakPass = 0, peakTraced = 0, peakM = 0, peakG = 0;
+            bool same = true;
+            for (int round = 0; round < kRounds; ++round) {
+                const QString ours = dir.filePath(QStringLiteral("ours.txt")),
+                              oursTraced = dir.filePath(QStringLiteral("traced.txt")),
+                              theirs = dir.filePath(QStringLiteral("mawk.txt")),
+                              gnu = dir.filePath(QStringLiteral("gawk.txt"));
+                const Run a = RunPass(scenario, false, input, ours);
+                const Run b = RunAwk(mawk, scenario.awk, input, theirs);
+                const Run c = RunPass(scenario, true, input, oursTraced);
+                const Run d = RunAwk(gawk, scenario.awk, input, gnu);
+                if (a.ms < 0 || b.ms < 0 || c.ms < 0 || d.ms < 0) {
+                    std::printf("extract_bench: %s failed\n", scenario.name);
+                    return 1;
+                }
+                if (round == 0) {
+                    const QByteArray expected = ReadAll(theirs);
+                    same = !expected.isEmpty() && ReadAll(ours) == expected && ReadAll(oursTraced) == expected &&
+                           ReadAll(gnu) == expected;
+                }
+                pass.push_back(a.ms), m.push_back(b.ms), traced.push_back(c.ms), g.push_back(d.ms);
+                ratio.push_back(a.ms / b.ms), tracedRatio.push_back(c.ms / b.ms);
+                peakPass = std::max(peakPass, a.peakKb), peakM = std::max(peakM, b.peakKb);
+                peakTraced = std::max(peakTraced, c.peakKb), peakG = std::max(peakG, d.peakKb);
+            }
+            auto spread = [](const std::vector<double>& v) {
+                const auto [lo, hi] = std::minmax_element(v.begin(), v.end());
+                return std::pair<double, double>(*lo, *hi);
+            };
+            const auto [rlo, rhi] = spread(ratio);
+            const auto [tlo, thi] = spread(tracedRatio);
+            char r[64], t[64];
+            std::snprintf(r, sizeof r, "%.2fx (%.2f-%.2f)", Median(ratio), rlo, rhi);
+            std::snprintf(t, sizeof t, "%.2fx (%.2f-%.2f)", Median(tracedRatio), tlo, thi);
+            std::printf("%-18s %9d %9.1f %9.1f %9.1f %9.1f  %-24s %-24s %.1f, %.1f / %.1f, %.1f%s\n", scenario.name, lines,
+                        Median(pass), Median(traced), Median(m), Median(g), r, t, double(peakPass) / 1024,
+                        double(peakTraced) / 1024, double(peakM) / 1024, double(peakG) / 1024,
+                        same ? "" : "  OUTPUTS DIFFER");
+            if (!same)
+                status = 1;
+        }
+        QFile::remove(input);
+    }
+    std::printf("goal: the pass at least as fast as mawk (ratio at most 1.00), per-line time flat from 250,000 to "
+                "1,000,000 lines, peak memory flat\n");
+    return status;
+}

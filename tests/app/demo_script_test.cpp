@@ -1,0 +1,279 @@
+// scripts/demo as a new user meets it: a fresh home folder without any data, runtime or
+// display of its own, so the script makes the data folder and a runtime folder and starts
+// the program under a virtual display. The programs come from this build (nothing is built
+// twice). The session's TERMINATE ends the program; then nothing the script started may be
+// left: no host daemon, no settings server, no CUPS scheduler, no work folder.
+
+#include "DemoDistrict.h"
+#include "SuitedProcess.h"
+#include "TestSupport.h"
+
+#include "platform/runtime/App.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <csignal>
+#include <memory>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// Generous: the machine may be loaded and the build sanitized; the script makes the whole
+// demo district first.
+constexpr int kShownMs = 150000;
+constexpr int kExitMs = 60000;
+constexpr int kOthersGoneMs = 60000;
+
+QString ScriptPath() { return QStringLiteral(ZRV_SOURCE_DIR "/scripts/demo"); }
+
+QByteArray ReadFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The running processes of the machine whose command line holds `text`.
+std::vector<qint64> ProcessesNaming(const QString& text)
+{
+    std::vector<qint64> pids;
+    const QByteArray wanted = QFile::encodeName(text);
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool number = false;
+        const qint64 pid = entry.toLongLong(&number);
+        if (!number || pid == ::getpid())
+            continue;
+        QByteArray line = ReadFile(QStringLiteral("/proc/") + entry + QStringLiteral("/cmdline"));
+        line.replace('\0', ' ');
+        if (line.contains(wanted))
+            pids.push_back(pid);
+    }
+    return pids;
+}
+
+// The processes below `root` (children, theirs, and so on), by /proc's parent links.
+std::vector<qint64> Descendants(qint64 root)
+{
+    QHash<qint64, qint64> parent;
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool number = false;
+        const qint64 pid = entry.toLongLong(&number);
+        if (!number)
+            continue;
+        // "pid (name) state ppid ...": the name may hold blanks, so read after its ")".
+        const QByteArray stat = ReadFile(QStringLiteral("/proc/") + entry + QStringLiteral("/stat"));
+        const QList<QByteArray> rest = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+        if (rest.size() > 1)
+            parent.insert(pid, rest[1].toLongLong());
+    }
+    std::vector<qint64> found;
+    std::vector<qint64> todo{root};
+    while (!todo.empty()) {
+        const qint64 p = todo.back();
+        todo.pop_back();
+        for (auto it = parent.cbegin(); it != parent.cend(); ++it)
+            if (it.value() == p) {
+                found.push_back(it.key());
+                todo.push_back(it.key());
+            }
+    }
+    return found;
+}
+
+bool Alive(qint64 pid) { return ::kill(static_cast<pid_t>(pid), 0) == 0; }
+
+// One run of the script, as a new account runs it.
+class DemoRun {
+public:
+    explicit DemoRun(const QString& home)
+    {
+        record_ = dir_.filePath(QStringLiteral("unattended.txt"));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        // Nothing of this account or of the test run: no display, no runtime, data or config
+        // folders, no settings server, printing scheduler or platform of its own.
+        for (const QString& name : env.keys())
+            if (name.startsWith(QLatin1String("XDG_")))
+                env.remove(name);
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "APPDATA", "CUPS_SERVER",
+                                 "ZRVRQM_SOCKET", "ZRV_BUILD_DIR", "ZRV_DEMO_PROGRAM"})
+            env.remove(QLatin1String(name));
+        env.insert(QStringLiteral("HOME"), home);
+        // The programs of this build, used as they are.
+        env.insert(QStringLiteral("ZRV_DEMO_PROGRAMS"), rt::App().Path);
+        // The program's milestones and any message box, recorded (a box answered by its default).
+        env.insert(QStringLiteral("ZRV_UNATTENDED"), record_);
+        // A sanitized program on a display server: the session bus library's own buffers are
+        // not ours to report.
+        const QString lsan = env.value(QStringLiteral("LSAN_OPTIONS"));
+        env.insert(QStringLiteral("LSAN_OPTIONS"), (lsan.isEmpty() ? QString() : lsan + QLatin1Char(':')) +
+                                                       QStringLiteral("suppressions=" ZRV_SOURCE_DIR
+                                                                      "/tests/app/display_leaks.supp:print_suppressions=0"));
+        process_.setProcessEnvironment(env);
+        process_.setProcessChannelMode(QProcess::MergedChannels);
+        process_.setProgram(ScriptPath());
+        process_.start();
+        started_ = process_.waitForStarted(20000);
+    }
+
+    ~DemoRun()
+    {
+        if (process_.state() == QProcess::NotRunning)
+            return;
+        // Left running by a failed test: the program first, so the script's own ending
+        // stops its stand-ins; whatever is left then, by its id.
+        if (!work_.isEmpty())
+            Terminate();
+        if (!apptest::PumpUntil([&] { return process_.state() == QProcess::NotRunning; }, 20000)) {
+            for (qint64 pid : Descendants(process_.processId()))
+                ::kill(static_cast<pid_t>(pid), SIGKILL);
+            ::kill(static_cast<pid_t>(process_.processId()), SIGKILL);
+            process_.waitForFinished(10000);
+        }
+    }
+
+    bool Started() const { return started_; }
+    QStringList Boxes() const { return apptest::UnattendedLines(record_, "BOX"); }
+    QStringList Marks() const { return apptest::MarkNames(record_); }
+    bool Running() const { return process_.state() != QProcess::NotRunning; }
+    int ExitCode() const { return process_.exitCode(); }
+    bool NormalExit() const { return process_.exitStatus() == QProcess::NormalExit; }
+
+    QByteArray Output()
+    {
+        output_ += process_.readAll();
+        return output_;
+    }
+
+    // The work folder that the script names, once it has named it.
+    const QString& Work()
+    {
+        if (work_.isEmpty()) {
+            static const QRegularExpression line(QStringLiteral("work folder[^:]*: (\\S+)"));
+            const QRegularExpressionMatch m = line.match(QString::fromLocal8Bit(Output()));
+            if (m.hasMatch())
+                work_ = m.captured(1);
+        }
+        return work_;
+    }
+
+    // Until the main window is shown, the process has ended, or `ms` have passed.
+    bool WaitForShown(int ms)
+    {
+        return apptest::PumpUntil([&] { return Marks().contains(QStringLiteral("shown")) || !Running(); }, ms) &&
+               Marks().contains(QStringLiteral("shown"));
+    }
+
+    bool WaitForExit(int ms)
+    {
+        const bool ended = apptest::PumpUntil([&] { return !Running(); }, ms);
+        Output();
+        testsupport::ExpectNoSanitizerFinding(output_, "scripts/demo");
+        return ended;
+    }
+
+    // The session's TERMINATE, as the control centre ends the program.
+    bool Terminate()
+    {
+        const auto answer = testsupport::SuitedProcess::AdminAt(
+            work_ + QStringLiteral("/rqm"),
+            {{"cmd", "push"},
+             {"session", QString::fromLatin1(apptest::DemoDistrict::SessionId())},
+             {"collection", QJsonArray{QJsonArray{"CMD", "TERMINATE"}}}});
+        return answer && answer->value("ok").toBool();
+    }
+
+private:
+    QTemporaryDir dir_;
+    QString record_;
+    QProcess process_;
+    QByteArray output_;
+    QString work_;
+    bool started_ = false;
+};
+
+class SkarnelProcessDemoScript : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (const char* program : {"skarnel", "hostd", "suited"})
+            if (!QFile::exists(rt::App().Path + QLatin1Char('/') + QLatin1String(program)))
+                GTEST_SKIP() << program << " is not built";
+        if (QStandardPaths::findExecutable(QStringLiteral("xvfb-run")).isEmpty())
+            GTEST_SKIP() << "xvfb-run is not installed";
+    }
+};
+
+TEST_F(SkarnelProcessDemoScript, ANewAccountGetsTheMainWindowAndTerminateLeavesNothingBehind)
+{
+    QTemporaryDir account;
+    ASSERT_TRUE(account.isValid());
+    const QString home = account.filePath(QStringLiteral("home"));
+    ASSERT_TRUE(QDir().mkpath(home));
+
+    // Another build's tests may run the program at this moment; a start refused as a second
+    // instance is made again once that one has gone.
+    std::unique_ptr<DemoRun> run;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        apptest::WaitUntilNoInstanceRuns(kOthersGoneMs);
+        run = std::make_unique<DemoRun>(home);
+        ASSERT_TRUE(run->Started());
+        if (run->WaitForShown(kShownMs) || !apptest::RefusedAsSecondInstance(run->Boxes()))
+            break;
+        ASSERT_TRUE(run->WaitForExit(kExitMs)) << run->Output().toStdString();
+    }
+    ASSERT_TRUE(run->Marks().contains(QStringLiteral("shown"))) << run->Output().toStdString();
+    EXPECT_TRUE(run->Boxes().isEmpty()) << run->Boxes().join('\n').toStdString();
+    const QString work = run->Work();
+    ASSERT_FALSE(work.isEmpty()) << run->Output().toStdString();
+
+    // The whole start-up conversation, down to the demo user's report files.
+    std::vector<QJsonObject> log;
+    for (const QByteArray& line : ReadFile(work + QStringLiteral("/hostd-requests.log")).split('\n'))
+        if (const QJsonDocument doc = QJsonDocument::fromJson(line); doc.isObject())
+            log.push_back(doc.object());
+    const QStringList codes = apptest::RequestCodes(log);
+    EXPECT_TRUE(apptest::InOrder(codes, {"01/01/00", "01/02/00", "11/00/00", "12/00/00", "13/01/00", "03/00/00",
+                                         "06/00/00", "04/00/00"}))
+        << codes.join(' ').toStdString();
+
+    // What the script started, all named by the work folder: the host daemon on the
+    // district, the settings server on its socket, and (as root, with no scheduler
+    // answering) a CUPS scheduler of its own.
+    const std::vector<qint64> started = ProcessesNaming(work);
+    QStringList names;
+    for (qint64 pid : started)
+        names << QString::fromLocal8Bit(ReadFile(QStringLiteral("/proc/%1/comm").arg(pid))).trimmed();
+    EXPECT_TRUE(names.contains(QStringLiteral("hostd"))) << names.join(' ').toStdString();
+    EXPECT_TRUE(names.contains(QStringLiteral("suited"))) << names.join(' ').toStdString();
+    if (run->Output().contains("private CUPS scheduler")) {
+        EXPECT_TRUE(names.contains(QStringLiteral("cupsd"))) << names.join(' ').toStdString();
+    }
+
+    // The new account's data folder, private to the user, with the demo's package file.
+    const QString data = home + QStringLiteral("/.local/share/zrv");
+    EXPECT_TRUE(QFileInfo::exists(data + QStringLiteral("/Updates/package.txt")));
+    EXPECT_FALSE(QFileInfo(data).permissions().testAnyFlags(QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
+                                                            QFile::ReadOther | QFile::WriteOther | QFile::ExeOther));
+
+    ASSERT_TRUE(run->Terminate());
+    ASSERT_TRUE(run->WaitForExit(kExitMs)) << run->Output().toStdString();
+    EXPECT_TRUE(run->NormalExit());
+    EXPECT_EQ(run->ExitCode(), 0) << run->Output().toStdString();
+    for (qint64 pid : started)
+        EXPECT_FALSE(Alive(pid)) << pid;
+    EXPECT_TRUE(ProcessesNaming(work).empty());
+    EXPECT_FALSE(QFileInfo::exists(work));
+}
+
+}  // namespace
