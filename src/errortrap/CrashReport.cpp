@@ -113,11 +113,13 @@ QStringList CallTreeLines()
 void pfReadSessionInfo(const QString& folder)
 {
     SessionTexts& t = DavuZedi().session;
-    QFile file(rt::FindAnyCase(folder, QStringLiteral("tempinfo.tvi")));
-    if (file.open(QIODevice::ReadOnly)) {
+    // The session file holds a few short lines; what a placed file holds beyond this is not read.
+    constexpr qint64 kMostBytes = 64 * 1024;
+    if (const std::optional<QByteArray> text =
+            rt::ReadPlacedFile(rt::FindAnyCase(folder, QStringLiteral("tempinfo.tvi")), kMostBytes)) {
         const auto keys = SessionKeys(t);
-        while (!file.atEnd()) {
-            QString line = rt::FromCp1252(file.readLine());
+        for (const QByteArray& raw : text->split('\n')) {
+            QString line = rt::FromCp1252(raw);
             while (line.endsWith(QLatin1Char('\n')) || line.endsWith(QLatin1Char('\r')))
                 line.chop(1);
             const QString upper = line.toUpper();

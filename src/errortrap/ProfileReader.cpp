@@ -1,8 +1,8 @@
 #include "errortrap/ProfileReader.h"
 
 #include "platform/runtime/Cp1252.h"
+#include "platform/runtime/Paths.h"
 
-#include <QFile>
 
 namespace errortrap {
 
@@ -29,14 +29,16 @@ QString Unquote(QString value)
 QString GetPrivateProfileString(const QString& section, const QString& key, const QString& defaultValue,
                                 int bufferSize, const QString& fileName)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
+    // A settings file is small; what a placed file holds beyond this is not read.
+    constexpr qint64 kMostBytes = 1 << 20;
+    const std::optional<QByteArray> text = rt::ReadPlacedFile(fileName, kMostBytes);
+    if (!text)
         return Cut(defaultValue, bufferSize);
     const QString wantedSection = section.trimmed();
     const QString wantedKey = key.trimmed();
     bool inSection = false;
-    while (!file.atEnd()) {
-        const QString line = rt::FromCp1252(file.readLine()).trimmed();
+    for (const QByteArray& raw : text->split('\n')) {
+        const QString line = rt::FromCp1252(raw).trimmed();
         if (line.isEmpty() || line.startsWith(QLatin1Char(';')))
             continue;
         if (line.startsWith(QLatin1Char('['))) {

@@ -8,7 +8,6 @@
 #include "platform/runtime/Paths.h"
 #include "util/Status.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <cstring>
 
@@ -64,13 +63,12 @@ CipherKeyTable LoadActive()
     const QString path = rt::FindAnyCase(rt::App().Path, QString::fromLatin1(kCipherKeyFileName));
     if (!QFileInfo(path).isFile())
         return BuiltInCipherKeys();
-    QFile file(path);
+    // The table is a few kilobytes; a larger file is no key file.
+    constexpr qint64 kMostBytes = 64 * 1024;
     QString reason;
     std::optional<CipherKeyTable> table;
-    if (!file.open(QIODevice::ReadOnly))
-        reason = file.errorString();
-    else
-        table = ParseCipherKeyFile(file.readAll(), &reason);
+    if (const std::optional<QByteArray> bytes = rt::ReadPlacedFile(path, kMostBytes, &reason))
+        table = ParseCipherKeyFile(*bytes, &reason);
     if (table)
         return *table;
     Add_status(6, QStringLiteral("The cipher key file %1 is refused (%2); the built-in keys stay in use.")

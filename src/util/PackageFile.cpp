@@ -7,8 +7,6 @@
 #include "util/SmallUtils.h"
 #include "util/UtilState.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <QStringList>
 
 namespace util {
@@ -47,16 +45,14 @@ QString PackageFilePath()
 QString GetPackageSection(const QString& path, const QString& key)
 {
     try {
-        const QFileInfo info(rt::NativePath(path));
-        // A pipe or device under that name would block the read.
-        if (path.isEmpty() || !info.isFile())
+        // A package file is a page or two; a pipe or device under the name is refused.
+        constexpr qint64 kMostBytes = 1 << 20;
+        if (path.isEmpty())
             return {};
-        QFile file(info.filePath());
-        if (!file.open(QIODevice::ReadOnly))
+        const std::optional<QByteArray> read = rt::ReadPlacedFile(rt::NativePath(path), kMostBytes);
+        if (!read)
             return {};
-        const QByteArray bytes = file.readAll();
-        if (file.error() != QFileDevice::NoError)
-            return {};
+        const QByteArray& bytes = *read;
 
         const QString lowerKey = rt::LCase(key);
         bool inSection = false;

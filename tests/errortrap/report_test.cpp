@@ -1,5 +1,6 @@
 #include "ErrorTrapFixture.h"
 
+#include "errortrap/ProfileReader.h"
 #include "errortrap/TraceFrame.h"
 #include "platform/runtime/App.h"
 #include "platform/runtime/Clock.h"
@@ -8,6 +9,8 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <functional>
+#include <sys/stat.h>
 
 using namespace errortrap;
 
@@ -174,6 +177,48 @@ TEST_F(CrashReport, SessionFileCompletesEmptyTextsAndCorrectsTwo)
         EXPECT_EQ(t.strKeepAliveSeconds, c.keepAliveOut) << c.keepAlive.toStdString();
         EXPECT_EQ(t.strConnectionWaitTime, c.waitOut) << c.wait.toStdString();
     }
+}
+
+// A FIFO or an oversized file under the session file's or a settings file's name gives
+// the defaults at once: nothing waits for a writer, nothing reads megabytes.
+TEST_F(CrashReport, PlacedFilesThatAreNoFilesOrTooLargeGiveTheDefaultsAtOnce)
+{
+    fsSTART();
+    const QString folder = DavuZedi().fsLogFolder;
+    const QByteArray session = "FSTstrServerUserName:JSMITH\r\n";
+    const QByteArray ini = "[a]\r\nb=found\r\n";
+    struct Case {
+        const char* what;
+        std::function<void(const QString& path, const QByteArray& start)> place;
+    };
+    const Case cases[] = {
+        {"a FIFO", [](const QString& path, const QByteArray&) {
+             ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+         }},
+        {"a file of 2 MiB", [](const QString& path, const QByteArray& start) {
+             WriteFile(path, start + QByteArray(2 << 20, ' '));
+         }},
+    };
+    for (const Case& c : cases) {
+        const QString sessionPath = folder + "tempinfo.tvi";
+        const QString iniPath = folder + "fsclient.ini";
+        QFile::remove(sessionPath);
+        QFile::remove(iniPath);
+        c.place(sessionPath, session);
+        c.place(iniPath, ini);
+        DavuZedi().session.strServerUserName.clear();
+        pfReadSessionInfo(folder);
+        EXPECT_EQ(DavuZedi().session.strServerUserName, QString()) << c.what;
+        EXPECT_EQ(GetPrivateProfileString("a", "b", "dflt", 128, iniPath), QStringLiteral("dflt")) << c.what;
+    }
+    // The same texts in ordinary files are read.
+    QFile::remove(folder + "tempinfo.tvi");
+    QFile::remove(folder + "fsclient.ini");
+    WriteFile(folder + "tempinfo.tvi", session);
+    WriteFile(folder + "fsclient.ini", ini);
+    pfReadSessionInfo(folder);
+    EXPECT_EQ(DavuZedi().session.strServerUserName, QStringLiteral("JSMITH"));
+    EXPECT_EQ(GetPrivateProfileString("a", "b", "dflt", 128, folder + "fsclient.ini"), QStringLiteral("found"));
 }
 
 TEST_F(CrashReport, HandOffTextsFlattenedAndCannotAddPairs)

@@ -2,6 +2,7 @@
 
 #include "platform/runtime/App.h"
 #include "util/Cipher.h"
+#include "util/PackageFile.h"
 #include "util/Status.h"
 #include "util/UtilState.h"
 
@@ -10,6 +11,7 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <set>
+#include <sys/stat.h>
 
 using namespace util;
 
@@ -597,3 +599,36 @@ TEST_F(DecryptFileTest, FileThatCannotBeReplacedKeepsItsContentAndSaysSo)
 }
 
 }  // namespace
+
+// A FIFO or an oversized file under the key file's or the package file's name is refused
+// at once; the built-in keys and an empty section stand.
+TEST_F(CipherTest, KeyAndPackageFilesThatAreNoFilesOrTooLargeAreRefusedAtOnce)
+{
+    QTemporaryDir folder;
+    rt::SetAppPathForTesting(folder.path());
+    const QString keys = folder.path() + QStringLiteral("/cipherkeys.txt");
+    const QString package = folder.path() + QStringLiteral("/package.txt");
+    const QByteArray section = "$Package\r\nSkarnel\r\n";
+    for (const bool fifo : {true, false}) {
+        QFile::remove(keys);
+        QFile::remove(package);
+        if (fifo) {
+            ASSERT_EQ(::mkfifo(QFile::encodeName(keys).constData(), 0600), 0);
+            ASSERT_EQ(::mkfifo(QFile::encodeName(package).constData(), 0600), 0);
+        } else {
+            QFile k(keys), p(package);
+            ASSERT_TRUE(k.open(QIODevice::WriteOnly) && p.open(QIODevice::WriteOnly));
+            k.write(KeyFileText() + QByteArray(1 << 20, '\n'));
+            p.write(section + QByteArray(2 << 20, ' '));
+        }
+        ReloadCipherKeys();
+        EXPECT_EQ(ActiveCipherKeys(), BuiltInCipherKeys()) << (fifo ? "FIFO" : "large");
+        EXPECT_EQ(GetPackageSection(package, QStringLiteral("$Package")), QString()) << (fifo ? "FIFO" : "large");
+    }
+    QFile::remove(package);
+    QFile p(package);
+    ASSERT_TRUE(p.open(QIODevice::WriteOnly));
+    p.write(section);
+    p.close();
+    EXPECT_EQ(GetPackageSection(package, QStringLiteral("$Package")), QStringLiteral("Skarnel"));
+}

@@ -6,6 +6,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <utility>
 
 namespace rt {
@@ -171,6 +177,51 @@ QString CleanNamePart(const QString& text)
             c = QLatin1Char('_');
     }
     return out;
+}
+
+std::optional<QByteArray> ReadPlacedFile(const QString& path, qint64 cap, QString* error)
+{
+    const auto fail = [error](const QString& why) -> std::optional<QByteArray> {
+        if (error)
+            *error = why;
+        return std::nullopt;
+    };
+    if (path.isEmpty())
+        return fail(QStringLiteral("No file name"));
+    // Without O_NONBLOCK, opening a FIFO waits for a writer; the kind is checked on the
+    // opened file itself, so nothing can be swapped in between.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return fail(QString::fromLocal8Bit(std::strerror(errno)));
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return fail(QStringLiteral("Not a regular file"));
+    }
+    if (st.st_size > cap) {
+        ::close(fd);
+        return fail(QStringLiteral("Larger than %1 bytes").arg(cap));
+    }
+    QByteArray bytes;
+    const qint64 want = st.st_size;
+    bytes.resize(static_cast<qsizetype>(std::max<qint64>(want, 0)));
+    qint64 got = 0;
+    while (got < want) {
+        const ssize_t n = ::read(fd, bytes.data() + got, static_cast<size_t>(want - got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            const int e = errno;
+            ::close(fd);
+            return fail(QString::fromLocal8Bit(std::strerror(e)));
+        }
+        if (n == 0)
+            break;
+        got += n;
+    }
+    ::close(fd);
+    bytes.truncate(static_cast<qsizetype>(got));
+    return bytes;
 }
 
 }  // namespace rt

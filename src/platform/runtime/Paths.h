@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QString>
 #include <functional>
+#include <optional>
 
 namespace rt {
 
@@ -45,6 +46,11 @@ void SetAtomicWriteFailureForTesting(AtomicWriteFailure failure);
 // Appends bytes to a file in one unbuffered write; a new file is created private to the
 // user (0600). On failure `error` says why.
 bool AppendToFile(const QString& path, const QByteArray& content, QString* error = nullptr);
+
+// Reads a file that people or other programs put in place: only a regular file of at most
+// `cap` bytes (a FIFO, device or folder under the name is refused at once, never waited
+// on). Nothing when it is missing, of another kind, larger or unreadable; `error` says why.
+std::optional<QByteArray> ReadPlacedFile(const QString& path, qint64 cap, QString* error = nullptr);
 
 // Cleans a host-supplied text for use as (part of) a file name: "/", "\", NUL and other
 // control characters become "_", and so does each dot the text starts with, so a cleaned

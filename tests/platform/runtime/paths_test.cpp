@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <optional>
 #include <sys/stat.h>
 
 namespace {
@@ -141,3 +142,43 @@ TEST(Paths, OutsideTextsCleanedForFileNames)
 }
 
 }  // namespace
+
+// What people or other programs put under a name is read only when it is a regular file no
+// larger than the cap; a FIFO is refused at once instead of waiting for a writer.
+TEST(Paths, PlacedFilesAreReadOnlyWhenRegularAndWithinTheCap)
+{
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    const QString dir = tmp.path() + QLatin1Char('/');
+    auto write = [&](const char* name, const QByteArray& bytes) {
+        QFile f(dir + QLatin1String(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    };
+    write("small", "abc\r\ndef");
+    write("empty", "");
+    write("at-cap", QByteArray(16, 'x'));
+    write("over-cap", QByteArray(17, 'x'));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir + "fifo").constData(), 0600), 0);
+    ASSERT_TRUE(QDir(dir).mkdir(QStringLiteral("folder")));
+    ASSERT_TRUE(QFile::link(dir + "small", dir + "link"));
+
+    const struct {
+        const char* name;
+        std::optional<QByteArray> expected;
+    } cases[] = {
+        {"small", QByteArray("abc\r\ndef")},
+        {"empty", QByteArray()},
+        {"at-cap", QByteArray(16, 'x')},
+        {"link", QByteArray("abc\r\ndef")},
+        {"over-cap", std::nullopt},
+        {"fifo", std::nullopt},
+        {"folder", std::nullopt},
+        {"missing", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        QString why;
+        EXPECT_EQ(rt::ReadPlacedFile(dir + QLatin1String(c.name), 16, &why), c.expected) << c.name;
+        EXPECT_EQ(why.isEmpty(), c.expected.has_value()) << c.name << ": " << why.toStdString();
+    }
+}
