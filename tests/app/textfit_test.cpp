@@ -12,6 +12,7 @@
 #include "admin/frmPassword.h"
 #include "app/CloseDown.h"
 #include "app/frmMain.h"
+#include "extract/view/frmViewDownloadFile.h"
 #include "app/modMain.h"
 #include "browser/GridColumns.h"
 #include "output/frmOrder.h"
@@ -181,6 +182,8 @@ TEST_F(TextFit, EveryWindowKeepsItsCaptionsInsideTheirBoxes)
     Check(QStringLiteral("frmPrintOptions"), [&] { (new printing::frmPrintOptions())->Show(true); });
     Check(QStringLiteral("frmStatus"), [&] { Trigger(main, MainCommand::ShowStatus); });
     Check(QStringLiteral("frmSplash"), [&] { controls::FormInstance<ui::frmSplash>().Show(false); });
+    Check(QStringLiteral("frmViewDownloadFile"),
+          [&] { controls::FormInstance<extract::frmViewDownloadFile>().Show(false); });
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "extract/view/frmViewDownloadFile.h"
 
 #include "errortrap/TraceFrame.h"
+#include "platform/controls/ToolBar.h"
 #include "platform/runtime/Events.h"
 #include "platform/runtime/Numbers.h"
 #include "platform/runtime/Paths.h"
@@ -17,7 +18,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QResizeEvent>
-#include <QToolBar>
 
 namespace extract {
 
@@ -53,7 +53,7 @@ frmViewDownloadFile::frmViewDownloadFile() : controls::Form(QStringLiteral("frmV
     mnuSave_->setShortcut(QKeySequence(Qt::Key_F9));
     connect(mnuSave_, &QAction::triggered, this, [this] { mnuSave_Click(); });
 
-    tbrView_ = new QToolBar(this);
+    tbrView_ = new controls::ToolBar(this);
     tbrView_->setObjectName(QStringLiteral("tbrView"));
     const char* tips[] = {"Save [F9]", "Cancel [F12]"};
     for (int i = 0; i < 2; ++i) {
@@ -186,7 +186,7 @@ void frmViewDownloadFile::Layout()
         return;
     QWidget* menu = findChild<QMenuBar*>(QStringLiteral("mnuBar"));
     const int top = menu ? menu->sizeHint().height() : 0;
-    const int toolbar = Px(420);
+    const int toolbar = tbrView_->PlacedHeight(width(), 420);
     if (menu)
         menu->setGeometry(0, 0, width(), top);
     tbrView_->setGeometry(0, top, width(), toolbar);

@@ -10,8 +10,10 @@
 
 class QAction;
 class QMenu;
-class QToolBar;
 
+namespace controls {
+class ToolBar;
+}
 namespace viewer {
 class rtbView;
 }
@@ -50,7 +52,7 @@ private:
     void InitializeIcons();
     void Layout();
 
-    QToolBar* tbrView_ = nullptr;
+    controls::ToolBar* tbrView_ = nullptr;
     QAction* buttons_[2] = {};
     QMenu* mnuFile_ = nullptr;
     QMenu* mnuOption_ = nullptr;
