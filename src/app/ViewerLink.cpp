@@ -4,6 +4,8 @@
 #include "app/CommandSeams.h"
 #include "app/MainWindowSeam.h"
 #include "app/frmMain.h"
+#include "designer/DesignerHooks.h"
+#include "designer/frmReport.h"
 #include "output/NetUtility.h"
 #include "output/OutputRun.h"
 #include "output/OutputState.h"
@@ -59,6 +61,12 @@ void InstallViewerLink()
     });
     output::InstallNetUtilityPort();
     viewer::InstallViewer();
+    designer::DesignerHooks& d = designer::Hooks();
+    d.gstrPreviewModeLimit = [] { return State().gstrPreviewModeLimit; };
+    d.SetPreviewModeLimit = [](const QString& value) { State().gstrPreviewModeLimit = value; };
+    d.gstrPreviewMode = [] { return State().gstrPreviewMode; };
+    d.SetPreviewMode = [](const QString& value) { State().gstrPreviewMode = value; };
+    designer::InstallDesigner();
 }
 
 }  // namespace app

@@ -155,6 +155,8 @@ public:
     // Captions and loads the local copy (it unscrambles it itself); shown only when the load
     // succeeded. False when it could not be loaded.
     virtual bool ShowReport(const QString& /*path*/) { return false; }
+    // The same in a new designer window of its own.
+    virtual bool OpenReport(const QString& /*path*/) { return false; }
 };
 
 // The text-to-PDF window and the PDF download window.

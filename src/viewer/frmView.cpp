@@ -902,7 +902,7 @@ void frmView::OpenDownloadReportForm()
     // a copy of its own and shows itself only when that load succeeded.
     if (textPath_.isEmpty())
         return;
-    hostlink::Designer().ShowReport(textPath_);
+    hostlink::Designer().OpenReport(textPath_);
 }
 
 void frmView::OpenFile()

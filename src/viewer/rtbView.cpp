@@ -194,6 +194,15 @@ qint64 rtbView::GetLineFromChar(qint64 pos) const
     return index_.LineOf(pos);
 }
 
+qint64 rtbView::GetCharFromLine(qint64 line) const
+{
+    if (line < 0)
+        return -1;
+    if (line >= index_.LineCount())
+        EnsureIndexed(TextLength() + 1);
+    return line < index_.LineCount() ? index_.LineStart(line) : -1;
+}
+
 qint64 rtbView::TopLine() const { return verticalScrollBar()->value(); }
 
 qint64 rtbView::VisibleLines() const { return std::max(1, viewport()->height() / std::max(1, lineHeight_)); }

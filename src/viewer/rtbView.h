@@ -51,6 +51,8 @@ public:
     QByteArray SelText() const;
     // The number of the line that holds pos, from 0.
     qint64 GetLineFromChar(qint64 pos) const;
+    // The position at which a line (from 0) starts; -1 past the last line.
+    qint64 GetCharFromLine(qint64 line) const;
     // The lines indexed so far (all of them once loading is over).
     qint64 LineCount() const { return index_.LineCount(); }
     // The first line in sight.

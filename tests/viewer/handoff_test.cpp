@@ -20,6 +20,8 @@ public:
         paths.push_back(path);
         return true;
     }
+    // A viewer opens a designer of its own on each request.
+    bool OpenReport(const QString& path) override { return ShowReport(path); }
     std::vector<QString> paths;
 };
 

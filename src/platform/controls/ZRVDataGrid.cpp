@@ -31,11 +31,15 @@
 #include <QPainter>
 #include <QPalette>
 #include <QPen>
+#include <QApplication>
+#include <QMetaMethod>
 #include <QPoint>
 #include <QPointF>
 #include <QPointer>
 #include <QRawFont>
 #include <QRect>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
 #include <QSize>
 #include <QStringList>
 #include <QStyle>
@@ -157,6 +161,8 @@ public:
         span.length = static_cast<uint32_t>(length);
         bytes_.insert(bytes_.end(), text.data(), text.data() + length);
     }
+
+    void AddRow() { spans_.push_back(Span{}); }
 
     size_t LiveBytes() const { return bytes_.size() - dead_; }
 
@@ -366,6 +372,29 @@ public:
         return true;
     }
 
+    static bool IsList(const GridColumnSetup& setup)
+    {
+        return setup.ControlType == FieldListChoice || setup.ControlType == FieldDropList;
+    }
+
+    void AppendRow()
+    {
+        beginInsertRows(QModelIndex(), dataRows, dataRows);
+        ++dataRows;
+        for (size_t c = 1; c < columnsData.size(); ++c)
+            columnsData[c].cells.AddRow();
+        rowColors.push_back(kNoColor);
+        endInsertRows();
+    }
+
+    bool RowHasText(int row) const
+    {
+        for (size_t c = 1; c < columnsData.size(); ++c)
+            if (!columnsData[c].cells.At(row).isEmpty())
+                return true;
+        return false;
+    }
+
     bool IsEditable(int column) const
     {
         const GridColumnSetup& setup = columnsData[static_cast<size_t>(column)].setup;
@@ -414,7 +443,7 @@ public:
                 column.buttonCaption = parts.takeLast();
             if (!parts.isEmpty())
                 column.buttonTip = parts.takeLast();
-        } else if (setup.ControlType == FieldListChoice) {
+        } else if (IsList(setup)) {
             column.choices = setup.ComboMaskList.split(QLatin1Char('|'));
         }
         column.alignment = AlignmentOf(setup.Alignment);
@@ -489,7 +518,7 @@ public:
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
         const GridColumn& column = ColumnOf(index);
-        if (column.setup.ControlType == FieldListChoice) {
+        if (GridModel::IsList(column.setup)) {
             auto* combo = new QComboBox(parent);
             combo->addItems(column.choices);
             // A choice is the edit: it is stored as soon as it is made.
@@ -505,6 +534,8 @@ public:
             edit->setMaxLength(column.setup.maxlen);
         if (auto* edit = qobject_cast<QLineEdit*>(editor); edit && column.setup.Password)
             edit->setEchoMode(QLineEdit::Password);
+        if (auto* edit = qobject_cast<QLineEdit*>(editor); edit && column.setup.ControlType == FieldMaskedDigits)
+            edit->setValidator(new QRegularExpressionValidator(MaskPattern(column.setup.ComboMaskList), edit));
         return editor;
     }
 
@@ -528,6 +559,15 @@ public:
     }
 
 private:
+    // "###": up to three digits; any other character of the mask stands for itself.
+    static QRegularExpression MaskPattern(const QString& mask)
+    {
+        QString pattern;
+        for (QChar c : mask)
+            pattern += c == QLatin1Char('#') ? QStringLiteral("[0-9]?") : QRegularExpression::escape(QString(c)) + QLatin1Char('?');
+        return QRegularExpression(pattern);
+    }
+
     const GridColumn& ColumnOf(const QModelIndex& index) const
     {
         return model_->columnsData[static_cast<size_t>(index.column()) + 1];
@@ -536,12 +576,18 @@ private:
     const GridModel* model_;
 };
 
-// The captions; tells when a person's press on it ends, so that a width drag reports once.
+// The captions; tells when a person's press on it ends, so that a width drag reports once,
+// and which caption a press and release on it without a drag clicked. The view's own
+// clickable captions would make a column current: the grid keeps its current cell.
 class CaptionHeader : public QHeaderView {
 public:
-    CaptionHeader(std::function<void()> pressEnded, QWidget* parent)
-        : QHeaderView(Qt::Horizontal, parent), pressEnded_(std::move(pressEnded))
+    CaptionHeader(std::function<void()> pressEnded, std::function<void(int)> clicked, QWidget* parent)
+        : QHeaderView(Qt::Horizontal, parent), pressEnded_(std::move(pressEnded)), clicked_(std::move(clicked))
     {
+        connect(this, &QHeaderView::sectionResized, this, [this] {
+            if (pressed_)
+                resized_ = true;
+        });
     }
 
     bool Pressed() const { return pressed_; }
@@ -550,18 +596,28 @@ protected:
     void mousePressEvent(QMouseEvent* event) override
     {
         pressed_ = true;
+        resized_ = false;
+        pressedSection_ = event->button() == Qt::LeftButton ? logicalIndexAt(event->position().toPoint()) : -1;
         QHeaderView::mousePressEvent(event);
     }
     void mouseReleaseEvent(QMouseEvent* event) override
     {
         QHeaderView::mouseReleaseEvent(event);
+        const int section = logicalIndexAt(event->position().toPoint());
+        const bool click = !resized_ && section >= 0 && section == pressedSection_ && cursor().shape() != Qt::SplitHCursor;
         pressed_ = false;
+        pressedSection_ = -1;
         pressEnded_();
+        if (click)
+            clicked_(section);
     }
 
 private:
     std::function<void()> pressEnded_;
+    std::function<void(int)> clicked_;
     bool pressed_ = false;
+    bool resized_ = false;
+    int pressedSection_ = -1;
 };
 
 // The grid's own column 0: one fixed width, whatever the number of rows (the header's
@@ -603,7 +659,7 @@ struct CountScope {
 
 ZRVDataGrid::ZRVDataGrid(QWidget* parent) : QTableView(parent), model_(new GridModel(this))
 {
-    auto* captions = new CaptionHeader([this] { HeaderDragEnded(); }, this);
+    auto* captions = new CaptionHeader([this] { HeaderDragEnded(); }, [this](int section) { CaptionClicked(section); }, this);
     setHorizontalHeader(captions);
     setVerticalHeader(new MarkerHeader(this));
     setModel(model_);
@@ -631,6 +687,14 @@ ZRVDataGrid::ZRVDataGrid(QWidget* parent) : QTableView(parent), model_(new GridM
     ApplyRowHeight();
 
     connect(captions, &QHeaderView::sectionResized, this, &ZRVDataGrid::SectionResized);
+    connect(qApp, &QApplication::focusChanged, this, &ZRVDataGrid::FocusMoved);
+}
+
+void ZRVDataGrid::FocusMoved(QWidget* from, QWidget* to)
+{
+    const auto inside = [this](QWidget* w) { return w && (w == this || isAncestorOf(w)); };
+    if (inside(to) && !inside(from))
+        emit ControlGotFocus();
 }
 
 ZRVDataGrid::~ZRVDataGrid() = default;
@@ -646,6 +710,9 @@ void ZRVDataGrid::SetupGrid(int columns, int dataRows)
 
     pendingWidth_.reset();
     pressedIndex_ = QPersistentModelIndex();
+    trackedRow_ = 0;
+    trackedColumn_ = 0;
+    sortColumn_ = 0;
     {
         CountScope sizing(resizing_);
         model_->Reset(columns, dataRows);
@@ -689,6 +756,42 @@ void ZRVDataGrid::SetupGrid(int columns, int dataRows)
         }
     }
     viewport()->update();
+}
+
+void ZRVDataGrid::ResetGrid(int columns, int dataRows)
+{
+    const int row = ActiveRow();
+    const int column = ActiveColumn();
+    const uint64_t before = model_->generation;
+    SetupGrid(columns, dataRows);
+    if (model_->generation != before + 1)
+        return;  // a handler sized the grid anew
+    if (row >= 1 && row <= dataRows && column >= 1 && column < columns)
+        MoveCurrentQuietly(row, column);
+}
+
+void ZRVDataGrid::AddRow()
+{
+    if (!model_->sized)
+        rt::Raise(381, TypeName());
+    model_->AppendRow();
+}
+
+void ZRVDataGrid::SetColumnList(int column, const QString& list)
+{
+    if (column < 1 || column >= model_->columns)
+        rt::Raise(381, TypeName());
+    GridColumnSetup setup = model_->columnsData[static_cast<size_t>(column)].setup;
+    setup.ComboMaskList = list;
+    model_->SetSetup(column, std::move(setup));
+}
+
+int ZRVDataGrid::GridRows() const
+{
+    for (int r = model_->dataRows; r >= 1; --r)
+        if (model_->RowHasText(r - 1))
+            return r + 1;
+    return 1;
 }
 
 int ZRVDataGrid::RowTotal() const { return model_->sized ? model_->dataRows + 1 : 0; }
@@ -814,6 +917,12 @@ void ZRVDataGrid::SetCurrentCell(int row, int column)
     scrollTo(target);
 }
 
+void ZRVDataGrid::GoToCell(int row, int column)
+{
+    SetCurrentCell(row, column);
+    setFocus(Qt::OtherFocusReason);
+}
+
 void ZRVDataGrid::MoveCurrentQuietly(int row, int column)
 {
     CountScope quiet(quietMoves_);
@@ -837,9 +946,75 @@ void ZRVDataGrid::currentChanged(const QModelIndex& current, const QModelIndex& 
         emit model_->headerDataChanged(Qt::Vertical, before - 1, before - 1);
     if (model_->markedRow > 0)
         emit model_->headerDataChanged(Qt::Vertical, model_->markedRow - 1, model_->markedRow - 1);
-    if (quietMoves_ > 0 || !current.isValid() || current == previous)
+    if (!current.isValid() || current == previous)
+        return;
+    if (previous.isValid()) {
+        trackedRow_ = previous.row() + 1;
+        trackedColumn_ = previous.column() + 1;
+    }
+    if (quietMoves_ > 0)
         return;
     emit ColumnOrRowChange(current.row() + 1, current.column() + 1, RowTotal(), ColumnTotal());
+}
+
+// ---- sorting
+
+void ZRVDataGrid::CaptionClicked(int section)
+{
+    const int column = section + 1;
+    if (column >= model_->columns || !isSignalConnected(QMetaMethod::fromSignal(&ZRVDataGrid::BeforeColumnSort)))
+        return;
+    QPointer<ZRVDataGrid> self(this);
+    const uint64_t generation = model_->generation;
+    bool cancel = false;
+    emit BeforeColumnSort(column, cancel);
+    if (!self || cancel || model_->generation != generation || column >= model_->columns)
+        return;
+    const bool ascending = !(column == sortColumn_ && sortedAscending_);
+    sortColumn_ = column;
+    sortedAscending_ = ascending;
+    SortOn(column, ascending);
+    emit Dirty(QStringLiteral("Sort"));
+}
+
+void ZRVDataGrid::SortOn(int column, bool ascending)
+{
+    const int rows = model_->dataRows;
+    std::vector<int> order(static_cast<size_t>(rows));
+    std::vector<QString> keys(static_cast<size_t>(rows));
+    std::vector<char> filled(static_cast<size_t>(rows));
+    const ColumnCells& cells = model_->columnsData[static_cast<size_t>(column)].cells;
+    for (int r = 0; r < rows; ++r) {
+        order[static_cast<size_t>(r)] = r;
+        keys[static_cast<size_t>(r)] = rt::FromCp1252(cells.At(r));
+        filled[static_cast<size_t>(r)] = model_->RowHasText(r);
+    }
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        const size_t x = static_cast<size_t>(a);
+        const size_t y = static_cast<size_t>(b);
+        if (filled[x] != filled[y])
+            return filled[x] != 0;
+        const int compared = keys[x].compare(keys[y], Qt::CaseInsensitive);
+        return ascending ? compared < 0 : compared > 0;
+    });
+
+    emit model_->layoutAboutToBeChanged();
+    for (size_t c = 1; c < model_->columnsData.size(); ++c) {
+        ColumnCells& target = model_->columnsData[c].cells;
+        std::vector<QByteArray> texts;
+        texts.reserve(order.size());
+        for (int r : order)
+            texts.push_back(target.At(r).toByteArray());
+        target.Reset(rows);
+        for (int r = 0; r < rows; ++r)
+            target.Set(r, texts[static_cast<size_t>(r)]);
+    }
+    std::vector<uint32_t> colors(static_cast<size_t>(rows));
+    for (int r = 0; r < rows; ++r)
+        colors[static_cast<size_t>(r)] = model_->rowColors[static_cast<size_t>(order[static_cast<size_t>(r)])];
+    model_->rowColors.swap(colors);
+    emit model_->layoutChanged();
+    viewport()->update();
 }
 
 // ---- row colours

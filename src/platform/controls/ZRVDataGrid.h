@@ -28,6 +28,19 @@
 // them (MouseUp before the click it ends); the grid runs no event loop of its own.
 // Moving the current cell, by a person or by SetCurrentCell, raises ColumnOrRowChange;
 // a set-up puts it on row 1, column 1 (none without rows) without the event.
+//
+// The tracked cell (TrackedRow, TrackedColumn) is the cell just left: it is updated on
+// every move of the current cell, before ColumnOrRowChange, and a set-up makes it 0, 0.
+// SetCurrentCell and GoToCell move alike; GoToCell also gives the grid the focus.
+// ResetGrid is a set-up that keeps the current cell when it is still inside the grid
+// (else row 1, column 1), quietly. GridRows is 1 plus the last row holding a non-empty
+// cell, hidden cells included: 2 or more means some row holds text.
+//
+// A click on a caption raises BeforeColumnSort when the window handles it; unless the
+// handler cancels, the grid sorts its rows on that column itself: whole rows (hidden cells
+// and colours too), stable, without regard to case, ascending and on the next click of
+// the same caption descending, rows without any text always last; then Dirty("Sort").
+// Grids whose windows do not handle the event keep their rows where they are.
 
 #include "platform/controls/ZRVControl.h"
 #include "platform/kernel/ZRVCollection.h"
@@ -58,9 +71,13 @@ class GridModel;
 // The kind of a column's cells. A command button shows the last entry of its
 // ComboMaskList ("|Open file|OPEN" shows OPEN, with "Open file" as its tip); a list choice
 // offers the entries of its ComboMaskList ("Y|N") when edited.
+// A masked column takes digits only, one for each "#" of its ComboMaskList ("###"); a drop
+// list stores the chosen entry exactly (" " and "" included) and takes no typing.
 enum FieldControlType : int {
     FieldTextBox = 0,
+    FieldMaskedDigits = 2,
     FieldListChoice = 3,
+    FieldDropList = 5,
     FieldCommandButton = 8,
 };
 
@@ -114,6 +131,14 @@ public:
     void Clear();
     // What the set-up of a column holds after FetchColumnSetup.
     const GridColumnSetup& ColumnSetup(int column) const;
+    // A set-up that keeps the current cell when it is still inside.
+    void ResetGrid(int columns, int dataRows);
+    // Appends one empty data row; no cell moves.
+    void AddRow();
+    // Replaces a column's entries ("|" between them) until the next set-up.
+    void SetColumnList(int column, const QString& list);
+    // 1 + the last row holding a non-empty cell.
+    int GridRows() const;
 
     // ---- cells (row 0: the captions)
     QByteArray CellValue(int row, int column) const;
@@ -132,6 +157,11 @@ public:
     int ActiveRow() const;
     int ActiveColumn() const;
     void SetCurrentCell(int row, int column);
+    // Makes the cell current, brings it into view and gives the grid the focus.
+    void GoToCell(int row, int column);
+    // The cell just left (0, 0 when there is none).
+    int TrackedRow() const { return trackedRow_; }
+    int TrackedColumn() const { return trackedColumn_; }
     // The column call: brings the column into view without moving the current cell.
     void ScrollToColumn(int column);
 
@@ -199,6 +229,10 @@ signals:
     // For the windows that handle it. Rows are chosen through their cells here, so this
     // grid keeps no row selection of its own and does not raise it.
     void RowSelectChanged(int Column, int Row, int Selected);
+    // The focus came to the grid (or its cell editor) from elsewhere.
+    void ControlGotFocus();
+    // A click on a caption; Cancel set keeps the grid from sorting on the column.
+    void BeforeColumnSort(int ColumnNumber, bool& Cancel);
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -229,6 +263,9 @@ private:
     void MoveCurrentQuietly(int row, int column);
     // A person's edit of a cell, from the cell editor.
     void CommitEdit(int row, int column, const QString& value);
+    void CaptionClicked(int section);
+    void SortOn(int column, bool ascending);
+    void FocusMoved(QWidget* from, QWidget* to);
 
     GridModel* model_;
     std::unique_ptr<ByteGlyphs> glyphs_;
@@ -247,6 +284,10 @@ private:
     Qt::MouseButton pressedButton_ = Qt::NoButton;
     bool pressedCurrent_ = false;
     bool afterDoubleClick_ = false;
+    int trackedRow_ = 0;
+    int trackedColumn_ = 0;
+    int sortColumn_ = 0;
+    bool sortedAscending_ = false;
 };
 
 }  // namespace controls

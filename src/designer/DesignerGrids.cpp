@@ -1,0 +1,451 @@
+// The group and column grids of the designer: their events, the questions asked of the
+// group rows, the removal, moving and sorting of rows, and the code tables between a
+// preset's letters and the grids' words.
+#include "designer/frmReport.h"
+
+#include "platform/controls/ZRVDataGrid.h"
+#include "platform/controls/ZRVListControls.h"
+#include "platform/runtime/Cp1252.h"
+#include "platform/runtime/Numbers.h"
+#include "platform/runtime/Strings.h"
+#include "presets/PresetGroup.h"
+#include "util/MStringSortRoutines.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLineEdit>
+#include <QStringList>
+#include <QTabWidget>
+#include <array>
+
+namespace designer {
+
+namespace {
+
+constexpr int kGroupRows = 24;
+constexpr int kGroupColumns = 7;
+constexpr int kColumnRows = 48;
+constexpr int kColumnColumns = 6;
+
+struct Guard {
+    explicit Guard(int& count) : count_(count) { ++count_; }
+    ~Guard() { --count_; }
+    int& count_;
+};
+
+// The tab shown while a procedure reads the other grid's rows; the old tab comes back.
+class TabScope {
+public:
+    TabScope(QTabWidget* tabs, int tab) : tabs_(tabs), old_(tabs->currentIndex()) { tabs_->setCurrentIndex(tab); }
+    ~TabScope() { tabs_->setCurrentIndex(old_); }
+
+private:
+    QTabWidget* tabs_;
+    int old_;
+};
+
+int16_t NumberOr(const QByteArray& cell, int16_t fallback)
+{
+    return rt::IsNumeric(cell) ? int16_t(rt::CInt(rt::Val(cell))) : fallback;
+}
+
+}  // namespace
+
+void frmReport::ConnectGrids()
+{
+    using controls::ZRVDataGrid;
+    qgrdSpecifications_.ConnectIndexed(&ZRVDataGrid::ColumnOrRowChange, this,
+                                       [this](int index, int row, int column, int rows, int columns) {
+                                           if (gridGuard_ == 0)
+                                               qgrdSpecifications_ColumnOrRowChange(index, row, column, rows, columns);
+                                       });
+    qgrdSpecifications_.ConnectIndexed(&ZRVDataGrid::ValidateCell, this,
+                                       [this](int index, int row, int column, const QString& value, bool& cancel) {
+                                           qgrdSpecifications_ValidateCell(index, row, column, value, cancel);
+                                       });
+    qgrdSpecifications_.ConnectIndexed(&ZRVDataGrid::Dirty, this, [this](int index, const QString& reason) {
+        if (gridGuard_ == 0)
+            qgrdSpecifications_Dirty(index, reason);
+    });
+    qgrdSpecifications_.ConnectIndexed(&ZRVDataGrid::BeforeColumnSort, this, [this](int index, int column, bool& cancel) {
+        qgrdSpecifications_BeforeColumnSort(index, column, cancel);
+    });
+}
+
+// ---- events ---------------------------------------------------------------------------------
+
+void frmReport::qgrdSpecifications_ColumnOrRowChange(int Index, int CurrentRow, int /*CurrentColumn*/,
+                                                     int /*TotalRows*/, int /*TotalColumns*/)
+{
+    DisplayMessage(QString());
+    const bool filled = !IsRowEmpty(CurrentRow);
+    SetCommand(15, filled);
+    SetCommand(10, filled);
+    if (Index == 0) {
+        controls::ZRVDataGrid* groups = qgrdSpecifications(0);
+        const int row = groups->TrackedRow();
+        const int column = groups->TrackedColumn();
+        for (int button : {4, 5, 6, 7, 8, 9})
+            SetCommand(button, true);
+        if ((column == 1 || column == 3) && row >= 1 && row < groups->RowTotal()) {
+            const QString group = groups->CellText(row, 1);
+            const QString option = groups->CellText(row, 3);
+            if (CheckForExistingGroup(group, option, row)) {
+                QApplication::beep();
+                DisplayMessage(QStringLiteral("Group ") + group + QStringLiteral(" with option ") + option +
+                               QStringLiteral(" already exist."));
+                Guard quiet(gridGuard_);
+                groups->GoToCell(row, 1);
+            }
+        }
+        const int active = groups->ActiveRow();
+        QAction* raw = Action(QStringLiteral("mnuOptionAddToRawMask"));
+        QAction* general = Action(QStringLiteral("mnuOptionAddToGeneralMask"));
+        if (!IsRowEmpty(active)) {
+            const QString letter = groups->CellText(active, 1);
+            raw->setText(QStringLiteral("Add Raw Mask to Group ") + letter);
+            general->setText(QStringLiteral("Add General Mask to Group ") + letter);
+            SetCommand(21, true);
+            SetCommand(22, true);
+        } else {
+            raw->setText(QStringLiteral("Add Raw Mask to Group"));
+            general->setText(QStringLiteral("Add General mask to Group"));
+            SetCommand(21, false);
+            SetCommand(22, false);
+        }
+    } else if (Index == 1) {
+        if (IsRowEmpty(CurrentRow))
+            return;
+        SetCommand(12, !(CurrentRow - 1 <= 0 || IsRowEmpty(CurrentRow - 1)));
+        SetCommand(13, !(CurrentRow >= kColumnRows || IsRowEmpty(CurrentRow + 1)));
+    }
+}
+
+bool frmReport::CheckForExistingGroup(const QString& pstrGroup, const QString& pstrOption, int32_t plngLastRow)
+{
+    if (pstrOption.isEmpty() || rt::Trim(pstrGroup).isEmpty() || pstrOption != QLatin1String("Include"))
+        return false;
+    controls::ZRVDataGrid* groups = qgrdSpecifications(0);
+    for (int row = 1; row <= kGroupRows; ++row) {
+        if (row == plngLastRow)
+            continue;
+        if (rt::Trim(groups->CellText(row, 1)) == pstrGroup && groups->CellText(row, 3) == pstrOption)
+            return true;
+    }
+    return false;
+}
+
+void frmReport::qgrdSpecifications_ValidateCell(int Index, int Row, int Column, const QString& /*Value*/,
+                                                bool& /*eCancel*/)
+{
+    if (Index == 0) {
+        if (Column == 4 && IsRowEmpty(Row, 4))
+            qgrdSpecifications(0)->SetCellValue(Row, Column, QByteArray());
+        return;
+    }
+    FollowDelimiterRule();
+}
+
+void frmReport::SetDelimiterEnabled(bool enabled)
+{
+    qddDelimiter_->SetEnabled(enabled);
+    qddDelimiter_->SetInputEnabled(enabled);
+}
+
+void frmReport::FollowDelimiterRule()
+{
+    SetDelimiterEnabled(false);
+    controls::ZRVDataGrid* columns = qgrdSpecifications(1);
+    for (int c = 1; c <= 5; ++c) {
+        if (!rt::Trim(columns->CellValue(1, c)).isEmpty()) {
+            SetDelimiterEnabled(true);
+            return;
+        }
+    }
+}
+
+void frmReport::qgrdSpecifications_Dirty(int Index, const QString& /*Reason*/)
+{
+    SetCommand(1, true);
+    if (Index == 0) {
+        for (int button : {4, 5, 6, 7, 8, 9})
+            SetCommand(button, true);
+        GetGroupsForCombo();
+    }
+}
+
+void frmReport::qgrdSpecifications_BeforeColumnSort(int Index, int /*ColumnNumber*/, bool& Cancel)
+{
+    if (Index != 0)
+        return;
+    Cancel = true;
+    DoSort();
+}
+
+// ---- questions about the group rows -------------------------------------------------------
+
+bool frmReport::DoesGroupExist(const QString& pstrGroup)
+{
+    const QString wanted = rt::Trim(pstrGroup);
+    for (int row = 1; row <= kGroupRows; ++row)
+        if (rt::Trim(qgrdSpecifications(0)->CellText(row, 1)) == wanted)
+            return true;
+    return false;
+}
+
+int32_t frmReport::GetLineDepthForGroup(const QString& pstrGroup)
+{
+    const QString wanted = rt::Trim(pstrGroup);
+    controls::ZRVDataGrid* groups = qgrdSpecifications(0);
+    for (int row = 1; row <= kGroupRows; ++row) {
+        if (rt::Trim(groups->CellText(row, 1)) != wanted)
+            continue;
+        const QByteArray lines = groups->CellValue(row, 2);
+        return rt::IsNumeric(lines) ? rt::CLng(rt::Val(lines)) : 1;
+    }
+    return 0;
+}
+
+void frmReport::GetGroupsForCombo()
+{
+    QStringList letters;
+    for (int row = 1; row <= kGroupRows; ++row) {
+        const QString letter = rt::Trim(qgrdSpecifications(0)->CellText(row, 1));
+        if (!letter.isEmpty() && !letters.contains(letter))
+            letters.push_back(letter);
+    }
+    std::stable_sort(letters.begin(), letters.end(),
+                     [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+    qgrdSpecifications(1)->SetColumnList(1, (QStringList{QStringLiteral(" ")} + letters).join(QLatin1Char('|')));
+}
+
+void frmReport::txtLines_LostFocus()
+{
+    const double lines = rt::Val(txtLines_->text());
+    if (lines < 1 || lines > 100000)
+        txtLines_->setText(QStringLiteral("300"));
+}
+
+std::shared_ptr<presets::PresetGroup> frmReport::CreatePresetGroup(int32_t plngRow)
+{
+    controls::ZRVDataGrid* groups = qgrdSpecifications(0);
+    auto group = std::make_shared<presets::PresetGroup>();
+    group->Let_Group(rt::Trim(groups->CellText(plngRow, 1)));
+    const QByteArray lines = groups->CellValue(plngRow, 2);
+    group->Let_Depth(rt::IsNumeric(lines) ? rt::FromCp1252(lines) : QStringLiteral("1"));
+    group->Let_GroupOption(GetLetterFromOption(groups->CellText(plngRow, 3)));
+    group->Let_Mask(groups->CellText(plngRow, 4));
+    group->Let_IsGeneralMask(groups->CellValue(plngRow, 5) == "Yes");
+    const int16_t begin = NumberOr(groups->CellValue(plngRow, 6), 1);
+    group->Let_BeginColumn(begin);
+    group->Let_EndColumn(NumberOr(groups->CellValue(plngRow, 7), int16_t(begin + 1)));
+    return group;
+}
+
+// ---- removing and moving rows ---------------------------------------------------------------
+
+void frmReport::Remove_Row()
+{
+    SetCommand(15, false);
+    const bool groups = SSTab1_->currentIndex() == 0;
+    if (groups)
+        RemoveRowFromGroupGrid();
+    else
+        RemoveRowFromColumnGrid();
+    SetCommand(15, !IsRowEmpty(qgrdSpecifications(groups ? 0 : 1)->ActiveRow()));
+}
+
+namespace {
+
+// Rows 1 to `rows` of the grid without row `removed`, those below it one higher, then the
+// grid emptied and every row written back (empty texts included).
+void RemoveRow(controls::ZRVDataGrid* grid, int removed, int rows, int columns)
+{
+    std::vector<QByteArray> table;
+    table.reserve(size_t(rows * columns));
+    for (int row = 1; row <= rows; ++row)
+        if (row != removed)
+            for (int c = 1; c <= columns; ++c)
+                table.push_back(grid->CellValue(row, c));
+    table.resize(size_t(rows * columns));
+    grid->ResetGrid(columns + 1, rows);
+    for (int row = 1; row <= rows; ++row)
+        for (int c = 1; c <= columns; ++c)
+            grid->SetCellValue(row, c, table[size_t((row - 1) * columns + c - 1)]);
+}
+
+}  // namespace
+
+void frmReport::RemoveRowFromGroupGrid()
+{
+    Guard quiet(gridGuard_);
+    controls::ZRVDataGrid* groups = qgrdSpecifications(0);
+    RemoveRow(groups, groups->ActiveRow(), kGroupRows, kGroupColumns);
+}
+
+void frmReport::RemoveRowFromColumnGrid()
+{
+    {
+        Guard quiet(gridGuard_);
+        controls::ZRVDataGrid* columns = qgrdSpecifications(1);
+        // Every row is written back: a row with a blank Group Link is a column too.
+        RemoveRow(columns, columns->ActiveRow(), kColumnRows, kColumnColumns);
+    }
+    FollowDelimiterRule();
+}
+
+void frmReport::MoveRowUpOrDown(bool pblnMoveUp)
+{
+    controls::ZRVDataGrid* columns = qgrdSpecifications(1);
+    const int row = columns->ActiveRow();
+    if (row < 1 || row > kColumnRows)
+        return;
+    if (pblnMoveUp && row == 1) {
+        DisplayMessage(QStringLiteral("Row is already at top."));
+        return;
+    }
+    if (!pblnMoveUp && (row == kColumnRows || IsRowEmpty(row + 1))) {
+        DisplayMessage(QStringLiteral("The row is already in the last position."));
+        return;
+    }
+    const int neighbour = pblnMoveUp ? row - 1 : row + 1;
+    std::array<QByteArray, kColumnColumns> mine, theirs;
+    for (int c = 1; c <= kColumnColumns; ++c)
+        mine[size_t(c - 1)] = columns->CellValue(row, c);
+    for (int c = 1; c <= kColumnColumns; ++c)
+        theirs[size_t(c - 1)] = columns->CellValue(neighbour, c);
+    for (int c = 1; c <= kColumnColumns; ++c)
+        columns->SetCellValue(neighbour, c, mine[size_t(c - 1)]);
+    for (int c = 1; c <= kColumnColumns; ++c)
+        columns->SetCellValue(row, c, theirs[size_t(c - 1)]);
+    columns->SetCurrentCell(neighbour, 1);
+}
+
+// ---- sorting the groups ---------------------------------------------------------------------
+
+void frmReport::DoSort()
+{
+    // Every filled row counts, also below an empty one: a gap loses no group.
+    TabScope groupTab(SSTab1_, 0);
+    util::ObjectArray list;
+    std::vector<std::shared_ptr<util::PropertyByName>> items;
+    for (int row = 1; row <= kGroupRows; ++row)
+        if (!IsRowEmpty(row))
+            items.push_back(CreatePresetGroup(row));
+    if (items.empty())
+        return;
+    list = util::ObjectArray(QList<std::shared_ptr<util::PropertyByName>>(items.begin(), items.end()), 1);
+    util::DoSortObjectArray(list, QStringLiteral("Group"), QStringLiteral("Yes"), QStringLiteral("Yes"),
+                            QStringLiteral("GroupOption"), QStringLiteral("Yes"), QStringLiteral("Yes"),
+                            QStringLiteral("BeginColumn"), QStringLiteral("No"), QStringLiteral("Yes"),
+                            QStringLiteral("EndColumn"), QStringLiteral("No"), QStringLiteral("Yes"));
+    std::vector<std::shared_ptr<presets::PresetGroup>> sorted;
+    for (const auto& item : list.Items())
+        sorted.push_back(std::static_pointer_cast<presets::PresetGroup>(item));
+    RefillGrid(sorted);
+}
+
+void frmReport::RefillGrid(const std::vector<std::shared_ptr<presets::PresetGroup>>& parrGroups)
+{
+    if (parrGroups.empty())
+        return;
+    Guard quiet(gridGuard_);
+    controls::ZRVDataGrid* groups = qgrdSpecifications(0);
+    groups->ResetGrid(kGroupColumns + 1, kGroupRows);
+    int row = 0;
+    for (const auto& group : parrGroups) {
+        if (++row > kGroupRows)
+            break;
+        groups->SetCellText(row, 1, rt::Trim(group->Group()));
+        groups->SetCellText(row, 2, group->Depth());
+        groups->SetCellText(row, 3, GetOptionFromLetter(group->GroupOption()));
+        groups->SetCellText(row, 4, group->Mask());
+        groups->SetCellText(row, 5, group->IsGeneralMask() ? QStringLiteral("Yes") : QStringLiteral("No"));
+        groups->SetCellText(row, 6, QString::number(group->BeginColumn()));
+        groups->SetCellText(row, 7, QString::number(group->EndColumn()));
+    }
+}
+
+// ---- code tables ----------------------------------------------------------------------------
+
+QString GetOptionFromLetter(const QString& pstrOption)
+{
+    const QString upper = pstrOption.toUpper();
+    if (upper == QLatin1String("I"))
+        return QStringLiteral("Include");
+    if (upper == QLatin1String("X"))
+        return QStringLiteral("Exclude");
+    if (upper == QLatin1String("S"))
+        return QStringLiteral("Subset");
+    return QString();
+}
+
+QString GetLetterFromOption(const QString& pstrLetter)
+{
+    const QString upper = pstrLetter.toUpper();
+    if (upper == QLatin1String("INCLUDE"))
+        return QStringLiteral("I");
+    if (upper == QLatin1String("EXCLUDE"))
+        return QStringLiteral("X");
+    if (upper == QLatin1String("SUBSET"))
+        return QStringLiteral("S");
+    return QString();
+}
+
+namespace {
+
+struct ColumnOption {
+    const char* code;
+    const char* caption;
+};
+
+// By ProcessOption value, 0 to 7.
+constexpr std::array<ColumnOption, 8> kColumnOptions{{
+    {"U", "Upshift"},
+    {"D", "Downshift"},
+    {"S", "Remove Special Characters"},
+    {"SN", "Remove all Non Numbers"},
+    {"T", "Move Trailing Minus"},
+    {"TS", "Move Trailing Minus - Left Justify"},
+    {"Y6", "Change Year to YY/MM/DD"},
+    {"Y8", "Change Year to YYYY/MM/DD"},
+}};
+
+}  // namespace
+
+QString GetColumnOptionFromLetterCode(const QString& pstrLetterCode)
+{
+    const QString upper = pstrLetterCode.toUpper();
+    for (const ColumnOption& option : kColumnOptions)
+        if (upper == QLatin1String(option.code))
+            return QString::fromLatin1(option.caption);
+    return QString();
+}
+
+QString GetLetterCodeFromColumnOption(const QString& pstrOption)
+{
+    for (const ColumnOption& option : kColumnOptions)
+        if (pstrOption == QLatin1String(option.caption))
+            return QString::fromLatin1(option.code);
+    return QString();
+}
+
+QString ProcessOptionToString(int32_t pValue)
+{
+    return pValue >= 0 && pValue < int32_t(kColumnOptions.size()) ? QString::fromLatin1(kColumnOptions[size_t(pValue)].code)
+                                                                   : QString();
+}
+
+int32_t CreatePresetDelimiter(const QString& pstrDelimeter)
+{
+    const QString upper = pstrDelimeter.toUpper();
+    if (upper == QLatin1String("C"))
+        return 2;
+    if (upper == QLatin1String("B"))
+        return 3;
+    if (upper == QLatin1String("T"))
+        return 4;
+    return 1;
+}
+
+}  // namespace designer

@@ -1,0 +1,26 @@
+#pragma once
+// What the report designer reads and writes of the start-up preferences, which live with
+// the main window's globals above it. The main window plugs these in; until then the
+// preferences keep their start-up defaults here.
+
+#include <QString>
+#include <functional>
+
+namespace designer {
+
+struct DesignerHooks {
+    std::function<QString()> gstrPreviewModeLimit;
+    std::function<void(const QString&)> SetPreviewModeLimit;
+    std::function<QString()> gstrPreviewMode;
+    std::function<void(const QString&)> SetPreviewMode;
+};
+
+DesignerHooks& Hooks();
+void ResetHooksForTesting();
+
+QString PreviewModeLimit();
+void SetPreviewModeLimit(const QString& value);
+QString PreviewMode();
+void SetPreviewMode(const QString& value);
+
+}  // namespace designer

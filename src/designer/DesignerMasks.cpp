@@ -1,0 +1,238 @@
+// Masks and columns made from the text marked in the report.
+#include "designer/frmReport.h"
+
+#include "designer/frmAskGroupAndLine.h"
+#include "platform/controls/Form.h"
+
+#include "platform/controls/ZRVDataGrid.h"
+#include "platform/runtime/Cp1252.h"
+#include "platform/runtime/Numbers.h"
+#include "platform/runtime/Strings.h"
+#include "platform/shell/MsgBox.h"
+#include "viewer/rtbView.h"
+
+#include <QApplication>
+#include <QPointer>
+#include <QTabWidget>
+
+namespace designer {
+
+namespace {
+
+constexpr int kGroupRows = 24;
+constexpr int kColumnRows = 48;
+
+}  // namespace
+
+QString frmReport::MarkedText() const { return rt::FromCp1252(rtbReport_->SelText()); }
+
+QString frmReport::CreateGeneralMask(const QString& pstrMask)
+{
+    static const QString kKept = QStringLiteral("!$%^&*()-{}|[]\\:/.");
+    QString mask;
+    mask.reserve(pstrMask.size());
+    for (QChar c : pstrMask) {
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+            mask += QLatin1Char('#');
+        else if (c == QLatin1Char(' '))
+            mask += QLatin1Char('~');
+        else if (kKept.contains(c))
+            mask += c;
+        else
+            mask += QLatin1Char('@');
+    }
+    return mask;
+}
+
+bool frmReport::IsMaskRaw(const QString& pstrMask)
+{
+    return !pstrMask.contains(QLatin1Char('#')) && !pstrMask.contains(QLatin1Char('@')) &&
+           !pstrMask.contains(QLatin1Char('~'));
+}
+
+bool frmReport::CheckForOverlapInCurrentMask(int32_t plngRow)
+{
+    controls::ZRVDataGrid* groups = qgrdSpecifications(0);
+    if (plngRow < 1 || plngRow >= groups->RowTotal())
+        return true;
+    const QByteArray beginCell = groups->CellValue(plngRow, 6);
+    const QByteArray endCell = groups->CellValue(plngRow, 7);
+    // A range that is no range cannot take a piece.
+    if (!rt::IsNumeric(beginCell) || !rt::IsNumeric(endCell))
+        return true;
+    const double begin = rt::Val(beginCell);
+    const double end = rt::Val(endCell);
+    const int s = mintBeginCol;
+    const int e = mintEndCol;
+    return (begin < s && s < end) || (begin < e && e < end);
+}
+
+void frmReport::AddToMask(const QString& pstrAdditionalMask, int32_t plngRow)
+{
+    controls::ZRVDataGrid* groups = qgrdSpecifications(0);
+    const QByteArray beginCell = groups->CellValue(plngRow, 6);
+    const QByteArray endCell = groups->CellValue(plngRow, 7);
+    const int16_t begin = rt::IsNumeric(beginCell) ? rt::CInt(rt::Val(beginCell)) : int16_t(0);
+    const int16_t end = rt::IsNumeric(endCell) ? rt::CInt(rt::Val(endCell)) : int16_t(0);
+    const QString old = groups->CellText(plngRow, 4);
+    const int s = mintBeginCol;
+    const int e = mintEndCol;
+    QString mask;
+    int newBegin = begin;
+    int newEnd = end;
+    if (s < begin) {
+        const int gap = begin - e - 1;
+        if (gap < 0)
+            return;  // the piece reaches into the range: the row stays as it was
+        mask = pstrAdditionalMask + QString(gap, QLatin1Char(' ')) + old;
+        newBegin = s;
+    } else if (begin != 0 || end != 0) {
+        const int gap = s - end - 1;
+        if (gap < 0)
+            return;
+        mask = old + QString(gap, QLatin1Char(' ')) + pstrAdditionalMask;
+        newEnd = e;
+    } else {
+        mask = pstrAdditionalMask;
+        newBegin = s;
+        newEnd = e;
+    }
+    groups->SetCellText(plngRow, 5, IsMaskRaw(pstrAdditionalMask) ? QStringLiteral("No") : QStringLiteral("Yes"));
+    groups->SetCellText(plngRow, 4, mask);
+    groups->SetCellText(plngRow, 6, QString::number(newBegin));
+    groups->SetCellText(plngRow, 7, QString::number(newEnd));
+}
+
+int16_t frmReport::GetEmptySlotForGroup()
+{
+    controls::ZRVDataGrid* groups = qgrdSpecifications(0);
+    for (int row = 1; row <= kGroupRows; ++row)
+        if (groups->CellValue(row, 2).isEmpty() && groups->CellValue(row, 3).isEmpty() &&
+            groups->CellValue(row, 4).isEmpty())
+            return int16_t(row);
+    return 0;
+}
+
+int16_t frmReport::GetEmptySlotForColumn()
+{
+    controls::ZRVDataGrid* columns = qgrdSpecifications(1);
+    for (int row = 1; row <= kColumnRows; ++row) {
+        bool empty = true;
+        for (int c = 1; c <= 4 && empty; ++c)
+            empty = columns->CellValue(row, c).isEmpty();
+        if (empty)
+            return int16_t(row);
+    }
+    return 0;
+}
+
+QString frmReport::GetLetterFromNum(int32_t /*plngNumber*/)
+{
+    QString highest = QStringLiteral(" ");
+    controls::ZRVDataGrid* groups = qgrdSpecifications(0);
+    for (int row = 1; row <= kGroupRows; ++row) {
+        const QString cell = groups->CellText(row, 1);
+        if (QString::compare(cell, highest, Qt::CaseSensitive) > 0)
+            highest = cell.left(1);
+    }
+    static const QString kFrom = QStringLiteral(" ABCDEFGHIJ");
+    static const QString kTo = QStringLiteral("ABCDEFGHIJZ");
+    const qsizetype at = kFrom.indexOf(highest.toUpper());
+    return at >= 0 && highest.size() == 1 ? kTo.mid(at, 1) : QStringLiteral(" ");
+}
+
+void frmReport::PutGroupDataInGrid(const QString& pstrMask, bool pblnGeneralMask, bool pblnNoGroup)
+{
+    controls::ZRVDataGrid* groups = qgrdSpecifications(0);
+    const int16_t row = GetEmptySlotForGroup();
+    if (row == 0) {
+        // A row past the 24th would be left out of every check, preset and sort.
+        shell::MsgBox(QStringLiteral("There are no empty slots left in the group grid"), shell::OKOnly);
+        return;
+    }
+    if (!pblnNoGroup)
+        groups->SetCellText(row, 1, GetLetterFromNum(0));
+    groups->SetCellText(row, 2, QStringLiteral("1"));
+    groups->SetCellText(row, 3, QStringLiteral("Include"));
+    groups->SetCellText(row, 4, pstrMask);
+    groups->SetCellText(row, 5, pblnGeneralMask ? QStringLiteral("Yes") : QStringLiteral("No"));
+    if (mintBeginCol == 0)
+        mintBeginCol = 1;
+    groups->SetCellText(row, 6, QString::number(mintBeginCol));
+    if (mintEndCol == 0)
+        mintEndCol = mintBeginCol;
+    groups->SetCellText(row, 7, QString::number(mintEndCol));
+    groups->SetCurrentCell(row, 1);
+}
+
+void frmReport::PutColumnDataInGrid(const QString& pstrGroup, int16_t pintLine)
+{
+    controls::ZRVDataGrid* columns = qgrdSpecifications(1);
+    const int16_t row = GetEmptySlotForColumn();
+    if (row == 0) {
+        shell::MsgBox(QStringLiteral("There are no empty slots left in the column grid"), shell::OKOnly);
+        return;
+    }
+    columns->SetCellText(row, 1, rt::Trim(pstrGroup));
+    columns->SetCellText(row, 2, QString::number(pintLine));
+    columns->SetCellText(row, 3, QString::number(mintBeginCol));
+    columns->SetCellText(row, 4, QString::number(mintEndCol));
+    SetDelimiterEnabled(true);
+}
+
+void frmReport::mnuCreateRawMaskNoGroup_Click() { PutGroupDataInGrid(MarkedText(), false, true); }
+void frmReport::mnuCreateGeneralMaskNoGroup_Click() { PutGroupDataInGrid(CreateGeneralMask(MarkedText()), true, true); }
+void frmReport::mnuCreateGroupRawMask_Click() { PutGroupDataInGrid(MarkedText(), false, false); }
+void frmReport::mnuCreateGroupGeneralMask_Click() { PutGroupDataInGrid(CreateGeneralMask(MarkedText()), true, false); }
+void frmReport::mnuAddRawMaskTo_Click() { AddMarkedText(false); }
+void frmReport::mnuAddGeneralMaskTo_Click() { AddMarkedText(true); }
+
+void frmReport::AddMarkedText(bool general)
+{
+    const QString marked = MarkedText();
+    if (marked.isEmpty()) {
+        DisplayMessage(QStringLiteral("No text selected"));
+        return;
+    }
+    const int row = qgrdSpecifications(0)->ActiveRow();
+    if (CheckForOverlapInCurrentMask(row)) {
+        QApplication::beep();
+        DisplayMessage(QStringLiteral("There is an overlap of mask."));
+        return;
+    }
+    AddToMask(general ? CreateGeneralMask(marked) : marked, row);
+}
+
+void frmReport::mnuColumnActionsColumnRange_Click()
+{
+    if (MarkedText().isEmpty()) {
+        DisplayMessage(QStringLiteral("No text selected. Select the text to include in the mask and try again"));
+        return;
+    }
+    // The dialog serves one designer at a time: another window's leftover choices are
+    // not this one's.
+    if (controls::IsFormLoaded(QStringLiteral("frmAskGroupAndLine")) &&
+        controls::FormInstance<frmAskGroupAndLine>().AttachedReportForm() != this)
+        controls::FormInstance<frmAskGroupAndLine>().Unload();
+    const bool fresh = !controls::IsFormLoaded(QStringLiteral("frmAskGroupAndLine"));
+    frmAskGroupAndLine& dialog = controls::FormInstance<frmAskGroupAndLine>();
+    if (fresh) {
+        dialog.AttachReportForm(this);
+        dialog.SetGroup(qgrdSpecifications(0)->CellText(qgrdSpecifications(0)->ActiveRow(), 1));
+    }
+    QPointer<frmReport> self(this);
+    QPointer<frmAskGroupAndLine> asked(&dialog);
+    dialog.Show(true);
+    if (!self)
+        return;
+    // Closed by its box, the dialog answered Cancel.
+    const QString group = asked ? rt::Trim(asked->Group()) : QStringLiteral("Z");
+    const int16_t line = asked ? asked->LineNumber() : int16_t(-1);
+    if (group != QLatin1String("Z"))
+        PutColumnDataInGrid(group, line);
+    controls::ZRVDataGrid* columns = qgrdSpecifications(1);
+    qgrdSpecifications_ColumnOrRowChange(1, columns->ActiveRow(), columns->ActiveColumn(), columns->RowTotal(),
+                                         columns->ColumnTotal());
+}
+
+}  // namespace designer

@@ -1,0 +1,242 @@
+#include "designer/frmAskGroupAndLine.h"
+
+#include "designer/frmReport.h"
+#include "platform/controls/ZRVListControls.h"
+#include "platform/runtime/Numbers.h"
+#include "platform/runtime/Strings.h"
+#include "settings/MFProxy.h"
+#include "settings/SettingsCatalogue.h"
+#include "settings/SettingsState.h"
+#include "ui/Pictures.h"
+
+#include <QAction>
+#include <QKeySequence>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QToolBar>
+
+namespace designer {
+
+namespace {
+
+int Px(int twips) { return controls::TwipsToPixels(twips); }
+
+}  // namespace
+
+frmAskGroupAndLine::frmAskGroupAndLine() : controls::Form(QStringLiteral("frmAskGroupAndLine"))
+{
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    SetCaption(QString());
+    menuBar_ = new QMenuBar(this);
+    menuBar_->setNativeMenuBar(false);
+    QMenu* file = menuBar_->addMenu(QStringLiteral("&File"));
+    file->setObjectName(QStringLiteral("mnuFile"));
+    QAction* cancel = file->addAction(QStringLiteral("&Cancel"));
+    cancel->setObjectName(QStringLiteral("mnuCancel"));
+    cancel->setShortcut(QKeySequence(Qt::Key_F12));
+    connect(cancel, &QAction::triggered, this, [this] { mnuCancel_Click(); });
+    QMenu* options = menuBar_->addMenu(QStringLiteral("&Options"));
+    options->setObjectName(QStringLiteral("mnuOptions"));
+    QAction* column = options->addAction(QStringLiteral("&Add Column"));
+    column->setObjectName(QStringLiteral("mnuColumn"));
+    column->setShortcut(QKeySequence(QStringLiteral("Ctrl+F6")));
+    connect(column, &QAction::triggered, this, [this] { mnuColumn_Click(); });
+
+    const int top = menuBar_->sizeHint().height();
+    tbrAddCol_ = new QToolBar(this);
+    tbrAddCol_->setObjectName(QStringLiteral("tbrAddCol"));
+    tbrAddCol_->setIconSize(QSize(16, 16));
+    addButton_ = tbrAddCol_->addAction(QString());
+    addButton_->setToolTip(QStringLiteral("Add Column [Ctrl+F6]"));
+    cancelButton_ = tbrAddCol_->addAction(QString());
+    cancelButton_->setToolTip(QStringLiteral("Cancel [F12]"));
+    connect(addButton_, &QAction::triggered, this, [this] { tbrAddCol_ButtonClick(1); });
+    connect(cancelButton_, &QAction::triggered, this, [this] { tbrAddCol_ButtonClick(2); });
+    tbrAddCol_->setGeometry(0, top, Px(4815), Px(360));
+
+    Label1_ = new QLabel(QStringLiteral("Choose the Group and Line for the Column Data."), this);
+    Label1_->setObjectName(QStringLiteral("Label1"));
+    Label1_->setGeometry(Px(390), top + Px(600), Px(3975), Px(375));
+    const char* captions[] = {"Group", "Line #"};
+    const int lefts[] = {1080, 2760};
+    for (int i = 0; i < 2; ++i) {
+        auto* list = qddGroupColumnData_.Add(i, new controls::ZRVDropListTopCaption(this));
+        list->SetCaption(QString::fromLatin1(captions[i]));
+        list->SetCaptionAlignment(Qt::AlignHCenter);
+        list->setGeometry(Px(lefts[i]), top + Px(1200), Px(855), Px(555));
+    }
+    qddGroupColumnData_.ConnectIndexed(&controls::ZRVListBase::ItemSelected, this,
+                                       [this](int index, int item, bool user) {
+                                           qddGroupColumnData_ItemSelected(index, item, user);
+                                       });
+    cmdDefault_ = new QPushButton(this);
+    cmdDefault_->setObjectName(QStringLiteral("cmdDefault"));
+    cmdDefault_->setDefault(true);
+    cmdDefault_->setAutoDefault(true);
+    cmdDefault_->setGeometry(Px(1260), top + Px(1440), Px(435), Px(195));
+    cmdDefault_->lower();
+    connect(cmdDefault_, &QPushButton::clicked, this, [this] { cmdDefault_Click(); });
+    setTabOrder(qddGroupColumnData_(0), qddGroupColumnData_(1));
+    resize(Px(4815), top + Px(2370));
+    MoveTwips(3405, 3675);
+}
+
+void frmAskGroupAndLine::Form_Load()
+{
+    QString name = QStringLiteral("ZRVTOLQA");
+    const QPixmap icon = ui::GetStdResPicture(name, true, hWnd(), 1, false, 16, 16);
+    if (!icon.isNull())
+        setWindowIcon(QIcon(icon));
+    for (auto [action, picture] : {std::pair{addButton_, "create"}, std::pair{cancelButton_, "exit1"}}) {
+        QString resource = QString::fromLatin1(picture);
+        const QPixmap image = ui::GetStdResPicture(resource, false, 0, 1, false, 16, 16);
+        if (!image.isNull())
+            action->setIcon(QIcon(image));
+    }
+    if (settings::MFProxy* proxy = settings::Settings().gMFProxy.get()) {
+        namespace cat = settings::catalogue;
+        MoveTwips(TwipsLeft(), cat::ReadNumber(*proxy, cat::kFrmAskGroupAndLineTop, TwipsTop()));
+        MoveTwips(cat::ReadNumber(*proxy, cat::kFrmAskGroupAndLineLeft, TwipsLeft()), TwipsTop());
+    }
+    qddGroupColumnData_(0)->setFocus();
+}
+
+void frmAskGroupAndLine::AttachReportForm(frmReport* frm)
+{
+    report_ = frm;
+    LoadDropDowns();
+}
+
+void frmAskGroupAndLine::LoadDropDowns()
+{
+    controls::ZRVDropListTopCaption* groups = qddGroupColumnData_(0);
+    groups->AddItem(QString());
+    groups->SetListItemTag(1, QString());
+    int position = 2;
+    for (char letter = 'A'; letter <= 'J'; ++letter) {
+        const QString text(QLatin1Char{letter});
+        if (report_ && report_->DoesGroupExist(text)) {
+            groups->AddItem(text);
+            groups->SetListItemTag(position++, text);
+        }
+    }
+    if (groups->ListCount() > 1)
+        groups->SetListIndex(2);
+    controls::ZRVDropListTopCaption* lines = qddGroupColumnData_(1);
+    lines->AddItem(QString());
+    lines->AddItem(QStringLiteral("1"));
+    lines->SetListIndex(2);
+}
+
+void frmAskGroupAndLine::SetGroup(const QString& pstrGroup)
+{
+    controls::ZRVDropListTopCaption* groups = qddGroupColumnData_(0);
+    groups->SetListIndex(1);
+    const QString wanted = rt::Trim(pstrGroup);
+    for (int position = 1; position <= groups->ListCount(); ++position) {
+        if (groups->ListItemTag(position) == wanted) {
+            groups->SetListIndex(position);
+            break;
+        }
+    }
+    LoadLineDropDown();
+    controls::ZRVDropListTopCaption* lines = qddGroupColumnData_(1);
+    if (wanted.isEmpty()) {
+        if (lines->ListCount() >= 2)
+            lines->SetListIndex(2);
+        SetLinesAvailable(false);
+    } else if (lines->ListCount() > 1) {
+        lines->SetListIndex(2);
+    }
+}
+
+void frmAskGroupAndLine::SetLinesAvailable(bool available)
+{
+    qddGroupColumnData_(1)->SetEnabled(available);
+    qddGroupColumnData_(1)->SetInputEnabled(available);
+}
+
+void frmAskGroupAndLine::LoadLineDropDown()
+{
+    const int32_t depth = report_ ? report_->GetLineDepthForGroup(qddGroupColumnData_(0)->Text()) : 0;
+    controls::ZRVDropListTopCaption* lines = qddGroupColumnData_(1);
+    lines->Clear();
+    lines->AddItem(QString());
+    for (int32_t line = 1; line <= depth; ++line)
+        lines->AddItem(QString::number(line));
+}
+
+void frmAskGroupAndLine::qddGroupColumnData_ItemSelected(int Index, int /*ItemIndex*/, bool UserGenerated)
+{
+    if (!UserGenerated || Index != 0)
+        return;
+    controls::ZRVDropListTopCaption* lines = qddGroupColumnData_(1);
+    if (qddGroupColumnData_(0)->ListIndex() == 1) {
+        if (lines->ListCount() > 1)
+            lines->SetListIndex(2);
+        SetLinesAvailable(false);
+        return;
+    }
+    LoadLineDropDown();
+    if (lines->ListCount() > 1)
+        lines->SetListIndex(2);
+    SetLinesAvailable(true);
+}
+
+void frmAskGroupAndLine::AddData()
+{
+    mstrGroup = rt::Trim(qddGroupColumnData_(0)->Text());
+    const QString line = qddGroupColumnData_(1)->Text();
+    mintLine = rt::IsNumeric(line) ? rt::CInt(rt::Val(line)) : int16_t(1);
+}
+
+void frmAskGroupAndLine::Cancel()
+{
+    mstrGroup = QStringLiteral("Z");
+    mintLine = -1;
+}
+
+void frmAskGroupAndLine::tbrAddCol_ButtonClick(int Index)
+{
+    if (Index == 1)
+        AddData();
+    else if (Index == 2)
+        Cancel();
+    Hide();
+}
+
+void frmAskGroupAndLine::mnuColumn_Click()
+{
+    AddData();
+    Hide();
+}
+
+void frmAskGroupAndLine::cmdDefault_Click()
+{
+    AddData();
+    Hide();
+}
+
+void frmAskGroupAndLine::mnuCancel_Click() { Cancel(); }
+
+void frmAskGroupAndLine::Form_QueryUnload(int& /*Cancel*/, int UnloadMode)
+{
+    if (UnloadMode == controls::FormControlMenu)
+        Cancel();
+}
+
+void frmAskGroupAndLine::Form_Unload(int& /*Cancel*/)
+{
+    report_ = nullptr;
+    if (isMinimized() || isMaximized())
+        return;
+    if (settings::MFProxy* proxy = settings::Settings().gMFProxy.get()) {
+        namespace cat = settings::catalogue;
+        cat::Queue(*proxy, cat::kFrmAskGroupAndLineTop, cat::WriteStr(TwipsTop()));
+        cat::Queue(*proxy, cat::kFrmAskGroupAndLineLeft, cat::WriteStr(TwipsLeft()));
+    }
+}
+
+}  // namespace designer

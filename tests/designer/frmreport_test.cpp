@@ -1,0 +1,338 @@
+#include "TestSupport.h"
+
+#include "designer/DesignerHooks.h"
+#include "designer/frmReport.h"
+#include "hostlink/HostLinkGlobals.h"
+#include "hostlink/HostLinkPorts.h"
+#include "platform/controls/StatusBar.h"
+#include "platform/controls/ZRVChoiceControls.h"
+#include "platform/controls/ZRVDataGrid.h"
+#include "platform/controls/ZRVListControls.h"
+#include "ui/SmallProcs.h"
+#include "util/Cipher.h"
+#include "util/UtilState.h"
+#include "viewer/ViewerHooks.h"
+#include "viewer/rtbView.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPointer>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <set>
+#include <QToolBar>
+
+namespace {
+
+using designer::frmReport;
+
+// A designer window on a small report, with the print-file folder in a temporary folder.
+class DesignerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(folder_.isValid());
+        testsupport::MsgBoxes().Reset();
+        hostlink::ResetPortsForTesting();
+        viewer::ResetHooksForTesting();
+        designer::ResetHooksForTesting();
+        util::Util().gbooClosing = false;
+        hostlink::HostLink().gPrintFileFolder = folder_.filePath(QStringLiteral("PrintFiles")) + QLatin1Char('/');
+        window_ = new frmReport();
+        window_->Load();
+    }
+    void TearDown() override
+    {
+        if (window_)
+            window_->Unload();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    QString Report(const QByteArray& text, bool scrambled = true)
+    {
+        const QString path = folder_.filePath(QStringLiteral("report.txt"));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(scrambled ? util::StringEncryptORDecrypt(text, util::eEncrypt) : text);
+        return path;
+    }
+
+    QString Status() const { return ui::GetStatusBarMessage(window_->sbrReport(0)); }
+
+    QTemporaryDir folder_;
+    QPointer<frmReport> window_;
+};
+
+const QByteArray kReport = "HEADER LINE OF THE REPORT   PAGE 1\r\n"
+                           "  0001 ALPHA\tCO      12.50-\r\n"
+                           "\f  0002 BETA\rX     7.00\r\n"
+                           "\r\n"
+                           "LAST";
+
+TEST_F(DesignerTest, LoadedWindowShowsItsDesignStatesAndTwinnedCommands)
+{
+    EXPECT_EQ(window_->Caption(), QStringLiteral("Form1"));
+    EXPECT_EQ(window_->SSTab1()->currentIndex(), 0);
+    EXPECT_EQ(window_->SSTab1()->tabText(0), QStringLiteral("Selection Criteria"));
+    EXPECT_EQ(window_->SSTab1()->tabText(1), QStringLiteral("Column Output"));
+    EXPECT_EQ(window_->qgrdSpecifications(0)->RowTotal(), 25);
+    EXPECT_EQ(window_->qgrdSpecifications(0)->ColumnTotal(), 8);
+    EXPECT_EQ(window_->qgrdSpecifications(1)->RowTotal(), 49);
+    EXPECT_EQ(window_->qgrdSpecifications(1)->ColumnTotal(), 7);
+    EXPECT_EQ(window_->qgrdSpecifications(0)->CellText(0, 4), QStringLiteral("                 Mask                  "));
+    EXPECT_EQ(window_->qgrdSpecifications(1)->CellText(0, 5), QStringLiteral("      Option      "));
+
+    // After loading, with the group tab shown: these buttons are off, the rest on.
+    const std::set<int> off{10, 12, 13, 15, 21, 22, 23};
+    int buttons = 0, separators = 0;
+    for (int i = 1; i <= 25; ++i) {
+        QAction* button = window_->tbrDownButton(i);
+        ASSERT_NE(button, nullptr) << i;
+        if (button->isSeparator()) {
+            ++separators;
+            continue;
+        }
+        ++buttons;
+        EXPECT_EQ(button->isEnabled(), !off.count(i)) << i;
+        // The button is the Options item itself.
+        EXPECT_TRUE(window_->findChild<QMenu*>(QStringLiteral("mnuOption"))->actions().contains(button)) << i;
+    }
+    EXPECT_EQ(buttons, 21);
+    EXPECT_EQ(separators, 4);
+    EXPECT_EQ(window_->tbrDownButton(1)->toolTip(), QStringLiteral("Save Preset... [F9]"));
+    EXPECT_EQ(window_->tbrDownButton(25)->toolTip(), QStringLiteral("Print Screen [F11]"));
+    EXPECT_EQ(window_->Action(QStringLiteral("mnuOptionAddToRawMask"))->text(), QStringLiteral("Add Raw Mask to Group"));
+    EXPECT_EQ(window_->Action(QStringLiteral("mnuOptionsCreateGeneralMaskNoGroup"))->shortcut(),
+              QKeySequence(QStringLiteral("Ctrl+F7")));
+    EXPECT_FALSE(window_->mnuGroup()->menuAction()->isVisible());
+    EXPECT_FALSE(window_->mnuColumnActions()->menuAction()->isVisible());
+    EXPECT_TRUE(window_->Action(QStringLiteral("mnuAddRawMaskTo"))->isEnabled());
+
+    EXPECT_EQ(window_->qddDelimiter()->ListCount(), 4);
+    EXPECT_EQ(window_->qddDelimiter()->Text(), QStringLiteral("None"));
+    EXPECT_FALSE(window_->qddDelimiter()->Enabled());
+    EXPECT_EQ(window_->qcboFontSize()->ListCount(), 37);
+    EXPECT_EQ(window_->qcboFontSize()->Text(), QStringLiteral("7.50"));
+    EXPECT_EQ(window_->txtLines()->text(), QStringLiteral("300"));
+    EXPECT_EQ(window_->qcbPreviewMode()->Value(), 1);
+}
+
+TEST_F(DesignerTest, PreviewPreferencesComeInAtLoadAndGoBackAtNormalClose)
+{
+    struct Case {
+        QString limit, mode;
+        int checked;
+    };
+    for (const Case& c : {Case{"", "", 0}, Case{"50", "0", 0}, Case{"1000", "1", 1}}) {
+        designer::SetPreviewModeLimit(c.limit);
+        designer::SetPreviewMode(c.mode);
+        auto* w = new frmReport();
+        w->Load();
+        EXPECT_EQ(w->txtLines()->text(), c.limit);
+        EXPECT_EQ(w->qcbPreviewMode()->Value(), c.checked) << c.mode.toStdString();
+        w->txtLines()->setText(QStringLiteral("77"));
+        w->qcbPreviewMode()->SetValue(1 - c.checked);
+        w->Unload();
+        EXPECT_EQ(designer::PreviewModeLimit(), QStringLiteral("77"));
+        EXPECT_EQ(designer::PreviewMode(), c.checked ? QStringLiteral("0") : QStringLiteral("1"));
+    }
+    // Nothing is kept while the program closes.
+    util::Util().gbooClosing = true;
+    auto* w = new frmReport();
+    w->Load();
+    w->txtLines()->setText(QStringLiteral("5"));
+    w->Unload();
+    EXPECT_EQ(designer::PreviewModeLimit(), QStringLiteral("77"));
+}
+
+TEST_F(DesignerTest, LoadFromMainShowsAPlainPrivateCopyAndLeavesTheLocalCopyScrambled)
+{
+    const QString path = Report(kReport);
+    QFile local(path);
+    ASSERT_TRUE(local.open(QIODevice::ReadOnly));
+    const QByteArray stored = local.readAll();
+    local.close();
+
+    window_->SetFormCaption(path);
+    ASSERT_TRUE(window_->LoadFileFromMain(path));
+    EXPECT_EQ(window_->Caption(), path);
+    EXPECT_EQ(window_->rtbReport()->Text(), kReport);
+    ASSERT_TRUE(local.open(QIODevice::ReadOnly));
+    EXPECT_EQ(local.readAll(), stored);
+    const QFileInfo copy(window_->OriginalFileName());
+    EXPECT_EQ(copy.absolutePath(), QFileInfo(hostlink::HostLink().gPrintFileFolder).absolutePath());
+    EXPECT_EQ(copy.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
+    QFile plain(copy.filePath());
+    ASSERT_TRUE(plain.open(QIODevice::ReadOnly));
+    EXPECT_EQ(plain.readAll(), kReport);
+    EXPECT_TRUE(testsupport::MsgBoxes().Shown().empty());
+}
+
+TEST_F(DesignerTest, AMissingOrBrokenCopyIsToldAndClosesTheWindowUnshown)
+{
+    QByteArray broken = util::StringEncryptORDecrypt(kReport, util::eEncrypt);
+    broken[9] = 'x';  // a header that is no header
+    for (const QString& path : {folder_.filePath(QStringLiteral("nothere.txt")), Report(broken, false)}) {
+        testsupport::MsgBoxes().Reset();
+        testsupport::MsgBoxes().Answer(shell::ResultOK);
+        auto* w = new frmReport();
+        w->Load();
+        QPointer<frmReport> guard(w);
+        EXPECT_FALSE(w->LoadFileFromMain(path));
+        ASSERT_EQ(testsupport::MsgBoxes().Shown().size(), 1u);
+        EXPECT_EQ(testsupport::MsgBoxes().Shown()[0].prompt,
+                  QStringLiteral("The file has not been downloaded to your local machine."));
+        EXPECT_FALSE(w->IsLoaded());
+        EXPECT_FALSE(w->isVisible());
+        EXPECT_FALSE(QFile::exists(path) && path.endsWith(QStringLiteral("nothere.txt")));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+TEST_F(DesignerTest, CursorStatusCountsOneColumnPerByteOnOneLineOnly)
+{
+    ASSERT_TRUE(window_->LoadFileFromMain(Report(kReport)));
+    struct Case {
+        qint64 start, length;
+        const char* status;
+        int begin, end;
+    };
+    // Line 2: a tab is one column; line 3 starts with a form feed and holds a lone CR.
+    const qint64 line2 = kReport.indexOf("  0001");
+    const qint64 line3 = kReport.indexOf('\f');
+    for (const Case& c : {Case{0, 0, "Line: 1, Col: 1", 1, 1}, Case{line2 + 2, 4, "Line: 2, Col: 3 - 6", 3, 6},
+                          Case{line2 + 13, 2, "Line: 2, Col: 14 - 15", 14, 15},
+                          Case{line3 + 1, 0, "Line: 3, Col: 2", 2, 2},
+                          Case{kReport.indexOf('X'), 1, "Line: 3, Col: 14 - 14", 14, 14},
+                          Case{kReport.indexOf("LAST") + 2, 2, "Line: 5, Col: 3 - 4", 3, 4}}) {
+        window_->rtbReport()->SetSelStart(c.start);
+        window_->rtbReport()->SetSelLength(c.length);
+        window_->GetCursorStatus();
+        EXPECT_EQ(Status(), QString::fromLatin1(c.status)) << c.start;
+        EXPECT_EQ(window_->mintBeginCol, c.begin) << c.start;
+        EXPECT_EQ(window_->mintEndCol, c.end) << c.start;
+    }
+    // Over a line end: refused, the selection shrinks, the columns stay.
+    window_->rtbReport()->SetSelStart(line2 + 3);
+    window_->rtbReport()->SetSelLength(40);
+    window_->GetCursorStatus();
+    EXPECT_EQ(Status(), QStringLiteral("Can not highlight more than one row at a time."));
+    EXPECT_EQ(window_->rtbReport()->SelLength(), 0);
+    EXPECT_EQ(window_->mintBeginCol, 3);
+    EXPECT_EQ(window_->mintEndCol, 4);
+}
+
+TEST_F(DesignerTest, EditingKeysAreRefusedAndOthersPass)
+{
+    ASSERT_TRUE(window_->LoadFileFromMain(Report(kReport)));
+    window_->Show();
+    window_->rtbReport()->setFocus();
+    struct Case {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        bool refused;
+    };
+    for (const Case& c : {Case{Qt::Key_A, {}, true}, Case{Qt::Key_A, Qt::ShiftModifier, true}, Case{Qt::Key_7, {}, true},
+                          Case{Qt::Key_7, Qt::KeypadModifier, true}, Case{Qt::Key_Exclam, Qt::ShiftModifier, true},
+                          Case{Qt::Key_Backspace, {}, true}, Case{Qt::Key_Delete, {}, true},
+                          Case{Qt::Key_Space, {}, true}, Case{Qt::Key_Return, {}, true},
+                          Case{Qt::Key_Period, {}, false}, Case{Qt::Key_Minus, {}, false}, Case{Qt::Key_Tab, {}, false},
+                          Case{Qt::Key_PageDown, {}, false}, Case{Qt::Key_A, Qt::ControlModifier, false},
+                          Case{Qt::Key_X, Qt::AltModifier, false}}) {
+        ui::SetStatusBarMessage(window_->sbrReport(0), QStringLiteral("before"));
+        QKeyEvent press(QEvent::KeyPress, c.key, c.modifiers);
+        QApplication::sendEvent(window_->rtbReport(), &press);
+        EXPECT_EQ(Status() == QStringLiteral("Can not file edit using this form"), c.refused) << c.key;
+        if (!c.refused) {
+            EXPECT_EQ(Status(), QString()) << c.key;  // the press clears the status line
+        }
+        EXPECT_EQ(window_->rtbReport()->Text(), kReport);
+    }
+}
+
+TEST_F(DesignerTest, CopyKeysFollowTheCopyRight)
+{
+    ASSERT_TRUE(window_->LoadFileFromMain(Report(kReport)));
+    window_->rtbReport()->SetSelStart(0);
+    window_->rtbReport()->SetSelLength(6);
+    struct Case {
+        bool noCopy, noOutput;
+        QString clipboard;
+    };
+    for (const Case& c : {Case{true, false, "before"}, Case{false, true, "before"}, Case{false, false, "HEADER"}}) {
+        viewer::Hooks().rights = [c] {
+            viewer::Rights r;
+            r.noCopy = c.noCopy;
+            r.noOutput = c.noOutput;
+            return r;
+        };
+        for (auto [key, modifiers] : {std::pair{Qt::Key_C, Qt::ControlModifier}, std::pair{Qt::Key_Insert, Qt::ControlModifier}}) {
+            QApplication::clipboard()->setText(QStringLiteral("before"));
+            QKeyEvent press(QEvent::KeyPress, key, modifiers);
+            QApplication::sendEvent(window_->rtbReport(), &press);
+            EXPECT_EQ(QApplication::clipboard()->text(), c.clipboard) << key;
+        }
+    }
+}
+
+TEST_F(DesignerTest, TabsSwitchTheirCommandsAndTheRowEmptinessTest)
+{
+    controls::ZRVDataGrid* columns = window_->qgrdSpecifications(1);
+    for (int row : {1, 2})
+        columns->SetCellValue(row, 6, "H");
+    columns->SetCurrentCell(2, 1);
+    window_->SSTab1()->setCurrentIndex(1);
+    EXPECT_FALSE(window_->tbrDownButton(19)->isEnabled());
+    EXPECT_FALSE(window_->Action(QStringLiteral("mnuCreateGroupRawMask"))->isEnabled());
+    EXPECT_TRUE(window_->tbrDownButton(23)->isEnabled());
+    EXPECT_TRUE(window_->tbrDownButton(12)->isEnabled());   // row 1 above holds data
+    EXPECT_FALSE(window_->tbrDownButton(13)->isEnabled());  // row 3 below is empty
+
+    struct Case {
+        int tab, row;
+        bool empty;
+    };
+    window_->qgrdSpecifications(0)->SetCellValue(3, 5, "Yes");  // General alone is nothing
+    window_->qgrdSpecifications(0)->SetCellValue(4, 1, " ");
+    for (const Case& c : {Case{0, 0, false}, Case{0, 25, false}, Case{0, 3, true}, Case{0, 4, false},
+                          Case{1, 25, true}, Case{1, 49, false}, Case{1, 2, false}, Case{1, 48, true}}) {
+        window_->SSTab1()->setCurrentIndex(c.tab);
+        EXPECT_EQ(window_->IsRowEmpty(c.row), c.empty) << c.tab << "," << c.row;
+    }
+    window_->SSTab1()->setCurrentIndex(0);
+    EXPECT_FALSE(window_->tbrDownButton(12)->isEnabled());
+    EXPECT_TRUE(window_->tbrDownButton(19)->isEnabled());
+    EXPECT_TRUE(window_->Action(QStringLiteral("mnuCreateGroupRawMask"))->isEnabled());
+}
+
+TEST_F(DesignerTest, TheSharedWindowIsReusedAndEachViewerRequestOpensANewOne)
+{
+    designer::InstallDesigner();
+    const QString path = Report(kReport);
+    ASSERT_TRUE(hostlink::Designer().ShowReport(path));
+    frmReport& shared = controls::FormInstance<frmReport>();
+    shared.qgrdSpecifications(0)->SetCellValue(1, 1, "A");
+    ASSERT_TRUE(hostlink::Designer().ShowReport(path));
+    EXPECT_EQ(&controls::FormInstance<frmReport>(), &shared);
+    EXPECT_EQ(shared.qgrdSpecifications(0)->CellValue(1, 1), QByteArray("A"));
+    EXPECT_TRUE(shared.isVisible());
+
+    const size_t before = controls::LoadedForms().size();
+    ASSERT_TRUE(hostlink::Designer().OpenReport(path));
+    ASSERT_TRUE(hostlink::Designer().OpenReport(path));
+    EXPECT_EQ(controls::LoadedForms().size(), before + 2);
+    testsupport::MsgBoxes().Answer(shell::ResultOK);
+    EXPECT_FALSE(hostlink::Designer().OpenReport(folder_.filePath(QStringLiteral("gone.txt"))));
+    EXPECT_EQ(controls::LoadedForms().size(), before + 2);
+    for (controls::Form* f : controls::LoadedForms())
+        if (qobject_cast<frmReport*>(f) && f != window_)
+            f->Unload();
+}
+
+}  // namespace
