@@ -1,11 +1,16 @@
 // The output pipeline's whole-file paths beside the system's own tools, in one run:
-//   - a 20 MB report drawn to a PDF file by PrintRTFText on the printer object, beside
-//     `cupsfilter` turning the same text into a PDF (best of 3 each); goal within 2 times;
+//   - a 20 MB report drawn to a PDF file by PrintRTFText on the printer object (landscape
+//     Letter, Courier New 8), beside `cupsfilter` turning the same text into a PDF at the
+//     same layout; both PDFs must give back every line through pdftotext; goal within 1.2 times;
 //   - three 50 MB local copies (scrambled, as they lie in the print-file folder) read,
 //     unscrambled and combined into one file, beside `awk` joining the plain texts with the
-//     same separator lines (best of 3 each, and the two files must agree); goal within 3 times.
-// Prints one table. Without cupsfilter or awk the comparison in question says why and is
-// left out.
+//     same separator lines (the two files must agree); goal within 3 times.
+// Program and peer alternate for five rounds; printed: the medians, the median ratio with
+// its spread, and whether the goal was met. Without cupsfilter or awk the comparison in
+// question says why and is left out.
+
+#include "PdfText.h"
+#include "PeerRounds.h"
 
 #include "output/DrawnPrint.h"
 #include "output/OutputInternal.h"
@@ -21,6 +26,7 @@
 #include <QFileInfo>
 #include <QIODevice>
 #include <QList>
+#include <QPageSize>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QString>
@@ -36,8 +42,7 @@ namespace {
 
 constexpr int kColumns = 132;
 constexpr int kPageLines = 60;
-constexpr int kRuns = 3;
-constexpr int kCombinedRuns = 3;
+constexpr int kRounds = 5;
 
 QByteArray Report(qint64 bytes, int seed)
 {
@@ -70,18 +75,14 @@ bool WriteFile(const QString& path, const QByteArray& bytes)
     return out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size();
 }
 
-double BestMs(const std::function<bool()>& step, int runs = kRuns)
+// Milliseconds of one step; negative when it failed.
+double Ms(const std::function<bool()>& step)
 {
-    double best = -1;
-    for (int run = 0; run < runs; ++run) {
-        QElapsedTimer clock;
-        clock.start();
-        if (!step())
-            return -1;
-        const double ms = double(clock.nsecsElapsed()) / 1e6;
-        best = best < 0 ? ms : std::min(best, ms);
-    }
-    return best;
+    QElapsedTimer clock;
+    clock.start();
+    if (!step())
+        return -1;
+    return double(clock.nsecsElapsed()) / 1e6;
 }
 
 bool Run(const QString& program, const QStringList& args, const QString& output)
@@ -94,12 +95,6 @@ bool Run(const QString& program, const QStringList& args, const QString& output)
 
 void Row(const char* what, double ms, double mb) { std::printf("%-52s %12.1f %10.1f\n", what, ms, mb); }
 
-void Verdict(const char* what, double ours, double theirs, double goal)
-{
-    const double ratio = ours / theirs;
-    std::printf("%s: ratio %.2f (goal within %.1f): %s\n", what, ratio, goal, ratio <= goal ? "ok" : "SLOW");
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -109,9 +104,11 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QTemporaryDir dir;
     int status = 0;
-    std::printf("%-52s %12s %10s\n", "output", "best ms", "MB");
+    std::printf("%-52s %12s %10s\n", "output", "ms", "MB");
 
-    // Drawn to PDF.
+    // Drawn to PDF, landscape Letter, Courier New 8 (132 columns fit with room to spare);
+    // cupsfilter at the same layout: 15 characters to the inch is Courier's 8 points, and
+    // 9 lines to the inch holds a page of 60 lines as ours does.
     const QByteArray report = Report(20 * 1000 * 1000, 1);
     const QString text = dir.path() + QStringLiteral("/report.txt");
     const QString cupsfilter = QStandardPaths::findExecutable(QStringLiteral("cupsfilter"),
@@ -121,39 +118,51 @@ int main(int argc, char** argv)
         return 1;
     }
     const QString ourPdf = dir.path() + QStringLiteral("/ours.pdf");
-    const double drawn = BestMs([&] {
+    const QString theirPdf = dir.path() + QStringLiteral("/theirs.pdf");
+    const auto draw = [&](std::shared_ptr<printing::PrintSink> sink) {
         printing::Printer prn;
-        prn.SetSinkForTesting(std::make_shared<printing::PageSink>(ourPdf));
-        return output::PrintRTFText(prn, report, {}) == output::DrawResult::Printed && QFileInfo(ourPdf).size() > 0;
-    });
-    if (drawn < 0) {
-        std::printf("output_bench: the drawn PDF failed\n");
-        status = 1;
-    } else {
-        Row("20 MB drawn to PDF (PrintRTFText)", drawn, double(report.size()) / 1e6);
-        // The share of the drawing itself, without the PDF engine: the same copy recorded.
-        const double recorded = BestMs([&] {
-            printing::Printer prn;
-            prn.SetSinkForTesting(std::make_shared<printing::RecordingSink>());
-            return output::PrintRTFText(prn, report, {}) == output::DrawResult::Printed;
-        });
-        Row("  of which the drawing, recorded instead of painted", recorded, double(report.size()) / 1e6);
-    }
+        prn.SetSinkForTesting(std::move(sink));
+        prn.SetOrientation(printing::PageOrientation::Landscape);
+        prn.SetFontName(QStringLiteral("Courier New"));
+        prn.SetFontSize(8);
+        return output::PrintRTFText(prn, report, {}) == output::DrawResult::Printed;
+    };
+    const auto drawPdf = [&] {
+        auto sink = std::make_shared<printing::PageSink>(ourPdf);
+        sink->SetPdfPaperForTesting(QPageSize(QPageSize::Letter));
+        return draw(sink) && QFileInfo(ourPdf).size() > 0;
+    };
+    const QStringList filterArgs = {QStringLiteral("-m"), QStringLiteral("application/pdf"), QStringLiteral("-o"),
+                                    QStringLiteral("media=Letter"), QStringLiteral("-o"), QStringLiteral("landscape"),
+                                    QStringLiteral("-o"), QStringLiteral("cpi=15"), QStringLiteral("-o"),
+                                    QStringLiteral("lpi=9"), text};
+    const auto filter = [&] { return Run(cupsfilter, filterArgs, theirPdf) && QFileInfo(theirPdf).size() > 0; };
     if (cupsfilter.isEmpty()) {
         std::printf("output_bench: no cupsfilter: the drawn comparison is left out\n");
-    } else if (drawn >= 0) {
-        const QString theirPdf = dir.path() + QStringLiteral("/theirs.pdf");
-        const double filtered = BestMs([&] {
-            return Run(cupsfilter, {QStringLiteral("-m"), QStringLiteral("application/pdf"), text}, theirPdf) &&
-                   QFileInfo(theirPdf).size() > 0;
-        });
-        if (filtered < 0) {
-            std::printf("output_bench: cupsfilter failed\n");
-            status = 1;
-        } else {
-            Row("same text, cupsfilter -m application/pdf", filtered, double(report.size()) / 1e6);
-            Verdict("drawn to PDF", drawn, filtered, 2.0);
+    } else {
+        bench::PeerRounds rounds;
+        for (int round = 0; round < kRounds; ++round) {
+            const double a = Ms(drawPdf);
+            const double b = Ms(filter);
+            if (a < 0 || b < 0) {
+                std::printf("output_bench: %s failed\n", a < 0 ? "the drawn PDF" : "cupsfilter");
+                return 1;
+            }
+            rounds.Add(a, b);
         }
+        // The drawing itself, without the PDF engine: the same copy recorded.
+        const double recorded = Ms([&] { return draw(std::make_shared<printing::RecordingSink>()); });
+        Row("20 MB drawn to PDF (PrintRTFText), median", rounds.MedianOurs(), double(report.size()) / 1e6);
+        Row("  of which the drawing, recorded instead of painted", recorded, double(report.size()) / 1e6);
+        Row("same text, cupsfilter at the same layout, median", rounds.MedianPeer(), double(report.size()) / 1e6);
+        QString why;
+        const QList<QByteArray> want = bench::ReportLines(report);
+        const bool same = bench::SameText(want, bench::PdfLines(ourPdf, &why), &why) &&
+                          bench::SameTextThroughCodes(want, bench::PdfLines(theirPdf, &why), &why);
+        std::printf("text through pdftotext: %s\n", same ? "both give back every line" : qPrintable(why));
+        rounds.PrintVerdict("drawn to PDF vs cupsfilter", 1.2);
+        if (!same)
+            status = 1;
     }
 
     // Three 50 MB copies combined.
@@ -171,14 +180,6 @@ int main(int argc, char** argv)
         }
     }
     const QString combined = dir.path() + QStringLiteral("/combined.txt");
-    // As the PDF and download commands write it: a piece at a time into a temporary file.
-    const double ours =
-        BestMs([&] { return output::WriteCombinedFile(scrambled, combined, {}); }, kCombinedRuns);
-    if (ours < 0) {
-        std::printf("output_bench: the combined output failed\n");
-        return 1;
-    }
-    Row("3 x 50 MB scrambled copies combined (WriteCombinedFile)", ours, double(total) / 1e6);
     const QString awk = QStandardPaths::findExecutable(QStringLiteral("awk"));
     if (awk.isEmpty()) {
         std::printf("output_bench: no awk: the combined comparison is left out\n");
@@ -187,16 +188,23 @@ int main(int argc, char** argv)
     const QString joined = dir.path() + QStringLiteral("/joined.txt");
     // The same separator rule: before the first line of every later file without a form feed.
     const QString program = QStringLiteral("FNR == 1 && NR > 1 && index($0, \"\\f\") == 0 { printf \"\\f \\r\\n\" } { print }");
-    const double theirs = BestMs([&] { return Run(awk, QStringList{program} + plain, joined); }, kCombinedRuns);
-    if (theirs < 0) {
-        std::printf("output_bench: awk failed\n");
-        return 1;
+    bench::PeerRounds rounds;
+    for (int round = 0; round < kRounds; ++round) {
+        // As the PDF and download commands write it: a piece at a time into a temporary file.
+        const double a = Ms([&] { return output::WriteCombinedFile(scrambled, combined, {}); });
+        const double b = Ms([&] { return Run(awk, QStringList{program} + plain, joined); });
+        if (a < 0 || b < 0) {
+            std::printf("output_bench: %s failed\n", a < 0 ? "the combined output" : "awk");
+            return 1;
+        }
+        rounds.Add(a, b);
     }
-    Row("the plain texts joined by awk", theirs, double(total) / 1e6);
-    if (ReadFile(combined) != ReadFile(joined)) {
-        std::printf("output_bench: the combined file differs from awk's\n");
+    Row("3 x 50 MB scrambled copies combined (WriteCombinedFile)", rounds.MedianOurs(), double(total) / 1e6);
+    Row("the plain texts joined by awk", rounds.MedianPeer(), double(total) / 1e6);
+    const bool same = ReadFile(combined) == ReadFile(joined);
+    std::printf("combined file %s awk's byte for byte\n", same ? "equals" : "DIFFERS from");
+    rounds.PrintVerdict("combined vs awk", 3.0);
+    if (!same)
         status = 1;
-    }
-    Verdict("combined", ours, theirs, 3.0);
     return status;
 }

@@ -4,10 +4,13 @@
 // bytes to the same queue, in the same run. Each is timed from the start of the print to
 // the captured job file, which must hold exactly the report's bytes.
 //
-// Prints one table; the goal is within 1.5 times `lp -o raw`. Needs root (the scheduler's
+// The two alternate for five rounds, with a plain copy of the file (the capture backend's
+// own work) as the floor; printed: the medians and the median ratio with its spread, and
+// whether the goal (within 1.1 times `lp -o raw`) was met. Needs root (the scheduler's
 // capture backend runs as root) and the CUPS programs; else it says why and ends.
 
 #include "CupsdProcess.h"
+#include "PeerRounds.h"
 
 #include "output/RawPrint.h"
 #include "platform/printing/Spooler.h"
@@ -18,20 +21,23 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QIODevice>
+#include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <memory>
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <limits>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
 constexpr int kLines = 1000000;
 constexpr int kColumns = 132;
 constexpr int kPageLines = 60;
-constexpr int kRuns = 3;
+constexpr int kRounds = 5;
 const QString kQueue = QStringLiteral("bench_raw");
 
 const char* const kNames[] = {"ABERNATHY, JOAN", "BALLARD, KEITH", "CHO, MIN",  "DELGADO, ROSA",
@@ -64,16 +70,21 @@ QByteArray Report(int lines)
 // Empties the capture folder, runs the print, and waits for the one job file; milliseconds
 // from the start of the print to the whole file, or a negative number on failure.
 template <class Print>
-double Timed(const testsupport::CupsdProcess& cups, const QByteArray& want, Print&& print, QString* why)
+double Timed(const testsupport::CupsdProcess& cups, const QByteArray& want, Print&& print, QString* why,
+             double* returned = nullptr)
 {
     for (const QString& job : cups.Jobs(kQueue))
         QFile::remove(job);
+    // The last run's files on the disk first, so that no run pays for the one before.
+    ::sync();
     QElapsedTimer clock;
     clock.start();
     if (!print()) {
         *why = QStringLiteral("the print failed");
         return -1;
     }
+    if (returned)
+        *returned = double(clock.nsecsElapsed()) / 1e6;
     if (!cups.WaitForJobs(kQueue, 1, 600000)) {
         *why = QStringLiteral("no job arrived");
         return -1;
@@ -86,6 +97,24 @@ double Timed(const testsupport::CupsdProcess& cups, const QByteArray& want, Prin
     }
     return ms;
 }
+
+// Takes the bytes and keeps none of them: the program's own share of a print.
+class DroppingSpooler : public printing::Spooler {
+public:
+    printing::OpenResult Open(const QString&) override { return printing::OpenResult::Opened; }
+    bool StartDoc(const QString&) override { written_ = 0; return true; }
+    bool StartPage() override { return true; }
+    bool EndPage() override { return true; }
+    bool Write(QByteArrayView bytes) override { written_ += bytes.size(); return true; }
+    bool EndDoc() override { return true; }
+    void Abort() override {}
+    void Close() override {}
+    int64_t BytesWritten() const override { return written_; }
+    QString Error() const override { return {}; }
+
+private:
+    int64_t written_ = 0;
+};
 
 }  // namespace
 
@@ -115,34 +144,85 @@ int main(int argc, char** argv)
         }
     }
 
+    // The floor: the capture backend's own work on the same bytes, a plain copy of the file.
+    const QString copy = dir.path() + QStringLiteral("/copy.prn");
+    const auto plainCopy = [&] {
+        QProcess cat;
+        cat.setStandardOutputFile(copy);
+        QFile::remove(copy);
+        ::sync();
+        QElapsedTimer clock;
+        clock.start();
+        cat.start(QStringLiteral("cat"), {file});
+        if (!cat.waitForFinished(-1) || cat.exitStatus() != QProcess::NormalExit || cat.exitCode() != 0)
+            return -1.0;
+        return double(clock.nsecsElapsed()) / 1e6;
+    };
+
     output::RawPrintOptions options;
-    double ours = std::numeric_limits<double>::max();
-    double lp = std::numeric_limits<double>::max();
+    bench::PeerRounds vsLp;
+    std::vector<double> floors;
+    std::vector<double> calls;
     QString failure;
-    // The two alternate, so that neither has the warmer machine.
-    for (int run = 0; run < kRuns && failure.isEmpty(); ++run) {
-        const double a = Timed(cups, report, [&] {
-            return output::PrintRTFTextRawOn(kQueue, report, options).result == output::RawPrintResult::Printed;
-        }, &failure);
-        if (a < 0)
+    for (int round = 0; round < kRounds && failure.isEmpty(); ++round) {
+        double returned = 0;
+        const auto ours = [&] {
+            return Timed(cups, report, [&] {
+                return output::PrintRTFTextRawOn(kQueue, report, options).result == output::RawPrintResult::Printed;
+            }, &failure, &returned);
+        };
+        const auto lp = [&] {
+            return Timed(cups, report, [&] {
+                return cups.Run(QStringLiteral("lp"), {QStringLiteral("-d"), kQueue, QStringLiteral("-o"),
+                                                       QStringLiteral("raw"), file}) == 0;
+            }, &failure);
+        };
+        // Which goes first changes from round to round.
+        double a = -1;
+        double b = -1;
+        if (round % 2 == 0) {
+            a = ours();
+            b = a < 0 ? -1 : lp();
+        } else {
+            b = lp();
+            a = b < 0 ? -1 : ours();
+        }
+        if (a < 0 || b < 0)
             break;
-        ours = std::min(ours, a);
-        const double b = Timed(cups, report, [&] {
-            return cups.Run(QStringLiteral("lp"), {QStringLiteral("-d"), kQueue, QStringLiteral("-o"),
-                                                   QStringLiteral("raw"), file}) == 0;
-        }, &failure);
-        if (b < 0)
+        calls.push_back(returned);
+        const double c = plainCopy();
+        if (c < 0) {
+            failure = QStringLiteral("cat failed");
             break;
-        lp = std::min(lp, b);
+        }
+        vsLp.Add(a, b);
+        floors.push_back(c);
     }
     if (!failure.isEmpty()) {
         std::printf("output_raw_bench: %s\n%s\n", qPrintable(failure), cups.Log().right(4000).constData());
         return 1;
     }
-    const double ratio = ours / lp;
-    std::printf("%-44s %12s %10s\n", "1,000,000 lines raw to a capture queue", "ms (best 3)", "MB");
-    std::printf("%-44s %12.1f %10.1f\n", "PrintRTFTextRaw (RAW entry)", ours, double(report.size()) / 1e6);
-    std::printf("%-44s %12.1f %10.1f\n", "lp -o raw, same bytes", lp, double(report.size()) / 1e6);
-    std::printf("ratio %.2f (goal within 1.5): %s\n", ratio, ratio <= 1.5 ? "ok" : "SLOW");
+    const double floor = bench::PeerRounds::Median(floors);
+    std::vector<double> own;
+    printing::SetSpoolerForTesting(std::make_shared<DroppingSpooler>());
+    for (int round = 0; round < kRounds; ++round) {
+        QElapsedTimer clock;
+        clock.start();
+        output::PrintRTFTextRawOn(kQueue, report, options);
+        own.push_back(double(clock.nsecsElapsed()) / 1e6);
+    }
+    printing::SetSpoolerForTesting(nullptr);
+    std::printf("%-44s %12s %10s\n", "1,000,000 lines raw to a capture queue", "median ms", "MB");
+    std::printf("%-44s %12.1f %10.1f\n", "PrintRTFTextRaw (RAW entry)", vsLp.MedianOurs(), double(report.size()) / 1e6);
+    std::printf("%-44s %12.1f %10.1f\n", "  of which until PrintRTFTextRaw returned", bench::PeerRounds::Median(calls),
+                double(report.size()) / 1e6);
+    std::printf("%-44s %12.1f %10.1f\n", "  the program's own share (no spooler)", bench::PeerRounds::Median(own),
+                double(report.size()) / 1e6);
+    std::printf("%-44s %12.1f %10.1f\n", "lp -o raw, same bytes", vsLp.MedianPeer(), double(report.size()) / 1e6);
+    std::printf("%-44s %12.1f %10.1f\n", "floor: the backend's plain copy (cat)", floor, double(report.size()) / 1e6);
+    std::printf("every captured job equal to the report byte for byte\n");
+    vsLp.PrintVerdict("raw print vs lp -o raw", 1.1);
+    std::printf("raw print vs the backend's copy: %.2fx (moonshot <= 3x: %s)\n", vsLp.MedianOurs() / floor,
+                vsLp.MedianOurs() / floor <= 3 ? "MET" : "MISSED");
     return 0;
 }

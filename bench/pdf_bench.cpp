@@ -1,10 +1,15 @@
 // Text to PDF: a generated report of 132 columns with a form feed and a heading every 60
 // lines, converted headless by the conversion run at the window's default layout (landscape
-// letter, Courier 6.75 on a spacing of 1.212, margins 1.2 and 0.55 inch), beside
-// `enscript -B -r -f Courier6.75 | ps2pdf` on the same file in the same run. The run's PDF
-// is read back with `pdftotext -raw`: every input line must come back.
+// letter, Courier 6.75 on a spacing of 1.212, margins 1.2 and 0.55 inch) at 75,000, 150,000
+// and 300,000 lines, beside `cupsfilter` text to PDF at the same layout on the 300,000 lines,
+// alternating for five rounds. The run's PDF is read back with `pdftotext -raw`: every input
+// line must come back; the peer's too, through its glyph codes.
 //
-// Prints one table; the goal is at least ten times enscript's speed at 300,000 lines.
+// Printed: the medians, the growth from 75,000 to 300,000 lines (goal at most 4.2 times) and
+// how many times faster than cupsfilter (goal at least 20 times), each MET or MISSED.
+
+#include "PdfText.h"
+#include "PeerRounds.h"
 
 #include "pdf/Text2PdfRun.h"
 
@@ -12,6 +17,7 @@
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QIODevice>
 #include <QList>
 #include <QProcess>
@@ -21,14 +27,14 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
-#include <limits>
+#include <cstdint>
 #include <vector>
 
 namespace {
 
 constexpr int kColumns = 132;
 constexpr int kPageLines = 60;
-constexpr int kRuns = 3;
+constexpr int kRounds = 5;
 
 const char* const kNames[] = {"ABERNATHY, JOAN", "BALLARD, KEITH", "CHO, MIN",  "DELGADO, ROSA",
                               "EVANS, TOM",      "FISCHER, ANNA",  "GUPTA, RAJ", "HOLM, ERIK"};
@@ -105,50 +111,43 @@ bool EveryLineBack(const QByteArray& report, const QString& pdf, QString* why)
     return true;
 }
 
-struct Timing {
-    double ms = std::numeric_limits<double>::max();
-    qint64 bytes = 0;
-    int64_t pages = 0;
-};
-
-Timing Convert(const QString& input, const QString& output)
+// One conversion at the window's default layout; milliseconds, negative when it failed.
+double Convert(const QString& input, const QString& output, int64_t* pages)
 {
-    Timing t;
-    for (int run = 0; run < kRuns; ++run) {
-        QFile::remove(output);
-        pdf::Text2PdfRun converter;
-        QElapsedTimer clock;
-        clock.start();
-        const int32_t result = converter.BuildPDF(input, output, "bench", "bench", "", "", "Payroll register",
-                                                  "Courier", "6.75", 0, 11.0f, 8.5f, 1.212, 1.2, 0.55);
-        const double ms = double(clock.nsecsElapsed()) / 1e6;
-        if (result != 0)
-            return Timing{};
-        t.ms = std::min(t.ms, ms);
-        t.pages = converter.lngPageCount;
-    }
-    t.bytes = QFile(output).size();
-    return t;
-}
-
-// enscript | ps2pdf, each started with an argument list, the first's output piped into the second.
-double Enscript(const QString& input, const QString& output)
-{
-    QProcess enscript;
-    QProcess ps2pdf;
-    enscript.setStandardOutputProcess(&ps2pdf);
-    enscript.setStandardErrorFile(QProcess::nullDevice());
-    ps2pdf.setStandardOutputFile(QProcess::nullDevice());
+    QFile::remove(output);
+    pdf::Text2PdfRun converter;
     QElapsedTimer clock;
     clock.start();
-    ps2pdf.start(QStringLiteral("ps2pdf"), {QStringLiteral("-"), output});
-    enscript.start(QStringLiteral("enscript"), {QStringLiteral("-B"), QStringLiteral("-r"),
-                                                QStringLiteral("-f"), QStringLiteral("Courier6.75"),
-                                                QStringLiteral("-o"), QStringLiteral("-"), input});
-    const bool ok = enscript.waitForFinished(-1) && ps2pdf.waitForFinished(-1) && enscript.exitCode() == 0 &&
-                    ps2pdf.exitCode() == 0;
+    const int32_t result = converter.BuildPDF(input, output, "bench", "bench", "", "", "Payroll register", "Courier",
+                                              "6.75", 0, 11.0f, 8.5f, 1.212, 1.2, 0.55);
     const double ms = double(clock.nsecsElapsed()) / 1e6;
-    return ok && QFile::exists(output) ? ms : -1;
+    *pages = converter.lngPageCount;
+    return result == 0 ? ms : -1;
+}
+
+// cupsfilter at the same layout: landscape Letter, Courier 6.75 points (72 / (0.6 x 6.75)
+// characters to the inch) on 1.212 of it (72 / 8.181 lines to the inch), the same margins.
+double Cupsfilter(const QString& program, const QString& input, const QString& output)
+{
+    QProcess p;
+    p.setStandardOutputFile(output);
+    p.setStandardErrorFile(QProcess::nullDevice());
+    QElapsedTimer clock;
+    clock.start();
+    p.start(program, {QStringLiteral("-m"), QStringLiteral("application/pdf"), QStringLiteral("-o"),
+                      QStringLiteral("media=Letter"), QStringLiteral("-o"), QStringLiteral("landscape"),
+                      QStringLiteral("-o"), QStringLiteral("cpi=17.78"), QStringLiteral("-o"), QStringLiteral("lpi=8.8"),
+                      QStringLiteral("-o"), QStringLiteral("page-left=86"), QStringLiteral("-o"),
+                      QStringLiteral("page-top=40"), input});
+    const bool ok = p.waitForFinished(-1) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    const double ms = double(clock.nsecsElapsed()) / 1e6;
+    return ok && QFileInfo(output).size() > 0 ? ms : -1;
+}
+
+bool WriteReport(const QString& path, const QByteArray& report)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(report) == report.size();
 }
 
 }  // namespace
@@ -163,54 +162,79 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "no temporary folder\n");
         return 1;
     }
-    const bool peers = !QStandardPaths::findExecutable(QStringLiteral("enscript")).isEmpty() &&
-                       !QStandardPaths::findExecutable(QStringLiteral("ps2pdf")).isEmpty();
+    const QString cupsfilter = QStandardPaths::findExecutable(QStringLiteral("cupsfilter"),
+                                                              {QStringLiteral("/usr/sbin"), QStringLiteral("/usr/bin")});
     const bool poppler = !QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty();
 
-    std::printf("%-10s %12s %10s %14s %12s %14s %12s %8s\n", "lines", "input MB", "pages", "text2pdf ms",
-                "us/line", "enscript ms", "ratio", "back");
-    bool goalMet = true;
-    for (int lines : {75000, 150000, 300000}) {
-        const QString input = folder.filePath(QStringLiteral("report%1.txt").arg(lines));
-        const QString ours = folder.filePath(QStringLiteral("ours%1.pdf").arg(lines));
-        const QString theirs = folder.filePath(QStringLiteral("enscript%1.pdf").arg(lines));
-        const QByteArray report = Report(lines);
-        QFile file(input);
-        if (!file.open(QIODevice::WriteOnly) || file.write(report) != report.size()) {
-            std::fprintf(stderr, "cannot write %s\n", qPrintable(input));
+    const int sizes[] = {75000, 150000, 300000};
+    QByteArray reports[3];
+    QString inputs[3];
+    for (int i = 0; i < 3; ++i) {
+        reports[i] = Report(sizes[i]);
+        inputs[i] = folder.filePath(QStringLiteral("report%1.txt").arg(sizes[i]));
+        if (!WriteReport(inputs[i], reports[i])) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(inputs[i]));
             return 1;
         }
-        file.close();
-
-        const Timing t = Convert(input, ours);
-        if (t.bytes == 0) {
-            std::fprintf(stderr, "the conversion of %d lines failed\n", lines);
-            return 1;
-        }
-        const bool last = lines == 300000;
-        const double theirMs = last && peers ? Enscript(input, theirs) : -1;
-        QString why;
-        const bool back = poppler ? EveryLineBack(report, ours, &why) : true;
-        char ratio[32] = "-";
-        char enscriptMs[32] = "-";
-        if (theirMs > 0) {
-            std::snprintf(ratio, sizeof ratio, "%.1fx", theirMs / t.ms);
-            std::snprintf(enscriptMs, sizeof enscriptMs, "%.0f", theirMs);
-            goalMet = goalMet && theirMs / t.ms >= 10.0;
-        }
-        std::printf("%-10d %12.1f %10lld %14.1f %12.3f %14s %12s %8s\n", lines, report.size() / 1e6,
-                    static_cast<long long>(t.pages), t.ms, t.ms * 1000.0 / lines, enscriptMs, ratio,
-                    poppler ? (back ? "all" : "MISSING") : "-");
-        if (!back) {
-            std::fprintf(stderr, "%s\n", qPrintable(why));
-            goalMet = false;
-        }
-        QFile::remove(input);
-        QFile::remove(ours);
-        QFile::remove(theirs);
     }
-    if (!peers)
-        std::printf("enscript or ps2pdf not installed: no ratio\n");
-    std::printf("goal (at least 10x enscript, every line back): %s\n", goalMet ? "met" : "NOT MET");
-    return 0;
+    const QString ours = folder.filePath(QStringLiteral("ours.pdf"));
+    const QString theirs = folder.filePath(QStringLiteral("theirs.pdf"));
+
+    // Each round: the three sizes, then cupsfilter at 300,000 lines; the growth is the
+    // round's 300,000 against its 75,000.
+    std::vector<double> times[3];
+    std::vector<double> growth;
+    bench::PeerRounds vsCups;
+    int64_t pages[3] = {};
+    int status = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        for (int i = 0; i < 3; ++i) {
+            const double ms = Convert(inputs[i], ours, &pages[i]);
+            if (ms < 0) {
+                std::fprintf(stderr, "the conversion of %d lines failed\n", sizes[i]);
+                return 1;
+            }
+            times[i].push_back(ms);
+        }
+        growth.push_back(times[2].back() / times[0].back());
+        if (!cupsfilter.isEmpty()) {
+            const double theirMs = Cupsfilter(cupsfilter, inputs[2], theirs);
+            if (theirMs < 0) {
+                std::fprintf(stderr, "cupsfilter failed\n");
+                return 1;
+            }
+            vsCups.Add(times[2].back(), theirMs);
+        }
+    }
+
+    std::printf("%-10s %12s %10s %16s %12s\n", "lines", "input MB", "pages", "median ms", "us/line");
+    for (int i = 0; i < 3; ++i) {
+        const double ms = bench::PeerRounds::Median(times[i]);
+        std::printf("%-10d %12.1f %10lld %16.1f %12.3f\n", sizes[i], reports[i].size() / 1e6,
+                    static_cast<long long>(pages[i]), ms, ms * 1000.0 / sizes[i]);
+    }
+    if (!cupsfilter.isEmpty())
+        std::printf("%-10s %12s %10s %16.1f %12.3f\n", "cupsfilter", "300,000 l.", "", vsCups.MedianPeer(),
+                    vsCups.MedianPeer() * 1000.0 / sizes[2]);
+    if (poppler) {
+        QString why;
+        bool back = EveryLineBack(reports[2], ours, &why);
+        if (back && !cupsfilter.isEmpty()) {
+            // The peer adds no page numbers: its lines are the report's, through its glyph codes.
+            back = bench::SameTextThroughCodes(bench::ReportLines(reports[2]), bench::PdfLines(theirs, &why), &why);
+        }
+        std::printf("text through pdftotext at 300,000 lines: %s\n", back ? "every line back in both" : qPrintable(why));
+        if (!back)
+            status = 1;
+    }
+    const double g = bench::PeerRounds::Median(growth);
+    const double gMin = *std::min_element(growth.begin(), growth.end());
+    const double gMax = *std::max_element(growth.begin(), growth.end());
+    std::printf("300,000 lines vs 75,000: median %.2fx (min %.2f, max %.2f, %d rounds); goal <= 4.20: %s\n", g, gMin,
+                gMax, kRounds, g <= 4.2 ? "MET" : "MISSED");
+    if (cupsfilter.isEmpty())
+        std::printf("cupsfilter not installed: no ratio\n");
+    else
+        vsCups.PrintVerdict("text to PDF, 300,000 lines, vs cupsfilter", 20.0, false);
+    return status;
 }

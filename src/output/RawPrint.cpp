@@ -16,6 +16,7 @@
 #include <QByteArrayView>
 #include <QList>
 #include <QString>
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -85,26 +86,12 @@ private:
     bool ended_ = false;
 };
 
-// Writes one page's text as chunks that end with their line end: through each CR, and the
-// LF that directly follows it; whatever follows the last line end as the final chunk.
+// Writes one page's text in one piece: the file already holds the printer's bytes, so
+// nothing is looked at line by line; only the line ends are counted for the pacer.
 bool SendPage(RawDocument& document, QByteArrayView page, EventPacer& pacer)
 {
-    qsizetype start = 0;
-    int64_t lines = 0;
-    while (start < page.size()) {
-        qsizetype cr = page.indexOf(kCR, start);
-        if (cr < 0)
-            break;
-        qsizetype end = cr + 1;
-        if (end < page.size() && page[end] == kLF)
-            ++end;
-        if (!document.Write(page.sliced(start, end - start)))
-            return false;
-        ++lines;
-        start = end;
-    }
-    pacer.Lines(lines);
-    return start >= page.size() || document.Write(page.sliced(start));
+    pacer.Lines(std::count(page.begin(), page.end(), kCR));
+    return document.Write(page);
 }
 
 QByteArray TrimTrailingBlanks(QByteArray text)

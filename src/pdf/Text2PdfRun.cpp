@@ -20,6 +20,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <new>
 #include <system_error>
 
@@ -633,9 +634,12 @@ void Text2PdfRun::WritePages()
     const char* p = text.constData();
     const char* const end = p + text.size();
     while (p < end) {
-        const char* e = p;
-        while (e < end && *e != '\r' && *e != '\n')
-            ++e;
+        // The line ends at the first CR or LF, found with two library scans rather than a
+        // byte loop, which was the conversion's largest cost of its own.
+        const char* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+        const char* limit = lf ? lf : end;
+        const char* cr = static_cast<const char*>(std::memchr(p, '\r', static_cast<size_t>(limit - p)));
+        const char* e = cr ? cr : limit;
         const QByteArrayView line(p, e - p);
         // A form feed starts a new page and the text after it stays (page headings).
         qsizetype ff = line.indexOf('\f');

@@ -63,7 +63,7 @@ protected:
     QStringList progress_;
 };
 
-TEST_F(RawPrint, WritesEachLineWithItsLineEndAndOpensPagesWithTheFormFeed)
+TEST_F(RawPrint, WritesEachPageWholeAndOpensPagesWithTheFormFeed)
 {
     struct Case {
         const char* name;
@@ -71,12 +71,12 @@ TEST_F(RawPrint, WritesEachLineWithItsLineEndAndOpensPagesWithTheFormFeed)
         Pages pages;
     };
     const QList<Case> cases = {
-        {"two lines, no form feed", "A\r\nB\r\n", {{"A\r\n", "B\r\n"}}},
-        {"CR alone ends a line, LF alone does not", "A\rB\nC\r\n\nD", {{"A\r", "B\nC\r\n", "\nD"}}},
-        {"the rest after the last line end", "A\r\nBCD", {{"A\r\n", "BCD"}}},
+        {"two lines, no form feed", "A\r\nB\r\n", {{"A\r\nB\r\n"}}},
+        {"line ends pass as they are", "A\rB\nC\r\n\nD", {{"A\rB\nC\r\n\nD"}}},
+        {"the rest after the last line end", "A\r\nBCD", {{"A\r\nBCD"}}},
         {"CR LF after a form feed dropped", "L1\r\n\f\r\nL2", {{"L1\r\n"}, {"\f", "L2"}}},
         {"at most two CR or LF dropped", "A\f\r\r\nB", {{"A"}, {"\f", "\nB"}}},
-        {"a leading form feed counts and sends nothing", "\f\r\n\r\nX", {{"\r\n", "X"}}},
+        {"a leading form feed counts and sends nothing", "\f\r\n\r\nX", {{"\r\nX"}}},
         {"a text ending in a form feed", "A\r\n\f", {{"A\r\n"}, {"\f"}}},
         {"an empty page between two form feeds", "A\f\fB", {{"A"}, {"\f"}, {"\f", "B"}}},
         {"bytes pass unchanged", QByteArray("\x1b(s3B\0\xe9\r\n", 9), {{QByteArray("\x1b(s3B\0\xe9\r\n", 9)}}},

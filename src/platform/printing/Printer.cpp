@@ -379,6 +379,8 @@ QPrinter& PageSink::Device() const
         if (!pdfFile_.isEmpty()) {
             device_->setOutputFormat(QPrinter::PdfFormat);
             device_->setOutputFileName(pdfFile_);
+            if (pdfPaper_.isValid())
+                device_->setPageSize(pdfPaper_);
         } else if (!deviceName_.isEmpty()) {
             device_->setPrinterName(deviceName_);
         }

@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QList>
 #include <QMap>
+#include <QPageSize>
 #include <QPointF>
 #include <QRectF>
 #include <QSizeF>
@@ -228,6 +229,8 @@ public:
     DeviceGeometry Geometry(PageOrientation orientation) const override;
     void NewPage() override;
     void KillDoc() override;
+    // The paper of a PDF file (benchmarks compare at a fixed layout); the default otherwise.
+    void SetPdfPaperForTesting(const QPageSize& paper) { pdfPaper_ = paper; }
 
 private:
     struct Op {
@@ -254,6 +257,7 @@ private:
     // Set up on first use and kept until the document ends, so that page queries and
     // the job see the same printer.
     mutable std::unique_ptr<QPrinter> device_;
+    QPageSize pdfPaper_;
 };
 
 class Printer {

@@ -163,7 +163,8 @@ bool CupsSpooler::Flush()
     if (buffer_.isEmpty())
         return true;
     const bool sent = Send(buffer_);
-    buffer_.clear();
+    // Kept at its size: the next piece fills the same memory.
+    buffer_.truncate(0);
     return sent;
 }
 
@@ -177,8 +178,11 @@ bool CupsSpooler::Write(QByteArrayView bytes)
     }
     if (!Flush())
         return false;
-    if (bytes.size() >= kBufferBytes)
-        return Send(bytes);
+    while (bytes.size() >= kBufferBytes) {
+        if (!Send(bytes.first(kBufferBytes)))
+            return false;
+        bytes = bytes.sliced(kBufferBytes);
+    }
     buffer_.append(bytes);
     return true;
 }

@@ -52,11 +52,12 @@ public:
     virtual QString Error() const = 0;
 };
 
-// Raw jobs through libcups. Writes are gathered up to kBufferBytes; a larger write goes
-// through whole.
+// Raw jobs through libcups. Writes are gathered up to kBufferBytes, and a larger write goes
+// in pieces of that size: the size of the scheduler's own reads. Writes several times
+// larger made a print take about three times as long on one core.
 class CupsSpooler : public Spooler {
 public:
-    static constexpr qsizetype kBufferBytes = 256 * 1024;
+    static constexpr qsizetype kBufferBytes = 32 * 1024;
 
     CupsSpooler();
     ~CupsSpooler() override;
