@@ -377,8 +377,9 @@ void frmDAVUZEDI::fsPrint_Click()
             {nsCtrlLabel2, ErrProcedure->text()}, {nsCtrlLabel4, ErrLine->text()},     {nsCtrlLabel5, ErrNo->text()},
             {nsCtrlLabel6, errText->currentText()},
         };
-        for (const auto& [caption, field] : lines)
-            Step([&] { printer.Print({caption->text(), field}); });
+        // Not a structured binding: clang 14 (the fuzz build) cannot capture one.
+        for (const auto& line : lines)
+            Step([&] { printer.Print({line.first->text(), line.second}); });
         break;
     }
     case 2:

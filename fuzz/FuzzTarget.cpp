@@ -1,0 +1,26 @@
+#include "FuzzTarget.h"
+
+#include <algorithm>
+
+namespace fuzz {
+
+void Check(bool holds, const char* rule) {
+    if (!holds)
+        throw Finding(rule);
+}
+
+static std::vector<Registered>& List() {
+    static std::vector<Registered> list;
+    return list;
+}
+
+const std::vector<Registered>& Targets() { return List(); }
+
+bool Register(const char* name, Target run) {
+    auto& list = List();
+    list.push_back({name, run});
+    std::sort(list.begin(), list.end(), [](const Registered& a, const Registered& b) { return a.name < b.name; });
+    return true;
+}
+
+}  // namespace fuzz

@@ -1,0 +1,52 @@
+#pragma once
+// One fuzz target per file, each written once and run by two drivers: libFuzzer (the
+// ZRV_FUZZ build, where the macro gives the file its LLVMFuzzerTestOneInput) and the
+// GoogleTest driver of every build, which finds the targets by name.
+//
+//   ZRV_FUZZ_TARGET(HostWire) { ... data, size ... }
+//
+// A target checks what must hold for any input with fuzz::Check; a broken rule throws
+// fuzz::Finding, which libFuzzer reports as a crash and the test driver as a failure. Only
+// the errors the code under test defines may be caught inside a target.
+
+#include <cstddef>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace fuzz {
+
+using Target = void (*)(const uint8_t* data, size_t size);
+
+struct Finding : std::logic_error {
+    using std::logic_error::logic_error;
+};
+
+// Throws Finding naming `rule` when `holds` is false.
+void Check(bool holds, const char* rule);
+
+// The targets linked into this program, in name order.
+struct Registered {
+    std::string name;
+    Target run;
+};
+const std::vector<Registered>& Targets();
+bool Register(const char* name, Target run);
+
+}  // namespace fuzz
+
+#ifdef ZRV_FUZZ_LIBFUZZER
+#define ZRV_FUZZ_ENTRY(name)                                                   \
+    extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) { \
+        name##Target(data, size);                                              \
+        return 0;                                                              \
+    }
+#else
+#define ZRV_FUZZ_ENTRY(name) [[maybe_unused]] static const bool name##Registered = fuzz::Register(#name, &name##Target);
+#endif
+
+#define ZRV_FUZZ_TARGET(name)                                   \
+    static void name##Target(const uint8_t* data, size_t size); \
+    ZRV_FUZZ_ENTRY(name)                                        \
+    static void name##Target(const uint8_t* data, size_t size)
