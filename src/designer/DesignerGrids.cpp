@@ -3,6 +3,7 @@
 // preset's letters and the grids' words.
 #include "designer/frmReport.h"
 
+#include "designer/DesignerCells.h"
 #include "platform/controls/ZRVDataGrid.h"
 #include "platform/controls/ZRVListControls.h"
 #include "platform/runtime/Cp1252.h"
@@ -32,22 +33,6 @@ struct Guard {
     ~Guard() { --count_; }
     int& count_;
 };
-
-// The tab shown while a procedure reads the other grid's rows; the old tab comes back.
-class TabScope {
-public:
-    TabScope(QTabWidget* tabs, int tab) : tabs_(tabs), old_(tabs->currentIndex()) { tabs_->setCurrentIndex(tab); }
-    ~TabScope() { tabs_->setCurrentIndex(old_); }
-
-private:
-    QTabWidget* tabs_;
-    int old_;
-};
-
-int16_t NumberOr(const QByteArray& cell, int16_t fallback)
-{
-    return rt::IsNumeric(cell) ? int16_t(rt::CInt(rt::Val(cell))) : fallback;
-}
 
 }  // namespace
 
@@ -326,7 +311,7 @@ void frmReport::MoveRowUpOrDown(bool pblnMoveUp)
 void frmReport::DoSort()
 {
     // Every filled row counts, also below an empty one: a gap loses no group.
-    TabScope groupTab(SSTab1_, 0);
+    TabShown groupTab(SSTab1_, 0);
     util::ObjectArray list;
     std::vector<std::shared_ptr<util::PropertyByName>> items;
     for (int row = 1; row <= kGroupRows; ++row)

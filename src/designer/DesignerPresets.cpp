@@ -2,6 +2,7 @@
 // a preset, and the grid rows turned back into one.
 #include "designer/frmReport.h"
 
+#include "designer/DesignerCells.h"
 #include "platform/controls/ZRVChoiceControls.h"
 #include "platform/controls/ZRVDataGrid.h"
 #include "platform/controls/ZRVListControls.h"
@@ -25,21 +26,6 @@
 namespace designer {
 
 namespace {
-
-class TabShown {
-public:
-    TabShown(QTabWidget* tabs, int tab) : tabs_(tabs), old_(tabs->currentIndex()) { tabs_->setCurrentIndex(tab); }
-    ~TabShown() { tabs_->setCurrentIndex(old_); }
-
-private:
-    QTabWidget* tabs_;
-    int old_;
-};
-
-int16_t NumberOr(const QByteArray& cell, int16_t fallback)
-{
-    return rt::IsNumeric(cell) ? int16_t(rt::CInt(rt::Val(cell))) : fallback;
-}
 
 // The hourglass for the length of a preset's round trip.
 class Hourglass {
