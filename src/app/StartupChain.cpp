@@ -383,10 +383,7 @@ void DoneGettingMF()
             proxy->Let_strSettingsUserID(rt::ToCp1252(z->strUserName()));
             proxy->Let_strSettingsAppID("VOSK");
             proxy->Let_strSettingsModID("TQPL");
-            proxy->AddSettingsRequest(settings::catalogue::kGeneral, {}, true);
-            proxy->AddSettingsRequest(settings::catalogue::kMOptions, {}, false);
-            proxy->AddSettingsRequest(settings::catalogue::kMRoute, {}, false);
-            proxy->AddSettingsRequest(settings::catalogue::kGridColumns, {}, false);
+            settings::catalogue::RequestProgramSections(*proxy);
             util::Add_status(0, QStringLiteral("Before send getrequestedsettings"));
             proxy->GetRequestedSettings(true, 10);
             util::Add_status(0, QStringLiteral("after send getrequestedsettings"));

@@ -85,10 +85,7 @@ public:
             return;
         namespace cat = settings::catalogue;
         proxy->UpdateSettings();
-        proxy->AddSettingsRequest(cat::kGeneral, {}, true);
-        proxy->AddSettingsRequest(cat::kMOptions, {}, false);
-        proxy->AddSettingsRequest(cat::kMRoute, {}, false);
-        proxy->AddSettingsRequest(cat::kGridColumns, {}, false);
+        cat::RequestProgramSections(*proxy);
         proxy->GetRequestedSettings(true, 5);
     }
 

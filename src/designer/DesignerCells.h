@@ -4,6 +4,8 @@
 #include "platform/runtime/Numbers.h"
 
 #include <QByteArray>
+#include <QObject>
+#include <QPointer>
 #include <QTabWidget>
 #include <cstdint>
 
@@ -20,6 +22,24 @@ public:
 private:
     QTabWidget* tabs_;
     int old_;
+};
+
+// Sets a window's flag for as long as it lives; a window that went away meanwhile is left
+// alone.
+class ScopedFlag {
+public:
+    ScopedFlag(QObject* owner, bool& flag) : owner_(owner), flag_(flag) { flag_ = true; }
+    ~ScopedFlag()
+    {
+        if (owner_)
+            flag_ = false;
+    }
+    ScopedFlag(const ScopedFlag&) = delete;
+    ScopedFlag& operator=(const ScopedFlag&) = delete;
+
+private:
+    QPointer<QObject> owner_;
+    bool& flag_;
 };
 
 // A cell's number, or `fallback` when the cell holds none.

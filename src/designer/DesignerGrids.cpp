@@ -55,6 +55,10 @@ void frmReport::ConnectGrids()
     qgrdSpecifications_.ConnectIndexed(&ZRVDataGrid::BeforeColumnSort, this, [this](int index, int column, bool& cancel) {
         qgrdSpecifications_BeforeColumnSort(index, column, cancel);
     });
+    qgrdSpecifications_.ConnectIndexed(&ZRVDataGrid::DisplayOnlyCellClicked, this,
+                                       [this](int index, int column, int row) {
+                                           qgrdSpecifications_DisplayOnlyCellClicked(index, column, row);
+                                       });
 }
 
 // ---- events ---------------------------------------------------------------------------------
@@ -62,6 +66,10 @@ void frmReport::ConnectGrids()
 void frmReport::qgrdSpecifications_ColumnOrRowChange(int Index, int CurrentRow, int /*CurrentColumn*/,
                                                      int /*TotalRows*/, int /*TotalColumns*/)
 {
+    // Going to the duplicate's cell must not run this again (its message would be cleared).
+    if (booInRowChange_)
+        return;
+    ScopedFlag changing(this, booInRowChange_);
     DisplayMessage(QString());
     const bool filled = !IsRowEmpty(CurrentRow);
     SetCommand(15, filled);
@@ -157,6 +165,15 @@ void frmReport::qgrdSpecifications_Dirty(int Index, const QString& /*Reason*/)
             SetCommand(button, true);
         GetGroupsForCombo();
     }
+}
+
+void frmReport::qgrdSpecifications_DisplayOnlyCellClicked(int Index, int ColumnNumber, int RowNumber)
+{
+    // The mask cell of a row that holds more than its mask; not while a command runs.
+    if (Index != 0 || ColumnNumber != 4 || booBusy_ || IsRowEmpty(RowNumber, 4))
+        return;
+    ScopedFlag busy(this, booBusy_);
+    UpdateMask(RowNumber, ColumnNumber);
 }
 
 void frmReport::qgrdSpecifications_BeforeColumnSort(int Index, int /*ColumnNumber*/, bool& Cancel)

@@ -2,6 +2,8 @@
 #include "designer/frmReport.h"
 
 #include "designer/frmAskGroupAndLine.h"
+#include "designer/frmMakeMask.h"
+#include "extract/ZRVMask.h"
 #include "platform/controls/Form.h"
 
 #include "platform/controls/ZRVDataGrid.h"
@@ -14,6 +16,8 @@
 #include <QApplication>
 #include <QPointer>
 #include <QTabWidget>
+#include <algorithm>
+#include <cmath>
 
 namespace designer {
 
@@ -22,7 +26,67 @@ namespace {
 constexpr int kGroupRows = 24;
 constexpr int kColumnRows = 48;
 
+// A cell holding a whole number, and that number.
+bool WholeNumber(const QByteArray& cell, double& value)
+{
+    if (!rt::IsNumeric(cell))
+        return false;
+    value = rt::Val(cell);
+    return std::isfinite(value) && value == std::floor(value);
+}
+
+// The editor's line for a mask at its report columns: the mask after Begin - 1 blanks, in
+// a line of 300. Begin is kept to the line and the line cut at its end, so no cell value
+// stops the editor from opening; cells without whole numbers place nothing.
+QString MaskLine(const QString& mask, const QByteArray& beginCell, const QByteArray& endCell)
+{
+    constexpr int kLine = frmMakeMask::kLineColumns;
+    double begin = 0;
+    double end = 0;
+    if (rt::Trim(mask).isEmpty() || beginCell == "0" || !WholeNumber(beginCell, begin) || !WholeNumber(endCell, end))
+        return QString(kLine, QLatin1Char(' '));
+    const int first = int(std::clamp(begin, 1.0, double(kLine)));
+    const int trailing = int(std::clamp(kLine - end, 0.0, double(kLine)));
+    return (QString(first - 1, QLatin1Char(' ')) + mask + QString(trailing, QLatin1Char(' '))).left(kLine);
+}
+
 }  // namespace
+
+void frmReport::UpdateMask(int32_t RowNumber, int32_t /*ColumnNumber*/)
+{
+    controls::ZRVDataGrid* groups = qgrdSpecifications(0);
+    if (RowNumber < 1 || RowNumber >= groups->RowTotal())
+        return;
+    const QByteArray old = groups->CellValue(RowNumber, 4);
+    frmMakeMask& editor = frmMakeMask::Instance(this);
+    editor.SetString(MaskLine(rt::FromCp1252(old), groups->CellValue(RowNumber, 6), groups->CellValue(RowNumber, 7)));
+    editor.SetCaption(groups->CellText(RowNumber, 1));
+    QPointer<frmReport> self(this);
+    QPointer<frmMakeMask> shown(&editor);
+    editor.Show(true);
+    const std::shared_ptr<extract::ZRVMask> mask = shown ? shown->Mask() : nullptr;
+    if (shown)
+        shown->CloseMe();
+    if (!self)
+        return;
+    if (!mask) {
+        groups->SetCellValue(RowNumber, 4, old);
+        return;
+    }
+    groups->SetCellText(RowNumber, 4, mask->Mask());
+    groups->SetCellText(RowNumber, 6, QString::number(mask->BeginColumn()));
+    groups->SetCellText(RowNumber, 7, QString::number(mask->EndColumn()));
+}
+
+void frmReport::MaskEdit()
+{
+    if (SSTab1_->currentIndex() != 0)
+        return;
+    controls::ZRVDataGrid* groups = qgrdSpecifications(0);
+    if (IsRowEmpty(groups->ActiveRow(), 4))
+        return;
+    UpdateMask(groups->ActiveRow(), groups->ActiveColumn());
+}
 
 QString frmReport::MarkedText() const { return rt::FromCp1252(rtbReport_->SelText()); }
 

@@ -1,11 +1,13 @@
 #include "designer/frmReport.h"
 
+#include "designer/DesignerCells.h"
 #include "designer/DesignerHooks.h"
 #include "designer/frmAskGroupAndLine.h"
 #include "hostlink/HostLinkGlobals.h"
 #include "hostlink/HostLinkPorts.h"
 #include "platform/controls/KeyCodes.h"
 #include "platform/controls/StatusBar.h"
+#include "platform/controls/ToolBar.h"
 #include "platform/controls/ZRVChoiceControls.h"
 #include "platform/controls/ZRVDataGrid.h"
 #include "platform/controls/ZRVListControls.h"
@@ -48,7 +50,6 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryFile>
-#include <QToolBar>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <array>
@@ -219,7 +220,11 @@ frmReport::frmReport() : controls::Form(QStringLiteral("frmReport"))
     BuildControls();
 }
 
-frmReport::~frmReport() = default;
+frmReport::~frmReport()
+{
+    // The bar loses its buttons as the children go, after this window's part is gone.
+    disconnect(tbrDown_, nullptr, this, nullptr);
+}
 
 QAction* frmReport::tbrDownButton(int index) const
 {
@@ -302,7 +307,7 @@ void frmReport::BuildMenus()
 
 void frmReport::BuildToolbar()
 {
-    tbrDown_ = new QToolBar(this);
+    tbrDown_ = new controls::ToolBar(this);
     tbrDown_->setObjectName(QStringLiteral("tbrDown"));
     tbrDown_->setIconSize(QSize(24, 24));
     tbrDown_->setToolButtonStyle(Qt::ToolButtonIconOnly);
@@ -312,6 +317,11 @@ void frmReport::BuildToolbar()
     qcboFontSize_->setFixedSize(Px(855), Px(315));
     connect(qcboFontSize_, &controls::ZRVListBase::ItemSelected, this,
             [this](int item, bool user) { qcboFontSize_ItemSelected(item, user); });
+    // More rows of buttons on a narrow window: what lies below moves down.
+    connect(tbrDown_, &controls::ToolBar::HeightChanged, this, [this] {
+        if (SSTab1_)
+            Form_Resize();
+    });
 }
 
 void frmReport::BuildSettingsFrame()
@@ -588,13 +598,15 @@ void frmReport::resizeEvent(QResizeEvent* event)
 
 void frmReport::Form_Resize()
 {
-    resizing_ = true;
+    if (resizing_)
+        return;
+    // Placing the bar may change its rows; that layout is this one.
+    ScopedFlag laying(this, resizing_);
     ui::EnforceFormSizeLimits(this, 6000, 4500, 0, 0, -1, -1, -1, -1);
-    resizing_ = false;
     const int w = width();
     menuBar_->setGeometry(0, 0, w, menuBar_->sizeHint().height());
     const int toolbarTop = menuBar_->height();
-    const int toolbarHeight = std::max(Px(600), tbrDown_->sizeHint().height());
+    const int toolbarHeight = tbrDown_->PlacedHeight(w, 600);
     tbrDown_->setGeometry(0, toolbarTop, w, toolbarHeight);
     const int barHeight = Px(315);
     sbrReport(0)->setGeometry(0, toolbarTop + toolbarHeight, w, barHeight);
@@ -840,6 +852,7 @@ void frmReport::RunCommand(int Index)
     }
     case 1: SavePresets(); break;
     case 2: GetPreset(); break;
+    case 10: MaskEdit(); break;
     case 11: ClearForm(); break;
     case 17: mnuCreateRawMaskNoGroup_Click(); break;
     case 18: mnuCreateGeneralMaskNoGroup_Click(); break;

@@ -27,10 +27,10 @@ class QLineEdit;
 class QMenu;
 class QMenuBar;
 class QTabWidget;
-class QToolBar;
 
 namespace controls {
 class StatusBar;
+class ToolBar;
 class ZRVChkBox;
 class ZRVCombo;
 class ZRVDataGrid;
@@ -59,7 +59,7 @@ public:
     ~frmReport() override;
 
     // ---- controls
-    QToolBar* tbrDown() const { return tbrDown_; }
+    controls::ToolBar* tbrDown() const { return tbrDown_; }
     // The toolbar button of that index (the shared Options action; separators too).
     QAction* tbrDownButton(int index) const;
     QMenu* mnuGroup() const { return mnuGroup_; }
@@ -110,6 +110,9 @@ public:
     // One group from a group row, whatever tab is shown.
     std::shared_ptr<presets::PresetGroup> CreatePresetGroup(int32_t plngRow);
     void txtLines_LostFocus();
+    // Opens the mask editor on a group row and stores what it gives back.
+    void UpdateMask(int32_t RowNumber, int32_t ColumnNumber);
+    void MaskEdit();
 
     // ---- masks and columns from the marked text
     static QString CreateGeneralMask(const QString& pstrMask);
@@ -147,6 +150,7 @@ public:
     void qgrdSpecifications_ValidateCell(int Index, int Row, int Column, const QString& Value, bool& eCancel);
     void qgrdSpecifications_Dirty(int Index, const QString& Reason);
     void qgrdSpecifications_BeforeColumnSort(int Index, int ColumnNumber, bool& Cancel);
+    void qgrdSpecifications_DisplayOnlyCellClicked(int Index, int ColumnNumber, int RowNumber);
 
 protected:
     void Form_Load() override;
@@ -197,7 +201,7 @@ private:
     QMenu* mnuColumnActions_ = nullptr;
     QMenu* mnuOption_ = nullptr;
     std::map<QString, QAction*> actions_;
-    QToolBar* tbrDown_ = nullptr;
+    controls::ToolBar* tbrDown_ = nullptr;
     std::map<int, QAction*> buttons_;
     controls::ZRVCombo* qcboFontSize_ = nullptr;
     controls::ControlArray<controls::StatusBar> sbrReport_{QStringLiteral("sbrReport")};
@@ -221,6 +225,8 @@ private:
     QString originalFileName_;
     // Set while the window moves or rewrites its own grids: their handlers do nothing.
     int gridGuard_ = 0;
+    // Set while the row or column change is handled: a change it causes itself is not.
+    bool booInRowChange_ = false;
     bool booBusy_ = false;
     bool resizing_ = false;
 };

@@ -448,12 +448,7 @@ int32_t MFProxy::AddSettingsUpdate(const QByteArray& pstrSection, const QByteArr
     Check(pstrKey.size() <= 30, "Key must be 30 or less chars", source);
     Check(pstrvalue.size() <= 128, "Value must be 128 or less chars", source);
 
-    bool lost = false;
-    try {
-        lost = Settings().booLostTVN && Settings().booLostTVN();
-    } catch (const rt::RuntimeError&) {
-    }
-    if (lost) {
+    if (SettingsLinkLost()) {
         SettingsStatus([] { return kLostLine; });
         return 0;
     }
@@ -481,12 +476,7 @@ int32_t MFProxy::AddSettingsUpdate(const QByteArray& pstrSection, const QByteArr
 void MFProxy::UpdateSettings()
 {
     errortrap::TraceFrame frame(kFile, QStringLiteral("Sub UpdateSettings"));
-    bool lost = false;
-    try {
-        lost = Settings().booLostTVN && Settings().booLostTVN();
-    } catch (const rt::RuntimeError&) {
-    }
-    if (lost)
+    if (SettingsLinkLost())
         return;
     SettingsStatus([] { return QStringLiteral("Start  UpdateSettings"); });
     Settings().gbooDoneUpdatingSettings = false;

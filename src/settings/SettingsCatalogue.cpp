@@ -38,6 +38,13 @@ QByteArray GridColumnKey(const QByteArray& gridName, int column)
     return gridName + rt::Format(column, QStringLiteral("000")).toLatin1();
 }
 
+void RequestProgramSections(MFProxy& proxy)
+{
+    proxy.AddSettingsRequest(kGeneral, {}, true);
+    for (const char* section : {kMOptions, kMRoute, kGridColumns})
+        proxy.AddSettingsRequest(section, {}, false);
+}
+
 const std::vector<const Row*>& AllRows()
 {
     static const std::vector<const Row*> rows = {

@@ -200,6 +200,10 @@ int32_t Queue(MFProxy& proxy, const Row& row, const QByteArray& value, bool clea
 int32_t QueueGridNumOfCols(MFProxy& proxy, const QByteArray& gridName, int32_t count, bool clear);
 int32_t QueueGridColumn(MFProxy& proxy, const QByteArray& gridName, int column, int32_t width, bool clear);
 
+// Asks again for the four sections the program reads ("GENERAL" starting a new batch);
+// sent by the caller's GetRequestedSettings.
+void RequestProgramSections(MFProxy& proxy);
+
 // "SaveLocal": 3 keeps the local copies when the program closes; 0, 2 (and anything
 // else) remove them.
 bool SaveLocalKeepsCopies(int32_t value);

@@ -1,5 +1,6 @@
 #include "settings/SettingsState.h"
 
+#include "platform/runtime/RuntimeError.h"
 #include "settings/MFProxy.h"
 
 namespace settings {
@@ -8,6 +9,15 @@ SettingsState& Settings()
 {
     static SettingsState state;
     return state;
+}
+
+bool SettingsLinkLost()
+{
+    try {
+        return Settings().booLostTVN && Settings().booLostTVN();
+    } catch (const rt::RuntimeError&) {
+        return false;
+    }
 }
 
 void ResetSettingsForTesting()

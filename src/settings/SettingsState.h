@@ -28,6 +28,9 @@ struct SettingsState {
 };
 
 SettingsState& Settings();
+// Whether the link to the settings server is gone for good (booLostTVN; a failing answer
+// counts as not lost).
+bool SettingsLinkLost();
 // A fresh state (tests): releases the proxy and drops the hooks.
 void ResetSettingsForTesting();
 
