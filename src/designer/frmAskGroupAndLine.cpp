@@ -1,6 +1,7 @@
 #include "designer/frmAskGroupAndLine.h"
 
 #include "designer/frmReport.h"
+#include "platform/controls/ToolBar.h"
 #include "platform/controls/ZRVListControls.h"
 #include "platform/runtime/Numbers.h"
 #include "platform/runtime/Strings.h"
@@ -15,7 +16,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
-#include <QToolBar>
 
 namespace designer {
 
@@ -45,7 +45,7 @@ frmAskGroupAndLine::frmAskGroupAndLine() : controls::Form(QStringLiteral("frmAsk
     connect(column, &QAction::triggered, this, [this] { mnuColumn_Click(); });
 
     const int top = menuBar_->sizeHint().height();
-    tbrAddCol_ = new QToolBar(this);
+    tbrAddCol_ = new controls::ToolBar(this);
     tbrAddCol_->setObjectName(QStringLiteral("tbrAddCol"));
     tbrAddCol_->setIconSize(QSize(16, 16));
     addButton_ = tbrAddCol_->addAction(QString());
@@ -54,7 +54,7 @@ frmAskGroupAndLine::frmAskGroupAndLine() : controls::Form(QStringLiteral("frmAsk
     cancelButton_->setToolTip(QStringLiteral("Cancel [F12]"));
     connect(addButton_, &QAction::triggered, this, [this] { tbrAddCol_ButtonClick(1); });
     connect(cancelButton_, &QAction::triggered, this, [this] { tbrAddCol_ButtonClick(2); });
-    tbrAddCol_->setGeometry(0, top, Px(4815), Px(360));
+    tbrAddCol_->setGeometry(0, top, Px(4815), tbrAddCol_->PlacedHeight(Px(4815), 360));
 
     Label1_ = new QLabel(QStringLiteral("Choose the Group and Line for the Column Data."), this);
     Label1_->setObjectName(QStringLiteral("Label1"));

@@ -14,9 +14,9 @@ class QAction;
 class QLabel;
 class QMenuBar;
 class QPushButton;
-class QToolBar;
 
 namespace controls {
+class ToolBar;
 class ZRVDropListTopCaption;
 }
 
@@ -58,7 +58,7 @@ private:
     void qddGroupColumnData_ItemSelected(int Index, int ItemIndex, bool UserGenerated);
 
     QMenuBar* menuBar_ = nullptr;
-    QToolBar* tbrAddCol_ = nullptr;
+    controls::ToolBar* tbrAddCol_ = nullptr;
     QAction* addButton_ = nullptr;
     QAction* cancelButton_ = nullptr;
     QLabel* Label1_ = nullptr;

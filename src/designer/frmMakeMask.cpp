@@ -134,6 +134,7 @@ frmMakeMask::frmMakeMask(frmReport* designer) : controls::Form(QStringLiteral("f
     Command1_ = new QPushButton(this);
     Command1_->setObjectName(QStringLiteral("Command1"));
     Command1_->setDefault(true);
+    Command1_->setFlat(true);  // a place to click, not a thing to see
     Command1_->setFocusPolicy(Qt::NoFocus);
     connect(Command1_, &QPushButton::clicked, this, [this] { Command1_Click(); });
 

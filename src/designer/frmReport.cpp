@@ -60,6 +60,13 @@ namespace designer {
 namespace {
 
 int Px(int twips) { return controls::TwipsToPixels(twips); }
+// A caption's design width in pixels, grown with the program's scale as its twips are, and
+// never narrower than the caption at the face that stands in for the designed one.
+void CaptionWidth(controls::ZRVControl* control, int designPixels)
+{
+    const int text = control->fontMetrics().horizontalAdvance(control->Caption()) + 2;
+    control->SetCaptionCtlWidth(std::max(Px(designPixels * controls::kTwipsPerPixel), text));
+}
 
 const QString kNotDownloaded = QStringLiteral("The file has not been downloaded to your local machine.");
 
@@ -334,12 +341,12 @@ void frmReport::BuildSettingsFrame()
     };
     qtxtPresetName_ = new controls::ZRVTextBox(Frame1_);
     qtxtPresetName_->SetCaption(QStringLiteral("Preset Name"));
-    qtxtPresetName_->SetCaptionCtlWidth(65);
+    CaptionWidth(qtxtPresetName_, 65);
     qtxtPresetName_->SetInputEnabled(false);
     place(qtxtPresetName_, "qtxtPresetName", 60, 240, 4335, 315);
     qtxtPresetDesc_ = new controls::ZRVTextBox(Frame1_);
     qtxtPresetDesc_->SetCaption(QStringLiteral("Preset Desc"));
-    qtxtPresetDesc_->SetCaptionCtlWidth(65);
+    CaptionWidth(qtxtPresetDesc_, 65);
     qtxtPresetDesc_->SetInputEnabled(false);
     place(qtxtPresetDesc_, "qtxtPresetDesc", 60, 600, 4335, 315);
     qchkSkipBlank_ = new controls::ZRVChkBox(Frame1_);
@@ -360,7 +367,7 @@ void frmReport::BuildSettingsFrame()
     connect(qchkSubSetClearRule1_, &QAbstractButton::clicked, this, [this] { qchkSubSetClearRule1_Click(); });
     qddDelimiter_ = new controls::ZRVDropList(Frame1_);
     qddDelimiter_->SetCaption(QStringLiteral("Delimiter"));
-    qddDelimiter_->SetCaptionCtlWidth(40);
+    CaptionWidth(qddDelimiter_, 40);
     qddDelimiter_->SetEnabled(false);
     place(qddDelimiter_, "qddDelimiter", 6000, 120, 1995, 315);
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget* from, QWidget* to) {

@@ -15,6 +15,9 @@
 #include "extract/view/frmViewDownloadFile.h"
 #include "app/modMain.h"
 #include "browser/GridColumns.h"
+#include "designer/frmAskGroupAndLine.h"
+#include "designer/frmMakeMask.h"
+#include "designer/frmReport.h"
 #include "output/frmOrder.h"
 #include "pdf/PdfWindows.h"
 #include "pdf/frmText2PDF.h"
@@ -33,6 +36,7 @@
 #include <QAction>
 #include <QGuiApplication>
 #include <QPixmap>
+#include <QPointer>
 #include <QScreen>
 #include <QTabWidget>
 #include <QTimer>
@@ -184,6 +188,36 @@ TEST_F(TextFit, EveryWindowKeepsItsCaptionsInsideTheirBoxes)
     Check(QStringLiteral("frmSplash"), [&] { controls::FormInstance<ui::frmSplash>().Show(false); });
     Check(QStringLiteral("frmViewDownloadFile"),
           [&] { controls::FormInstance<extract::frmViewDownloadFile>().Show(false); });
+
+    // The report designer with a group and a column, on both tabs, and its two tool windows.
+    QPointer<designer::frmReport> report = new designer::frmReport();
+    report->Load();
+    report->rtbReport()->SetText(QByteArray("INVOICE 0042  ACME SUPPLY CO      12/01/26      1,234.50\r\n"));
+    controls::ZRVDataGrid* groups = report->qgrdSpecifications(0);
+    for (int c = 1; c <= 7; ++c)
+        groups->SetCellText(1, c, QStringList{"A", "1", "Include", "@@@@@@@~####", "Yes", "1", "12"}[c - 1]);
+    controls::ZRVDataGrid* columns = report->qgrdSpecifications(1);
+    for (int c = 1; c <= 6; ++c)
+        columns->SetCellText(1, c, QStringList{"A", "1", "15", "32", "Upshift", "Customer"}[c - 1]);
+    for (int tab = 0; tab < 2; ++tab)
+        Check(
+            QStringLiteral("frmReport"), [&] { report->Show(); },
+            [tab](QWidget* window) { window->findChild<QTabWidget*>(QStringLiteral("SSTab1"))->setCurrentIndex(tab); });
+    Check(QStringLiteral("frmMakeMask"), [&] {
+        designer::frmMakeMask& editor = designer::frmMakeMask::Instance(report);
+        editor.SetString(QString(11, QLatin1Char(' ')) + QStringLiteral("@@@@@@@~####"));
+        editor.SetCaption(QStringLiteral("A"));
+        editor.Show(true);
+        editor.CloseMe();
+    });
+    Check(QStringLiteral("frmAskGroupAndLine"), [&] {
+        designer::frmAskGroupAndLine& dialog = controls::FormInstance<designer::frmAskGroupAndLine>();
+        dialog.AttachReportForm(report);
+        dialog.SetGroup(QStringLiteral("A"));
+        dialog.Show(true);
+    });
+    if (report)
+        report->Unload();
 }
 
 }  // namespace
