@@ -9,15 +9,26 @@
 // rows, best of 20, beside a bare QTableView over a model of fixed texts of the same size
 // (same rows, widths, row height and texts of the same lengths) in the same run. Goals: the
 // two positions within 1.2x of each other, each under 5 ms and within 1.5x the peer.
+// Designer: the report designer's two grids reset, 168 group cells written and the 24 group
+// rows sorted by the window's own sort, then the repaint, beside two bare QTableWidgets of
+// the same shapes making the same writes and sorting on the group column (a stable sort, so
+// that the rows, whose columns grow with their order, end in the same order), alternating
+// over 21 rounds; the cells of both compared after the last. Goals: one repaint a round,
+// within 1.5x the peer (median of the rounds' ratios), under 10 ms.
 
 #include "BenchGrid.h"
 #include "BenchTiming.h"
+#include "PeerRounds.h"
+#include "designer/frmReport.h"
 #include "platform/controls/ZRVDataGrid.h"
 
 #include <QApplication>
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QEvent>
 #include <QString>
+#include <QTabWidget>
+#include <QTableWidget>
 #include <QtGlobal>
 #include <algorithm>
 #include <array>
@@ -138,6 +149,133 @@ void Answer(controls::ZRVDataGrid& grid, const Texts*& records)
     });
 }
 
+// Paint events that reach the watched viewports.
+class Paints : public QObject {
+public:
+    int count = 0;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        count += event->type() == QEvent::Paint;
+        return false;
+    }
+};
+
+constexpr int kGroupRows = 24;
+constexpr int kGroupColumns = 7;
+
+// 24 group rows as a person leaves them: letters out of order, columns growing row by row.
+std::vector<std::array<QByteArray, kGroupColumns>> DesignerRows()
+{
+    std::vector<std::array<QByteArray, kGroupColumns>> rows;
+    for (int r = 0; r < kGroupRows; ++r) {
+        const char letter = "ABCDEFGHIJ"[(r * 7) % 10];
+        rows.push_back({QByteArray(1, letter), "1", "Include", "@@~##-#.#" + QByteArray::number(r),
+                        r % 2 ? "Yes" : "No", QByteArray::number(r * 3 + 1), QByteArray::number(r * 3 + 12)});
+    }
+    return rows;
+}
+
+// Returns whether every goal was met.
+bool DesignerGrids()
+{
+    designer::frmReport window;
+    window.Load();
+    window.Show();
+    QApplication::processEvents();
+    controls::ZRVDataGrid* groups = window.qgrdSpecifications(0);
+    controls::ZRVDataGrid* columns = window.qgrdSpecifications(1);
+    const auto rows = DesignerRows();
+
+    // The peer: the same shapes, the hidden columns hidden, the column table not shown.
+    QWidget peerWindow;
+    peerWindow.resize(window.size());
+    QTableWidget peerGroups(kGroupRows, kGroupColumns, &peerWindow);
+    peerGroups.setGeometry(groups->mapTo(&window, QPoint(0, 0)).x(), groups->mapTo(&window, QPoint(0, 0)).y(),
+                           groups->width(), groups->height());
+    for (int c = 4; c < kGroupColumns; ++c)
+        peerGroups.setColumnHidden(c, true);
+    QTableWidget peerColumns(48, 6);
+    peerWindow.show();
+    QApplication::processEvents();
+
+    Paints ours;
+    groups->viewport()->installEventFilter(&ours);
+    columns->viewport()->installEventFilter(&ours);
+    Paints theirs;
+    peerGroups.viewport()->installEventFilter(&theirs);
+
+    auto designerStep = [&] {
+        groups->ResetGrid(kGroupColumns + 1, kGroupRows);
+        columns->ResetGrid(7, 48);
+        for (int r = 1; r <= kGroupRows; ++r)
+            for (int c = 1; c <= kGroupColumns; ++c)
+                groups->SetCellValue(r, c, rows[size_t(r - 1)][size_t(c - 1)]);
+        window.DoSort();
+        QApplication::processEvents();
+    };
+    auto peerStep = [&] {
+        peerGroups.clearContents();
+        peerGroups.setRowCount(kGroupRows);
+        peerColumns.clearContents();
+        peerColumns.setRowCount(48);
+        for (int r = 0; r < kGroupRows; ++r)
+            for (int c = 0; c < kGroupColumns; ++c)
+                peerGroups.setItem(r, c, new QTableWidgetItem(QString::fromLatin1(rows[size_t(r)][size_t(c)])));
+        peerGroups.sortItems(0);
+        QApplication::processEvents();
+    };
+    designerStep();
+    peerStep();
+
+    PeerRounds rounds;
+    int mostPaints = 0;
+    int fewestPaints = 1 << 30;
+    int peerPaints = 0;
+    for (int round = 0; round < 21; ++round) {
+        double designerMs = 0;
+        double peerMs = 0;
+        auto measureOurs = [&] {
+            QApplication::processEvents();
+            ours.count = 0;
+            designerMs = Ms(designerStep);
+            mostPaints = std::max(mostPaints, ours.count);
+            fewestPaints = std::min(fewestPaints, ours.count);
+        };
+        auto measurePeer = [&] {
+            QApplication::processEvents();
+            theirs.count = 0;
+            peerMs = Ms(peerStep);
+            peerPaints = std::max(peerPaints, theirs.count);
+        };
+        if (round % 2 == 0) {
+            measureOurs();
+            measurePeer();
+        } else {
+            measurePeer();
+            measureOurs();
+        }
+        rounds.Add(designerMs, peerMs);
+    }
+
+    bool same = true;
+    for (int r = 1; r <= kGroupRows && same; ++r)
+        for (int c = 1; c <= kGroupColumns && same; ++c) {
+            const QTableWidgetItem* item = peerGroups.item(r - 1, c - 1);
+            same = item && groups->CellText(r, c) == item->text();
+        }
+
+    std::printf("report designer grids: reset both, %d cell writes, sort of %d rows, repaint\n",
+                kGroupRows * kGroupColumns, kGroupRows);
+    std::printf("  designer %.3f ms, bare QTableWidget %.3f ms (medians of %d rounds); cells alike: %s\n",
+                rounds.MedianOurs(), rounds.MedianPeer(), rounds.Count(), same ? "yes" : "NO");
+    std::printf("  repaints a round: %d to %d (peer at most %d); goal 1: %s\n", fewestPaints, mostPaints, peerPaints,
+                fewestPaints == 1 && mostPaints == 1 ? "MET" : "MISSED");
+    const bool near = rounds.PrintVerdict("  designer / bare QTableWidget", 1.5);
+    const bool fast = rounds.MedianOurs() < 10.0;
+    std::printf("  designer median %.3f ms; goal < 10 ms: %s\n", rounds.MedianOurs(), fast ? "MET" : "MISSED");
+    return same && near && fast && fewestPaints == 1 && mostPaints == 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -200,5 +338,7 @@ int main(int argc, char** argv)
         || std::max(first, last) > 1.2 * std::min(first, last) || first > 1.5 * peerFirst || last > 1.5 * peerLast;
     if (slow)
         std::printf("SLOW: a goal above is not met\n");
+    if (!DesignerGrids())
+        std::printf("SLOW: a designer goal above is not met\n");
     return 0;
 }

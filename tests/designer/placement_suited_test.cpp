@@ -1,6 +1,7 @@
 // The mask editor's and the group-and-line dialog's places against the settings-server
 // stand-in: read at load, written at unload only in the normal state, the editor's four
 // sections asked for again (not while the link is lost).
+#include "FakeHost.h"
 #include "SuitedProcess.h"
 #include "TestSupport.h"
 
@@ -16,7 +17,6 @@
 #include "util/UtilState.h"
 #include "viewer/ViewerHooks.h"
 
-#include <QDeadlineTimer>
 #include <QJsonArray>
 #include <QPointer>
 #include <QTabWidget>
@@ -40,16 +40,7 @@ const char kSeed[] = R"({
     {"user": "JSMITH", "app": "VOSK", "module": "TQPL", "section": "MROUTE", "key": "PRINTER", "value": "LP1", "desc": "PRINTER NAME"}]
 })";
 
-bool PumpUntil(const std::function<bool()>& done, int ms = 10000)
-{
-    QDeadlineTimer deadline(ms);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
-    }
-    return true;
-}
+bool PumpUntil(const std::function<bool()>& done) { return sockettest::PumpUntil(done, 10000); }
 
 struct Update {
     QString key, value, desc, clear;
