@@ -361,7 +361,6 @@ enum class Outcome { Empty, Dialog, Raise };
 
 TEST_F(SessionSuited, MemberTimesFailureTable)
 {
-    qputenv("ZRVRQM_TIMEOUT_MS", "300");
     struct Member {
         const char* name;  // the member on the wire
         std::function<void(ZRVClass&)> call;
@@ -388,6 +387,9 @@ TEST_F(SessionSuited, MemberTimesFailureTable)
         for (int trapping = 0; trapping < 2; ++trapping) {
             for (int k = 0; k < 4; ++k) {
                 SCOPED_TRACE(std::string(m.name) + " " + kinds[k] + (trapping ? " on" : " off"));
+                // Each case is a session of its own: on a slow machine the alive check of the
+                // one before may have closed it down while its server was failing.
+                util::Util().gbooClosing = false;
                 ZRVClass* z = Open();
                 ASSERT_NE(z, nullptr);
                 QJsonObject fail{{"cmd", "fail"}, {"kind", kinds[k]}};
@@ -397,7 +399,11 @@ TEST_F(SessionSuited, MemberTimesFailureTable)
                 errortrap::ResetForTesting();
                 errortrap::DavuZedi().fsDisabled = trapping ? 0 : -1;
                 dialogs_ = 0;
+                // Only the call that gets no answer waits briefly; opening keeps the usual wait.
+                if (k == 3)
+                    qputenv("ZRVRQM_TIMEOUT_MS", "300");
                 const int32_t raised = testsupport::ErrorOf([&] { m.call(*z); });
+                qunsetenv("ZRVRQM_TIMEOUT_MS");
                 const Outcome expected = trapping ? m.on[k] : m.off[k];
                 EXPECT_EQ(raised != 0, expected == O::Raise) << raised;
                 EXPECT_EQ(dialogs_ > 0, expected == O::Dialog);

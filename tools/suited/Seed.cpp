@@ -297,14 +297,17 @@ void ImportSeed(Store& store, const QByteArray& json)
     }
 
     const QJsonArray links = List(root, "help_links");
+    std::vector<std::pair<QByteArray, QByteArray>> helpLinks;
     for (qsizetype i = 0; i < links.size(); ++i) {
         const QString w = At("help_links", i);
         const QJsonObject o = Item(links[i], w);
         OnlyKeys(o, w, {"app", "link"});
         const QByteArray app = Text(o, "app", w);
         const QByteArray link = Text(o, "link", w);
-        plan.steps.push_back([=](Store& s) { s.AddHelpLink(app, link); });
+        helpLinks.emplace_back(app, link);
     }
+    if (!helpLinks.empty())
+        plan.steps.push_back([links = std::move(helpLinks)](Store& s) { s.AddHelpLinks(links); });
 
     store.InTransaction([&] {
         for (const auto& step : plan.steps)

@@ -589,7 +589,17 @@ QList<Preset> Store::PresetsOf(const QByteArray& district) const
 
 void Store::AddHelpLink(const QByteArray& app, const QByteArray& link)
 {
-    Query(connection_, "INSERT INTO help_links(app, link) VALUES (?, ?)").Bind(Blob(HelpApp(app))).Bind(Blob(link)).Exec();
+    AddHelpLinks({{app, link}});
+}
+
+void Store::AddHelpLinks(const std::vector<std::pair<QByteArray, QByteArray>>& appAndLink)
+{
+    Query q(connection_, "INSERT INTO help_links(app, link) VALUES (?, ?)");
+    for (const auto& [app, link] : appAndLink) {
+        q.Raw().bindValue(0, Blob(HelpApp(app)));
+        q.Raw().bindValue(1, Blob(link));
+        q.Exec();
+    }
 }
 
 QList<QByteArray> Store::HelpLinks(const QByteArray& app) const

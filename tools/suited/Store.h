@@ -14,6 +14,8 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 namespace suited {
 
@@ -149,6 +151,8 @@ public:
 
     // Help links for an application (lower case, blanks cut); an empty one gives all.
     void AddHelpLink(const QByteArray& app, const QByteArray& link);
+    // Many links in order through one prepared statement (a seed can hold thousands).
+    void AddHelpLinks(const std::vector<std::pair<QByteArray, QByteArray>>& appAndLink);
     QList<QByteArray> HelpLinks(const QByteArray& app) const;
 
 private:

@@ -73,7 +73,6 @@ std::shared_ptr<Link> Link::Acquire()
         l->Close();
         l->deleteLater();
     });
-    link->timeoutMs_ = TimeoutFromEnvironment();
     link->Open(name);
     try {
         const std::vector<Value> answer = link->Call(0, names::kHello, {wire::Long(wire::kProtocolVersion)});
@@ -98,7 +97,7 @@ void Link::Open(const QByteArray& socketName)
             Die();
     });
     socket_->connectToServer(QString::fromLocal8Bit(socketName));
-    if (!socket_->waitForConnected(timeoutMs_)) {
+    if (!socket_->waitForConnected(TimeoutFromEnvironment())) {
         Die();
         Fail(names::kErrCannotCreate, "The settings server cannot be reached");
     }
@@ -167,7 +166,8 @@ std::vector<Value> Link::Call(uint32_t object, const QByteArray& member, std::ve
         }
     } leave{this};
 
-    const int64_t deadline = rt::MonotonicMs() + timeoutMs_;
+    // Read at each call, so a wait set for one call does not outlive it.
+    const int64_t deadline = rt::MonotonicMs() + TimeoutFromEnvironment();
     auto waitSlice = [&](bool writing) {
         const int64_t remaining = deadline - rt::MonotonicMs();
         if (remaining <= 0) {

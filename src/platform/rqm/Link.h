@@ -49,7 +49,6 @@ public:
     std::vector<Value> Call(uint32_t object, const QByteArray& member, std::vector<Value> args);
 
     bool Dead() const { return dead_; }
-    int TimeoutMs() const { return timeoutMs_; }
 
 private:
     Link();
@@ -81,7 +80,6 @@ private:
     std::deque<PendingEvent> events_;
     uint32_t nextObject_ = 1;
     uint32_t nextSequence_ = 1;
-    int timeoutMs_ = 5000;
     bool dead_ = false;
     bool inCall_ = false;
     bool drainScheduled_ = false;

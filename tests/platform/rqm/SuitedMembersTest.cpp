@@ -954,9 +954,9 @@ TEST_F(SuitedMembers, InjectedFailuresReachTheCallerAsTheirNumbers)
 TEST_F(SuitedMembers, NoAnswerInTimeEndsTheLinkForGood)
 {
     constexpr int kTimeoutMs = 150;
-    qputenv("ZRVRQM_TIMEOUT_MS", QByteArray::number(kTimeoutMs));
     auto m = Registered();
     RQMRequest r;
+    qputenv("ZRVRQM_TIMEOUT_MS", QByteArray::number(kTimeoutMs));
     ASSERT_TRUE(Admin({{"cmd", "fail"}, {"kind", "noanswer"}, {"member", "Request.GetMF"}}));
     // The link's own clock, so that the two measures cannot round apart.
     const int64_t started = rt::MonotonicMs();

@@ -291,9 +291,9 @@ TEST_F(RqmSuited, FailuresTheServerIsToldToMakeReachTheCaller)
 
 TEST_F(RqmSuited, AServerThatStopsAnsweringOrGoesAwayEndsTheLink)
 {
-    qputenv("ZRVRQM_TIMEOUT_MS", "100");
     {
         auto m = Registered();
+        qputenv("ZRVRQM_TIMEOUT_MS", "100");
         ASSERT_TRUE(Admin({{"cmd", "fail"}, {"kind", "noanswer"}, {"count", 1}}));
         EXPECT_EQ(testsupport::ErrorOf([&] { m->strUserName(); }), names::kErrServerGone);
         EXPECT_EQ(testsupport::ErrorOf([&] { m->strUserName(); }), names::kErrServerGone);

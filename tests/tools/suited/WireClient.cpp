@@ -70,9 +70,9 @@ std::optional<Frame> WireClient::Call(uint32_t object, const QByteArray& member,
     }
 }
 
-std::vector<Value> WireClient::Must(uint32_t object, const QByteArray& member, std::vector<Value> args)
+std::vector<Value> WireClient::Must(uint32_t object, const QByteArray& member, std::vector<Value> args, int timeoutMs)
 {
-    const auto answer = Call(object, member, std::move(args));
+    const auto answer = Call(object, member, std::move(args), timeoutMs);
     EXPECT_TRUE(answer) << "no answer to " << member.toStdString();
     if (!answer)
         return {};

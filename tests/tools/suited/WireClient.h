@@ -25,7 +25,7 @@ public:
     std::optional<Frame> Call(uint32_t object, const QByteArray& member, std::vector<Value> args = {},
                               int timeoutMs = 5000);
     // A call that must be answered; the reply's values (an error fails the test).
-    std::vector<Value> Must(uint32_t object, const QByteArray& member, std::vector<Value> args = {});
+    std::vector<Value> Must(uint32_t object, const QByteArray& member, std::vector<Value> args = {}, int timeoutMs = 5000);
     // The error number of a call answered with an error; 0 for a reply; -1 for none.
     int32_t ErrorOf(uint32_t object, const QByteArray& member, std::vector<Value> args = {}, int timeoutMs = 5000);
 

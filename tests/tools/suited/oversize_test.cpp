@@ -14,6 +14,7 @@ namespace suitedtest {
 namespace {
 
 constexpr uint32_t kRequest = 2;
+constexpr int kCapWaitMs = 20000;
 
 Frame FrameOf(wire::Kind kind, uint32_t object, const QByteArray& member, std::vector<Value> values)
 {
@@ -47,15 +48,17 @@ class SuitedOversize : public SuitedSessionTest {
 protected:
     SuitedOversize() : SuitedSessionTest(3) {}
 
+    // A row near the cap is 16 MiB to carry, store and log, which a loaded machine under the
+// sanitizers takes seconds over: every call here waits as long.
     void Put(const rqm::typSettingsEntry& row)
     {
-        c_->Must(kRequest, names::kAddSettingsUpdate, {wire::Entry(row), wire::Bool(false)});
+        c_->Must(kRequest, names::kAddSettingsUpdate, {wire::Entry(row), wire::Bool(false)}, kCapWaitMs);
     }
     // The answer to UpdateSettings: 0 for a reply (its DoneUpdatingSettings is awaited), else the error.
     int32_t Update()
     {
         c_->Events().clear();
-        const int32_t error = c_->ErrorOf(kRequest, names::kUpdateSettings, {}, 20000);
+        const int32_t error = c_->ErrorOf(kRequest, names::kUpdateSettings, {}, kCapWaitMs);
         if (error == 0) {
             EXPECT_TRUE(c_->WaitForEvents(1));
         }
@@ -64,11 +67,11 @@ protected:
     // The rows that a send of one request brings, up to the last.
     std::vector<rqm::typSettingsEntry> Get(const rqm::typSettingsEntry& ask)
     {
-        c_->Must(kRequest, names::kAddSettingsRequest, {wire::Entry(ask), wire::Bool(false)});
+        c_->Must(kRequest, names::kAddSettingsRequest, {wire::Entry(ask), wire::Bool(false)}, kCapWaitMs);
         c_->Events().clear();
-        c_->Must(kRequest, names::kGetRequestedSettings);
+        c_->Must(kRequest, names::kGetRequestedSettings, {}, kCapWaitMs);
         std::vector<rqm::typSettingsEntry> rows;
-        for (size_t n = 1; c_->WaitForEvents(n, 20000); ++n) {
+        for (size_t n = 1; c_->WaitForEvents(n, kCapWaitMs); ++n) {
             const Frame& e = c_->Events()[n - 1];
             rows.push_back(wire::AsEntry(e.values.at(0)).value_or(rqm::typSettingsEntry{}));
             if (wire::AsBool(e.values.at(1)).value_or(true))
@@ -134,13 +137,13 @@ TEST_F(SuitedOversize, AnEventThatCannotBeSentClosesItsLinkAndIsLogged)
     // Asked for with a trailing blank (the same row) the event is one byte too long.
     auto witness = Session();
     c_->Must(kRequest, names::kAddSettingsRequest,
-             {wire::Entry(Row("JSMITH ", "VOSK", "TQPL", "GENERAL", "BIG")), wire::Bool(false)});
+             {wire::Entry(Row("JSMITH ", "VOSK", "TQPL", "GENERAL", "BIG")), wire::Bool(false)}, kCapWaitMs);
     c_->SendCall(kRequest, names::kGetRequestedSettings, {});
-    EXPECT_TRUE(c_->WaitClosed(20000)) << "the client sees the link lost instead of waiting";
+    EXPECT_TRUE(c_->WaitClosed(kCapWaitMs)) << "the client sees the link lost instead of waiting";
 
     const QJsonArray links = Admin({{"cmd", "list"}}).value("links").toArray();
     ASSERT_EQ(links.size(), 1);
-    EXPECT_EQ(witness->ErrorOf(1, QByteArray(names::kMessageGet) + "strUserName"), 0);
+    EXPECT_EQ(witness->ErrorOf(1, QByteArray(names::kMessageGet) + "strUserName", {}, kCapWaitMs), 0);
     const auto closes = server_->Messages("close");
     ASSERT_EQ(closes.size(), 1u);
     EXPECT_NE(closes[0].value("link").toInt(), links[0].toObject().value("link").toInt());
@@ -172,14 +175,14 @@ TEST_F(SuitedOversize, AnAnswerThatDoesNotFitIsAnErrorForItsCall)
             ASSERT_TRUE(c->Register(Sid("SID0001")));
         }
         ASSERT_GT(BodyBytes(FrameOf(wire::Kind::Call, 1, k.member, k.args)), 0);
-        const auto answer = c->Call(1, k.member, k.args, 20000);
+        const auto answer = c->Call(1, k.member, k.args, kCapWaitMs);
         ASSERT_TRUE(answer) << "answered, not dropped";
         EXPECT_EQ(answer->kind, wire::Kind::Error);
         EXPECT_EQ(ErrorNumber(*answer), names::kErrBadArgument);
         EXPECT_LT(Text(answer->values.at(1)).size(), 1000);
         EXPECT_TRUE(c->Connected());
     }
-    EXPECT_EQ(c->ErrorOf(1, QByteArray(names::kMessageGet) + "strUserName"), 0) << "the link goes on";
+    EXPECT_EQ(c->ErrorOf(1, QByteArray(names::kMessageGet) + "strUserName", {}, kCapWaitMs), 0) << "the link goes on";
 }
 
 }  // namespace
