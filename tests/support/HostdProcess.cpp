@@ -9,8 +9,88 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
+#include <QTemporaryDir>
+#include <cstdio>
 
 namespace testsupport {
+
+namespace {
+
+constexpr int kMakeDistrictMs = 100000;
+
+QStringList MakeDemoArguments(const HostdProcess::Options& options, const QString& folder) {
+    return {QStringLiteral("--make-demo"), folder, QStringLiteral("--kind"), QString::fromLatin1(options.kind),
+            QStringLiteral("--seed"), QString::number(options.seed), QStringLiteral("--users"),
+            QString::number(options.users), QStringLiteral("--reports"), QString::number(options.reports),
+            QStringLiteral("--jobs"), QString::number(options.jobs), QStringLiteral("--big-lines"),
+            QString::number(options.bigLines), QStringLiteral("--big-pdf"), QString::number(options.bigPdfBytes)};
+}
+
+bool CopyTree(const QString& from, const QString& to) {
+    if (!QDir().mkpath(to))
+        return false;
+    const QDir source(from);
+    for (const QFileInfo& entry : source.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)) {
+        const QString target = to + QLatin1Char('/') + entry.fileName();
+        if (entry.isDir() ? !CopyTree(entry.filePath(), target) : !QFile::copy(entry.filePath(), target))
+            return false;
+    }
+    return true;
+}
+
+// A district is the same for the same options and the same hostd, and making one under the
+// sanitizers costs seconds that a loaded machine stretches past any wait: each is made once
+// per build into a shared folder (whole, then renamed in, so parallel tests never see half of
+// one) and copied for every test that asks for it.
+bool MadeDistrict(const HostdProcess::Options& options, const QString& data, QString* error) {
+    const QFileInfo program(HostdProcess::Program());
+    const QString root = rt::App().Path + QStringLiteral("/../test-districts");
+    const QString stamp = QString::number(program.size()) + QLatin1Char('-') +
+                          QString::number(program.lastModified().toMSecsSinceEpoch());
+    const QString key = QStringList(MakeDemoArguments(options, QString()).mid(2)).join(QLatin1Char('_'));
+    const QString made = root + QLatin1Char('/') + stamp + QLatin1Char('/') + key;
+    if (!QFileInfo::exists(made)) {
+        // Districts of an earlier hostd are of no use any more.
+        for (const QString& old : QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+            if (old != stamp)
+                QDir(root + QLatin1Char('/') + old).removeRecursively();
+        QDir().mkpath(root + QLatin1Char('/') + stamp);
+        QTemporaryDir scratch(root + QLatin1Char('/') + stamp + QStringLiteral("/making-XXXXXX"));
+        if (!scratch.isValid()) {
+            *error = QStringLiteral("no folder for a district under ") + root;
+            return false;
+        }
+        const QString folder = scratch.path() + QStringLiteral("/data");
+        QProcess make;
+        make.setProgram(HostdProcess::Program());
+        make.setArguments(MakeDemoArguments(options, folder));
+        make.setProcessChannelMode(QProcess::MergedChannels);
+        make.start();
+        // A batch job: the wait only tells a hang apart, within the test's own time limit.
+        if (!make.waitForFinished(kMakeDistrictMs) || make.exitStatus() != QProcess::NormalExit || make.exitCode() != 0) {
+            if (make.state() != QProcess::NotRunning) {
+                make.kill();
+                make.waitForFinished(1000);
+            }
+            *error = QStringLiteral("hostd --make-demo failed: ") + make.errorString() + QLatin1Char(' ') +
+                     QString::fromLocal8Bit(make.readAll());
+            return false;
+        }
+        // Another test may have renamed in the same district meanwhile: theirs is as good.
+        if (::rename(QFile::encodeName(folder).constData(), QFile::encodeName(made).constData()) != 0 &&
+            !QFileInfo::exists(made)) {
+            *error = QStringLiteral("cannot keep the district in ") + made;
+            return false;
+        }
+    }
+    if (!CopyTree(made, data)) {
+        *error = QStringLiteral("cannot copy the district to ") + data;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
 
 QString HostdProcess::Program() { return rt::App().Path + QStringLiteral("/hostd"); }
 
@@ -26,25 +106,8 @@ HostdProcess::HostdProcess(const Options& options) {
     portFile_ = dir_.path() + QStringLiteral("/port");
 
     if (options.makeDemo) {
-        QProcess make;
-        make.setProgram(Program());
-        make.setArguments({QStringLiteral("--make-demo"), data_, QStringLiteral("--kind"), QString::fromLatin1(options.kind),
-                           QStringLiteral("--seed"), QString::number(options.seed), QStringLiteral("--users"),
-                           QString::number(options.users), QStringLiteral("--reports"),
-                           QString::number(options.reports), QStringLiteral("--jobs"), QString::number(options.jobs),
-                           QStringLiteral("--big-lines"), QString::number(options.bigLines), QStringLiteral("--big-pdf"),
-                           QString::number(options.bigPdfBytes)});
-        make.setProcessChannelMode(QProcess::MergedChannels);
-        make.start();
-        if (!make.waitForFinished(options.timeoutMs) || make.exitStatus() != QProcess::NormalExit || make.exitCode() != 0) {
-            if (make.state() != QProcess::NotRunning) {
-                make.kill();
-                make.waitForFinished(1000);
-            }
-            error_ = QStringLiteral("hostd --make-demo failed: ") + make.errorString() + QLatin1Char(' ') +
-                     QString::fromLocal8Bit(make.readAll());
+        if (!MadeDistrict(options, data_, &error_))
             return;
-        }
     } else if (!QDir().mkpath(data_)) {
         error_ = QStringLiteral("cannot make ") + data_;
         return;
