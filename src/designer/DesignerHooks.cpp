@@ -1,5 +1,7 @@
 #include "designer/DesignerHooks.h"
 
+#include <QApplication>
+
 namespace designer {
 
 namespace {
@@ -47,6 +49,14 @@ void SetPreviewMode(const QString& value)
         Hooks().SetPreviewMode(value);
     else
         Own().mode = value;
+}
+
+void Beep()
+{
+    if (Hooks().beep)
+        Hooks().beep();
+    else
+        QApplication::beep();
 }
 
 }  // namespace designer

@@ -13,6 +13,8 @@ struct DesignerHooks {
     std::function<void(const QString&)> SetPreviewModeLimit;
     std::function<QString()> gstrPreviewMode;
     std::function<void(const QString&)> SetPreviewMode;
+    // Tests: hears the designer's beeps.
+    std::function<void()> beep;
 };
 
 DesignerHooks& Hooks();
@@ -22,5 +24,8 @@ QString PreviewModeLimit();
 void SetPreviewModeLimit(const QString& value);
 QString PreviewMode();
 void SetPreviewMode(const QString& value);
+
+// The system beep of the designer's rule messages.
+void Beep();
 
 }  // namespace designer

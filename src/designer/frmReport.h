@@ -144,6 +144,13 @@ public:
     void qddDelimiter_GotFocus();
     void qchkSubSetClearRule1_Click();
 
+    // ---- checks
+    // The gate before every output: false at the first failing rule, told in the status
+    // line. The Begin and End Col cells of linked column rows come back normalised, also
+    // when it fails.
+    bool ValidateGrids();
+    bool IsAGroupLetterInGroupGrid();
+    int32_t GetLineDepth(const QString& pstrGroup);
     // ---- the grids' events
     void qgrdSpecifications_ColumnOrRowChange(int Index, int CurrentRow, int CurrentColumn, int TotalRows,
                                               int TotalColumns);
