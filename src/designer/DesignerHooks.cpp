@@ -1,6 +1,7 @@
 #include "designer/DesignerHooks.h"
 
 #include <QApplication>
+#include <QFile>
 
 namespace designer {
 
@@ -57,6 +58,13 @@ void Beep()
         Hooks().beep();
     else
         QApplication::beep();
+}
+
+bool RemoveFile(const QString& path)
+{
+    if (Hooks().removeFile)
+        return Hooks().removeFile(path);
+    return QFile::remove(path) || !QFile::exists(path);
 }
 
 }  // namespace designer
