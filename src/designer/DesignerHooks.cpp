@@ -1,5 +1,8 @@
 #include "designer/DesignerHooks.h"
 
+#include <QApplication>
+#include <QFile>
+
 namespace designer {
 
 namespace {
@@ -47,6 +50,21 @@ void SetPreviewMode(const QString& value)
         Hooks().SetPreviewMode(value);
     else
         Own().mode = value;
+}
+
+void Beep()
+{
+    if (Hooks().beep)
+        Hooks().beep();
+    else
+        QApplication::beep();
+}
+
+bool RemoveFile(const QString& path)
+{
+    if (Hooks().removeFile)
+        return Hooks().removeFile(path);
+    return QFile::remove(path) || !QFile::exists(path);
 }
 
 }  // namespace designer

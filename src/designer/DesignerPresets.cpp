@@ -121,7 +121,9 @@ void frmReport::GetPreset()
         LoadFormFromPreset(preset);
         qgrdSpecifications_Dirty(0, QString());
     } catch (const rt::RuntimeError& e) {
-        if (e.Number() == rt::ClassError(presets::kErrIllegalGroup)) {
+        // A stored group letter or option that no group may have: the preset is not taken.
+        if (e.Number() == rt::ClassError(presets::kErrIllegalGroup) ||
+            e.Number() == rt::ClassError(presets::kErrIllegalGroupOption)) {
             shell::MsgBox(QStringLiteral("Error retrieving groups from preset"), shell::Exclamation, QStringLiteral("ZRV"));
             return;
         }

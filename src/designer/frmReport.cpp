@@ -3,6 +3,7 @@
 #include "designer/DesignerCells.h"
 #include "designer/DesignerHooks.h"
 #include "designer/frmAskGroupAndLine.h"
+#include "errortrap/TraceFrame.h"
 #include "hostlink/HostLinkGlobals.h"
 #include "hostlink/HostLinkPorts.h"
 #include "platform/controls/KeyCodes.h"
@@ -859,6 +860,15 @@ void frmReport::RunCommand(int Index)
     }
     case 1: SavePresets(); break;
     case 2: GetPreset(); break;
+    case 4: {
+        errortrap::TraceFrame frame(QStringLiteral("frmReport"), QStringLiteral("Sub mnuOptionRenderReport_Click"));
+        frame.Do(1, [this] { CreateDownloadFile(true, false, QString(), false, false); });
+        break;
+    }
+    case 5: OpenInPDF(); break;
+    case 6: OpenInExcel(false); break;
+    case 7: OpenInExcel(true); break;
+    case 8: OpenInWord(); break;
     case 10: MaskEdit(); break;
     case 11: ClearForm(); break;
     case 17: mnuCreateRawMaskNoGroup_Click(); break;

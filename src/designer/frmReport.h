@@ -43,6 +43,10 @@ namespace viewer {
 class rtbView;
 }
 
+namespace extract {
+class DownloadFileWriter;
+}
+
 namespace presets {
 class PresetColumn;
 class PresetColumns;
@@ -144,6 +148,25 @@ public:
     void qddDelimiter_GotFocus();
     void qchkSubSetClearRule1_Click();
 
+    // ---- checks, the run and its hand-offs
+    // The gate before every output: false at the first failing rule, told in the status
+    // line. The Begin and End Col cells of linked column rows come back normalised, also
+    // when it fails.
+    bool ValidateGrids();
+    bool IsAGroupLetterInGroupGrid();
+    int32_t GetLineDepth(const QString& pstrGroup);
+    // How a run ended: the grids refused (nothing written), the pass failed or was stopped
+    // (told already; nothing written), or the file was written.
+    enum class RunResult { NotValid, Failed, Written };
+    RunResult CreateDownloadFile(bool pblnShowDownLoadFile = true, bool pblnForExcel = false,
+                                 const QString& pstrFileName = QString(), bool pblnForPDF = false,
+                                 bool pblnUseWizard = false);
+    void LoadAllColumns(presets::PresetColumns& ppcsColumns);
+    void GetGroupsFromGrid(extract::DownloadFileWriter& pdfwWriter);
+    void OpenInWord();
+    void OpenInExcel(bool pblnUseWizard);
+    void OpenInPDF();
+
     // ---- the grids' events
     void qgrdSpecifications_ColumnOrRowChange(int Index, int CurrentRow, int CurrentColumn, int TotalRows,
                                               int TotalColumns);
@@ -155,6 +178,8 @@ public:
 protected:
     void Form_Load() override;
     void Form_Unload(int& Cancel) override;
+    // A close while a pass runs stops the pass; the window closes when it has ended.
+    void Form_QueryUnload(int& Cancel, int UnloadMode) override;
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -229,6 +254,11 @@ private:
     bool booInRowChange_ = false;
     bool booBusy_ = false;
     bool resizing_ = false;
+    // The run's host answers the pass from the controls above.
+    friend class DesignerRunHost;
+    bool runActive_ = false;
+    bool closePending_ = false;
+    int closeMode_ = 0;
 };
 
 // The words of the grids and the letters of a preset.

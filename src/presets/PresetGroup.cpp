@@ -65,6 +65,13 @@ QString PresetGroup::ConvertToOption(const QString& pstrvalue)
     return kNotFound;
 }
 
+bool PresetGroup::AcceptsOption(const QString& pstrOption)
+{
+    const QString upper = rt::UCase(pstrOption);
+    return upper.isEmpty() || upper == QLatin1String(" ") || upper == QLatin1String("I") || upper == QLatin1String("X") ||
+           upper == QLatin1String("S") || ConvertToOption(upper) != kNotFound;
+}
+
 void PresetGroup::Let_GroupOption(const QString& pstrOption)
 {
     errortrap::TraceFrame frame(kFile, QStringLiteral("Property (Let) GroupOption"),
@@ -82,7 +89,7 @@ void PresetGroup::Let_GroupOption(const QString& pstrOption)
         const QString letter = ConvertToOption(pstrOption);
         if (letter == kNotFound)
             throw rt::RuntimeError(rt::ClassError(kErrIllegalGroupOption), QStringLiteral("PresetGroup:Let GroupOption"),
-                                   QStringLiteral("Illegal value for GroupOption."));
+                                   kIllegalGroupOptionText);
         mstrGroupOption = letter;
     });
 }

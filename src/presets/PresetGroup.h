@@ -22,6 +22,7 @@ namespace presets {
 inline constexpr int32_t kErrIllegalGroup = 540;
 inline constexpr int32_t kErrIllegalGroupOption = 541;
 inline const QString kIllegalGroupText = QStringLiteral("Illegal value for group.");
+inline const QString kIllegalGroupOptionText = QStringLiteral("Illegal value for GroupOption.");
 
 // Whether a group letter as given would be taken: upper-cased but not trimmed, it is
 // empty, one blank, "A" to "J" or "Z".
@@ -62,6 +63,10 @@ public:
     // "Group", "GroupOption", "BeginColumn" and "EndColumn", for the object sort; any
     // other name raises 438.
     QVariant GetProperty(const QString& name) const override;
+
+    // Whether an option as given would be taken: empty, one blank, "I", "X" or "S", or the
+    // words INCLUDE, EXCLUDE and SUBSET, in any case.
+    static bool AcceptsOption(const QString& pstrOption);
 
 private:
     // The letter of an option word, or "Not Found".

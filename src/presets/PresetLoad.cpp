@@ -130,6 +130,15 @@ void PresetSettings::GetGroupsFromPreset(const typPresetBuf2& ppsBuf2, bool pbln
         if (rt::Trim(option).isEmpty() && rt::Trim(letter).isEmpty() && rt::Trim(depth).isEmpty() &&
             rt::Trim(mask).isEmpty())
             continue;
+        // A stored letter or option that no group may have ends the load here, before the
+        // setters' own handlers could leave the group without it: the caller says so and
+        // nothing of the preset is taken.
+        if (!AcceptsGroupLetter(rt::Trim(letter)))
+            throw rt::RuntimeError(rt::ClassError(kErrIllegalGroup), QStringLiteral("PresetGroup:Let Group"),
+                                   kIllegalGroupText);
+        if (!PresetGroup::AcceptsOption(option))
+            throw rt::RuntimeError(rt::ClassError(kErrIllegalGroupOption), QStringLiteral("PresetGroup:Let GroupOption"),
+                                   kIllegalGroupOptionText);
         auto group = std::make_shared<PresetGroup>();
         group->Let_Group(rt::Trim(letter));
         group->Let_GroupOption(option);

@@ -8,6 +8,8 @@
 #include "platform/runtime/Strings.h"
 #include "util/UtilState.h"
 
+#include <optional>
+
 namespace presets {
 
 PresetSettings::PresetSettings()
@@ -196,8 +198,16 @@ void PresetSettings::CopyHeaderBufToGeneric(QByteArray& pGeneric, const typPrese
 void PresetSettings::Get_Preset()
 {
     errortrap::TraceFrame frame(kSettingsFile, QStringLiteral("Sub Get_Preset"), QStringLiteral("()"));
+    // A stored group that the group class refuses goes to the caller, which tells the user;
+    // nothing of the preset is taken.
+    frame.Filter(rt::ClassError(kErrIllegalGroup), errortrap::ErrorFilter::GoOnUncleared)
+        .Filter(rt::ClassError(kErrIllegalGroupOption), errortrap::ErrorFilter::GoOnUncleared);
     Outcome outcome = Outcome::Failed;
     frame.Do(1, [&] { outcome = LoadPreset(); });
+    if (const std::optional<rt::RuntimeError> refused = frame.PendingError()) {
+        frame.ClearError();
+        throw *refused;
+    }
     if (outcome == Outcome::Failed)
         throw rt::RuntimeError(rt::ClassError(kErrPresetNotLoaded), QStringLiteral("PresetSettings:Get_Preset"),
                                QStringLiteral("The preset could not be loaded from the settings server."));

@@ -588,12 +588,27 @@ TEST_F(PresetExchange, WithErrorTrappingOnRefusalsAndFailuresStillReachTheCaller
     const auto saved = ErrorOf([&] { save.Write_Preset(); });
     const auto loaded = ErrorOf([&] { load.Get_Preset(); });
     const auto refused = ErrorOf([&] { undelimited.Write_Preset(); });
+    // A stored group letter or option that no group may have, the preset otherwise whole.
+    std::vector<std::optional<RaisedError>> illegal;
+    for (const char* group : {"IK01", "QA01"}) {
+        QByteArray groups(2040, ' ');
+        groups.replace(0, 4, group);
+        server_.received.clear();  // the answers go by part
+        server_.answer = Serve("RPT", "", {Blanks(563), groups, Blanks(2040), Blanks(1440)});
+        PresetSettings bad;
+        bad.Let_Name(QStringLiteral("KEEP"));
+        illegal.push_back(ErrorOf([&] { bad.Get_Preset(); }));
+        EXPECT_EQ(bad.Name(), QStringLiteral("KEEP"));
+    }
     errortrap::SetErrorDialogHandlerForTesting({});
     errortrap::DavuZedi().fsDisabled = -1;
     ASSERT_TRUE(saved && loaded && refused);
     EXPECT_EQ(saved->number, rt::ClassError(656));
     EXPECT_EQ(loaded->number, rt::ClassError(655));
     EXPECT_EQ(refused->number, rt::ClassError(653));
+    ASSERT_TRUE(illegal[0] && illegal[1]);
+    EXPECT_EQ(illegal[0]->number, rt::ClassError(540));
+    EXPECT_EQ(illegal[1]->number, rt::ClassError(541));
     EXPECT_EQ(dialogs, 0) << "the caller shows them";
 }
 
