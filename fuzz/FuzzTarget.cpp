@@ -1,5 +1,7 @@
 #include "FuzzTarget.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 
 namespace fuzz {
@@ -7,6 +9,15 @@ namespace fuzz {
 void Check(bool holds, const char* rule) {
     if (!holds)
         throw Finding(rule);
+}
+
+void NeedApplication() {
+    if (QCoreApplication::instance())
+        return;
+    static int argc = 1;
+    static char name[] = "fuzz";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication application(argc, argv);
 }
 
 static std::vector<Registered>& List() {

@@ -26,6 +26,10 @@ struct Finding : std::logic_error {
 // Throws Finding naming `rule` when `holds` is false.
 void Check(bool holds, const char* rule);
 
+// Makes the Qt application that targets with sockets or event loops need, when the program
+// has none yet (the libFuzzer programs).
+void NeedApplication();
+
 // The targets linked into this program, in name order.
 struct Registered {
     std::string name;

@@ -3,6 +3,7 @@
 #include "platform/runtime/App.h"
 #include "platform/runtime/Cp1252.h"
 #include "platform/runtime/Paths.h"
+#include "platform/runtime/Strings.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -118,10 +119,8 @@ void pfReadSessionInfo(const QString& folder)
     if (const std::optional<QByteArray> text =
             rt::ReadPlacedFile(rt::FindAnyCase(folder, QStringLiteral("tempinfo.tvi")), kMostBytes)) {
         const auto keys = SessionKeys(t);
-        for (const QByteArray& raw : text->split('\n')) {
-            QString line = rt::FromCp1252(raw);
-            while (line.endsWith(QLatin1Char('\n')) || line.endsWith(QLatin1Char('\r')))
-                line.chop(1);
+        // A lone CR ends a line too, so no text reaches past its own line.
+        for (const QString& line : rt::SplitLines(rt::FromCp1252(*text))) {
             const QString upper = line.toUpper();
             for (const auto& [text, key] : keys) {
                 const QString k = QString::fromLatin1(key).toUpper();

@@ -127,12 +127,12 @@ void CSocketPVRT::Reply06End()
         if (match == firstOfJob.constEnd())
             continue;
         const typPrintFileEntry& report = g.gShownPrintFiles[*match];
-        for (const auto& [which, value] : {std::pair{FilterList::ProgramName, report.Program()},
-                                           std::pair{FilterList::JobTitle, report.ProgramTitle()},
-                                           std::pair{FilterList::ReportComment, report.ReportTitle()}})
+        for (const auto& field : {std::pair{FilterList::ProgramName, report.Program()},
+                                  std::pair{FilterList::JobTitle, report.ProgramTitle()},
+                                  std::pair{FilterList::ReportComment, report.ReportTitle()}})
             ReplyStep([&] {
-                if (!rt::Trim(value).isEmpty())
-                    AddOnce(filter(which), value);
+                if (!rt::Trim(field.second).isEmpty())
+                    AddOnce(filter(field.first), field.second);
             });
     }
     ReplyStep([&] { util::ZRVListAndTagSort(filter(FilterList::ReportComment), false, false); });

@@ -11,31 +11,6 @@
 
 namespace util {
 
-namespace {
-
-// Lines split at CR LF, CR or LF; a final line break adds no empty line.
-QStringList SplitLines(const QString& text)
-{
-    QStringList lines;
-    QString current;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
-            lines.append(current);
-            current.clear();
-            if (c == QLatin1Char('\r') && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n'))
-                ++i;
-        } else {
-            current.append(c);
-        }
-    }
-    if (!current.isEmpty())
-        lines.append(current);
-    return lines;
-}
-
-}  // namespace
-
 QString PackageFilePath()
 {
     const QString updates = rt::FindAnyCase(Util().strDataFolder, QStringLiteral("Updates"));
@@ -57,7 +32,7 @@ QString GetPackageSection(const QString& path, const QString& key)
         const QString lowerKey = rt::LCase(key);
         bool inSection = false;
         QString value;
-        for (const QString& line : SplitLines(rt::FromCp1252(bytes))) {
+        for (const QString& line : rt::SplitLines(rt::FromCp1252(bytes))) {
             if (!inSection) {
                 inSection = rt::LCase(line).contains(lowerKey);
                 continue;

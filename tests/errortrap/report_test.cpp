@@ -179,6 +179,19 @@ TEST_F(CrashReport, SessionFileCompletesEmptyTextsAndCorrectsTwo)
     }
 }
 
+// A lone CR ends a line, as a line read takes it: no session text runs into the next line.
+TEST_F(CrashReport, SessionFileLinesEndAtALoneCarriageReturn)
+{
+    fsSTART();
+    WriteFile(DavuZedi().fsLogFolder + "tempinfo.tvi", "FSTstrCID:07\rFSTstrUserName:jane\r\rFSTstrPort:30500\n");
+    SessionTexts& t = DavuZedi().session;
+    t = SessionTexts();
+    pfReadSessionInfo(DavuZedi().fsLogFolder);
+    EXPECT_EQ(t.strCID, "07");
+    EXPECT_EQ(t.strUserName, "jane");
+    EXPECT_EQ(t.strPort, "30500");
+}
+
 // A FIFO or an oversized file under the session file's or a settings file's name gives
 // the defaults at once: nothing waits for a writer, nothing reads megabytes.
 TEST_F(CrashReport, PlacedFilesThatAreNoFilesOrTooLargeGiveTheDefaultsAtOnce)

@@ -5,6 +5,7 @@
 
 #include "platform/kernel/Kernel.h"
 #include "platform/runtime/Clock.h"
+#include "platform/runtime/Paths.h"
 #include "util/DiagnosticLog.h"
 #include "util/UtilState.h"
 
@@ -205,6 +206,26 @@ TEST_F(DiagLogTest, FirstCallSwallowsFailuresLaterCallsReportThem)
     ASSERT_TRUE(QDir().mkpath(DataFolder() + QStringLiteral("/Log")));
     util::WriteToLogFile(QStringLiteral("again"));
     EXPECT_EQ(Read(LogFile()), QByteArray("\" 51303<>14:15:03<Line>2<M>again<\"\r\n"));
+}
+
+// A write that the disk refuses (a full disk) is an error 75, not a line written: the file
+// keeps what it had and the line is not counted.
+TEST_F(DiagLogTest, AnAppendTheDiskRefusesIsReportedAndNotCounted)
+{
+    kernel::CommandLineParms().ParseLine(QStringLiteral("ZRVLOG=Y"));
+    rt::ScopedTestClock clock(kFirstCall);
+    util::WriteToLogFile(QStringLiteral("first"));
+    const QByteArray before = Read(LogFile());
+    ASSERT_FALSE(before.isEmpty());
+
+    rt::SetAppendFailureForTesting([](const QString&) { return QStringLiteral("No space left on device"); });
+    const int32_t error = testsupport::ErrorOf([] { util::WriteToLogFile(QStringLiteral("lost")); });
+    rt::SetAppendFailureForTesting({});
+    EXPECT_EQ(error, 75);
+    EXPECT_EQ(Read(LogFile()), before);
+
+    util::WriteToLogFile(QStringLiteral("again"));
+    EXPECT_EQ(Read(LogFile()), before + QByteArray("\" 51303<>14:15:03<Line>2<M>again<\"\r\n"));
 }
 
 TEST_F(DiagLogTest, FirstCallIntoAnUnusableDataFolderRaisesNothing)

@@ -134,8 +134,25 @@ bool AtomicWriteFile(const QString& path, const QByteArray& content, QString* er
     return true;
 }
 
+namespace {
+AppendFailure& AppendFailureSeam()
+{
+    static AppendFailure failure;
+    return failure;
+}
+}  // namespace
+
+void SetAppendFailureForTesting(AppendFailure failure) { AppendFailureSeam() = std::move(failure); }
+
 bool AppendToFile(const QString& path, const QByteArray& content, QString* error)
 {
+    if (AppendFailureSeam()) {
+        if (const QString why = AppendFailureSeam()(path); !why.isEmpty()) {
+            if (error)
+                *error = why;
+            return false;
+        }
+    }
     QFile file(NativePath(path));
     // One unbuffered write on an append-only file, so lines of writers close together do not mix.
     if (!file.open(QIODevice::Append | QIODevice::Unbuffered, QFileDevice::ReadOwner | QFileDevice::WriteOwner)

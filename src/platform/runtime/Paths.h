@@ -46,6 +46,10 @@ void SetAtomicWriteFailureForTesting(AtomicWriteFailure failure);
 // Appends bytes to a file in one unbuffered write; a new file is created private to the
 // user (0600). On failure `error` says why.
 bool AppendToFile(const QString& path, const QByteArray& content, QString* error = nullptr);
+// Tests: a non-empty answer for a path makes its next appends fail with that text, as a
+// full disk would, before anything is written.
+using AppendFailure = std::function<QString(const QString& path)>;
+void SetAppendFailureForTesting(AppendFailure failure);
 
 // Reads a file that people or other programs put in place: only a regular file of at most
 // `cap` bytes (a FIFO, device or folder under the name is refused at once, never waited

@@ -10,6 +10,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 #include <array>
 #include <cstdint>
@@ -90,5 +91,9 @@ QByteArray Space(qsizetype n);
 // alike: a tab advances to the next multiple of 8 columns, any other byte below 0x20 is one
 // blank.
 QByteArray FixedPitchLine(QByteArrayView line);
+
+// The lines of a text as a line read takes them: split at CR LF, CR or LF; a final line
+// break adds no empty line.
+QStringList SplitLines(QStringView text);
 
 }  // namespace rt
