@@ -1,5 +1,6 @@
 #include "platform/printing/Printer.h"
 
+#include "platform/printing/TextPdf.h"
 #include "platform/runtime/RuntimeError.h"
 
 #include <QFont>
@@ -71,6 +72,27 @@ QStringList Rows(const QString& line, int columns)
     for (qsizetype at = 0; at < expanded.size(); at += columns)
         rows.append(expanded.mid(at, columns));
     return rows;
+}
+
+// The rows of a printed line as Rows gives them, without copying a line that is one row
+// already; stops when `row` returns false, and then returns false.
+template <class Fn>
+bool ForEachRow(const QString& line, int columns, Fn&& row)
+{
+    if (line.size() <= columns && !line.contains(QLatin1Char('\t')))
+        return row(line);
+    for (const QString& r : Rows(line, columns))
+        if (!row(r))
+            return false;
+    return true;
+}
+
+qsizetype RowCount(const QString& line, int columns)
+{
+    if (line.contains(QLatin1Char('\t')))
+        return Rows(line, columns).size();
+    columns = std::max(columns, 1);
+    return std::max<qsizetype>(1, (line.size() + columns - 1) / columns);
 }
 
 QPageLayout::Orientation ToLayout(PageOrientation orientation)
@@ -402,10 +424,12 @@ bool PageSink::SelectDevice(const QString& name)
 
 void PageSink::SetFont(const FontSetting& font)
 {
-    if (ops_.empty())
+    if (doc_.ops.empty()) {
         docFont_ = font;
-    else
-        Add({Op::Font, {}, 0, {}, {}, font});
+    } else {
+        doc_.fonts.push_back(font);
+        Add({Op::Font, {}, 0, doc_.fonts.size() - 1});
+    }
 }
 
 QSizeF PageSink::Measure(const FontSetting& font, const QString& text) const
@@ -438,11 +462,11 @@ DeviceGeometry PageSink::Geometry(PageOrientation orientation) const
             static_cast<double>(paint.top())};
 }
 
-void PageSink::NewPage() { Add({Op::Page, {}, 0, {}, {}, {}}); }
+void PageSink::NewPage() { Add({Op::Page, {}, 0, 0}); }
 
 void PageSink::KillDoc()
 {
-    ops_.clear();
+    doc_ = Document();
     device_.reset();
 }
 
@@ -458,22 +482,244 @@ PageMetrics PageSink::Page(PageOrientation orientation) const
 
 void PageSink::Add(Op op)
 {
-    if (ops_.empty()) {
+    if (doc_.ops.empty()) {
         docOrientation_ = orientation_;
         docMargins_ = margins_;
     }
-    ops_.push_back(std::move(op));
+    doc_.ops.push_back(std::move(op));
 }
 
-void PageSink::Line(const QString& text) { Add({Op::Text, text, 0, {}, {}, {}}); }
+void PageSink::Line(const QString& text) { Add({Op::Text, text, 0, 0}); }
 
-void PageSink::MoveTo(double top) { Add({Op::Move, {}, top, {}, {}, {}}); }
+void PageSink::MoveTo(double top) { Add({Op::Move, {}, top, 0}); }
 
-void PageSink::Picture(const QImage& picture, const QRectF& place) { Add({Op::Paint, {}, 0, picture, place, {}}); }
+void PageSink::Picture(const QImage& picture, const QRectF& place)
+{
+    doc_.pictures.push_back({picture, place});
+    Add({Op::Paint, {}, 0, doc_.pictures.size() - 1});
+}
+
+// Where the laid-out pages go: painted on the printer, or written as text.
+class PageSurface {
+public:
+    virtual ~PageSurface() = default;
+    // The font of the rows that follow.
+    virtual void UseFont(const FontSetting& setting, const QFontMetrics& metrics) = 0;
+    // One row with its baseline starting at (x, baseline), in device pixels inside the
+    // printable area. False when this surface cannot show it.
+    virtual bool Row(const QString& row, int x, int baseline) = 0;
+    virtual void Picture(const QImage& picture, const QRectF& place) = 0;
+    virtual bool NewPage() = 0;
+    virtual bool End() = 0;
+};
+
+namespace {
+
+class PainterSurface : public PageSurface {
+public:
+    explicit PainterSurface(QPrinter& printer) : printer_(printer) { ok_ = painter_.begin(&printer); }
+    bool Started() const { return ok_; }
+    void UseFont(const FontSetting& setting, const QFontMetrics& metrics) override
+    {
+        (void)metrics;
+        glyphs_.Paint(painter_);
+        painter_.setFont(ToQFont(setting));
+        glyphs_.UseFont(painter_.font());
+    }
+    bool Row(const QString& row, int x, int baseline) override
+    {
+        if (!glyphs_.Add(row, x, baseline))
+            painter_.drawText(x, baseline, row);
+        return true;
+    }
+    void Picture(const QImage& picture, const QRectF& place) override
+    {
+        // Pictures cover the text drawn before them.
+        glyphs_.Paint(painter_);
+        painter_.drawImage(place, picture);
+    }
+    bool NewPage() override
+    {
+        glyphs_.Paint(painter_);
+        return printer_.newPage();
+    }
+    bool End() override
+    {
+        glyphs_.Paint(painter_);
+        return painter_.end();
+    }
+
+private:
+    QPrinter& printer_;
+    QPainter painter_;
+    PageGlyphs glyphs_;
+    bool ok_ = false;
+};
+
+// Rows of Courier text written straight into the PDF file: positions in device pixels
+// become points on the paper as the toolkit's PDF engine places them.
+class TextSurface : public PageSurface {
+public:
+    TextSurface(TextPdfWriter& writer, QPrinter& printer)
+        : writer_(writer), printer_(printer), scale_(72.0 / printer.resolution())
+    {
+        const QPageLayout layout = printer.pageLayout();
+        const QRect paint = layout.paintRectPixels(printer.resolution());
+        left_ = paint.left() * scale_;
+        top_ = layout.fullRectPoints().height() - paint.top() * scale_;
+    }
+    void UseFont(const FontSetting& setting, const QFontMetrics& metrics) override
+    {
+        // The size the engine draws at, which the face on the device rounds.
+        const QRawFont drawn = QRawFont::fromFont(QFont(ToQFont(setting), &printer_));
+        const double points = drawn.isValid() && drawn.pixelSize() > 0 ? drawn.pixelSize() * scale_ : setting.size;
+        writer_.SetFont(points, std::max(1, metrics.lineSpacing()) * scale_);
+    }
+    bool Row(const QString& row, int x, int baseline) override
+    {
+        if (!TextPdfWriter::ToWinAnsi(row, bytes_))
+            return false;
+        writer_.Row(bytes_, left_ + x * scale_, top_ - baseline * scale_);
+        return true;
+    }
+    void Picture(const QImage&, const QRectF&) override {}
+    bool NewPage() override
+    {
+        writer_.NewPage();
+        return true;
+    }
+    bool End() override { return writer_.End(); }
+
+private:
+    TextPdfWriter& writer_;
+    QPrinter& printer_;
+    double scale_;
+    double left_ = 0;
+    double top_ = 0;
+    QByteArray bytes_;
+};
+
+// The faces the text writer's Courier stands in for: fixed pitch, 0.6 em a character.
+bool CourierPitch(const FontSetting& setting)
+{
+    static QHash<QString, bool> known;
+    const auto found = known.constFind(setting.name);
+    if (found != known.constEnd())
+        return *found;
+    QFont font = ToQFont(setting);
+    font.setPixelSize(1000);
+    font.setHintingPreference(QFont::PreferNoHinting);
+    const QRawFont raw = QRawFont::fromFont(font);
+    bool courier = QFontInfo(font).fixedPitch() && raw.isValid();
+    if (courier) {
+        const QChar m(QLatin1Char('M'));
+        quint32 index = 0;
+        int count = 1;
+        QPointF advance;
+        courier = raw.glyphIndexesForChars(&m, 1, &index, &count) && count == 1 &&
+                  raw.advancesForGlyphIndexes(&index, &advance, 1, QRawFont::UseDesignMetrics) &&
+                  std::fabs(advance.x() / raw.pixelSize() - 0.6) < 0.001;
+    }
+    known.insert(setting.name, courier);
+    return courier;
+}
+
+}  // namespace
+
+bool PageSink::LayOut(QPrinter& printer, PageSurface& surface, const Document& doc) const
+{
+    const std::vector<Op>& ops = doc.ops;
+    const double perTwip = printer.resolution() / kTwipsPerInch;
+    // The device's size is its printable area, so the paper's margins are already taken
+    // off; the document's own margins move where output starts and leave less room.
+    const int width = printer.width();
+    const int height = printer.height();
+    int left = 0;
+    int top = 0;
+    int columns = 1;
+    int rowHeight = 1;
+    int ascent = 0;
+    const auto useFont = [&](const FontSetting& setting) {
+        const QFontMetrics metrics(ToQFont(setting), &printer);
+        surface.UseFont(setting, metrics);
+        const int cell = std::max(1, metrics.horizontalAdvance(QLatin1Char('M')));
+        // Glyphs advance by the unrounded width, which can be wider than the whole pixels
+        // of the cell: the row then holds fewer characters, so that none runs off the paper.
+        const double advance = std::max(1.0, QFontMetricsF(ToQFont(setting), &printer).horizontalAdvance(QLatin1Char('M')));
+        rowHeight = std::max(1, metrics.lineSpacing());
+        ascent = metrics.ascent();
+        // At least one column and one row stay, however wide the margins.
+        left = std::clamp(static_cast<int>(std::lround(std::max(0.0, docMargins_.x()) * perTwip)), 0,
+                          std::max(0, width - std::max(cell, static_cast<int>(std::ceil(advance)))));
+        top = std::clamp(static_cast<int>(std::lround(std::max(0.0, docMargins_.y()) * perTwip)), 0,
+                         std::max(0, height - rowHeight));
+        columns = std::max(1, std::min((width - left) / cell, static_cast<int>((width - left) / advance)));
+    };
+    useFont(docFont_);
+    bool ok = true;
+    int y = top;
+    for (size_t i = 0; i < ops.size(); ++i) {
+        const Op& op = ops[i];
+        switch (op.kind) {
+        case Op::Move: {
+            y = top + static_cast<int>(std::lround(std::max(0.0, op.top) * perTwip));
+            // Lines placed near the foot stay on this page: a block that would run past
+            // the bottom moves up so that its last row ends there.
+            int rows = 0;
+            for (size_t k = i + 1; k < ops.size() && ops[k].kind == Op::Text; ++k)
+                rows += static_cast<int>(RowCount(ops[k].text, columns));
+            const int block = rows * rowHeight;
+            if (y + block > height && block <= height - top)
+                y = height - block;
+            break;
+        }
+        case Op::Text: {
+            const bool shown = ForEachRow(op.text, columns, [&](const QString& row) {
+                if (y > top && y + rowHeight > height) {
+                    ok = surface.NewPage() && ok;
+                    y = top;
+                }
+                if (!surface.Row(row, left, y + ascent))
+                    return false;
+                y += rowHeight;
+                return true;
+            });
+            if (!shown)
+                return false;
+            break;
+        }
+        case Op::Paint: {
+            const PlacedPicture& picture = doc.pictures[op.item];
+            const QRectF& p = picture.place;
+            surface.Picture(picture.picture, QRectF(left + p.x() * perTwip, top + p.y() * perTwip, p.width() * perTwip,
+                                               p.height() * perTwip));
+            break;
+        }
+        case Op::Font:
+            useFont(doc.fonts[op.item]);
+            break;
+        case Op::Page:
+            ok = surface.NewPage() && ok;
+            y = top;
+            break;
+        }
+    }
+    ok = surface.End() && ok;
+    if (!ok)
+        rt::Raise(kPrinterError);
+    return true;
+}
+
+bool PageSink::WritesText(const Document& doc) const
+{
+    return !pdfFile_.isEmpty() && doc.pictures.empty() && CourierPitch(docFont_) &&
+           std::all_of(doc.fonts.begin(), doc.fonts.end(), CourierPitch);
+}
 
 void PageSink::EndDoc()
 {
-    const std::vector<Op> ops = std::exchange(ops_, {});
+    const Document doc = std::exchange(doc_, {});
+    const std::vector<Op>& ops = doc.ops;
     std::unique_ptr<QPrinter> device = std::move(device_);
     // Moves, fonts and page breaks alone put nothing on paper.
     if (std::none_of(ops.begin(), ops.end(), [](const Op& op) { return op.kind == Op::Text || op.kind == Op::Paint; }))
@@ -487,90 +733,23 @@ void PageSink::EndDoc()
     }
     QPrinter& printer = *device;
     printer.setPageOrientation(ToLayout(docOrientation_));
-    QPainter painter;
-    if (!painter.begin(&printer))
-        rt::Raise(kPrinterError);
-    const double perTwip = printer.resolution() / kTwipsPerInch;
-    // The device's size is its printable area, so the paper's margins are already taken
-    // off; the document's own margins move where output starts and leave less room.
-    const int width = printer.width();
-    const int height = printer.height();
-    int left = 0;
-    int top = 0;
-    int columns = 1;
-    int rowHeight = 1;
-    int ascent = 0;
-    PageGlyphs glyphs;
-    const auto useFont = [&](const FontSetting& setting) {
-        glyphs.Paint(painter);
-        painter.setFont(ToQFont(setting));
-        const QFontMetrics metrics = painter.fontMetrics();
-        const int cell = std::max(1, metrics.horizontalAdvance(QLatin1Char('M')));
-        rowHeight = std::max(1, metrics.lineSpacing());
-        ascent = metrics.ascent();
-        // At least one column and one row stay, however wide the margins.
-        left = std::clamp(static_cast<int>(std::lround(std::max(0.0, docMargins_.x()) * perTwip)), 0,
-                          std::max(0, width - cell));
-        top = std::clamp(static_cast<int>(std::lround(std::max(0.0, docMargins_.y()) * perTwip)), 0,
-                         std::max(0, height - rowHeight));
-        columns = std::max(1, (width - left) / cell);
-        glyphs.UseFont(painter.font());
-    };
-    useFont(docFont_);
-    bool ok = true;
-    const auto newPage = [&] {
-        glyphs.Paint(painter);
-        ok = printer.newPage() && ok;
-    };
-    int y = top;
-    for (size_t i = 0; i < ops.size(); ++i) {
-        const Op& op = ops[i];
-        switch (op.kind) {
-        case Op::Move: {
-            y = top + static_cast<int>(std::lround(std::max(0.0, op.top) * perTwip));
-            // Lines placed near the foot stay on this page: a block that would run past
-            // the bottom moves up so that its last row ends there.
-            int rows = 0;
-            for (size_t k = i + 1; k < ops.size() && ops[k].kind == Op::Text; ++k)
-                rows += static_cast<int>(Rows(ops[k].text, columns).size());
-            const int block = rows * rowHeight;
-            if (y + block > height && block <= height - top)
-                y = height - block;
-            break;
-        }
-        case Op::Text:
-            for (const QString& row : Rows(op.text, columns)) {
-                if (y > top && y + rowHeight > height) {
-                    newPage();
-                    y = top;
-                }
-                if (!glyphs.Add(row, left, y + ascent))
-                    painter.drawText(left, y + ascent, row);
-                y += rowHeight;
-            }
-            break;
-        case Op::Paint: {
-            // Pictures cover the text drawn before them.
-            glyphs.Paint(painter);
-            const QRectF& p = op.place;
-            painter.drawImage(QRectF(left + p.x() * perTwip, top + p.y() * perTwip, p.width() * perTwip,
-                                     p.height() * perTwip),
-                              op.picture);
-            break;
-        }
-        case Op::Font:
-            useFont(op.font);
-            break;
-        case Op::Page:
-            newPage();
-            y = top;
-            break;
-        }
+    // A PDF of rows in a Courier face alone is written as text, which the toolkit's engine
+    // takes many times longer to do; a row this cannot show gives the document back to it.
+    if (WritesText(doc)) {
+        TextPdfWriter writer;
+        const QPageLayout layout = printer.pageLayout();
+        const QRectF paper = layout.fullRectPoints();
+        if (!writer.Begin(pdfFile_, paper.width(), paper.height(), kJobName))
+            rt::Raise(kPrinterError);
+        TextSurface text(writer, printer);
+        if (LayOut(printer, text, doc))
+            return;
+        writer.Discard();
     }
-    glyphs.Paint(painter);
-    ok = painter.end() && ok;
-    if (!ok)
+    PainterSurface painter(printer);
+    if (!painter.Started())
         rt::Raise(kPrinterError);
+    LayOut(printer, painter, doc);
 }
 
 Printer::Printer() : sink_(std::make_shared<PageSink>()) {}

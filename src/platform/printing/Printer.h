@@ -24,6 +24,10 @@
 class QPrinter;
 
 namespace printing {
+class PageSurface;
+}
+
+namespace printing {
 
 // Items after the first start at the next print zone, as the old Print statement's
 // comma placed them.
@@ -237,12 +241,26 @@ private:
         enum Kind { Text, Move, Paint, Font, Page } kind;
         QString text;
         double top = 0;
+        // Paint: the index in pictures; Font: the index in fonts.
+        size_t item = 0;
+    };
+    struct PlacedPicture {
         QImage picture;
         QRectF place;
-        FontSetting font;
+    };
+    // What is printed, kept until the document ends; lines are most of it.
+    struct Document {
+        std::vector<Op> ops;
+        std::vector<PlacedPicture> pictures;
+        std::vector<FontSetting> fonts;
     };
     void Add(Op op);
     QPrinter& Device() const;
+    // Lays the document out onto the surface's pages and ends it. False when the surface
+    // could not show a row (nothing more was laid out); throws 482 when printing failed.
+    bool LayOut(QPrinter& printer, PageSurface& surface, const Document& doc) const;
+    // The document goes to a PDF file and is rows of text in a Courier face alone.
+    bool WritesText(const Document& doc) const;
 
     QString pdfFile_;
     // The named queue; empty for the default printer.
@@ -253,7 +271,7 @@ private:
     PageOrientation docOrientation_ = PageOrientation::Portrait;
     QPointF margins_;
     QPointF docMargins_;
-    std::vector<Op> ops_;
+    Document doc_;
     // Set up on first use and kept until the document ends, so that page queries and
     // the job see the same printer.
     mutable std::unique_ptr<QPrinter> device_;

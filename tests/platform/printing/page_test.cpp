@@ -1,5 +1,6 @@
 // Orientation, page sizes, positions and pictures of the printer object.
 
+#include "PdfWords.h"
 #include "TestSupport.h"
 
 #include "platform/printing/Printer.h"
@@ -15,6 +16,10 @@
 
 using printing::PageMetrics;
 using printing::PageOrientation;
+using pdfwords::Boxes;
+using pdfwords::Pages;
+using pdfwords::Poppler;
+using pdfwords::WordBox;
 
 namespace {
 
@@ -23,16 +28,6 @@ QImage Filled(int w, int h, QColor color)
     QImage image(w, h, QImage::Format_RGB32);
     image.fill(color);
     return image;
-}
-
-// Runs a poppler tool on the file; its standard output.
-QByteArray Poppler(const QString& tool, QStringList args)
-{
-    QProcess process;
-    process.start(tool, args);
-    EXPECT_TRUE(process.waitForFinished(30000)) << tool.toStdString() << " did not run";
-    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
-    return process.readAllStandardOutput();
 }
 
 QString PageText(const QString& pdf, int page)
@@ -57,27 +52,6 @@ QList<std::pair<QString, double>> Words(const QString& pdf)
     return words;
 }
 
-// The words of a page with their boxes, in points from the paper's top left corner.
-struct WordBox {
-    QString text;
-    double left = 0;
-    double top = 0;
-    double bottom = 0;
-};
-QList<WordBox> Boxes(const QString& pdf, int page)
-{
-    EXPECT_TRUE(testsupport::QpdfAccepts(pdf));
-    const QString html = QString::fromUtf8(Poppler(
-        QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), QStringLiteral("-f"), QString::number(page),
-                                      QStringLiteral("-l"), QString::number(page), pdf, QStringLiteral("-")}));
-    QList<WordBox> words;
-    static const QRegularExpression word(QStringLiteral(
-        "<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"[0-9.]+\" yMax=\"([0-9.]+)\">([^<]*)</word>"));
-    for (const QRegularExpressionMatch& m : word.globalMatch(html))
-        words.append({m.captured(4), m.captured(1).toDouble(), m.captured(2).toDouble(), m.captured(3).toDouble()});
-    return words;
-}
-
 WordBox BoxOf(const QList<WordBox>& words, const QString& text)
 {
     for (const WordBox& w : words)
@@ -97,14 +71,6 @@ double TopOf(const QList<std::pair<QString, double>>& words, const QString& text
 }
 
 bool Near(QColor c, QColor want) { return std::abs(c.red() - want.red()) + std::abs(c.green() - want.green()) + std::abs(c.blue() - want.blue()) < 30; }
-
-int Pages(const QString& pdf)
-{
-    EXPECT_TRUE(testsupport::QpdfAccepts(pdf));
-    const QString info = QString::fromUtf8(Poppler(QStringLiteral("pdfinfo"), {pdf}));
-    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(info);
-    return m.hasMatch() ? m.captured(1).toInt() : -1;
-}
 
 // The first page rendered at 72 dots per inch (one pixel is 20 twips).
 QImage Rendered(const QString& pdf, const QString& folder)

@@ -204,7 +204,7 @@ TEST(PrinterSettings, APdfTakesTheFontPagesAndMeasures)
         const QString fonts = PdfFonts(other);
         EXPECT_TRUE(fonts.contains(QStringLiteral("DejaVuSans"))) << fonts.toStdString();
         EXPECT_FALSE(fonts.contains(QStringLiteral("Mono"))) << fonts.toStdString();
-        EXPECT_TRUE(PdfFonts(pdf).contains(QStringLiteral("Mono"))) << "the first document kept Courier New's fixed pitch";
+        EXPECT_TRUE(PdfFonts(pdf).contains(QStringLiteral("Courier"))) << "the first document kept Courier New's fixed pitch";
     }
 
     const QString killed = dir.filePath(QStringLiteral("killed.pdf"));
