@@ -4,6 +4,7 @@
 #include "TestSupport.h"
 
 #include "designer/DesignerHooks.h"
+#include "designer/frmAskGroupAndLine.h"
 #include "designer/frmReport.h"
 #include "extract/DownloadFileWriter.h"
 #include "extract/view/frmViewDownloadFile.h"
@@ -32,6 +33,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 #include <vector>
 
 namespace {
@@ -246,6 +248,41 @@ TEST_F(DesignerRunTest, EachHandOffWritesItsFileInThePrintFolderAndOpensIt)
     }
     EXPECT_TRUE(testsupport::MsgBoxes().Shown().empty());
     util::Util().strDataFolder.clear();
+}
+
+TEST_F(DesignerRunTest, AMaskAndAColumnMarkedInTheReportEndInTheOutput)
+{
+    Fill({}, {});
+    auto mark = [&](int start, int length) {
+        window_->rtbReport()->SetSelStart(start);
+        window_->rtbReport()->SetSelLength(length);
+        window_->GetCursorStatus();
+    };
+    // "HDR" on the first line becomes group A's raw mask.
+    mark(0, 3);
+    window_->tbrDown_ButtonClick(19);
+    ASSERT_EQ(Grid(0)->CellValue(1, 4), QByteArray("HDR"));
+    const QByteArray letter = Grid(0)->CellValue(1, 1);
+    ASSERT_FALSE(letter.trimmed().isEmpty());
+
+    // "Smith" becomes a column of that group's first line, chosen in the dialog.
+    mark(6, 5);
+    QTimer::singleShot(0, [letter] {
+        designer::frmAskGroupAndLine& d = controls::FormInstance<designer::frmAskGroupAndLine>();
+        for (const auto& [index, item] : {std::pair{0, QString::fromLatin1(letter)}, std::pair{1, QStringLiteral("1")}})
+            d.qddGroupColumnData(index)->SetListIndex(int(d.qddGroupColumnData(index)->ListAsArray().indexOf(item)) + 1);
+        d.tbrAddCol_ButtonClick(1);
+    });
+    window_->tbrDown_ButtonClick(23);
+    ASSERT_EQ(Grid(1)->CellValue(1, 1), letter);
+    ASSERT_EQ(Grid(1)->CellValue(1, 3), QByteArray("7"));
+    ASSERT_EQ(Grid(1)->CellValue(1, 4), QByteArray("11"));
+
+    window_->tbrDown_ButtonClick(4);
+    ASSERT_NE(Viewer(), nullptr) << Status().toStdString();
+    const QByteArray out = Viewer()->rtbViewReport()->Text();
+    EXPECT_TRUE(out.endsWith("\"Smith\"\r\n\"Jones\"\r\n")) << out.toStdString();
+    EXPECT_FALSE(out.contains("hello")) << out.toStdString();
 }
 
 TEST_F(DesignerRunTest, RefusedGridsWriteNothingAndOpenNothing)
