@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 
 namespace shell {
@@ -48,28 +49,33 @@ std::vector<ButtonSpec> ButtonsOf(int buttons)
 
 int ShowReal(const MsgBoxCall& call)
 {
-    QMessageBox box(QApplication::activeWindow());
-    box.setWindowTitle(call.title);
-    box.setText(call.prompt);
+    // On the heap: a window closed while the box waits (a lost link ends the program from
+    // inside it) deletes its children, and a box on the stack would be freed twice.
+    QPointer<QMessageBox> box = new QMessageBox(QApplication::activeWindow());
+    box->setWindowTitle(call.title);
+    box->setText(call.prompt);
     switch (call.icon) {
-    case Critical: box.setIcon(QMessageBox::Critical); break;
-    case Question: box.setIcon(QMessageBox::Question); break;
-    case Exclamation: box.setIcon(QMessageBox::Warning); break;
-    case Information: box.setIcon(QMessageBox::Information); break;
+    case Critical: box->setIcon(QMessageBox::Critical); break;
+    case Question: box->setIcon(QMessageBox::Question); break;
+    case Exclamation: box->setIcon(QMessageBox::Warning); break;
+    case Information: box->setIcon(QMessageBox::Information); break;
     default: break;
     }
     const auto specs = ButtonsOf(call.buttons);
     QMessageBox::StandardButtons set;
     for (const auto& s : specs)
         set |= s.button;
-    box.setStandardButtons(set);
+    box->setStandardButtons(set);
     const size_t def = std::min<size_t>(static_cast<size_t>(call.defaultButton), specs.size() - 1);
-    box.setDefaultButton(specs[def].button);
+    box->setDefaultButton(specs[def].button);
     const int escape = EscapeAnswer(call);
     for (const auto& s : specs)
         if (s.answer == escape)
-            box.setEscapeButton(s.button);
-    const int pressed = box.exec();
+            box->setEscapeButton(s.button);
+    const int pressed = box->exec();
+    if (!box)
+        return escape;  // went with its window: nobody answered
+    delete box;
     for (const auto& s : specs)
         if (s.button == pressed)
             return s.answer;

@@ -2,6 +2,9 @@
 
 #include "platform/shell/MsgBox.h"
 
+#include <QApplication>
+#include <QTimer>
+#include <QWidget>
 #include <gtest/gtest-spi.h>
 
 namespace {
@@ -59,6 +62,19 @@ TEST(MsgBox, UnscriptedBoxFailsTheTestInsteadOfBlocking)
     }
     ASSERT_EQ(failures.size(), 1);
     EXPECT_NE(std::string(failures.GetTestPartResult(0).message()).find("Surprise"), std::string::npos);
+}
+
+TEST(MsgBox, ABoxWhoseWindowGoesWhileItWaitsAnswersItsEscape)
+{
+    // The real box, over a window that is deleted while the box waits for an answer.
+    shell::SetMsgBoxHandler({});
+    auto* window = new QWidget;
+    window->show();
+    QApplication::setActiveWindow(window);
+    ASSERT_EQ(QApplication::activeWindow(), window);
+    QTimer::singleShot(0, window, [window] { delete window; });
+    EXPECT_EQ(shell::MsgBox(QStringLiteral("Lost"), shell::YesNo), shell::ResultNo);
+    testsupport::UseScriptedMsgBoxes();
 }
 
 TEST(FileDialogs, ScriptedPathsAndCancel)
