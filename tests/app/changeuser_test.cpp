@@ -4,7 +4,7 @@
 // where no files come back.
 
 #include "AppTestSupport.h"
-#include "DemoDistrict.h"
+#include "DemoRun.h"
 
 #include "admin/AdminState.h"
 #include "admin/ChangeUserStore.h"
@@ -340,21 +340,16 @@ TEST_F(ChangeUser, ARequestThatCannotGoLeavesTheWindowsWorking)
 
 constexpr int kChainMs = 90000;
 
-class ChangeUserOnHost : public apptest::AppTest {
+class ChangeUserOnHost : public apptest::DemoRunTest {
 protected:
     void SetUp() override
     {
-        AppTest::SetUp();
+        DemoRunTest::SetUp();
         admin::ResetAdminForTesting();
-        session::gZRVClass = nullptr;
     }
     void TearDown() override
     {
-        if (!util::Util().gbooClosing) {
-            rt::ScopedTestClock clock;
-            modMain::CloseDown();
-        }
-        apptest::SettleReleased();
+        CloseDownProgram();
         admin::ResetAdminForTesting();
         admin::ResetChangeUserHooksForTesting();
         AppTest::TearDown();
@@ -364,25 +359,13 @@ protected:
     {
         testsupport::HostdProcess::Options options;
         options.faults = faults;
-        district_.emplace(options);
-        if (!district_->Started()) {
+        if (!StartDistrict(options)) {
             ADD_FAILURE() << district_->Error().toStdString();
             return nullptr;
         }
-        district_->Suited().Use();
-        modMain::Main({QStringLiteral("SID=") + QString::fromLatin1(apptest::DemoDistrict::SessionId()),
-                       QStringLiteral("PoRt=") + district_->Host().PortText()});
-        app::frmMain* main = nullptr;
-        const bool shown = PumpUntil(
-            [&] {
-                main = dynamic_cast<app::frmMain*>(app::mainwindow::Loaded());
-                return main && main->isVisible() && main->isEnabled() && !browser::ReloadRunning();
-            },
-            kChainMs);
-        if (!shown) {
-            ADD_FAILURE() << "no main window: " << district_->Codes().join(' ').toStdString();
+        app::frmMain* main = StartProgram(Until::Settled);
+        if (!main)
             return nullptr;
-        }
         auto* store = dynamic_cast<admin::ChangeUserStore*>(&hostlink::UserStore());
         window_ = store ? store->Window() : nullptr;
         return main;
@@ -425,7 +408,6 @@ protected:
         EXPECT_EQ(main->Label1()->text(), QStringLiteral("No print files or error retrieving print files"));
     }
 
-    std::optional<apptest::DemoDistrict> district_;
     frmChangeUser* window_ = nullptr;
 };
 

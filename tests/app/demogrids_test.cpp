@@ -6,7 +6,7 @@
 // their PDFs download.
 
 #include "AppTestSupport.h"
-#include "DemoDistrict.h"
+#include "DemoRun.h"
 
 #include "PdfCheck.h"
 
@@ -45,59 +45,15 @@ namespace {
 
 constexpr int kChainMs = 90000;
 
-int g_endsOfRun = 0;
-void CountEndOfRun() { ++g_endsOfRun; }
-
-class DemoGrids : public apptest::AppTest {
+class DemoGrids : public apptest::DemoRunTest {
 protected:
-    static testsupport::HostdProcess::Options Small()
-    {
-        testsupport::HostdProcess::Options options;
-        options.reports = 600;
-        return options;
-    }
-
-    void SetUp() override
-    {
-        AppTest::SetUp();
-        session::gZRVClass = nullptr;
-        g_endsOfRun = 0;
-        modMain::SetEndOfRun(&CountEndOfRun);
-    }
-    void TearDown() override
-    {
-        if (!util::Util().gbooClosing) {
-            rt::ScopedTestClock clock;
-            modMain::CloseDown();
-        }
-        modMain::SetEndOfRun(nullptr);
-        apptest::SettleReleased();
-        AppTest::TearDown();
-    }
+    static testsupport::HostdProcess::Options Small() { return Reports(600); }
     bool StartDistrict(testsupport::HostdProcess::Options options = Small())
     {
-        district_.emplace(options);
-        if (!district_->Started())
-            return false;
-        district_->Suited().Use();
-        return true;
+        return DemoRunTest::StartDistrict(options);
     }
     // One run of the program up to its shown main window.
-    app::frmMain* Start()
-    {
-        modMain::Main({QStringLiteral("SID=") + QString::fromLatin1(DemoDistrict::SessionId()),
-                       QStringLiteral("PoRt=") + district_->Host().PortText()});
-        if (!PumpUntil(
-                [] {
-                    controls::Form* main = app::mainwindow::Loaded();
-                    return main && main->isVisible();
-                },
-                kChainMs))
-            return nullptr;
-        return qobject_cast<app::frmMain*>(app::mainwindow::Loaded());
-    }
-
-    std::optional<DemoDistrict> district_;
+    app::frmMain* Start() { return StartProgram(); }
 };
 
 TEST_F(DemoGrids, TheUsersReportFilesAreTheRowsOfTheReportGrid)
@@ -161,7 +117,7 @@ TEST_F(DemoGrids, AWidthTheUserChangedComesBackAtTheNextStart)
     // The next start of the program.
     Reset();
     session::gZRVClass = nullptr;
-    g_endsOfRun = 0;
+    EndsOfRun() = 0;
     modMain::SetEndOfRun(&CountEndOfRun);
     frm = Start();
     ASSERT_NE(frm, nullptr) << district_->Codes().join(' ').toStdString();

@@ -4,7 +4,7 @@
 // the signed-on user's report files, and the roads out of it (TERMINATE, File, Exit).
 
 #include "AppTestSupport.h"
-#include "DemoDistrict.h"
+#include "DemoRun.h"
 
 #include "app/AppState.h"
 #include "app/CloseDown.h"
@@ -67,43 +67,13 @@ int Calls(testsupport::SuitedProcess& suited, const char* member)
     return n;
 }
 
-int g_endsOfRun = 0;
-void CountEndOfRun() { ++g_endsOfRun; }
-
-class StartRoutine : public apptest::AppTest {
+class StartRoutine : public apptest::DemoRunTest {
 protected:
-    void SetUp() override
-    {
-        AppTest::SetUp();
-        session::gZRVClass = nullptr;
-        g_endsOfRun = 0;
-        modMain::SetEndOfRun(&CountEndOfRun);
-    }
-    void TearDown() override
-    {
-        if (!util::Util().gbooClosing) {
-            rt::ScopedTestClock clock;
-            modMain::CloseDown();
-        }
-        modMain::SetEndOfRun(nullptr);
-        apptest::SettleReleased();
-        AppTest::TearDown();
-    }
     bool StartDistrict(testsupport::HostdProcess::Options options = {})
     {
         options.reports = 600;
-        district_.emplace(options);
-        if (!district_->Started())
-            return false;
-        district_->Suited().Use();
-        return true;
+        return DemoRunTest::StartDistrict(options);
     }
-    QStringList Arguments()
-    {
-        return {QStringLiteral("SID=") + QString::fromLatin1(DemoDistrict::SessionId()),
-                QStringLiteral("PoRt=") + district_->Host().PortText()};
-    }
-    std::optional<DemoDistrict> district_;
 };
 
 TEST_F(StartRoutine, WithoutASessionIdTheMessageAndNothingReachesTheServer)
@@ -197,7 +167,7 @@ TEST_F(StartRoutine, APushedCloseDownHoldsBackTheQueuedSettings)
 
     rt::ScopedTestClock clock;
     ASSERT_TRUE(district_->Push("CLOSEDOWN"));
-    ASSERT_TRUE(PumpUntil([] { return g_endsOfRun > 0; }, kChainMs));
+    ASSERT_TRUE(PumpUntil([] { return EndsOfRun() > 0; }, kChainMs));
     EXPECT_EQ(Calls(district_->Suited(), "Request.UpdateSettings"), 0);
 }
 
@@ -325,7 +295,7 @@ TEST_F(StartRoutine, TheDemoDistrictToTheShownMainWindowWithTheUsersFiles)
     EXPECT_EQ(connections(), connected);
 
     ASSERT_TRUE(district_->Push("TERMINATE"));
-    ASSERT_TRUE(PumpUntil([] { return g_endsOfRun > 0; }, kChainMs));
+    ASSERT_TRUE(PumpUntil([] { return EndsOfRun() > 0; }, kChainMs));
     EXPECT_TRUE(controls::LoadedForms().empty());
     ASSERT_TRUE(district_->WaitForLinkClosed(kChainMs));
     EXPECT_EQ(district_->ShutdownRequests(), 1);
@@ -349,7 +319,7 @@ TEST_F(StartRoutine, FileExitOnTheShownWindowShutsDownOnceAndEndsTheRun)
 
     rt::ScopedTestClock clock;
     exit->trigger();
-    ASSERT_TRUE(PumpUntil([] { return g_endsOfRun > 0; }, kChainMs)) << "the run never ended";
+    ASSERT_TRUE(PumpUntil([] { return EndsOfRun() > 0; }, kChainMs)) << "the run never ended";
     EXPECT_TRUE(controls::LoadedForms().empty());
     EXPECT_EQ(hostlink::gSocketPVRT, nullptr);
     EXPECT_EQ(session::gZRVClass, nullptr);
@@ -367,7 +337,7 @@ TEST_F(StartRoutine, AWrongHostVersionEndsTheSettingsArrivalEarly)
     MsgBoxes().Answer(shell::ResultOK);
     MsgBoxes().Answer(shell::ResultOK);
     modMain::Main(Arguments());
-    ASSERT_TRUE(PumpUntil([] { return g_endsOfRun > 0; }, kChainMs));
+    ASSERT_TRUE(PumpUntil([] { return EndsOfRun() > 0; }, kChainMs));
     ASSERT_EQ(MsgBoxes().Shown().size(), 2u);
     EXPECT_EQ(MsgBoxes().Shown()[1].prompt, QString::fromLatin1(modMain::kBadVersionText));
     EXPECT_FALSE(app::State().booSettingsDone);

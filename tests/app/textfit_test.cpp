@@ -3,7 +3,7 @@
 // than its box gives it at the program's fonts, and each window fits the screen.
 
 #include "AppTestSupport.h"
-#include "DemoDistrict.h"
+#include "DemoRun.h"
 #include "TextRoom.h"
 
 #include "about/frmAbout.h"
@@ -51,44 +51,9 @@ namespace {
 constexpr int kChainMs = 90000;
 constexpr int kWindowMs = 30000;
 
-void NoEndOfRun() {}
-
-class TextFit : public apptest::AppTest {
+class TextFit : public apptest::DemoRunTest {
 protected:
-    void SetUp() override
-    {
-        AppTest::SetUp();
-        session::gZRVClass = nullptr;
-        modMain::SetEndOfRun(&NoEndOfRun);
-    }
-    void TearDown() override
-    {
-        if (!util::Util().gbooClosing) {
-            rt::ScopedTestClock clock;
-            modMain::CloseDown();
-        }
-        modMain::SetEndOfRun(nullptr);
-        apptest::SettleReleased();
-        AppTest::TearDown();
-    }
-
-    app::frmMain* Start()
-    {
-        district_.emplace();
-        if (!district_->Started())
-            return nullptr;
-        district_->Suited().Use();
-        modMain::Main({QStringLiteral("SID=") + QString::fromLatin1(DemoDistrict::SessionId()),
-                       QStringLiteral("PoRt=") + district_->Host().PortText()});
-        if (!PumpUntil(
-                [] {
-                    controls::Form* main = app::mainwindow::Loaded();
-                    return main && main->isVisible();
-                },
-                kChainMs))
-            return nullptr;
-        return qobject_cast<app::frmMain*>(app::mainwindow::Loaded());
-    }
+    app::frmMain* Start() { return StartDistrict() ? StartProgram() : nullptr; }
 
     // Opens a window by `open` (which may run it modally), checks it once it shows, with
     // `prepare` run on it first, and hides it again.
@@ -142,8 +107,6 @@ protected:
         ASSERT_FALSE(actions.isEmpty());
         actions.first()->trigger();
     }
-
-    std::optional<DemoDistrict> district_;
 };
 
 TEST_F(TextFit, EveryWindowKeepsItsCaptionsInsideTheirBoxes)

@@ -5,7 +5,7 @@
 // and stays gone after the reload.
 
 #include "AppTestSupport.h"
-#include "DemoDistrict.h"
+#include "DemoRun.h"
 
 #include "app/CloseDown.h"
 #include "app/CommandSeams.h"
@@ -51,51 +51,18 @@ constexpr int kChainMs = 90000;
 
 bool IsReply(const QJsonObject& line) { return line.value("type").toString() == QLatin1String("reply"); }
 
-class TreeReload : public apptest::AppTest {
+class TreeReload : public apptest::DemoRunTest {
 protected:
-    void SetUp() override
-    {
-        AppTest::SetUp();
-        session::gZRVClass = nullptr;
-        modMain::SetEndOfRun(&EndOfRun);
-    }
-    void TearDown() override
-    {
-        if (!util::Util().gbooClosing) {
-            rt::ScopedTestClock clock;
-            modMain::CloseDown();
-        }
-        modMain::SetEndOfRun(nullptr);
-        apptest::SettleReleased();
-        AppTest::TearDown();
-    }
-    static void EndOfRun() {}
-
     // The demo district up to the shown main window with the signed-on user's files.
     app::frmMain* Start()
     {
-        testsupport::HostdProcess::Options options;
-        options.reports = 600;
-        district_.emplace(options);
-        if (!district_->Started()) {
+        if (!StartDistrict(Reports(600))) {
             ADD_FAILURE() << district_->Error().toStdString();
             return nullptr;
         }
-        district_->Suited().Use();
-        modMain::Main({QStringLiteral("SID=") + QString::fromLatin1(DemoDistrict::SessionId()),
-                       QStringLiteral("PoRt=") + district_->Host().PortText()});
-        app::frmMain* main = nullptr;
-        const bool shown = PumpUntil(
-            [&] {
-                main = dynamic_cast<app::frmMain*>(app::mainwindow::Loaded());
-                return main && main->isVisible() && main->isEnabled() && !browser::ReloadRunning();
-            },
-            kChainMs);
-        if (!shown) {
-            ADD_FAILURE() << "no main window: " << district_->Codes().join(' ').toStdString();
-            return nullptr;
-        }
-        own_ = rt::FromCp1252(rt::RTrim(district_->OwnUser()));
+        app::frmMain* main = StartProgram(Until::Settled);
+        if (main)
+            own_ = rt::FromCp1252(rt::RTrim(district_->OwnUser()));
         return main;
     }
 
@@ -140,7 +107,6 @@ protected:
         return out;
     }
 
-    std::optional<DemoDistrict> district_;
     QString own_;
 };
 

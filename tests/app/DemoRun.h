@@ -1,0 +1,108 @@
+#pragma once
+// The program's start routine run in this process against the demo district's stand-ins, up
+// to its shown main window, and closed down again after each test: the fixture of the tests
+// that drive the whole program on the demo road.
+
+#include "AppTestSupport.h"
+#include "DemoDistrict.h"
+
+#include "app/CloseDown.h"
+#include "app/frmMain.h"
+#include "app/modMain.h"
+#include "browser/Reload.h"
+#include "platform/controls/Form.h"
+#include "platform/runtime/Clock.h"
+#include "util/UtilState.h"
+
+#include <QString>
+#include <QStringList>
+#include <gtest/gtest.h>
+#include <optional>
+
+namespace apptest {
+
+class DemoRunTest : public AppTest {
+protected:
+    static constexpr int kMainWindowMs = 90000;
+
+    void SetUp() override
+    {
+        AppTest::SetUp();
+        session::gZRVClass = nullptr;
+        EndsOfRun() = 0;
+        modMain::SetEndOfRun(&CountEndOfRun);
+    }
+    void TearDown() override
+    {
+        CloseDownProgram();
+        AppTest::TearDown();
+    }
+    // Closes down a program the test left running and lets what it released go.
+    static void CloseDownProgram()
+    {
+        if (!util::Util().gbooClosing) {
+            rt::ScopedTestClock clock;
+            modMain::CloseDown();
+        }
+        modMain::SetEndOfRun(nullptr);
+        SettleReleased();
+    }
+
+    // How often the program's run ended (the end of run is counted, never carried out).
+    static int& EndsOfRun()
+    {
+        static int ends = 0;
+        return ends;
+    }
+
+    // Starts the stand-ins on a demo district of `reports` report files, the settings stand-in
+    // the one the program uses.
+    bool StartDistrict(testsupport::HostdProcess::Options options = {})
+    {
+        district_.emplace(options);
+        if (!district_->Started())
+            return false;
+        district_->Suited().Use();
+        return true;
+    }
+    static testsupport::HostdProcess::Options Reports(int reports)
+    {
+        testsupport::HostdProcess::Options options;
+        options.reports = reports;
+        return options;
+    }
+    // The command line of a start against the district.
+    QStringList Arguments() const
+    {
+        return {QStringLiteral("SID=") + QString::fromLatin1(DemoDistrict::SessionId()),
+                QStringLiteral("PoRt=") + district_->Host().PortText()};
+    }
+
+    enum class Until { Shown, Settled };
+    // Runs the start routine up to its shown main window, or with `Settled` up to the window
+    // enabled again once the start's reload has ended; null, with the host's requests told,
+    // when it does not come.
+    app::frmMain* StartProgram(Until until = Until::Shown)
+    {
+        modMain::Main(Arguments());
+        app::frmMain* main = nullptr;
+        const bool shown = PumpUntil(
+            [&] {
+                main = qobject_cast<app::frmMain*>(app::mainwindow::Loaded());
+                return main && main->isVisible() &&
+                       (until == Until::Shown || (main->isEnabled() && !browser::ReloadRunning()));
+            },
+            kMainWindowMs);
+        if (!shown) {
+            ADD_FAILURE() << "no main window: " << district_->Codes().join(' ').toStdString();
+            return nullptr;
+        }
+        return main;
+    }
+
+    static void CountEndOfRun() { ++EndsOfRun(); }
+
+    std::optional<DemoDistrict> district_;
+};
+
+}  // namespace apptest
