@@ -10,9 +10,12 @@
 #include "app/frmMain.h"
 #include "app/modMain.h"
 #include "browser/Reload.h"
+#include "hostlink/CSocketPVRT.h"
 #include "platform/controls/Form.h"
 #include "platform/runtime/Clock.h"
 #include "util/UtilState.h"
+#include "viewer/frmView.h"
+#include "viewer/rtbView.h"
 
 #include <QString>
 #include <QStringList>
@@ -20,6 +23,20 @@
 #include <optional>
 
 namespace apptest {
+
+// The viewer in slot 1 once its file has arrived whole, null when it does not within `ms`.
+inline viewer::frmView* ArrivedInSlotOne(int ms)
+{
+    viewer::frmView* view = nullptr;
+    const bool arrived = PumpUntil(
+        [&] {
+            view = viewer::ViewerOfSlot(1);
+            return view && view->rtbView()->TextLength() > 0 && !view->rtbView()->Loading() &&
+                   !hostlink::gSocketPVRT->Gate().Running();
+        },
+        ms);
+    return arrived ? view : nullptr;
+}
 
 class DemoRunTest : public AppTest {
 protected:

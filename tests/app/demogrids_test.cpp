@@ -130,20 +130,6 @@ TEST_F(DemoGrids, AWidthTheUserChangedComesBackAtTheNextStart)
     EXPECT_EQ(grid->horizontalHeader()->sectionSize(kColumn - 1), pixels);
 }
 
-// The viewer in slot 1 once its file has arrived whole, null when it does not within `ms`.
-viewer::frmView* ArrivedInSlotOne(int ms)
-{
-    viewer::frmView* view = nullptr;
-    const bool arrived = PumpUntil(
-        [&] {
-            view = viewer::ViewerOfSlot(1);
-            return view && view->rtbView()->TextLength() > 0 && !view->rtbView()->Loading() &&
-                   !hostlink::gSocketPVRT->Gate().Running();
-        },
-        ms);
-    return arrived ? view : nullptr;
-}
-
 // The heading that Search for Page selects for `page` in the viewer, after the page box.
 QByteArray SoughtPage(viewer::frmView& view, int page)
 {
@@ -182,7 +168,7 @@ TEST_F(DemoGrids, TheUsersFirstRowsOpenFindTheirPagesAndDownloadTheirPdfs)
 
         grid->SetCurrentCell(row, 1);
         app::Seams().RetrievePrintFile(0, QString());
-        viewer::frmView* view = ArrivedInSlotOne(kChainMs);
+        viewer::frmView* view = apptest::ArrivedInSlotOne(kChainMs);
         ASSERT_NE(view, nullptr);
         EXPECT_TRUE(view->rtbView()->Text().contains("DISTRICT 01"));
         // "Pages(Lines): 1/<last> (<lines>)": every page's heading is found by its number.

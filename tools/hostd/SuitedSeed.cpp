@@ -10,7 +10,71 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <iterator>
+
 namespace hostd {
+
+namespace {
+
+// The session's district number; a preset belongs to its first two characters.
+const QByteArray kDistrictNumber = "001";
+
+struct RecipeColumn {
+    const char* header;
+    int begin;  // report columns, the first 1
+    int end;
+};
+
+// A designer recipe as the settings server stores it: 136 records of 60 characters, the
+// data areas of its four parts in turn (name, flags, delimiter and the column slots; the
+// group slots; more group slots, empty; the column headers). One group, "A", takes the
+// lines `mask` matches at report column `maskColumn`; each column is a piece of its first
+// line; the fields are quoted and comma-separated, a line of headers first.
+QByteArray RecipeRecords(const QByteArray& name, const QByteArray& mask, int maskColumn,
+                         const QList<RecipeColumn>& columns) {
+    auto field = [](const QByteArray& text, int width) { return text.left(width).leftJustified(width, ' '); };
+    auto digits = [](int value, int width) { return QByteArray::number(value).rightJustified(width, '0'); };
+    QByteArray columnSlots, headers;
+    for (const RecipeColumn& c : columns) {
+        columnSlots += "A" + digits(1, 2) + digits(c.begin, 3) + digits(c.end, 3);
+        headers += field(c.header, 30);
+    }
+    const QByteArray names = field(name, 30) + "YYC";
+    const QByteArray part1 = names + field(columnSlots, 48 * 9) + QByteArray(48 * 2, ' ') + "YN";
+    const QByteArray group = "IA01" + field(QByteArray(maskColumn - 1, ' ') + mask, 132);
+    return part1.leftJustified(2040, ' ') + group.leftJustified(2040, ' ') + QByteArray(2040, ' ') +
+           headers.leftJustified(2040, ' ');
+}
+
+// The demo's stored recipes, fitted to the demo reports' detail lines (the line's first
+// column is the blank after the carriage control).
+QByteArray DemoPresets() {
+    struct Preset {
+        const char* name;
+        const char* description;
+        QByteArray records;
+    };
+    const Preset presets[] = {
+        {"PAYROLL NET PAY", "Pay by employee",
+         RecipeRecords("PAYROLL NET PAY", "######", 32,
+                       {{"Employee", 2, 31}, {"ID", 32, 37}, {"Gross", 40, 49}, {"Tax", 51, 60}, {"Net", 62, 72}})},
+        {"CHECKS BY PAYEE", "Check register amounts",
+         RecipeRecords("CHECKS BY PAYEE", "#######", 2,
+                       {{"Check", 2, 8}, {"Payee", 11, 40}, {"Amount", 41, 50}, {"Date", 54, 58}})},
+    };
+    QByteArray j = "  \"presets\": [\n";
+    for (size_t p = 0; p < std::size(presets); ++p) {
+        j += "    {\"district\": " + JsonString(kDistrictNumber.left(2)) + ", \"name\": " + JsonString(presets[p].name) +
+             ", \"description\": " + JsonString(presets[p].description) + ", \"records\": [\n";
+        const QByteArray& all = presets[p].records;
+        for (qsizetype at = 0; at < all.size(); at += 60)
+            j += "      " + JsonString(all.mid(at, 60)) + (at + 60 < all.size() ? ",\n" : "\n");
+        j += QByteArray("    ]}") + (p + 1 < std::size(presets) ? ",\n" : "\n");
+    }
+    return j + "  ],\n";
+}
+
+}  // namespace
 
 bool WriteSuitedSeed(const DemoOptions& o, const QString& path, QString* error) {
     // The host users come from the folder just made, so the two halves agree.
@@ -37,7 +101,7 @@ bool WriteSuitedSeed(const DemoOptions& o, const QString& path, QString* error) 
     QByteArray j = "{\n  \"suited_seed\": 1,\n";
     j += "  \"sessions\": [{\"id\": \"DEMO-SESSION-1\", \"instance\": 1, \"values\": {\n";
     j += "    \"strUserName\": " + s(suiteUser) + ", \"strServerUserName\": " + s(own) +
-         ", \"strCID\": \"01\", \"strUserDiNo\": \"001\", \"strUserYear\": " + s(year) +
+         ", \"strCID\": \"01\", \"strUserDiNo\": " + s(kDistrictNumber) + ", \"strUserYear\": " + s(year) +
          ", \"strUserSite\": \"0001\", \"strUserDiName\": \"DEMO DISTRICT\", \"strServer\": \"127.0.0.1\"" +
          ", \"strPort\": \"0\"" +
          ", \"strKeyString1\": \"DEMOKEY1\", \"strKeyString2\": \"DEMOKEY2\"" +
@@ -73,6 +137,7 @@ bool WriteSuitedSeed(const DemoOptions& o, const QString& path, QString* error) 
     j += "  ],\n";
     j += "  \"user_security\": [{\"user\": " + rightsUser + ", \"program\": \"tvnknu\", \"parms\": \"@\"}],\n";
     j += "  \"module_hosts\": [{\"app\": \"BRANTEL\", \"module\": \"SKARNEL\", \"address\": \"127.0.0.1\", \"port\": \"0\"}],\n";
+    j += DemoPresets();
     j += "  \"master_files\": [{\"name\": \"SYSCTL.D_USER\", \"fields\": [\"UserID\", \"ServerUserName\", \"Description\"], \"records\": [\n";
     for (int i = 0; i < users.size(); ++i)
         j += "    [" + s(SuiteUserOf(users[i])) + ", " + s(users[i]) + ", " +
