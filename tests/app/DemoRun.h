@@ -41,6 +41,7 @@ inline viewer::frmView* ArrivedInSlotOne(int ms)
 class DemoRunTest : public AppTest {
 protected:
     static constexpr int kMainWindowMs = 90000;
+    static constexpr int kOthersGoneMs = 60000;
 
     void SetUp() override
     {
@@ -95,13 +96,21 @@ protected:
                 QStringLiteral("PoRt=") + district_->Host().PortText()};
     }
 
+    // The start routine against the district. It refuses to run while two instances of the
+    // program run for this account (other tests start it as a process), so it waits for them.
+    void RunMain()
+    {
+        WaitUntilNoInstanceRuns(kOthersGoneMs);
+        modMain::Main(Arguments());
+    }
+
     enum class Until { Shown, Settled };
     // Runs the start routine up to its shown main window, or with `Settled` up to the window
     // enabled again once the start's reload has ended; null, with the host's requests told,
     // when it does not come.
     app::frmMain* StartProgram(Until until = Until::Shown)
     {
-        modMain::Main(Arguments());
+        RunMain();
         app::frmMain* main = nullptr;
         const bool shown = PumpUntil(
             [&] {

@@ -80,6 +80,7 @@ TEST_F(StartRoutine, WithoutASessionIdTheMessageAndNothingReachesTheServer)
 {
     ASSERT_TRUE(StartDistrict()) << district_->Error().toStdString();
     const QStringList cases[] = {{}, {QStringLiteral("PoRt=3001")}, {QStringLiteral("SID=")}, {QStringLiteral("SID=,PoRt=1")}};
+    apptest::WaitUntilNoInstanceRuns(kOthersGoneMs);
     for (const QStringList& args : cases) {
         MsgBoxes().Reset();
         MsgBoxes().Answer(shell::ResultOK);
@@ -105,7 +106,7 @@ TEST_F(StartRoutine, TheSessionsLogAndMessageRecordsGoInOrderThenTheMasterFile)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("on");  // an empty marker counts as none
     }
-    modMain::Main(Arguments());
+    RunMain();
     QFile::remove(marker);
     ASSERT_FALSE(util::Util().gbooClosing);
 
@@ -156,7 +157,7 @@ TEST_F(StartRoutine, TheSessionsLogAndMessageRecordsGoInOrderThenTheMasterFile)
 TEST_F(StartRoutine, APushedCloseDownHoldsBackTheQueuedSettings)
 {
     ASSERT_TRUE(StartDistrict()) << district_->Error().toStdString();
-    modMain::Main(Arguments());
+    RunMain();
     settings::MFProxy* proxy = settings::Settings().gMFProxy.get();
     ASSERT_NE(proxy, nullptr);
     proxy->Let_strSettingsUserID("DEMO");
@@ -174,7 +175,7 @@ TEST_F(StartRoutine, APushedCloseDownHoldsBackTheQueuedSettings)
 TEST_F(StartRoutine, AFailedRightsFetchLeavesOnlyTheOwnUserVisible)
 {
     ASSERT_TRUE(StartDistrict()) << district_->Error().toStdString();
-    modMain::Main(Arguments());
+    RunMain();
     // The demo's entries let the user see everyone.
     EXPECT_TRUE(modMain::CanSeeServerUser("SOMEONE"));
 
@@ -206,7 +207,7 @@ protected:
 TEST_F(StartRoutine, WhatTheClosingWindowsQueueGoesOutOnceMore)
 {
     ASSERT_TRUE(StartDistrict()) << district_->Error().toStdString();
-    modMain::Main(Arguments());
+    RunMain();
     settings::MFProxy* proxy = settings::Settings().gMFProxy.get();
     ASSERT_NE(proxy, nullptr);
     proxy->Let_strSettingsUserID("DEMO");
@@ -240,7 +241,7 @@ QByteArray LookBackStart()
 TEST_F(StartRoutine, TheDemoDistrictToTheShownMainWindowWithTheUsersFiles)
 {
     ASSERT_TRUE(StartDistrict()) << district_->Error().toStdString();
-    modMain::Main(Arguments());
+    RunMain();
     ASSERT_TRUE(PumpUntil(
         [] {
             controls::Form* main = app::mainwindow::Loaded();
@@ -306,7 +307,7 @@ TEST_F(StartRoutine, TheDemoDistrictToTheShownMainWindowWithTheUsersFiles)
 TEST_F(StartRoutine, FileExitOnTheShownWindowShutsDownOnceAndEndsTheRun)
 {
     ASSERT_TRUE(StartDistrict()) << district_->Error().toStdString();
-    modMain::Main(Arguments());
+    RunMain();
     ASSERT_TRUE(PumpUntil(
         [] {
             controls::Form* main = app::mainwindow::Loaded();
@@ -336,7 +337,7 @@ TEST_F(StartRoutine, AWrongHostVersionEndsTheSettingsArrivalEarly)
     ASSERT_TRUE(StartDistrict(options)) << district_->Error().toStdString();
     MsgBoxes().Answer(shell::ResultOK);
     MsgBoxes().Answer(shell::ResultOK);
-    modMain::Main(Arguments());
+    RunMain();
     ASSERT_TRUE(PumpUntil([] { return EndsOfRun() > 0; }, kChainMs));
     ASSERT_EQ(MsgBoxes().Shown().size(), 2u);
     EXPECT_EQ(MsgBoxes().Shown()[1].prompt, QString::fromLatin1(modMain::kBadVersionText));
