@@ -4,13 +4,15 @@
 
 #include <QIODevice>
 #include <algorithm>
+#include <utility>
 
 namespace viewer {
 
-bool TextFileLoader::Open(const QString& path, QByteArray& buffer, QString* error)
+bool TextFileLoader::Open(const QString& path, QByteArray& buffer, QString* error, PieceSink sink)
 {
     file_.close();
     cipher_.reset();
+    sink_ = std::move(sink);
     loaded_ = 0;
     done_ = true;
     error_.clear();
@@ -40,8 +42,10 @@ bool TextFileLoader::Open(const QString& path, QByteArray& buffer, QString* erro
     // Pages not yet read are not touched, so they take no memory until their piece comes.
     buffer = QByteArray(qsizetype(size - start), Qt::Uninitialized);
     done_ = buffer.isEmpty();
-    if (done_)
+    if (done_) {
         file_.close();
+        sink_ = nullptr;
+    }
     return true;
 }
 
@@ -51,18 +55,24 @@ qint64 TextFileLoader::Step(QByteArray& buffer, qint64 maxBytes)
         return loaded_;
     const qint64 want = std::min<qint64>(std::max<qint64>(1, maxBytes), buffer.size() - loaded_);
     const qint64 got = file_.read(buffer.data() + loaded_, want);
+    bool refused = false;
     if (got > 0) {
         if (cipher_)
             cipher_->Apply(buffer.data() + loaded_, qsizetype(got), loaded_);
-        loaded_ += got;
+        refused = sink_ && !sink_(QByteArrayView(buffer.constData() + loaded_, qsizetype(got)), &error_);
+        if (!refused)
+            loaded_ += got;
+        else if (error_.isEmpty())
+            error_ = QStringLiteral("the text was refused");
     }
-    if (got <= 0) {
+    if (got <= 0 && !refused)
         error_ = got < 0 ? file_.errorString() : QStringLiteral("the file ended early");
+    if (got <= 0 || refused)
         buffer.truncate(qsizetype(loaded_));
-    }
-    if (got <= 0 || loaded_ >= buffer.size()) {
+    if (got <= 0 || refused || loaded_ >= buffer.size()) {
         done_ = true;
         file_.close();
+        sink_ = nullptr;
     }
     return loaded_;
 }
