@@ -32,6 +32,10 @@ public:
     const QString& Error() const { return error_; }
 
 private:
+    // Bytes read, unscrambled and handed on at a time, while they are still in the cache.
+    static constexpr qint64 kBlock = 1 << 20;
+    void Block(QByteArray& buffer, qint64 want);
+
     QFile file_;
     std::optional<util::PieceUnscrambler> cipher_;
     PieceSink sink_;
