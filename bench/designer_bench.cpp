@@ -4,7 +4,8 @@
 //     request: read, unscrambled, its plain copy written, shown) to its first painted screen,
 //     beside the viewer's first painted screen on the same file;
 //   - the designer's plain copy (the local copy read, unscrambled, written private and handed
-//     to the report box) beside `cp` of the plain bytes; the copy must equal them;
+//     to the report box, piece by piece, until the last piece is in) beside `cp` of the plain
+//     bytes; the copy must equal them;
 //   - the status of a caret marking text on the last line (GetCursorStatus), absolute.
 
 #include "PeerRounds.h"
@@ -161,8 +162,10 @@ int main(int argc, char** argv)
         auto designerCopy = [&] {
             QElapsedTimer t;
             t.start();
+            // The copy is whole once the last piece is in.
             if (!w->LoadFileFromMain(report))
                 ++wrong;
+            w->rtbReport()->FinishLoading();
             copyMs = Ms(t);
         };
         if (round % 2)

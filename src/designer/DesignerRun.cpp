@@ -73,6 +73,9 @@ frmReport::RunResult frmReport::CreateDownloadFile(bool pblnShowDownLoadFile, bo
     });
     if (!ValidateGrids())
         return RunResult::NotValid;
+    // The pass reads the plain copy, which is whole only once the report is all in.
+    if (!FinishLoadingReport())
+        return RunResult::Failed;
 
     QPointer<frmReport> self(this);
     RunResult result = RunResult::Failed;

@@ -16,6 +16,7 @@
 #include "platform/runtime/Cp1252.h"
 #include "platform/runtime/Format.h"
 #include "platform/runtime/Numbers.h"
+#include "platform/runtime/Paths.h"
 #include "platform/runtime/Strings.h"
 #include "platform/shell/MsgBox.h"
 #include "settings/MFProxy.h"
@@ -26,6 +27,7 @@
 #include "ui/SmallProcs.h"
 #include "ui/StatusBarDual.h"
 #include "util/Cipher.h"
+#include "util/Status.h"
 #include "util/UtilState.h"
 #include "viewer/ViewerHooks.h"
 #include "viewer/rtbView.h"
@@ -50,7 +52,7 @@
 #include <QResizeEvent>
 #include <QTabBar>
 #include <QTabWidget>
-#include <QTemporaryFile>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <array>
@@ -205,21 +207,6 @@ int DesignerKeyCode(const QKeyEvent* event)
     return controls::VbKeyCode(event->key());
 }
 
-// Writes the plain text as a new file private to the user, renamed into place whole.
-bool WritePrivateCopy(const QString& path, const QByteArray& bytes)
-{
-    QTemporaryFile file(path + QStringLiteral(".XXXXXX"));
-    if (!file.open() || file.write(bytes) != bytes.size() || !file.flush())
-        return false;
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    file.close();
-    QFile::remove(path);
-    if (!file.rename(path))
-        return false;
-    file.setAutoRemove(false);
-    return true;
-}
-
 }  // namespace
 
 frmReport::frmReport() : controls::Form(QStringLiteral("frmReport"))
@@ -230,6 +217,7 @@ frmReport::frmReport() : controls::Form(QStringLiteral("frmReport"))
 
 frmReport::~frmReport()
 {
+    AbandonPlainCopy();
     // The bar loses its buttons as the children go, after this window's part is gone.
     disconnect(tbrDown_, nullptr, this, nullptr);
 }
@@ -256,6 +244,11 @@ void frmReport::BuildControls()
     rtbReport_->setObjectName(QStringLiteral("rtbReport"));
     rtbReport_->installEventFilter(this);
     rtbReport_->viewport()->installEventFilter(this);
+    // The report's last piece is in: its plain copy is complete, or it goes.
+    connect(rtbReport_, &viewer::rtbView::Change, this, [this] {
+        if (!loadingFromMain_)
+            EndPlainCopy();
+    });
     connect(rtbReport_, &viewer::rtbView::MouseUp, this,
             [this](int button, int shift, int x, int y) { rtbReport_MouseUp(button, shift, x, y); });
     connect(rtbReport_, &viewer::rtbView::CopyRequested, this, [this] { CopySelectionGuarded(); });
@@ -556,37 +549,102 @@ void frmReport::SetFormCaption(const QString& pstrCaption) { SetCaption(pstrCapt
 
 bool frmReport::LoadFileFromMain(const QString& pstrFile)
 {
-    QFile source(pstrFile);
-    QByteArray text;
-    bool ok = source.open(QIODevice::ReadOnly);
+    // An earlier report still coming in is dropped, with what it wrote of its copy.
+    AbandonPlainCopy();
+    const QString folder = hostlink::HostLink().gPrintFileFolder;
+    const QString copy =
+        QDir(folder).filePath(QStringLiteral("Designer_") + QFileInfo(pstrFile).completeBaseName() +
+                              QStringLiteral("_") + QString::number(hWnd()) + QStringLiteral(".txt"));
+    // The copy is private to the user from its creation; the pieces are appended as they come.
+    QString error;
+    bool ok = !folder.isEmpty() && QDir().mkpath(folder) && QFileInfo::exists(pstrFile);
+    const bool fresh = ok;
     if (ok) {
-        text = source.readAll();
-        ok = source.error() == QFileDevice::NoError;
+        QFile::remove(copy);
+        ok = rt::AppendToFile(copy, QByteArray(), &error);
     }
     if (ok) {
-        text = util::StringEncryptORDecrypt(std::move(text), util::eDecrypt);
-        // A copy whose scrambling cannot be undone is no report.
-        ok = !text.startsWith(util::kCipherMarker);
+        if (!originalFileName_.isEmpty() && originalFileName_ != copy)
+            QFile::remove(originalFileName_);
+        originalFileName_ = copy;
+        copyState_ = CopyState::Writing;
+        copyWritten_ = 0;
+        // The first piece comes in now; the rest between events, each appended to the copy.
+        ScopedFlag loading(this, loadingFromMain_);
+        ok = rtbReport_->LoadFile(pstrFile, &error,
+                                  [this](QByteArrayView piece, QString* why) { return AppendPlainPiece(piece, why); });
+        rtbReport_->SetFileName(copy);
     }
-    QString copy;
-    if (ok) {
-        const QString folder = hostlink::HostLink().gPrintFileFolder;
-        QDir().mkpath(folder);
-        copy = QDir(folder).filePath(QStringLiteral("Designer_") + QFileInfo(pstrFile).completeBaseName() +
-                                     QStringLiteral("_") + QString::number(hWnd()) + QStringLiteral(".txt"));
-        ok = !folder.isEmpty() && WritePrivateCopy(copy, text);
-    }
-    if (!ok) {
+    if (ok && !rtbReport_->Loading())
+        EndPlainCopy();
+    if (!ok || copyState_ == CopyState::Failed) {
+        if (!ok && !error.isEmpty())
+            util::Add_status(1, QStringLiteral("The designer could not load ") + pstrFile + QStringLiteral(": ") + error);
+        AbandonPlainCopy();
+        if (fresh)
+            QFile::remove(copy);
         shell::MsgBox(kNotDownloaded, shell::OKOnly);
         Unload();
         return false;
     }
-    if (!originalFileName_.isEmpty() && originalFileName_ != copy)
-        QFile::remove(originalFileName_);
-    originalFileName_ = copy;
-    rtbReport_->SetText(std::move(text));
-    rtbReport_->SetFileName(copy);
     return true;
+}
+
+bool frmReport::AppendPlainPiece(QByteArrayView piece, QString* error)
+{
+    // A copy whose scrambling cannot be undone is no report. The first piece is a large read,
+    // so it holds the whole marker when there is one.
+    if (copyWritten_ == 0 && piece.startsWith(QByteArrayView(util::kCipherMarker))) {
+        *error = QStringLiteral("the local copy could not be unscrambled");
+        return false;
+    }
+    // The box's own bytes are written as they are: no copy of the piece is made.
+    if (!rt::AppendToFile(originalFileName_, QByteArray::fromRawData(piece.data(), piece.size()), error))
+        return false;
+    copyWritten_ += piece.size();
+    return true;
+}
+
+void frmReport::EndPlainCopy()
+{
+    if (copyState_ != CopyState::Writing || rtbReport_->Loading())
+        return;
+    // A piece that was refused or could not be read leaves the box short of the file.
+    if (rtbReport_->LoadError().isEmpty() && copyWritten_ == rtbReport_->TextLength()) {
+        copyState_ = CopyState::Complete;
+        return;
+    }
+    // Whatever ended the load early, the copy is not the report: it goes, and the window
+    // closes as a load that failed at once does.
+    util::Add_status(1, QStringLiteral("The designer's copy of the report could not be made: ") +
+                            rtbReport_->LoadError());
+    copyState_ = CopyState::Failed;
+    QFile::remove(originalFileName_);
+    originalFileName_.clear();
+    if (!loadingFromMain_) {
+        QTimer::singleShot(0, this, [this] {
+            if (!IsLoaded())
+                return;
+            shell::MsgBox(kNotDownloaded, shell::OKOnly);
+            Unload();
+        });
+    }
+}
+
+void frmReport::AbandonPlainCopy()
+{
+    if (copyState_ != CopyState::Writing)
+        return;
+    copyState_ = CopyState::None;
+    rtbReport_->SetText(QByteArray());
+    QFile::remove(originalFileName_);
+    originalFileName_.clear();
+}
+
+bool frmReport::FinishLoadingReport()
+{
+    rtbReport_->FinishLoading();
+    return copyState_ == CopyState::Complete || copyState_ == CopyState::None;
 }
 
 void frmReport::LoadFile(const QString& pstrFile)
@@ -637,6 +695,8 @@ void frmReport::Form_Resize()
 
 void frmReport::Form_Unload(int& /*Cancel*/)
 {
+    // A report still coming in stops here; what it wrote of its copy goes.
+    AbandonPlainCopy();
     if (util::Util().gbooClosing)
         return;
     struct DialogClosed {
@@ -852,6 +912,10 @@ void frmReport::tbrDown_ButtonClick(int Index)
 
 void frmReport::RunCommand(int Index)
 {
+    // The masks and columns come from the marked text, the outputs from the whole report:
+    // none of them acts on a report still coming in.
+    if (((Index >= 4 && Index <= 8) || (Index >= 17 && Index <= 23)) && !FinishLoadingReport())
+        return;
     switch (Index) {
     case 9: {
         controls::ZRVDataGrid* grid = qgrdSpecifications(SSTab1_->currentIndex() == 0 ? 0 : 1);

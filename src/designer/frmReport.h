@@ -14,6 +14,7 @@
 #include "platform/controls/Form.h"
 
 #include <QAction>
+#include <QByteArrayView>
 #include <QString>
 #include <cstdint>
 #include <map>
@@ -85,8 +86,10 @@ public:
     // ---- public operations
     void SetFormCaption(const QString& pstrCaption);
     // Unscrambles the local copy into a plain copy of the window's own (private to the
-    // user, in the print-file folder, removed with the local copies) and shows it. A copy
-    // that is missing or cannot be unscrambled is told and the window closes: false.
+    // user, in the print-file folder, removed with the local copies) and shows it: the first
+    // piece at once, the rest between events, each piece appended to the copy. A copy that is
+    // missing or cannot be unscrambled, or a plain copy that cannot be written, is told and
+    // the window closes (false when that happens before the call returns).
     bool LoadFileFromMain(const QString& pstrFile);
     // Loads the file as it is, without unscrambling.
     void LoadFile(const QString& pstrFile);
@@ -208,6 +211,17 @@ private:
     void rtbReport_MouseUp(int Button, int Shift, int x, int Y);
     void PopUpMaskMenu();
 
+    // The plain copy is written behind the report box's load, one piece at a time.
+    enum class CopyState { None, Writing, Complete, Failed };
+    bool AppendPlainPiece(QByteArrayView piece, QString* error);
+    // The load has ended: the copy is complete, or it goes, the user is told and the window
+    // closes.
+    void EndPlainCopy();
+    // Stops a load still coming in and removes what it wrote of the copy.
+    void AbandonPlainCopy();
+    // Brings the rest of the report in; false when its plain copy could not be made.
+    bool FinishLoadingReport();
+
     void qgrdSpecifications_FetchColumnSetup(int Index, controls::GridColumnSetup& Setup);
     QString MarkedText() const;
     void AddMarkedText(bool general);
@@ -248,6 +262,10 @@ private:
     controls::ControlArray<controls::ZRVDataGrid> qgrdSpecifications_{QStringLiteral("qgrdSpecifications")};
 
     QString originalFileName_;
+    CopyState copyState_ = CopyState::None;
+    qint64 copyWritten_ = 0;
+    // Set while LoadFileFromMain brings the first piece in: it ends the copy itself.
+    bool loadingFromMain_ = false;
     // Set while the window moves or rewrites its own grids: their handlers do nothing.
     int gridGuard_ = 0;
     // Set while the row or column change is handled: a change it causes itself is not.

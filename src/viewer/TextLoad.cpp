@@ -4,13 +4,33 @@
 
 #include <QIODevice>
 #include <algorithm>
+#include <cstdint>
+#include <sys/mman.h>
+#include <utility>
 
 namespace viewer {
 
-bool TextFileLoader::Open(const QString& path, QByteArray& buffer, QString* error)
+namespace {
+
+// A large text's memory in huge pages where the system allows them: a fresh page is faulted
+// in as each piece is read, and small pages make that cost more than the read itself.
+void AdviseHugePages(QByteArray& buffer)
+{
+    constexpr uintptr_t kHuge = uintptr_t(2) << 20;
+    const auto start = reinterpret_cast<uintptr_t>(buffer.data());
+    const uintptr_t begin = (start + kHuge - 1) & ~(kHuge - 1);
+    const uintptr_t end = (start + uintptr_t(buffer.size())) & ~(kHuge - 1);
+    if (end > begin)
+        ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
+
+}  // namespace
+
+bool TextFileLoader::Open(const QString& path, QByteArray& buffer, QString* error, PieceSink sink)
 {
     file_.close();
     cipher_.reset();
+    sink_ = std::move(sink);
     loaded_ = 0;
     done_ = true;
     error_.clear();
@@ -39,32 +59,45 @@ bool TextFileLoader::Open(const QString& path, QByteArray& buffer, QString* erro
     }
     // Pages not yet read are not touched, so they take no memory until their piece comes.
     buffer = QByteArray(qsizetype(size - start), Qt::Uninitialized);
+    AdviseHugePages(buffer);
     done_ = buffer.isEmpty();
-    if (done_)
+    if (done_) {
         file_.close();
+        sink_ = nullptr;
+    }
     return true;
 }
 
 qint64 TextFileLoader::Step(QByteArray& buffer, qint64 maxBytes)
 {
-    if (done_)
-        return loaded_;
-    const qint64 want = std::min<qint64>(std::max<qint64>(1, maxBytes), buffer.size() - loaded_);
+    const qint64 stop = std::min<qint64>(loaded_ + std::max<qint64>(1, maxBytes), buffer.size());
+    while (!done_ && loaded_ < stop)
+        Block(buffer, std::min<qint64>(kBlock, stop - loaded_));
+    return loaded_;
+}
+
+void TextFileLoader::Block(QByteArray& buffer, qint64 want)
+{
     const qint64 got = file_.read(buffer.data() + loaded_, want);
+    bool refused = false;
     if (got > 0) {
         if (cipher_)
             cipher_->Apply(buffer.data() + loaded_, qsizetype(got), loaded_);
-        loaded_ += got;
+        refused = sink_ && !sink_(QByteArrayView(buffer.constData() + loaded_, qsizetype(got)), &error_);
+        if (!refused)
+            loaded_ += got;
+        else if (error_.isEmpty())
+            error_ = QStringLiteral("the text was refused");
     }
-    if (got <= 0) {
+    if (got <= 0 && !refused)
         error_ = got < 0 ? file_.errorString() : QStringLiteral("the file ended early");
+    if (got <= 0 || refused)
         buffer.truncate(qsizetype(loaded_));
-    }
-    if (got <= 0 || loaded_ >= buffer.size()) {
+    if (got <= 0 || refused || loaded_ >= buffer.size()) {
         done_ = true;
         file_.close();
+        sink_ = nullptr;
     }
-    return loaded_;
 }
 
 }  // namespace viewer

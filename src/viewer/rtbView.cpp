@@ -87,6 +87,7 @@ void rtbView::Start(QByteArray text, std::unique_ptr<TextFileLoader> loader)
     StopLoading();
     text_ = std::move(text);
     loader_ = std::move(loader);
+    loadError_.clear();
     index_.Begin(text_.size());
     selStart_ = 0;
     selLength_ = 0;
@@ -105,11 +106,11 @@ void rtbView::SetText(QByteArray text)
     emit Change();
 }
 
-bool rtbView::LoadFile(const QString& path, QString* error)
+bool rtbView::LoadFile(const QString& path, QString* error, TextFileLoader::PieceSink sink)
 {
     auto loader = std::make_unique<TextFileLoader>();
     QByteArray buffer;
-    if (!loader->Open(path, buffer, error)) {
+    if (!loader->Open(path, buffer, error, std::move(sink))) {
         SetText(QByteArray());
         return false;
     }
@@ -125,7 +126,8 @@ void rtbView::LoadStep(qint64 pieceBytes)
         if (loader_->Done()) {
             if (!loader_->Error().isEmpty()) {
                 // The text ends where its bytes did: nothing may point past it.
-                util::Add_status(1, QStringLiteral("The rest of the file could not be read: ") + loader_->Error());
+                loadError_ = loader_->Error();
+                util::Add_status(1, QStringLiteral("The rest of the file could not be loaded: ") + loadError_);
                 selStart_ = std::min<qint64>(selStart_, text_.size());
                 selLength_ = std::min<qint64>(selLength_, text_.size() - selStart_);
                 anchor_ = std::min<qint64>(anchor_, text_.size());

@@ -40,8 +40,10 @@ public:
     // Reads the file as the text, unscrambling a scrambled local copy; the first piece now,
     // the rest between events (Change is raised once the whole text is in; its length is
     // known at once). False, with the reason, when the file cannot be opened (the text is
-    // then empty).
-    bool LoadFile(const QString& path, QString* error);
+    // then empty). Each plain piece also goes to `sink` as it comes in.
+    bool LoadFile(const QString& path, QString* error, TextFileLoader::PieceSink sink = {});
+    // Why the file's text ended before its end ("" when it came in whole, or is still coming).
+    const QString& LoadError() const { return loadError_; }
     // The text and its index are not all in yet.
     bool Loading() const { return loader_ != nullptr || !index_.Finished(); }
     // Brings the rest of the text and index in now.
@@ -126,6 +128,7 @@ private:
     QElapsedTimer laidOut_;
     qint64 linesLaidOut_ = 0;
     QString fileName_;
+    QString loadError_;
     qint64 selStart_ = 0;
     qint64 selLength_ = 0;
     qint64 anchor_ = 0;

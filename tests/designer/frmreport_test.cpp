@@ -8,6 +8,7 @@
 #include "platform/controls/ZRVChoiceControls.h"
 #include "platform/controls/ZRVDataGrid.h"
 #include "platform/controls/ZRVListControls.h"
+#include "platform/runtime/Paths.h"
 #include "ui/SmallProcs.h"
 #include "util/Cipher.h"
 #include "util/UtilState.h"
@@ -49,6 +50,8 @@ protected:
     }
     void TearDown() override
     {
+        rt::SetAppendFailureForTesting({});
+        util::SetCipherDrawForTesting({});
         if (window_)
             window_->Unload();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -64,10 +67,30 @@ protected:
     }
 
     QString Status() const { return ui::GetStatusBarMessage(window_->sbrReport(0)); }
+    QStringList PrintFiles() const
+    {
+        return QDir(hostlink::HostLink().gPrintFileFolder).entryList(QDir::Files | QDir::Hidden);
+    }
 
     QTemporaryDir folder_;
     QPointer<frmReport> window_;
 };
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+// A report of some megabytes, more than the box takes before it is first shown; its last
+// line reads "LAST LINE".
+QByteArray LargeReport(int lines)
+{
+    QByteArray text;
+    for (int i = 1; i < lines; ++i)
+        text += QByteArray::number(i).rightJustified(7, '0') + QByteArray(120, ' ') + "\r\n";
+    return text + "LAST LINE";
+}
 
 const QByteArray kReport = "HEADER LINE OF THE REPORT   PAGE 1\r\n"
                            "  0001 ALPHA\tCO      12.50-\r\n"
@@ -193,6 +216,105 @@ TEST_F(DesignerTest, AMissingOrBrokenCopyIsToldAndClosesTheWindowUnshown)
         EXPECT_FALSE(QFile::exists(path) && path.endsWith(QStringLiteral("nothere.txt")));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+}
+
+TEST_F(DesignerTest, ALargeReportComesInBehindTheFirstScreenAndItsCopyEqualsTheWholeUnscrambling)
+{
+    const QByteArray plain = LargeReport(20000);
+    // Keys of 40 and 90 bytes: no piece ends where the key starts over.
+    for (const util::CipherDraw draw : {util::CipherDraw{17, 33, 7}, util::CipherDraw{30, 60, 30}}) {
+        util::SetCipherDrawForTesting([draw] { return draw; });
+        const QString path = Report(plain);
+        const QByteArray stored = ReadAll(path);
+        ASSERT_TRUE(window_->LoadFileFromMain(path));
+        viewer::rtbView* box = window_->rtbReport();
+        ASSERT_TRUE(box->Loading());
+        EXPECT_EQ(box->TextLength(), plain.size());
+        EXPECT_LT(QFileInfo(window_->OriginalFileName()).size(), plain.size());
+
+        // The status while the rest comes in: a line past the first piece, then the last.
+        const qint64 line10000 = plain.indexOf("0010000");
+        box->SetSelStart(line10000 + 2);
+        box->SetSelLength(3);
+        window_->GetCursorStatus();
+        EXPECT_EQ(Status(), QStringLiteral("Line: 10000, Col: 3 - 5"));
+        box->SetSelStart(plain.size() - 4);
+        window_->GetCursorStatus();
+        EXPECT_EQ(Status(), QStringLiteral("Line: 20000, Col: 6"));
+
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !box->Loading(); }, 60000));
+        EXPECT_TRUE(ReadAll(window_->OriginalFileName()) == plain) << "R" << draw.R << " O" << draw.O;
+        EXPECT_TRUE(box->Text() == plain);
+        EXPECT_EQ(box->GetLineFromChar(plain.size()), 19999);
+        EXPECT_TRUE(ReadAll(path) == stored) << "the local copy stays scrambled";
+        EXPECT_EQ(QFileInfo(window_->OriginalFileName()).permissions() & ~(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                                         QFileDevice::ReadUser | QFileDevice::WriteUser),
+                  QFileDevice::Permissions());
+    }
+    EXPECT_EQ(PrintFiles().size(), 1) << "the second load replaced the first copy";
+    EXPECT_TRUE(testsupport::MsgBoxes().Shown().empty());
+}
+
+TEST_F(DesignerTest, TextCommandsBringTheWholeReportInFirst)
+{
+    const QByteArray plain = LargeReport(20000);
+    ASSERT_TRUE(window_->LoadFileFromMain(Report(plain)));
+    viewer::rtbView* box = window_->rtbReport();
+    box->SetSelStart(plain.indexOf("0000002"));
+    box->SetSelLength(7);
+    window_->GetCursorStatus();
+    ASSERT_TRUE(box->Loading());
+    window_->tbrDown_ButtonClick(17);  // Create Raw Mask No Group
+    EXPECT_FALSE(box->Loading());
+    EXPECT_EQ(window_->qgrdSpecifications(0)->CellValue(1, 4), QByteArray("0000002"));
+    EXPECT_TRUE(ReadAll(window_->OriginalFileName()) == plain);
+}
+
+TEST_F(DesignerTest, APlainCopyThatCannotBeWrittenIsToldClosesTheWindowAndLeavesNoCopy)
+{
+    const QByteArray plain = LargeReport(20000);
+    // The appends to the copy: its creation, the first piece (before the call returns), a
+    // later piece (the window is shown by then).
+    for (const int failing : {1, 2, 3}) {
+        SCOPED_TRACE(failing);
+        testsupport::MsgBoxes().Reset();
+        testsupport::MsgBoxes().Answer(shell::ResultOK);
+        const QString path = Report(plain);
+        const QByteArray stored = ReadAll(path);
+        int appends = 0;
+        rt::SetAppendFailureForTesting([&](const QString& to) {
+            const bool copy = QFileInfo(to).fileName().startsWith(QStringLiteral("Designer_"));
+            return copy && ++appends == failing ? QStringLiteral("No space left on device") : QString();
+        });
+        auto* w = new frmReport();
+        w->Load();
+        QPointer<frmReport> guard(w);
+        const bool loaded = w->LoadFileFromMain(path);
+        EXPECT_EQ(loaded, failing == 3);
+        if (loaded) {
+            w->Show();
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !guard || !guard->IsLoaded(); }, 60000));
+        }
+        ASSERT_EQ(testsupport::MsgBoxes().Shown().size(), 1u);
+        EXPECT_EQ(testsupport::MsgBoxes().Shown()[0].prompt,
+                  QStringLiteral("The file has not been downloaded to your local machine."));
+        EXPECT_FALSE(guard && guard->IsLoaded());
+        EXPECT_EQ(PrintFiles(), QStringList());
+        EXPECT_TRUE(ReadAll(path) == stored);
+        rt::SetAppendFailureForTesting({});
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+TEST_F(DesignerTest, AWindowClosedWhileItsReportComesInLeavesNoCopy)
+{
+    ASSERT_TRUE(window_->LoadFileFromMain(Report(LargeReport(20000))));
+    ASSERT_TRUE(window_->rtbReport()->Loading());
+    ASSERT_EQ(PrintFiles().size(), 1);
+    window_->Unload();
+    QTest::qWait(50);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(PrintFiles(), QStringList());
 }
 
 TEST_F(DesignerTest, CursorStatusCountsOneColumnPerByteOnOneLineOnly)

@@ -190,6 +190,30 @@ TEST_F(DesignerRunTest, QuickReportShowsTheRowsInTheViewerAndKeepsNoFile)
     EXPECT_EQ(viewer->rtbViewReport()->Text(), QByteArray("Num,Name,\r\n\"1\",\"SMITH\"\r\n"));
 }
 
+TEST_F(DesignerRunTest, ARunStartedWhileTheReportComesInReadsAllOfIt)
+{
+    // Some megabytes: more than the box takes before the window is shown.
+    const QByteArray filler(100, ' ');
+    QByteArray big;
+    for (int i = 0; i < 20000; ++i)
+        big += (i % 2 ? "NOTE hello" + filler : "HDR 1 Smith" + filler) + "\r\n";
+    big += "HDR 2 Jones\r\n";
+    const QString local = folder_.filePath(QStringLiteral("big.txt"));
+    QFile file(local);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(util::StringEncryptORDecrypt(big, util::eEncrypt));
+    file.close();
+    ASSERT_TRUE(window_->LoadFileFromMain(local));
+    ASSERT_TRUE(window_->rtbReport()->Loading());
+
+    window_->tbrDown_ButtonClick(4);
+    ASSERT_NE(Viewer(), nullptr);
+    const QByteArray rows = Viewer()->rtbViewReport()->Text();
+    EXPECT_EQ(rows.count("\"1\",\"SMITH\"\r\n"), 10000);
+    EXPECT_TRUE(rows.endsWith("\"1\",\"SMITH\"\r\n\"2\",\"JONES\"\r\n"));
+    EXPECT_FALSE(window_->rtbReport()->Loading());
+}
+
 TEST_F(DesignerRunTest, GroupsAreTakenAfterTheSortUpToTheFirstEmptyMask)
 {
     // Sorted, the unlettered row without a mask comes first: the run has no group and

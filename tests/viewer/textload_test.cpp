@@ -32,16 +32,23 @@ protected:
         return path;
     }
 
-    // The whole file through the loader, `piece` bytes a step.
+    // The whole file through the loader, `piece` bytes a step; what passed the sink must be
+    // the same text.
     static QByteArray LoadInPieces(const QString& path, qint64 piece, QString* error = nullptr)
     {
         viewer::TextFileLoader loader;
         QByteArray buffer;
-        if (!loader.Open(path, buffer, error))
+        QByteArray passed;
+        const auto sink = [&passed](QByteArrayView bytes, QString*) {
+            passed += bytes;
+            return true;
+        };
+        if (!loader.Open(path, buffer, error, sink))
             return "(not opened)";
         for (int guard = 0; !loader.Done() && guard < 1000000; ++guard)
             loader.Step(buffer, piece);
         EXPECT_TRUE(loader.Done());
+        EXPECT_TRUE(passed == buffer);
         return buffer;
     }
 
@@ -106,6 +113,26 @@ TEST_F(TextLoad, ACopyThatShrinksWhileReadEndsWhereItsBytesEnd)
         loader.Step(buffer, 100);
     EXPECT_EQ(buffer, plain.left(250));
     EXPECT_FALSE(loader.Error().isEmpty());
+}
+
+TEST_F(TextLoad, APieceTheSinkRefusesEndsTheTextBeforeIt)
+{
+    const QByteArray plain = Report(2, 30);
+    const QString path = Write(util::StringEncryptORDecrypt(plain, util::eEncrypt));
+    viewer::TextFileLoader loader;
+    QByteArray buffer;
+    int pieces = 0;
+    ASSERT_TRUE(loader.Open(path, buffer, nullptr, [&pieces](QByteArrayView, QString* error) {
+        if (++pieces < 3)
+            return true;
+        *error = QStringLiteral("disk full");
+        return false;
+    }));
+    while (!loader.Done())
+        loader.Step(buffer, 100);
+    EXPECT_EQ(pieces, 3);
+    EXPECT_TRUE(buffer == plain.left(200));
+    EXPECT_EQ(loader.Error(), QStringLiteral("disk full"));
 }
 
 TEST(LineIndexInPieces, EqualsTheOnePassIndexWhereverThePiecesSplit)
