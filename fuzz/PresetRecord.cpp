@@ -27,6 +27,7 @@
 #include <QGuiApplication>
 #include <QStringList>
 #include <array>
+#include <cmath>
 #include <optional>
 #include <vector>
 
@@ -51,12 +52,15 @@ void NeedGuiApplication()
 // Everything a load may change, as text.
 struct Snapshot {
     QStringList fields;
+    QStringList depths;  // what a save keeps of each group's depth
     bool operator==(const Snapshot&) const = default;
 };
 
 QString Yes(bool b) { return b ? QStringLiteral("1") : QStringLiteral("0"); }
 
-QStringList Groups(const PresetSettings& p, bool depthAsNumber)
+// The groups slot by slot; `depths` gets each group's depth as the number a save keeps (a
+// whole number of 0 to 99), "-" for none and "?" for a depth of any other form.
+QStringList Groups(const PresetSettings& p, QStringList* depths)
 {
     QStringList out;
     const PresetGroupArray groups = p.Groups();
@@ -64,12 +68,19 @@ QStringList Groups(const PresetSettings& p, bool depthAsNumber)
         const PresetGroupPtr& g = groups[i];
         if (!g) {
             out << QString();
+            if (depths)
+                *depths << QStringLiteral("-");
             continue;
         }
-        const QString depth = depthAsNumber ? QString::number(rt::Val(rt::ToCp1252(g->Depth()))) : g->Depth();
-        out << QStringList{g->Group(), g->GroupOption(), depth, g->Mask(), QString::number(g->BeginColumn()),
-                           QString::number(g->EndColumn()), Yes(g->IsGeneralMask())}
-                   .join(QLatin1Char('|'));
+        QStringList fields{g->Group(), g->GroupOption(), g->Mask(), QString::number(g->BeginColumn()),
+                           QString::number(g->EndColumn()), Yes(g->IsGeneralMask())};
+        if (depths) {
+            const double v = rt::Val(rt::ToCp1252(g->Depth()));
+            *depths << (v >= 0 && v <= 99 && v == std::floor(v) ? QString::number(v) : QStringLiteral("?"));
+        } else {
+            fields << g->Depth();
+        }
+        out << fields.join(QLatin1Char('|'));
     }
     return out;
 }
@@ -92,7 +103,7 @@ Snapshot Whole(PresetSettings& p)
 {
     Snapshot s;
     s.fields << p.Name() << p.Desc() << p.FileName() << p.Delimiter() << Yes(p.Purge()) << Yes(p.SkipBlankLines())
-             << Yes(p.IncludeHeaders()) << Yes(p.SubSetClearRule1()) << Groups(p, false) << Columns(p);
+             << Yes(p.IncludeHeaders()) << Yes(p.SubSetClearRule1()) << Groups(p, nullptr) << Columns(p);
     return s;
 }
 
@@ -101,8 +112,20 @@ Snapshot Kept(PresetSettings& p)
 {
     Snapshot s;
     s.fields << p.Name() << p.Delimiter() << Yes(p.SkipBlankLines()) << Yes(p.IncludeHeaders())
-             << Yes(p.SubSetClearRule1()) << Groups(p, true) << Columns(p);
+             << Yes(p.SubSetClearRule1()) << Groups(p, &s.depths) << Columns(p);
     return s;
+}
+
+// Whether a preset loaded back keeps what the first held; a depth the save cannot keep
+// as it was comes back as some two characters.
+bool KeptAlike(const Snapshot& first, const Snapshot& back)
+{
+    if (first.fields != back.fields || first.depths.size() != back.depths.size())
+        return false;
+    for (qsizetype i = 0; i < first.depths.size(); ++i)
+        if (first.depths[i] != QStringLiteral("?") && first.depths[i] != back.depths[i])
+            return false;
+    return true;
 }
 
 // A settings server holding one preset: a pick is already waiting, and each part of a load
@@ -273,7 +296,7 @@ ZRV_FUZZ_TARGET(PresetRecord) {
     } catch (const rt::RuntimeError&) {
         fuzz::Check(false, "what a save sent loads back");
     }
-    fuzz::Check(Kept(again) == kept, "a saved preset loads back with its groups, columns and options");
+    fuzz::Check(KeptAlike(kept, Kept(again)), "a saved preset loads back with its groups, columns and options");
     const auto second = Save(again, server);
     fuzz::Check(second && *second == *first, "saving a preset again sends the same bytes");
 }
