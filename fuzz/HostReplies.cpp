@@ -200,7 +200,6 @@ ZRV_FUZZ_TARGET(HostReplies) {
     struct Stage {
         Session session;
         int boxes = 0;
-        shell::MsgBoxHandler boxesBefore;
         Stage()
         {
             hostlink::ResetHostLinkForTesting();
@@ -210,14 +209,15 @@ ZRV_FUZZ_TARGET(HostReplies) {
             util::Util().intStatusLogLevel = -1;
             session::gZRVClass = &session;
             session::SetCloseDown([] {});
-            boxesBefore = shell::SetMsgBoxHandler([this](const shell::MsgBoxCall& call) {
+            shell::SetMsgBoxHandler([this](const shell::MsgBoxCall& call) {
                 ++boxes;
                 return shell::DefaultAnswer(call);
             });
         }
         ~Stage()
         {
-            shell::SetMsgBoxHandler(std::move(boxesBefore));
+            // The test driver puts its own handler back before each run.
+            shell::SetMsgBoxHandler({});
             session::SetCloseDown(nullptr);
             session::gZRVClass = nullptr;
             hostlink::ResetPortsForTesting();
