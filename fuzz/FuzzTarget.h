@@ -30,6 +30,21 @@ void Check(bool holds, const char* rule);
 // has none yet (the libFuzzer programs).
 void NeedApplication();
 
+// Gives a variable a value for as long as it lives, then the one it had: a target leaves
+// the program's switches as it found them, for the targets after it in the test driver.
+template <typename T>
+class Scoped {
+public:
+    Scoped(T& variable, T value) : variable_(variable), saved_(variable) { variable_ = value; }
+    ~Scoped() { variable_ = saved_; }
+    Scoped(const Scoped&) = delete;
+    Scoped& operator=(const Scoped&) = delete;
+
+private:
+    T& variable_;
+    T saved_;
+};
+
 // The targets linked into this program, in name order.
 struct Registered {
     std::string name;

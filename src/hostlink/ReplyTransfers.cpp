@@ -114,7 +114,8 @@ bool WholeRecords(const sockets::udtMessageHeader& MH, const QByteArray& strInfo
                QStringLiteral("\"");
         return false;
     }
-    if (strInfo.size() < width * count) {
+    // Compared by division: the product of two 12-digit numbers overflows.
+    if (width > 0 && count > strInfo.size() / width) {
         *why = QStringLiteral("the host sent %1 bytes for %2 records of %3").arg(strInfo.size()).arg(count).arg(width);
         return false;
     }

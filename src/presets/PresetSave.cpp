@@ -16,7 +16,14 @@ namespace {
 
 QByteArray Bytes(const QString& text) { return rt::ToCp1252(text); }
 
-QByteArray Digits(int64_t value, const char* mask) { return Bytes(rt::Format(value, QString::fromLatin1(mask))); }
+// A number in a field of `width` characters, zero-filled. A negative one (only a stored
+// record can hold one) keeps its sign within the width, so that it reads back the same.
+QByteArray Digits(int64_t value, int width)
+{
+    if (value < 0)
+        return '-' + Bytes(rt::Format(-value, QString(width - 1, QLatin1Char('0'))));
+    return Bytes(rt::Format(value, QString(width, QLatin1Char('0'))));
+}
 
 const QByteArray kYes = "Y";
 const QByteArray kNo = "N";
@@ -144,9 +151,9 @@ typPresetColumn PresetSettings::ConvertToColumnType(const PresetColumn& ppsColum
 {
     typPresetColumn stored;
     stored.SetGroupLink(Bytes(rt::Trim(ppsColumn.GroupLink())));
-    stored.SetLineLink(Digits(ppsColumn.LineLink(), "00"));
-    stored.SetBeginColumn(Digits(ppsColumn.BeginColumn(), "000"));
-    stored.SetEndColumn(Digits(ppsColumn.EndColumn(), "000"));
+    stored.SetLineLink(Digits(ppsColumn.LineLink(), 2));
+    stored.SetBeginColumn(Digits(ppsColumn.BeginColumn(), 3));
+    stored.SetEndColumn(Digits(ppsColumn.EndColumn(), 3));
     return stored;
 }
 

@@ -3,6 +3,7 @@
 // build (scripts/fuzz) searches far wider; this keeps every target exercised in every run.
 
 #include "FuzzTarget.h"
+#include "TestSupport.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -42,6 +43,8 @@ std::vector<QByteArray> Corpus(const std::string& target) {
 // input, so that it can be added to the corpus.
 bool RunOne(const fuzz::Registered& target, const QByteArray& input, const std::string& where) {
     std::string failure;
+    // A target may answer message boxes itself; those it lets through are unscripted here.
+    testsupport::UseScriptedMsgBoxes();
     try {
         target.run(reinterpret_cast<const uint8_t*>(input.constData()), static_cast<size_t>(input.size()));
         return true;

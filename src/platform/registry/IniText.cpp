@@ -375,7 +375,8 @@ QByteArray FormatIni(const IniValues& values)
     QMap<QString, QList<std::pair<QString, QString>>> groups;
     for (auto it = values.cbegin(); it != values.cend(); ++it) {
         const qsizetype slash = it.key().indexOf(QLatin1Char('/'));
-        if (slash < 0)
+        // A path that begins with "/" names no group: it stays whole, its slash kept.
+        if (slash <= 0)
             groups[QString()].append({it.key(), it.value()});
         else
             groups[it.key().left(slash)].append({it.key().mid(slash + 1), it.value()});

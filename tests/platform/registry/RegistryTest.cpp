@@ -1,3 +1,4 @@
+#include "platform/registry/IniText.h"
 #include "platform/registry/Registry.h"
 #include "platform/runtime/Paths.h"
 #include "platform/runtime/RuntimeError.h"
@@ -195,6 +196,24 @@ TEST_F(Registry, ReadsWhatAnotherWriterPutInTheFile)
     // And a write of ours keeps what the other writer left.
     SaveSetting("TVN", "Control", "Other", "x");
     EXPECT_EQ(GetSetting("TVN", "Control", "PrintScreen"), "L");
+}
+
+// A damaged line may leave a value whose path begins with "/"; a write keeps it where it
+// was instead of turning it into a value of the program's own form.
+TEST_F(Registry, AWriteKeepsADamagedPathAsItWas)
+{
+    QString error;
+    ASSERT_TRUE(rt::EnsurePrivateFolder(rt::DataFolder()));
+    ASSERT_TRUE(rt::AtomicWriteFile(RegistryFile(), "[\\odd\nsec\\key=v\n", &error)) << error.toStdString();
+    EXPECT_EQ(GetSetting("odd", "sec", "key", "none"), "none");
+
+    SaveSetting("TVN", "Control", "Other", "x");
+    EXPECT_EQ(GetSetting("odd", "sec", "key", "none"), "none");
+    QFile file(RegistryFile());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const registry::IniValues values = registry::ParseIni(file.readAll());
+    EXPECT_EQ(values.value("/odd/sec/key"), "v");
+    EXPECT_EQ(GetSetting("TVN", "Control", "Other"), "x");
 }
 
 TEST_F(Registry, WriteThatCannotReachTheDiskIsError75)
