@@ -5,6 +5,7 @@
 #include "util/Cipher.h"
 
 #include <QByteArray>
+#include <QRegularExpression>
 #include <QString>
 
 ZRV_FUZZ_TARGET(CipherKeyFile) {
@@ -13,8 +14,11 @@ ZRV_FUZZ_TARGET(CipherKeyFile) {
     const auto table = util::ParseCipherKeyFile(content, &reason);
     if (!table) {
         fuzz::Check(!reason.isEmpty(), "a refused key file says why");
-        if (content.size() >= 8)
-            fuzz::Check(!reason.toLatin1().contains(content.left(8)), "the reason does not quote the keys");
+        // Only numbers go into a reason, never the file's text.
+        static const QRegularExpression kReasons(QStringLiteral(
+            "^(it has \\d+ lines, not 30|line \\d+ has \\d+ characters, not 60|"
+            "line \\d+ has a character outside codes 32 to 125|it goes on after line 30)$"));
+        fuzz::Check(kReasons.match(reason).hasMatch(), "the reason does not quote the keys");
         return;
     }
     QByteArray lines;
