@@ -11,9 +11,14 @@
 #include "platform/runtime/Strings.h"
 #include "util/FileUtils.h"
 
-#include <QDir>
-#include <QStringList>
+#include <QByteArrayView>
+#include <QFile>
 #include <QStringView>
+
+#include <array>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace browser {
 
@@ -21,17 +26,24 @@ namespace {
 
 const QString kForm = QStringLiteral("frmMain");
 
-// The positions of the name's "-", from its start.
-std::vector<qsizetype> Separators(const QString& name)
-{
-    std::vector<qsizetype> at;
-    for (qsizetype i = name.indexOf(QLatin1Char('-')); i >= 0; i = name.indexOf(QLatin1Char('-'), i + 1))
-        at.push_back(i);
-    return at;
-}
+// The positions of the name's first "-", from its start: no part needs more than six.
+// Asked for every cell of a long list, so kept off the heap.
+struct Separators {
+    explicit Separators(const QString& name)
+    {
+        for (qsizetype i = name.indexOf(QLatin1Char('-')); i >= 0 && count < at.size();
+             i = name.indexOf(QLatin1Char('-'), i + 1))
+            at[count++] = i;
+    }
+    size_t size() const { return count; }
+    qsizetype operator[](size_t i) const { return at[i]; }
+
+    std::array<qsizetype, 6> at{};
+    size_t count = 0;
+};
 
 // The text between the n-th and the next "-" (n from 1); empty when the name has fewer.
-QString Between(const QString& name, const std::vector<qsizetype>& at, size_t n)
+QString Between(const QString& name, const Separators& at, size_t n)
 {
     if (n < 1 || at.size() < n + 1)
         return {};
@@ -57,7 +69,7 @@ QString LocalDateTime(const QString& name)
 
 QString Get_File_Name_Part(const QString& strFileName, int32_t lngPart)
 {
-    const std::vector<qsizetype> at = Separators(strFileName);
+    const Separators at(strFileName);
     switch (lngPart) {
     case fnpTQPLJob: return Between(strFileName, at, 2);
     case fnpTQPLFileName: return Between(strFileName, at, 3);
@@ -102,16 +114,32 @@ std::vector<QString> ListLocalCopies(const QString& folder, LocalKind kind)
     std::vector<QString> names;
     if (folder.isEmpty())
         return names;
-    const QDir dir(rt::NativePath(folder));
-    // Name filters ignore case, as the pattern "*.txt" always did; the prefix does not.
-    const QStringList pattern =
-        kind == LocalKind::Report ? QStringList{QStringLiteral("*.txt")} : QStringList();
-    const QStringList found = dir.entryList(pattern, QDir::Files | QDir::NoSymLinks, QDir::Unsorted);
-    const QString prefix = kind == LocalKind::Report ? QStringLiteral("TQPL") : QStringLiteral("OUT");
-    names.reserve(static_cast<size_t>(found.size()));
-    for (const QString& name : found)
-        if (name.startsWith(prefix, Qt::CaseSensitive))
-            names.push_back(name);
+    // The listing's own entry types tell regular files from links, folders and special
+    // files, so a folder of thousands of copies is read without a look at each file.
+    DIR* dir = ::opendir(QFile::encodeName(rt::NativePath(folder)).constData());
+    if (!dir)
+        return names;
+    const QByteArrayView prefix = kind == LocalKind::Report ? QByteArrayView("TQPL") : QByteArrayView("OUT");
+    const QByteArrayView extension(".txt");
+    while (const dirent* entry = ::readdir(dir)) {
+        const QByteArrayView name(entry->d_name);
+        // The prefix is exact (and leaves out hidden names); the extension of a report copy
+        // is ".txt" in any case.
+        if (!name.startsWith(prefix))
+            continue;
+        if (kind == LocalKind::Report &&
+            (name.size() < extension.size() ||
+             name.last(extension.size()).compare(extension, Qt::CaseInsensitive) != 0))
+            continue;
+        bool regular = entry->d_type == DT_REG;
+        if (entry->d_type == DT_UNKNOWN) {
+            struct stat st {};
+            regular = ::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode);
+        }
+        if (regular)
+            names.push_back(QFile::decodeName(entry->d_name));
+    }
+    ::closedir(dir);
     return names;
 }
 

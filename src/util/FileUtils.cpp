@@ -12,6 +12,8 @@
 #include "util/UtilState.h"
 
 #include <QCoreApplication>
+#include <QDate>
+#include <QTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -19,6 +21,8 @@
 #include <QSequentialIterable>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -189,15 +193,25 @@ rt::Date GetFileDateLastModified(const QString& path)
     if (path.isEmpty())
         return {};
     try {
-        const QFileInfo info(rt::NativePath(path));
-        // A pipe or device would block the open below or never have a date worth showing.
-        if (!info.isFile() || info.size() == 0)
+        // One plain open, checked on the descriptor: the local-copies list asks this for each
+        // of thousands of copies. The open does not block on a pipe; a pipe or device never
+        // has a date worth showing.
+        const QByteArray native = QFile::encodeName(rt::NativePath(path));
+        const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+        if (fd < 0)
+            return {};  // missing or unreadable
+        struct stat st {};
+        const bool dated = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0;
+        ::close(fd);
+        if (!dated)
             return {};
-        const QDateTime modified = info.lastModified();
-        QFile file(info.filePath());
-        if (!file.open(QIODevice::ReadOnly) || file.size() <= 0)
+        // The local time of the whole second, as the file's date has no finer part.
+        const time_t seconds = st.st_mtim.tv_sec;
+        struct tm local {};
+        if (!::localtime_r(&seconds, &local))
             return {};
-        return rt::Date::FromQDateTime(modified);
+        return rt::Date::FromQDate(QDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday),
+                                   QTime(local.tm_hour, local.tm_min, local.tm_sec));
     } catch (const rt::RuntimeError&) {
         return {};
     }

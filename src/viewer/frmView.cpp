@@ -753,7 +753,16 @@ void frmView::CopyText(const QByteArray& bytes, bool /*reportFailure*/)
     // Only here are the bytes decoded; the clipboard proper, never the primary selection.
     QClipboard* clipboard = QGuiApplication::clipboard();
     clipboard->clear(QClipboard::Clipboard);
-    clipboard->setText(rt::FromCp1252(bytes) + QStringLiteral("\r\n"), QClipboard::Clipboard);
+    // Decoded straight into the text the clipboard keeps, line end included: the whole
+    // report is not copied a second time to add two characters.
+    const qsizetype n = bytes.size();
+    QString text(n + 2, Qt::Uninitialized);
+    char16_t* to = reinterpret_cast<char16_t*>(text.data());
+    for (qsizetype i = 0; i < n; ++i)
+        to[i] = rt::Cp1252ToUnicode(static_cast<uint8_t>(bytes[i]));
+    to[n] = u'\r';
+    to[n + 1] = u'\n';
+    clipboard->setText(text, QClipboard::Clipboard);
 }
 
 void frmView::SearchForwardCommand()

@@ -16,6 +16,8 @@
 #include <algorithm>
 #include <vector>
 
+#include <sys/stat.h>
+
 namespace {
 
 using browser::Get_File_Name_Part;
@@ -105,6 +107,8 @@ TEST_F(LocalCopies, OrdinaryFilesOfTheirKind)
     ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("TQPL-folder.txt")));
     ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("OUT-folder")));
     ASSERT_TRUE(QFile::link(folder.filePath(QStringLiteral("TQPL-a.txt")), folder.filePath(QStringLiteral("TQPL-link.txt"))));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(folder.filePath(QStringLiteral("TQPL-pipe.txt"))).constData(), 0600), 0);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(folder.filePath(QStringLiteral("OUT-pipe"))).constData(), 0600), 0);
 
     EXPECT_EQ(Sorted(browser::ListLocalCopies(folder.path(), browser::LocalKind::Report)),
               QStringList({"TQPL-a.txt", "TQPL-b.TXT", "TQPL-empty.txt", "TQPLx.txt"}));

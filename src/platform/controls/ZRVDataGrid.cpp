@@ -114,17 +114,17 @@ void AppendOutputField(QByteArray& out, QByteArrayView field)
 // The texts of one column: every row's bytes in one arena, a row's place in it by offset
 // and length. A text that fits where the row's old one was is written over it; a longer
 // one is appended, and the arena is packed once the dead bytes outweigh the live ones.
+// A set-up empties the row table and the arena but keeps their memory: a long list shown
+// again, or after a short one, takes no fresh pages from the system, whose first touch
+// cost a fill of 100,000 rows several times the fill itself.
 class ColumnCells {
 public:
     void Reset(int rows)
     {
-        const size_t count = static_cast<size_t>(rows);
-        // The row table of the last size is reused unless it is far too big.
-        if (spans_.capacity() > 4 * count + 1024)
-            std::vector<Span>().swap(spans_);
-        spans_.assign(count, Span{});
-        std::vector<char>().swap(bytes_);
+        spans_.assign(static_cast<size_t>(rows), Span{});
+        bytes_.clear();
         dead_ = 0;
+        sized_ = false;
     }
 
     QByteArrayView At(int row) const
@@ -148,9 +148,10 @@ public:
         }
         dead_ += span.length;
         span = Span{};
-        if (bytes_.capacity() == 0) {
+        if (!sized_) {
             // Most columns hold texts of one width: the first tells what the column needs,
             // so a fill seldom moves the arena.
+            sized_ = true;
             bytes_.reserve(spans_.size() * std::min(length, kGuessedTextBytes) + length);
         } else if (dead_ > kPackFloor && dead_ > bytes_.size() / 2) {
             Pack();
@@ -188,6 +189,7 @@ private:
     std::vector<Span> spans_;
     std::vector<char> bytes_;
     size_t dead_ = 0;
+    bool sized_ = false;  // the arena was sized for this set-up
 };
 
 // The glyphs of the 256 bytes in the grid's font. A cell's bytes become glyphs by table

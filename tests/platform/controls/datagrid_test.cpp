@@ -297,6 +297,35 @@ TEST_F(DataGridTest, RewritesLongerAndShorterKeepTheOtherRows)
     EXPECT_EQ(grid->CellValue(8, 4), text(8, 4));
 }
 
+TEST_F(DataGridTest, SetupsOfOtherSizesStartEmptyAndStoreAnew)
+{
+    // A set-up keeps the memory of the one before: nothing of its texts may show through.
+    QObject::disconnect(grid, &ZRVDataGrid::FetchCellValue, nullptr, nullptr);
+    auto text = [](int row, int width) { return QByteArray::number(row) + QByteArray(width, 'x'); };
+    grid->SetupGrid(kColumns, 500);
+    for (int row = 1; row <= 500; ++row)
+        grid->SetCellValue(row, 4, text(row, 40));
+
+    grid->SetupGrid(kColumns, 3);
+    EXPECT_EQ(grid->RowTotal(), 4);
+    EXPECT_EQ(grid->GridRows(), 1);
+    grid->SetCellValue(3, 4, text(3, 100));
+    grid->SetCellValue(2, 4, "ab");
+    EXPECT_EQ(grid->CellValue(1, 4), QByteArray());
+    EXPECT_EQ(grid->CellValue(2, 4), QByteArray("ab"));
+    EXPECT_EQ(grid->CellValue(3, 4), text(3, 100));
+
+    grid->SetupGrid(kColumns, 500);
+    EXPECT_EQ(grid->GridRows(), 1);
+    for (int row : {1, 2, 3, 250, 500})
+        EXPECT_EQ(grid->CellValue(row, 4), QByteArray()) << row;
+    grid->SetCellValue(500, 4, text(500, 5));
+    grid->SetCellValue(1, 4, text(1, 60));
+    EXPECT_EQ(grid->CellValue(500, 4), text(500, 5));
+    EXPECT_EQ(grid->CellValue(1, 4), text(1, 60));
+    EXPECT_EQ(grid->GridRows(), 501);
+}
+
 TEST_F(DataGridTest, CellsOutsideTheGridRaise381)
 {
     SetUpGrid();
