@@ -5,14 +5,14 @@
 // usable again or has ended the orderly way.
 
 #include "AfterDrill.h"
-#include "AppTestSupport.h"
-#include "DemoDistrict.h"
+#include "DemoRun.h"
 
 #include "app/CloseDown.h"
 #include "app/CommandSeams.h"
 #include "app/frmMain.h"
 #include "app/modMain.h"
 #include "browser/GridColumns.h"
+#include "browser/Reload.h"
 #include "hostd/Content.h"
 #include "hostd/DataFolder.h"
 #include "hostd/Records.h"
@@ -50,15 +50,11 @@
 #include <QTimer>
 #include <optional>
 
-using apptest::DemoDistrict;
 using apptest::PumpUntil;
 
 namespace {
 
 constexpr int kChainMs = 90000;
-
-int g_endsOfRun = 0;
-void CountEndOfRun() { ++g_endsOfRun; }
 
 enum class Road { Retrieve, Pdf, List };
 
@@ -95,14 +91,11 @@ struct Drill {
     bool fails = true;
 };
 
-class HostFaultDrills : public apptest::AppTest {
+class HostFaultDrills : public apptest::DemoRunTest {
 protected:
     void SetUp() override
     {
-        AppTest::SetUp();
-        session::gZRVClass = nullptr;
-        g_endsOfRun = 0;
-        modMain::SetEndOfRun(&CountEndOfRun);
+        DemoRunTest::SetUp();
         // A person at the keyboard answers each box with its default button.
         shell::SetMsgBoxHandler([this](const shell::MsgBoxCall& call) {
             told_ << call.prompt;
@@ -111,45 +104,32 @@ protected:
     }
     void TearDown() override
     {
-        if (!util::Util().gbooClosing) {
-            rt::ScopedTestClock clock;
-            modMain::CloseDown();
-        }
-        modMain::SetEndOfRun(nullptr);
-        apptest::SettleReleased();
+        DemoRunTest::TearDown();
         testsupport::UseScriptedMsgBoxes();
-        AppTest::TearDown();
     }
 
     bool StartDistrict()
     {
-        testsupport::HostdProcess::Options options;
-        options.reports = 600;
+        testsupport::HostdProcess::Options options = Reports(600);
         options.users = 10;
-        district_.emplace(options);
-        if (!district_->Started())
+        if (!DemoRunTest::StartDistrict(options))
             return false;
-        district_->Suited().Use();
         data_.emplace(district_->Host().DataFolder());
         QString error;
         return data_->Load(&error);
     }
-    // One run of the program up to its shown main window and its report rows.
+    // One run of the program up to its shown main window with its report rows, settled.
     app::frmMain* Start()
     {
-        g_endsOfRun = 0;
-        modMain::Main({QStringLiteral("SID=") + QString::fromLatin1(DemoDistrict::SessionId()),
-                       QStringLiteral("PoRt=") + district_->Host().PortText()});
-        app::frmMain* frm = nullptr;
-        if (!PumpUntil(
-                [&] {
-                    frm = qobject_cast<app::frmMain*>(app::mainwindow::Loaded());
-                    return frm && frm->isVisible() &&
-                           testsupport::FindControl<controls::ZRVDataGrid>(frm, QStringLiteral("qdegItems(0)"))
-                                   ->RowTotal() > 3 &&
-                           Idle();
-                },
-                kChainMs))
+        EndsOfRun() = 0;
+        app::frmMain* frm = StartProgram(Until::Settled);
+        if (!frm || !PumpUntil(
+                        [&] {
+                            return testsupport::FindControl<controls::ZRVDataGrid>(frm, QStringLiteral("qdegItems(0)"))
+                                           ->RowTotal() > 3 &&
+                                   Idle();
+                        },
+                        kChainMs))
             return nullptr;
         return frm;
     }
@@ -185,7 +165,7 @@ protected:
 
     static bool Idle()
     {
-        return !ui::WaitingForServer() &&
+        return !ui::WaitingForServer() && !browser::ReloadRunning() &&
                (!hostlink::gSocketPVRT ||
                 (!hostlink::gSocketPVRT->Gate().Running() && hostlink::gSocketPVRT->Gate().Waiting() == 0));
     }
@@ -276,7 +256,83 @@ protected:
         }
     }
 
-    std::optional<DemoDistrict> district_;
+    // Runs each drill on one district, starting the program again after a drill that ends it.
+    void RunDrills(const std::vector<Drill>& drills)
+    {
+        ASSERT_TRUE(StartDistrict()) << district_->Error().toStdString();
+        app::frmMain* frm = Start();
+        ASSERT_NE(frm, nullptr) << district_->Codes().join(' ').toStdString();
+        QTemporaryDir pdfs;
+        ASSERT_TRUE(pdfs.isValid());
+        for (const Drill& d : drills) {
+            const QString name = QStringLiteral("%1 %2 during a %3").arg(QLatin1String(d.act), QLatin1String(d.value),
+                                                                         QLatin1String(RoadName(d.road)));
+            SCOPED_TRACE(name.toStdString());
+            if (!frm) {
+                frm = Restart();
+                ASSERT_NE(frm, nullptr) << district_->Codes().join(' ').toStdString();
+            }
+            testsupport::AfterDrill after;
+            after.printFolder = hostlink::HostLink().gPrintFileFolder;
+            after.before = testsupport::SnapshotFolder(after.printFolder);
+            after.hostText = [this](const QString& file) { return HostText(file); };
+            told_.clear();
+            const QStringList statusBefore = StatusTexts();
+            const int shutdownsBefore = district_->ShutdownRequests();
+            const qsizetype logBefore = qsizetype(district_->Host().Log().size());
+            ASSERT_TRUE(district_->Host().SetFaults(QByteArray(R"([{"cmd": ")") + RoadCommand(d.road) +
+                                                    R"(", "act": ")" + d.act + R"(", "value": ")" + d.value + R"("}])"));
+
+            // A host that stops answering is waited for on the test clock, moved on by the
+            // connection wait time once the request has reached the host. A lost link ends the
+            // program, whose own waits then pass on the test clock too.
+            std::optional<rt::ScopedTestClock> clock;
+            if (d.stalls || d.ends)
+                clock.emplace();
+            if (d.stalls)
+                (*clock)->SetAdvanceOnPump(false);
+            QTimer stall;
+            if (d.stalls) {
+                QObject::connect(&stall, &QTimer::timeout, [&] {
+                    if (Idle())
+                        return;
+                    const auto log = district_->Host().Log();
+                    for (qsizetype i = logBefore; i < qsizetype(log.size()); ++i)
+                        if (apptest::IsRequest(log[size_t(i)]) && apptest::Code(log[size_t(i)]).startsWith(RoadCommand(d.road)))
+                            return (*clock)->Advance(31 * 1000);
+                });
+                stall.start(100);
+            }
+            const QString pdfTarget = pdfs.filePath(QStringLiteral("drill.pdf"));
+            QFile::remove(pdfTarget);
+            RunRoad(frm, d.road, pdfTarget);
+            const bool settled = PumpUntil([&] { return EndsOfRun() > 0 || (Idle() && !output::RunActive()); }, kChainMs);
+            stall.stop();
+            EXPECT_TRUE(settled) << "the road did not end";
+            district_->Host().SetFaults({});
+            after.told = Told(statusBefore);
+            after.mustTell = d.fails;
+            after.alive = !d.ends;
+            after.closeDowns = EndsOfRun();
+            after.linkUp = false;
+            after.shutdownRequests = district_->ShutdownRequests() - shutdownsBefore;
+            testsupport::ExpectNothingLost(after, name);
+            // A PDF is absent or whole, never cut short.
+            if (QFile pdf(pdfTarget); pdf.open(QIODevice::ReadOnly)) {
+                const QByteArray bytes = pdf.readAll();
+                EXPECT_TRUE(bytes.startsWith("%PDF") && bytes.trimmed().endsWith("%%EOF")) << "a cut PDF";
+            }
+            for (int slot = 1; slot <= 9; ++slot)
+                if (viewer::frmView* v = viewer::ViewerOfSlot(slot))
+                    v->Unload();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            if (d.ends) {
+                PumpUntil([] { return !app::mainwindow::Loaded(); }, kChainMs);
+                frm = nullptr;
+            }
+        }
+    }
+
     std::optional<hostd::DataFolder> data_;
     QStringList told_;
     QList<QByteArray> used_;
@@ -286,7 +342,7 @@ TEST_F(HostFaultDrills, EveryRoadEndsWithNothingLostWhenTheHostMisbehaves)
 {
     if (!testsupport::HostdProcess::Available())
         GTEST_SKIP() << "no hostd in the program folder";
-    const std::vector<Drill> drills = {
+    RunDrills({
         {"status", "04", Road::Retrieve},
         {"count_above", "3", Road::Retrieve},
         {"tiny_blocks", "", Road::Retrieve, false, false, false},
@@ -300,79 +356,20 @@ TEST_F(HostFaultDrills, EveryRoadEndsWithNothingLostWhenTheHostMisbehaves)
         {"close", "", Road::Retrieve, true},
         {"garbage", "", Road::Retrieve, true},
         {"close", "", Road::Pdf, true},
-    };
-    ASSERT_TRUE(StartDistrict()) << district_->Error().toStdString();
-    app::frmMain* frm = Start();
-    ASSERT_NE(frm, nullptr) << district_->Codes().join(' ').toStdString();
-    QTemporaryDir pdfs;
-    ASSERT_TRUE(pdfs.isValid());
-    for (const Drill& d : drills) {
-        const QString name = QStringLiteral("%1 %2 during a %3").arg(QLatin1String(d.act), QLatin1String(d.value),
-                                                                     QLatin1String(RoadName(d.road)));
-        SCOPED_TRACE(name.toStdString());
-        if (!frm) {
-            frm = Restart();
-            ASSERT_NE(frm, nullptr) << district_->Codes().join(' ').toStdString();
-        }
-        testsupport::AfterDrill after;
-        after.printFolder = hostlink::HostLink().gPrintFileFolder;
-        after.before = testsupport::SnapshotFolder(after.printFolder);
-        after.hostText = [this](const QString& file) { return HostText(file); };
-        told_.clear();
-        const QStringList statusBefore = StatusTexts();
-        const int shutdownsBefore = district_->ShutdownRequests();
-        const qsizetype logBefore = qsizetype(district_->Host().Log().size());
-        ASSERT_TRUE(district_->Host().SetFaults(QByteArray(R"([{"cmd": ")") + RoadCommand(d.road) +
-                                                R"(", "act": ")" + d.act + R"(", "value": ")" + d.value + R"("}])"));
+    });
+}
 
-        // A host that stops answering is waited for on the test clock, moved on by the
-        // connection wait time once the request has reached the host. A lost link ends the
-        // program, whose own waits then pass on the test clock too.
-        std::optional<rt::ScopedTestClock> clock;
-        if (d.stalls || d.ends)
-            clock.emplace();
-        if (d.stalls)
-            (*clock)->SetAdvanceOnPump(false);
-        QTimer stall;
-        if (d.stalls) {
-            QObject::connect(&stall, &QTimer::timeout, [&] {
-                if (Idle())
-                    return;
-                const auto log = district_->Host().Log();
-                for (qsizetype i = logBefore; i < qsizetype(log.size()); ++i)
-                    if (apptest::IsRequest(log[size_t(i)]) && apptest::Code(log[size_t(i)]).startsWith(RoadCommand(d.road)))
-                        return (*clock)->Advance(31 * 1000);
-            });
-            stall.start(100);
-        }
-        const QString pdfTarget = pdfs.filePath(QStringLiteral("drill.pdf"));
-        QFile::remove(pdfTarget);
-        RunRoad(frm, d.road, pdfTarget);
-        const bool settled = PumpUntil([&] { return g_endsOfRun > 0 || (Idle() && !output::RunActive()); }, kChainMs);
-        stall.stop();
-        EXPECT_TRUE(settled) << "the road did not end";
-        district_->Host().SetFaults({});
-        after.told = Told(statusBefore);
-        after.mustTell = d.fails;
-        after.alive = !d.ends;
-        after.closeDowns = g_endsOfRun;
-        after.linkUp = false;
-        after.shutdownRequests = district_->ShutdownRequests() - shutdownsBefore;
-        testsupport::ExpectNothingLost(after, name);
-        // A PDF is absent or whole, never cut short.
-        if (QFile pdf(pdfTarget); pdf.open(QIODevice::ReadOnly)) {
-            const QByteArray bytes = pdf.readAll();
-            EXPECT_TRUE(bytes.startsWith("%PDF") && bytes.trimmed().endsWith("%%EOF")) << "a cut PDF";
-        }
-        for (int slot = 1; slot <= 9; ++slot)
-            if (viewer::frmView* v = viewer::ViewerOfSlot(slot))
-                v->Unload();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        if (d.ends) {
-            PumpUntil([] { return !app::mainwindow::Loaded(); }, kChainMs);
-            frm = nullptr;
-        }
-    }
+// Open: a list the host refuses or cuts short is not told, and one that stalls keeps every
+// window disabled under the hourglass.
+TEST_F(HostFaultDrills, DISABLED_AListEndsWithNothingLostWhenTheHostMisbehaves)
+{
+    if (!testsupport::HostdProcess::Available())
+        GTEST_SKIP() << "no hostd in the program folder";
+    RunDrills({
+        {"status", "04", Road::List},
+        {"count_above", "3", Road::List},
+        {"stop_after", "5", Road::List, false, true},
+    });
 }
 
 // A 1 MiB file system of its own, mounted for the test; Fill() leaves no byte free. Not
@@ -458,11 +455,11 @@ TEST_F(HostFaultDrills, AFullDiskLosesNothing)
         const QStringList statusBefore = StatusTexts();
         const QString pdfTarget = disk.Path() + QStringLiteral("/drill.pdf");
         RunRoad(frm, c.road, pdfTarget);
-        EXPECT_TRUE(PumpUntil([&] { return g_endsOfRun > 0 || (Idle() && !output::RunActive()); }, kChainMs));
+        EXPECT_TRUE(PumpUntil([&] { return EndsOfRun() > 0 || (Idle() && !output::RunActive()); }, kChainMs));
         rt::SetAtomicWriteFailureForTesting({});
         after.told = Told(statusBefore);
         after.mustTell = true;
-        after.closeDowns = g_endsOfRun;
+        after.closeDowns = EndsOfRun();
         testsupport::ExpectNothingLost(after, name);
         EXPECT_FALSE(QFile::exists(pdfTarget)) << "a PDF cut short by the full disk";
         for (int slot = 1; slot <= 9; ++slot)
