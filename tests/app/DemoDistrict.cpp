@@ -95,7 +95,8 @@ QByteArray ReadFile(const QString& path)
 
 }  // namespace
 
-DemoDistrict::DemoDistrict(testsupport::HostdProcess::Options options)
+DemoDistrict::DemoDistrict(testsupport::HostdProcess::Options options,
+                           const std::function<QByteArray(const QByteArray&)>& seedEdit)
 {
     host_.emplace(options);
     if (!host_->Started()) {
@@ -109,7 +110,7 @@ DemoDistrict::DemoDistrict(testsupport::HostdProcess::Options options)
         error_ = QStringLiteral("hostd --fill-seed-port: ") + QString::fromLocal8Bit(fill.readAllStandardError());
         return;
     }
-    const QByteArray seedJson = ReadFile(seed);
+    const QByteArray seedJson = seedEdit ? seedEdit(ReadFile(seed)) : ReadFile(seed);
     own_ = QJsonDocument::fromJson(seedJson)
                .object()
                .value("sessions")
@@ -162,11 +163,12 @@ bool DemoDistrict::Push(const QByteArray& command)
 
 QString SkarnelProcess::Program() { return rt::App().Path + QStringLiteral("/skarnel"); }
 
-SkarnelProcess::SkarnelProcess(DemoDistrict& district, const QStringList& extra)
+SkarnelProcess::SkarnelProcess(DemoDistrict& district, const QStringList& extra, const QString& appData)
 {
     record_ = dir_.filePath(QStringLiteral("unattended.txt"));
+    appData_ = appData.isEmpty() ? dir_.filePath(QStringLiteral("appdata")) : appData;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("APPDATA"), dir_.filePath(QStringLiteral("appdata")));
+    env.insert(QStringLiteral("APPDATA"), appData_);
     env.insert(QStringLiteral("ZRVRQM_SOCKET"), district.Suited().SocketPath());
     env.insert(QStringLiteral("ZRV_UNATTENDED"), record_);
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
@@ -178,6 +180,14 @@ SkarnelProcess::SkarnelProcess(DemoDistrict& district, const QStringList& extra)
                           extra);
     process_.start();
     started_ = process_.waitForStarted(20000);
+}
+
+void SkarnelProcess::Kill()
+{
+    if (process_.state() == QProcess::NotRunning)
+        return;
+    ::kill(static_cast<pid_t>(process_.processId()), SIGKILL);
+    process_.waitForFinished(10000);
 }
 
 SkarnelProcess::~SkarnelProcess()
@@ -234,6 +244,20 @@ bool SkarnelProcess::WaitForExit(int ms)
     output_ += process_.readAll();
     testsupport::ExpectNoSanitizerFinding(output_, "skarnel");
     return ended && process_.exitStatus() == QProcess::NormalExit;
+}
+
+std::unique_ptr<SkarnelProcess> StartAlone(DemoDistrict& district, int startMs, const QString& appData)
+{
+    constexpr int kOthersGoneMs = 60000;
+    std::unique_ptr<SkarnelProcess> program;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        WaitUntilNoInstanceRuns(kOthersGoneMs);
+        program = std::make_unique<SkarnelProcess>(district, QStringList(), appData);
+        if (!program->Started() || program->WaitForMark(QStringLiteral("settings"), startMs) ||
+            !RefusedAsSecondInstance(program->Boxes()))
+            break;
+    }
+    return program;
 }
 
 QByteArray SkarnelProcess::Output()

@@ -15,6 +15,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -48,7 +49,9 @@ QStringList MarkNames(const QString& record);
 
 class DemoDistrict {
 public:
-    explicit DemoDistrict(testsupport::HostdProcess::Options options = {});
+    // `seedEdit`, when given, changes the settings server's seed before it starts.
+    explicit DemoDistrict(testsupport::HostdProcess::Options options = {},
+                          const std::function<QByteArray(const QByteArray&)>& seedEdit = {});
 
     bool Started() const { return error_.isEmpty(); }
     const QString& Error() const { return error_; }
@@ -76,8 +79,9 @@ private:
 
 class SkarnelProcess {
 public:
-    // Starts the built program with the session id and the host's port, and `extra`.
-    SkarnelProcess(DemoDistrict& district, const QStringList& extra = {});
+    // Starts the built program with the session id and the host's port, and `extra`; its data
+    // folder's parent (APPDATA) is `appData` when given, else a folder of its own.
+    SkarnelProcess(DemoDistrict& district, const QStringList& extra = {}, const QString& appData = {});
     ~SkarnelProcess();
     SkarnelProcess(const SkarnelProcess&) = delete;
     SkarnelProcess& operator=(const SkarnelProcess&) = delete;
@@ -85,6 +89,9 @@ public:
     static QString Program();
     bool Started() const { return started_; }
     qint64 Pid() const { return process_.processId(); }
+    const QString& AppData() const { return appData_; }
+    // Ends the process at once (SIGKILL to its id), as a crash or a power cut would.
+    void Kill();
 
     // Lets the test's events run until the milestone or the box is recorded.
     bool WaitForMark(const QString& name, int ms);
@@ -101,8 +108,16 @@ private:
     QTemporaryDir dir_;
     QProcess process_;
     QString record_;
+    QString appData_;
     bool started_ = false;
     QByteArray output_;
 };
+
+// Starts the program on the district as this account's only instance, waiting up to
+// `startMs` for its settings. The program refuses a second instance, and another build's
+// tests may start one at any moment (CTest's lock covers only this test program's runs): a
+// start refused so is made again once that instance has gone. The refusal comes before the
+// settings server is reached, so the district has seen nothing of it.
+std::unique_ptr<SkarnelProcess> StartAlone(DemoDistrict& district, int startMs, const QString& appData = {});
 
 }  // namespace apptest

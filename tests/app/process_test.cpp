@@ -22,7 +22,6 @@ namespace {
 // Generous: the machine may be loaded and the build sanitized.
 constexpr int kStartMs = 90000;
 constexpr int kExitMs = 60000;
-constexpr int kOthersGoneMs = 60000;
 
 // A district in which the signed-on user has files within the default look-back months.
 testsupport::HostdProcess::Options Demo()
@@ -30,24 +29,6 @@ testsupport::HostdProcess::Options Demo()
     testsupport::HostdProcess::Options options;
     options.reports = 600;
     return options;
-}
-
-// Starts the program on the district as this account's only instance. The program refuses a
-// second instance, and another build's tests may start one at any moment (CTest's lock
-// covers only this test program's runs): a start refused so is made again once that
-// instance has gone. The refusal comes before the settings server is reached, so the
-// district has seen nothing of it.
-std::unique_ptr<SkarnelProcess> StartAlone(DemoDistrict& district)
-{
-    std::unique_ptr<SkarnelProcess> program;
-    for (int attempt = 0; attempt < 5; ++attempt) {
-        apptest::WaitUntilNoInstanceRuns(kOthersGoneMs);
-        program = std::make_unique<SkarnelProcess>(district);
-        if (!program->Started() || program->WaitForMark(QStringLiteral("settings"), kStartMs) ||
-            !apptest::RefusedAsSecondInstance(program->Boxes()))
-            break;
-    }
-    return program;
 }
 
 class SkarnelProcessTest : public ::testing::Test {
@@ -63,7 +44,7 @@ TEST_F(SkarnelProcessTest, DemoDistrictToTheShownMainWindowThenTerminateEndsIt)
 {
     DemoDistrict district(Demo());
     ASSERT_TRUE(district.Started()) << district.Error().toStdString();
-    const std::unique_ptr<SkarnelProcess> started = StartAlone(district);
+    const std::unique_ptr<SkarnelProcess> started = apptest::StartAlone(district, kStartMs);
     SkarnelProcess& program = *started;
     ASSERT_TRUE(program.Started());
     ASSERT_TRUE(program.WaitForMark(QStringLiteral("shown"), kStartMs)) << program.Output().toStdString();
@@ -85,7 +66,7 @@ TEST_F(SkarnelProcessTest, CloseDownPushedDuringTheShutdownsWaitSendsOneRequest)
 {
     DemoDistrict district(Demo());
     ASSERT_TRUE(district.Started()) << district.Error().toStdString();
-    const std::unique_ptr<SkarnelProcess> started = StartAlone(district);
+    const std::unique_ptr<SkarnelProcess> started = apptest::StartAlone(district, kStartMs);
     SkarnelProcess& program = *started;
     ASSERT_TRUE(program.WaitForMark(QStringLiteral("shown"), kStartMs)) << program.Output().toStdString();
     // The shutdown waits two seconds letting events run; the second command comes in them.
@@ -108,7 +89,7 @@ TEST_F(SkarnelProcessTest, NoReadyReplyWithinTheWaitTimeEndsAtOnceWithoutShutdow
                     .value_or(QJsonObject())
                     .value("ok")
                     .toBool());
-    const std::unique_ptr<SkarnelProcess> started = StartAlone(district);
+    const std::unique_ptr<SkarnelProcess> started = apptest::StartAlone(district, kStartMs);
     SkarnelProcess& program = *started;
     ASSERT_TRUE(program.WaitForExit(kStartMs)) << program.Output().toStdString();
     EXPECT_EQ(program.Boxes(), QStringList{QStringLiteral("0|Skarnel|") + QString::fromLatin1(modMain::kTimedOutText)});
@@ -122,7 +103,7 @@ TEST_F(SkarnelProcessTest, AWrongHostVersionClosesDownWithOneRequest)
     options.faults = R"([{"cmd": "hello", "act": "version", "value": "9999"}])";
     DemoDistrict district(options);
     ASSERT_TRUE(district.Started()) << district.Error().toStdString();
-    const std::unique_ptr<SkarnelProcess> started = StartAlone(district);
+    const std::unique_ptr<SkarnelProcess> started = apptest::StartAlone(district, kStartMs);
     SkarnelProcess& program = *started;
     ASSERT_TRUE(program.WaitForExit(kStartMs)) << program.Output().toStdString();
     EXPECT_EQ(program.ExitCode(), 0);
@@ -143,7 +124,7 @@ TEST_F(SkarnelProcessTest, ASecondInstanceIsRefusedBeforeItReachesTheServer)
     options.faults = R"([{"cmd": "hello", "act": "no_reply"}])";
     DemoDistrict district(options);
     ASSERT_TRUE(district.Started()) << district.Error().toStdString();
-    const std::unique_ptr<SkarnelProcess> first = StartAlone(district);
+    const std::unique_ptr<SkarnelProcess> first = apptest::StartAlone(district, kStartMs);
     ASSERT_TRUE(first->WaitForMark(QStringLiteral("settings"), kStartMs)) << first->Output().toStdString();
     const size_t connects = district.Suited().Messages(QStringLiteral("connect")).size();
 

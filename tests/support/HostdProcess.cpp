@@ -7,6 +7,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QSaveFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QTemporaryDir>
@@ -96,6 +97,13 @@ QString HostdProcess::Program() { return rt::App().Path + QStringLiteral("/hostd
 
 bool HostdProcess::Available() { return QFileInfo(Program()).isExecutable(); }
 
+bool HostdProcess::SetFaults(const QByteArray& rules)
+{
+    // Replaced whole, so the daemon never reads half a file.
+    QSaveFile file(faults_);
+    return file.open(QIODevice::WriteOnly) && file.write(rules) == rules.size() && file.commit();
+}
+
 HostdProcess::HostdProcess(const Options& options) {
     if (!dir_.isValid()) {
         error_ = QStringLiteral("no temporary folder: ") + dir_.errorString();
@@ -115,16 +123,14 @@ HostdProcess::HostdProcess(const Options& options) {
 
     QStringList args = {QStringLiteral("--data"),      data_,     QStringLiteral("--port"), QStringLiteral("0"),
                         QStringLiteral("--port-file"), portFile_, QStringLiteral("--log"),  log_};
-    if (!options.faults.isEmpty()) {
-        const QString faults = dir_.path() + QStringLiteral("/faults");
-        QFile file(faults);
-        if (!file.open(QIODevice::WriteOnly) || file.write(options.faults) != options.faults.size()) {
-            error_ = QStringLiteral("cannot write ") + faults;
-            return;
-        }
-        file.close();
-        args << QStringLiteral("--faults") << faults;
+    // The faults file is always handed over, empty when there are none, so a test can
+    // give the running daemon faults later (it reads the file again when it changes).
+    faults_ = dir_.path() + QStringLiteral("/faults");
+    if (!SetFaults(options.faults)) {
+        error_ = QStringLiteral("cannot write ") + faults_;
+        return;
     }
+    args << QStringLiteral("--faults") << faults_;
     if (options.once) args << QStringLiteral("--once");
 
     process_.setProgram(Program());

@@ -27,7 +27,7 @@ public:
         int jobs = 40;
         int bigLines = 5000;
         int bigPdfBytes = 20000;
-        QByteArray faults;         // written to a file and handed over with --faults when not empty
+        QByteArray faults;         // the faults file's first content (none when empty)
         bool once = false;         // --once: serve one connection, then end
         int timeoutMs = 10000;
     };
@@ -48,6 +48,8 @@ public:
     QString PortText() const { return QString::number(port_); }
     const QString& DataFolder() const { return data_; }
     const QString& LogPath() const { return log_; }
+    // Replaces the faults file while the daemon runs; its next request sees the new rules.
+    bool SetFaults(const QByteArray& rules);
     qint64 Pid() const { return pid_; }
 
     // The request log's lines so far, one object each; a line being written is skipped.
@@ -69,7 +71,7 @@ public:
 private:
     QTemporaryDir dir_;
     QProcess process_;
-    QString data_, log_, portFile_;
+    QString data_, log_, portFile_, faults_;
     QString error_;
     QByteArray output_;
     quint16 port_ = 0;

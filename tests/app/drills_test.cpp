@@ -1,0 +1,473 @@
+// Fault drills against the real stand-ins: the program, started as the demo starts it and
+// driven by control name, meets a host that misbehaves in the middle of a retrieve, a PDF
+// download and a list. After each drill nothing in the print-file folder
+// is lost, half written or left in clear text, the user has been told, and the program is
+// usable again or has ended the orderly way.
+
+#include "AfterDrill.h"
+#include "DemoRun.h"
+
+#include "app/CloseDown.h"
+#include "app/CommandSeams.h"
+#include "app/frmMain.h"
+#include "app/modMain.h"
+#include "browser/GridColumns.h"
+#include "browser/Reload.h"
+#include "hostd/Content.h"
+#include "hostd/DataFolder.h"
+#include "hostd/Records.h"
+#include "hostfiles/HostFiles.h"
+#include "hostlink/CSocketPVRT.h"
+#include "hostlink/PrintLineConverter.h"
+#include "output/OutputRun.h"
+#include "pdf/frmDownloadPDF.h"
+#include "platform/controls/Form.h"
+#include "platform/controls/StatusBar.h"
+#include "platform/controls/ZRVChoiceControls.h"
+#include "platform/controls/ZRVDataGrid.h"
+#include "platform/controls/ZRVTextBox.h"
+#include "platform/runtime/Clock.h"
+#include "platform/runtime/Paths.h"
+#include "platform/shell/MsgBox.h"
+#include "ui/Wait.h"
+#include "util/Cipher.h"
+#include "util/StringBuilder.h"
+#include "viewer/frmView.h"
+#include "viewer/rtbView.h"
+
+#include <QAction>
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QProcess>
+#include <QJsonObject>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <optional>
+
+using apptest::PumpUntil;
+
+namespace {
+
+constexpr int kChainMs = 90000;
+
+enum class Road { Retrieve, Pdf, List };
+
+const char* RoadName(Road road)
+{
+    switch (road) {
+    case Road::Retrieve: return "retrieve";
+    case Road::Pdf: return "PDF download";
+    case Road::List: return "list";
+    }
+    return "";
+}
+
+// The host's command that each road starts with.
+QByteArray RoadCommand(Road road)
+{
+    switch (road) {
+    case Road::Retrieve: return "05";
+    case Road::Pdf: return "15";
+    case Road::List: return "04";
+    }
+    return {};
+}
+
+struct Drill {
+    const char* act;
+    const char* value;
+    Road road;
+    // The link is lost: the program tells the user and ends by its CloseDown.
+    bool ends = false;
+    // The host stops answering: only the connection wait time ends the wait.
+    bool stalls = false;
+    // The road fails, so the user must be told.
+    bool fails = true;
+};
+
+class HostFaultDrills : public apptest::DemoRunTest {
+protected:
+    void SetUp() override
+    {
+        DemoRunTest::SetUp();
+        // A person at the keyboard answers each box with its default button.
+        shell::SetMsgBoxHandler([this](const shell::MsgBoxCall& call) {
+            told_ << call.prompt;
+            return shell::DefaultAnswer(call);
+        });
+    }
+    void TearDown() override
+    {
+        DemoRunTest::TearDown();
+        testsupport::UseScriptedMsgBoxes();
+    }
+
+    bool StartDistrict()
+    {
+        testsupport::HostdProcess::Options options = Reports(600);
+        options.users = 10;
+        if (!DemoRunTest::StartDistrict(options))
+            return false;
+        data_.emplace(district_->Host().DataFolder());
+        QString error;
+        return data_->Load(&error);
+    }
+    // One run of the program up to its shown main window with its report rows, settled.
+    app::frmMain* Start()
+    {
+        EndsOfRun() = 0;
+        app::frmMain* frm = StartProgram(Until::Settled);
+        if (!frm || !PumpUntil(
+                        [&] {
+                            return testsupport::FindControl<controls::ZRVDataGrid>(frm, QStringLiteral("qdegItems(0)"))
+                                           ->RowTotal() > 3 &&
+                                   Idle();
+                        },
+                        kChainMs))
+            return nullptr;
+        return frm;
+    }
+    // The program's next start after it ended.
+    app::frmMain* Restart()
+    {
+        apptest::SettleReleased();
+        Reset();
+        session::gZRVClass = nullptr;
+        modMain::SetEndOfRun(&CountEndOfRun);
+        return Start();
+    }
+
+    // What the windows' status bars show now.
+    static QStringList StatusTexts()
+    {
+        QStringList texts;
+        for (controls::Form* form : controls::LoadedForms())
+            for (controls::StatusBar* bar : form->findChildren<controls::StatusBar*>())
+                for (int i = 1; i <= bar->PanelCount(); ++i)
+                    texts << bar->Panel(i).Text();
+        return texts;
+    }
+    // The boxes shown since the drill began and the status texts that are new since `before`.
+    QStringList Told(const QStringList& statusBefore) const
+    {
+        QStringList told = told_;
+        for (const QString& text : StatusTexts())
+            if (!statusBefore.contains(text))
+                told << text;
+        return told;
+    }
+
+    static bool Idle()
+    {
+        return !ui::WaitingForServer() && !browser::ReloadRunning() &&
+               (!hostlink::gSocketPVRT ||
+                (!hostlink::gSocketPVRT->Gate().Running() && hostlink::gSocketPVRT->Gate().Waiting() == 0));
+    }
+
+    // The plain text a whole local copy of this report holds: the host's two header lines
+    // and the content, converted as the link converts them (a copy's padding to the width
+    // it was asked at is left to the comparison).
+    std::optional<QByteArray> HostText(const QString& fileName)
+    {
+        for (const QByteArray& r : data_->reports) {
+            const QByteArray number = hostd::Get(r, hostd::report::FileNum);
+            if (fileName != hostfiles::Get_File_Name(QLatin1String("P0") + QString::fromLatin1(number)) + QLatin1String(".txt"))
+                continue;
+            const auto content = data_->ReportContent(r);
+            if (!content)
+                return std::nullopt;
+            util::StringBuilder received, converted;
+            received.Add(" P0" + number + "." + hostd::Get(r, hostd::report::Group).trimmed());
+            received.Add(" " + hostd::Get(r, hostd::report::Program) + " " + hostd::Get(r, hostd::report::ReportTitle));
+            for (qint64 i = 0; i < content->Count(); ++i)
+                received.Add(content->Line(i));
+            hostlink::ConverterState state;
+            hostlink::ConverterContext ctx;
+            ctx.nebu = true;
+            hostlink::RunConversionPass(received, converted, state, ctx, true);
+            return converted.ToString();
+        }
+        return std::nullopt;
+    }
+
+    // A report row of the grid whose file the host can send and that has no local copy yet.
+    int FreshRow(controls::ZRVDataGrid* grid, bool withPdf = false)
+    {
+        for (int row = 1; row < grid->RowTotal(); ++row) {
+            const QByteArray number = grid->CellValue(row, browser::kColFileNum).trimmed();
+            if (number.isEmpty() || used_.contains(number) || grid->CellValue(row, browser::kColPFile) != "Exists" ||
+                (withPdf && grid->CellValue(row, browser::kColPdf) != "Yes"))
+                continue;
+            used_ << number;
+            return row;
+        }
+        return 0;
+    }
+
+    void Trigger(app::frmMain* frm, const char* option)
+    {
+        QAction* action = testsupport::FindControl<QAction>(frm, QString::fromLatin1(option));
+        ASSERT_NE(action, nullptr);
+        ASSERT_TRUE(action->isEnabled()) << option;
+        action->trigger();
+    }
+
+    // Runs one road on the shown program; returns when the road has ended.
+    void RunRoad(app::frmMain* frm, Road road, const QString& pdfTarget)
+    {
+        auto* grid = testsupport::FindControl<controls::ZRVDataGrid>(frm, QStringLiteral("qdegItems(0)"));
+        switch (road) {
+        case Road::Retrieve: {
+            const int row = FreshRow(grid);
+            ASSERT_GT(row, 0);
+            grid->SetCurrentCell(row, 1);
+            Trigger(frm, "mnuOptions(2)");
+            break;
+        }
+        case Road::List:
+            Trigger(frm, "mnuOptions(17)");
+            break;
+        case Road::Pdf: {
+            const int row = FreshRow(grid, true);
+            ASSERT_GT(row, 0);
+            grid->SetCurrentCell(row, 1);
+            // The window is modal: it is driven from inside its own loop.
+            QTimer::singleShot(0, frm, [this, pdfTarget] {
+                for (controls::Form* form : controls::LoadedForms())
+                    if (auto* download = qobject_cast<pdf::frmDownloadPDF*>(form)) {
+                        download->findChild<controls::ZRVTextBox*>(QStringLiteral("txtDownloadName"))->SetText(pdfTarget);
+                        download->findChild<controls::ZRVChkBox*>(QStringLiteral("chkOpen"))->SetValue(0);
+                        download->cmdDownload_Click();
+                        // What the window said about its download, before the person closes it.
+                        told_ << testsupport::FindControl<QLabel>(download, QStringLiteral("lblStatus"))->text();
+                        if (download->IsLoaded())
+                            download->cmdExit_Click();
+                    }
+            });
+            app::Seams().ShowDownloadPDF();
+            break;
+        }
+        }
+    }
+
+    // Runs each drill on one district, starting the program again after a drill that ends it.
+    void RunDrills(const std::vector<Drill>& drills)
+    {
+        ASSERT_TRUE(StartDistrict()) << district_->Error().toStdString();
+        app::frmMain* frm = Start();
+        ASSERT_NE(frm, nullptr) << district_->Codes().join(' ').toStdString();
+        QTemporaryDir pdfs;
+        ASSERT_TRUE(pdfs.isValid());
+        for (const Drill& d : drills) {
+            const QString name = QStringLiteral("%1 %2 during a %3").arg(QLatin1String(d.act), QLatin1String(d.value),
+                                                                         QLatin1String(RoadName(d.road)));
+            SCOPED_TRACE(name.toStdString());
+            if (!frm) {
+                frm = Restart();
+                ASSERT_NE(frm, nullptr) << district_->Codes().join(' ').toStdString();
+            }
+            testsupport::AfterDrill after;
+            after.printFolder = hostlink::HostLink().gPrintFileFolder;
+            after.before = testsupport::SnapshotFolder(after.printFolder);
+            after.hostText = [this](const QString& file) { return HostText(file); };
+            told_.clear();
+            const QStringList statusBefore = StatusTexts();
+            const int shutdownsBefore = district_->ShutdownRequests();
+            const qsizetype logBefore = qsizetype(district_->Host().Log().size());
+            ASSERT_TRUE(district_->Host().SetFaults(QByteArray(R"([{"cmd": ")") + RoadCommand(d.road) +
+                                                    R"(", "act": ")" + d.act + R"(", "value": ")" + d.value + R"("}])"));
+
+            // A host that stops answering is waited for on the test clock, moved on by the
+            // connection wait time once the request has reached the host. A lost link ends the
+            // program, whose own waits then pass on the test clock too.
+            std::optional<rt::ScopedTestClock> clock;
+            if (d.stalls || d.ends)
+                clock.emplace();
+            if (d.stalls)
+                (*clock)->SetAdvanceOnPump(false);
+            QTimer stall;
+            if (d.stalls) {
+                QObject::connect(&stall, &QTimer::timeout, [&] {
+                    if (Idle())
+                        return;
+                    const auto log = district_->Host().Log();
+                    for (qsizetype i = logBefore; i < qsizetype(log.size()); ++i)
+                        if (apptest::IsRequest(log[size_t(i)]) && apptest::Code(log[size_t(i)]).startsWith(RoadCommand(d.road)))
+                            return (*clock)->Advance(31 * 1000);
+                });
+                stall.start(100);
+            }
+            const QString pdfTarget = pdfs.filePath(QStringLiteral("drill.pdf"));
+            QFile::remove(pdfTarget);
+            RunRoad(frm, d.road, pdfTarget);
+            const bool settled = PumpUntil([&] { return EndsOfRun() > 0 || (Idle() && !output::RunActive()); }, kChainMs);
+            stall.stop();
+            EXPECT_TRUE(settled) << "the road did not end";
+            district_->Host().SetFaults({});
+            after.told = Told(statusBefore);
+            after.mustTell = d.fails;
+            after.alive = !d.ends;
+            after.closeDowns = EndsOfRun();
+            after.linkUp = false;
+            after.shutdownRequests = district_->ShutdownRequests() - shutdownsBefore;
+            testsupport::ExpectNothingLost(after, name);
+            // A PDF is absent or whole, never cut short.
+            if (QFile pdf(pdfTarget); pdf.open(QIODevice::ReadOnly)) {
+                const QByteArray bytes = pdf.readAll();
+                EXPECT_TRUE(bytes.startsWith("%PDF") && bytes.trimmed().endsWith("%%EOF")) << "a cut PDF";
+            }
+            for (int slot = 1; slot <= 9; ++slot)
+                if (viewer::frmView* v = viewer::ViewerOfSlot(slot))
+                    v->Unload();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            if (d.ends) {
+                PumpUntil([] { return !app::mainwindow::Loaded(); }, kChainMs);
+                frm = nullptr;
+            }
+        }
+    }
+
+    std::optional<hostd::DataFolder> data_;
+    QStringList told_;
+    QList<QByteArray> used_;
+};
+
+TEST_F(HostFaultDrills, EveryRoadEndsWithNothingLostWhenTheHostMisbehaves)
+{
+    if (!testsupport::HostdProcess::Available())
+        GTEST_SKIP() << "no hostd in the program folder";
+    RunDrills({
+        {"status", "04", Road::Retrieve},
+        {"count_above", "3", Road::Retrieve},
+        {"tiny_blocks", "", Road::Retrieve, false, false, false},
+        {"delay", "300", Road::Retrieve, false, false, false},
+        {"stop_after", "5", Road::Retrieve, false, true},
+        {"no_reply", "", Road::Retrieve, false, true},
+        {"status", "04", Road::Pdf},
+        {"stop_after", "1", Road::Pdf, false, true},
+        {"no_reply", "", Road::Pdf, false, true},
+        {"delay", "300", Road::Pdf, false, false, false},
+        {"close", "", Road::Retrieve, true},
+        {"garbage", "", Road::Retrieve, true},
+        {"close", "", Road::Pdf, true},
+    });
+}
+
+// Open: a list the host refuses or cuts short is not told, and one that stalls keeps every
+// window disabled under the hourglass.
+TEST_F(HostFaultDrills, DISABLED_AListEndsWithNothingLostWhenTheHostMisbehaves)
+{
+    if (!testsupport::HostdProcess::Available())
+        GTEST_SKIP() << "no hostd in the program folder";
+    RunDrills({
+        {"status", "04", Road::List},
+        {"count_above", "3", Road::List},
+        {"stop_after", "5", Road::List, false, true},
+    });
+}
+
+// A 1 MiB file system of its own, mounted for the test; Fill() leaves no byte free. Not
+// mounted when this machine refuses the mount (not root, no tmpfs).
+class SmallDisk {
+public:
+    SmallDisk()
+    {
+        if (!dir_.isValid())
+            return;
+        QProcess mount;
+        mount.start(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                              QStringLiteral("size=1m,mode=0700"), QStringLiteral("tmpfs"), dir_.path()});
+        if (!mount.waitForFinished(10000) || mount.exitStatus() != QProcess::NormalExit || mount.exitCode() != 0) {
+            why_ = QString::fromLocal8Bit(mount.readAllStandardError()).trimmed();
+            return;
+        }
+        mounted_ = true;
+    }
+    // Writes until the disk is full.
+    void Fill()
+    {
+        QDir(dir_.path()).mkdir(QStringLiteral("fill"));
+        QFile fill(dir_.path() + QStringLiteral("/fill/fill"));
+        if (fill.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+            while (fill.write(QByteArray(4096, 'x')) == 4096) {
+            }
+    }
+    ~SmallDisk()
+    {
+        if (mounted_)
+            QProcess::execute(QStringLiteral("umount"), {dir_.path()});
+    }
+    SmallDisk(const SmallDisk&) = delete;
+    SmallDisk& operator=(const SmallDisk&) = delete;
+    bool Mounted() const { return mounted_; }
+    const QString& Why() const { return why_; }
+    QString Path() const { return dir_.path(); }
+
+private:
+    QTemporaryDir dir_;
+    bool mounted_ = false;
+    QString why_ = QStringLiteral("no temporary folder");
+};
+
+// A local copy, a download file or a PDF that cannot be written whole: on a full disk, and
+// through the writers' failing-write seam.
+TEST_F(HostFaultDrills, AFullDiskLosesNothing)
+{
+    if (!testsupport::HostdProcess::Available())
+        GTEST_SKIP() << "no hostd in the program folder";
+    SmallDisk disk;
+    if (!disk.Mounted())
+        GTEST_SKIP() << "cannot mount a small file system here: " << disk.Why().toStdString();
+    ASSERT_TRUE(StartDistrict()) << district_->Error().toStdString();
+    app::frmMain* frm = Start();
+    ASSERT_NE(frm, nullptr) << district_->Codes().join(' ').toStdString();
+    const QString ownFolder = hostlink::HostLink().gPrintFileFolder;
+    // A copy from before on the full disk stays as it was.
+    {
+        QFile kept(disk.Path() + QStringLiteral("/P0999999.txt"));
+        ASSERT_TRUE(kept.open(QIODevice::WriteOnly));
+        kept.write(util::StringEncryptORDecrypt("KEPT\r\n", util::eEncrypt));
+    }
+    disk.Fill();
+    struct Case {
+        Road road;
+        bool fullDisk;  // else the failing-write seam
+    };
+    for (const Case& c : {Case{Road::Retrieve, true}, Case{Road::Pdf, true}, Case{Road::Retrieve, false}}) {
+        const QString name = QStringLiteral("%1 on %2").arg(QLatin1String(RoadName(c.road)),
+                                                            c.fullDisk ? QStringLiteral("a full disk") : QStringLiteral("a failing write"));
+        SCOPED_TRACE(name.toStdString());
+        const QString folder = c.fullDisk ? disk.Path() + QStringLiteral("/") : ownFolder;
+        hostlink::HostLink().gPrintFileFolder = folder;
+        if (!c.fullDisk)
+            rt::SetAtomicWriteFailureForTesting([](const QString&) { return QStringLiteral("No space left on device"); });
+        testsupport::AfterDrill after;
+        after.printFolder = folder;
+        after.before = testsupport::SnapshotFolder(folder);
+        after.hostText = [this](const QString& file) { return HostText(file); };
+        told_.clear();
+        const QStringList statusBefore = StatusTexts();
+        const QString pdfTarget = disk.Path() + QStringLiteral("/drill.pdf");
+        RunRoad(frm, c.road, pdfTarget);
+        EXPECT_TRUE(PumpUntil([&] { return EndsOfRun() > 0 || (Idle() && !output::RunActive()); }, kChainMs));
+        rt::SetAtomicWriteFailureForTesting({});
+        after.told = Told(statusBefore);
+        after.mustTell = true;
+        after.closeDowns = EndsOfRun();
+        testsupport::ExpectNothingLost(after, name);
+        EXPECT_FALSE(QFile::exists(pdfTarget)) << "a PDF cut short by the full disk";
+        for (int slot = 1; slot <= 9; ++slot)
+            if (viewer::frmView* v = viewer::ViewerOfSlot(slot))
+                v->Unload();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    hostlink::HostLink().gPrintFileFolder = ownFolder;
+}
+
+}  // namespace

@@ -1,0 +1,143 @@
+// The program as a process on the demo district: killed in the middle of a transfer and
+// started again on the same data folder, and what its files hold afterwards. Nothing the
+// program writes may carry the session id, the key strings, the sentinels or the console
+// password; the host's request log may carry no key string or sentinel.
+
+#include "DemoDistrict.h"
+#include "SecretScan.h"
+
+#include "util/Cipher.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+using apptest::DemoDistrict;
+using apptest::SkarnelProcess;
+
+namespace {
+
+constexpr int kStartMs = 90000;
+constexpr int kExitMs = 60000;
+
+const QByteArray kKey1 = "KEYSTR1-7F3A9C";
+const QByteArray kKey2 = "KEYSTR2-B81E44";
+const QByteArray kBegin = "BSNT-4D2Q";
+const QByteArray kEnd = "ESNT-8K1W";
+const QByteArray kConsolePassword = "CONPW-9Q2X";
+
+// The demo seed with secrets no other text holds by chance.
+QByteArray DistinctSecrets(const QByteArray& seed)
+{
+    QByteArray s = seed;
+    s.replace("\"DEMOKEY1\"", "\"" + kKey1 + "\"");
+    s.replace("\"DEMOKEY2\"", "\"" + kKey2 + "\"");
+    s.replace("\"strBeginSentinel\": \"<<\"", "\"strBeginSentinel\": \"" + kBegin + "\"");
+    s.replace("\"strEndSentinel\": \">>\"", "\"strEndSentinel\": \"" + kEnd + "\"");
+    // The console password stands in characters 51 to 60 of the server commands' options.
+    const QByteArray commands = "PYYYYYYPPYYYYYYYYYYYYYYYYYYYYYYY";
+    s.replace("\"" + commands + "\"", "\"" + commands.leftJustified(50, 'Y') + kConsolePassword + "\"");
+    return s;
+}
+
+// The files under a folder that an atomic rewrite ("name.ext" plus a six-character
+// suffix) or another writer left half done.
+QStringList TemporaryFiles(const QString& folder)
+{
+    static const QRegularExpression temporary(QStringLiteral(R"(\.[^.]+\.[A-Za-z0-9]{6}$|\.tmp$|\.part$|^~|~$)"));
+    QStringList found;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo info(it.next());
+        if (temporary.match(info.fileName()).hasMatch())
+            found << info.filePath();
+    }
+    return found;
+}
+
+// The print-file folder under a data folder's parent, empty when none was made.
+QString PrintFileFolder(const QString& appData)
+{
+    QDirIterator it(appData, {QStringLiteral("PrintFiles")}, QDir::Dirs, QDirIterator::Subdirectories);
+    return it.hasNext() ? it.next() : QString();
+}
+
+class SkarnelProcessDrills : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!testsupport::HostdProcess::Available() || !QFile::exists(SkarnelProcess::Program()))
+            GTEST_SKIP() << "hostd or skarnel is not built";
+    }
+    // The program up to its shown main window, then ended by the suite's TERMINATE.
+    void RunToTheEnd(DemoDistrict& district, const QString& appData)
+    {
+        const std::unique_ptr<SkarnelProcess> program = apptest::StartAlone(district, kStartMs, appData);
+        ASSERT_TRUE(program->WaitForMark(QStringLiteral("shown"), kStartMs)) << program->Output().toStdString();
+        EXPECT_TRUE(program->Boxes().isEmpty()) << program->Boxes().join('\n').toStdString();
+        ASSERT_TRUE(district.Push("TERMINATE"));
+        ASSERT_TRUE(program->WaitForExit(kExitMs)) << program->Output().toStdString();
+        EXPECT_EQ(program->ExitCode(), 0);
+    }
+};
+
+TEST_F(SkarnelProcessDrills, KilledDuringATransferLosesNothingAndLeavesNoSecretBehind)
+{
+    testsupport::HostdProcess::Options options;
+    options.reports = 600;
+    DemoDistrict district(options, DistinctSecrets);
+    ASSERT_TRUE(district.Started()) << district.Error().toStdString();
+    QTemporaryDir appData;
+    ASSERT_TRUE(appData.isValid());
+
+    RunToTheEnd(district, appData.path());
+    const QString printFiles = PrintFileFolder(appData.path());
+    ASSERT_FALSE(printFiles.isEmpty()) << "no print-file folder";
+    // A local copy kept from an earlier run.
+    const QByteArray kept = util::StringEncryptORDecrypt("A REPORT KEPT FROM AN EARLIER RUN\r\nLINE 2\r\n", util::eEncrypt);
+    {
+        QFile copy(printFiles + QStringLiteral("/P0999999.txt"));
+        ASSERT_TRUE(copy.open(QIODevice::WriteOnly));
+        copy.write(kept);
+    }
+
+    // The host holds the report list's replies; the program is killed while it waits for them.
+    const auto lists = [](const std::vector<QJsonObject>& log) {
+        int n = 0;
+        for (const QJsonObject& line : log)
+            n += apptest::IsRequest(line) && apptest::Code(line) == "04/00/00";
+        return n;
+    };
+    const int listsBefore = lists(district.Host().Log());
+    ASSERT_TRUE(district.Host().SetFaults(R"([{"cmd": "04", "act": "delay", "value": "3000"}])"));
+    {
+        const std::unique_ptr<SkarnelProcess> program = apptest::StartAlone(district, kStartMs, appData.path());
+        ASSERT_TRUE(district.Host().WaitForLog(
+            [&](const std::vector<QJsonObject>& log) { return lists(log) > listsBefore; }, kStartMs))
+            << district.Codes().join(' ').toStdString();
+        program->Kill();
+    }
+    ASSERT_TRUE(district.Host().SetFaults({}));
+
+    // The next start on the same data folder works, and ends as usual.
+    RunToTheEnd(district, appData.path());
+
+    QFile copy(printFiles + QStringLiteral("/P0999999.txt"));
+    if (copy.open(QIODevice::ReadOnly)) {
+        EXPECT_EQ(copy.readAll(), kept) << "a kept copy changed";
+    }
+    for (const QString& name : QDir(printFiles).entryList(QDir::Files)) {
+        QFile f(printFiles + "/" + name);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(f.readAll().startsWith(util::kCipherMarker)) << "a clear-text copy: " << name.toStdString();
+    }
+    EXPECT_EQ(TemporaryFiles(appData.path()), QStringList());
+
+    const QList<QByteArray> secrets = {DemoDistrict::SessionId(), kKey1, kKey2, kBegin, kEnd, kConsolePassword};
+    EXPECT_EQ(testsupport::FindSecrets(appData.path(), secrets), QStringList());
+    EXPECT_EQ(testsupport::FindSecrets(district.Host().LogPath(), {kKey1, kKey2, kBegin, kEnd}), QStringList());
+}
+
+}  // namespace
