@@ -10,7 +10,11 @@
 #include <QApplication>
 #include <QFile>
 #include <QTemporaryDir>
+#include <cstring>
 #include <gmock/gmock.h>
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 
 namespace testsupport {
 
@@ -39,6 +43,14 @@ QString TestAppData() { return g_appData; }
 
 int main(int argc, char** argv)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    // A death test's child ends through exit() or abort() by design, while the toolkit's font
+    // library still holds caches it reaches by no pointer of its own: nothing it leaves is a
+    // leak of the program's.
+    for (int i = 1; i < argc; ++i)
+        if (std::strncmp(argv[i], "--gtest_internal_run_death_test", 31) == 0)
+            __lsan_disable();
+#endif
     QTemporaryDir appData;
     if (!appData.isValid())
         return 2;
