@@ -182,6 +182,12 @@ void CSocketPVRT::Apply(const HostRequest& request)
 void CSocketPVRT::Send(const HostRequest& request)
 {
     Apply(request);
+    if (request.Value(Field::cmd) == "04") {
+        reportListWaiting_ = true;
+        reportListCut_ = false;
+        reportListHeardMs_ = rt::MonotonicMs();
+        transferWatch_->start();
+    }
     mSockets->Send_To_Server(QString::number(handle_));
 }
 

@@ -69,8 +69,9 @@ public:
     // from the queue while it waits. True when there was one.
     bool CancelLoad(int slot);
 
-    // A transfer the host leaves without a reply for the session's connection wait time
-    // fails: the watch looks every quarter of a second while one runs, on the monotonic clock.
+    // A transfer or a report-file list the host leaves without a reply for the session's
+    // connection wait time fails: the watch looks every quarter of a second while one runs,
+    // on the monotonic clock.
     static constexpr int kTransferWatchMs = 250;
 
     // A file command whose answer the program waits for: route 08/01, delete 05/03, make
@@ -116,7 +117,11 @@ private:
     void Reply03End();
     void Reply04(const sockets::udtMessageHeader& MH, const QByteArray& strInfo);
     void Reply04End();
-    void Reply04Failed();
+    // Refused (`why` empty), cut short or stalled: the windows come back and the user is told.
+    void Reply04Failed(const QString& why = {});
+    // The report-file list the host leaves without a reply for the connection wait time
+    // fails as a refused one does, so the windows it disabled come back.
+    void CheckReportListWait();
     void Reply06(const sockets::udtMessageHeader& MH, const QByteArray& strInfo);
     void Reply06End();
     void Reply06EndWithoutGrid();
@@ -160,6 +165,8 @@ private:
     bool runScheduled_ = false;
     TransferGate gate_{[this](const HostRequest& request) { StartedTransfer(request); }};
     void StartedTransfer(const HostRequest& request);
+    // The session's connection wait time, or the server waits' own without one.
+    static int64_t WaitTimeMs();
     // The converters' memory from one line to the next, shared by 05 and 09.
     ConverterState converter_;
     // The PDF being downloaded: written beside its target and put in place when whole.
@@ -186,6 +193,11 @@ private:
     int64_t transferHeardMs_ = 0;
     int64_t transferWaitMs_ = 0;
     QTimer* transferWatch_ = nullptr;
+    // A report-file list asked for and not ended yet; `reportListCut_`: a block of it held
+    // fewer records than it announced.
+    bool reportListWaiting_ = false;
+    bool reportListCut_ = false;
+    int64_t reportListHeardMs_ = 0;
 };
 
 // The one link of the run; null before the start routine installs it and after CloseDown

@@ -39,7 +39,11 @@ void SilentStep(const std::function<void()>& step)
 void CSocketPVRT::Reply04(const sockets::udtMessageHeader& MH, const QByteArray& strInfo)
 {
     HostLinkState& g = HostLink();
+    reportListHeardMs_ = rt::MonotonicMs();
+    if (MH.status == "03" || MH.status == "04")
+        reportListWaiting_ = false;
     if (MH.status == "01") {
+        reportListCut_ = false;
         ReplyStep([&] { MainWindow().SetLabel1(QStringLiteral("Retrieving print files...")); });
         ReplyStep([&] { g.gPrintFiles.resize(1); });
         ReplyStep([&] { Feedback().SetSplash(QStringLiteral("Skarnel - Request user's print files..."), 85); });
@@ -62,6 +66,7 @@ void CSocketPVRT::Reply04(const sockets::udtMessageHeader& MH, const QByteArray&
                 // The text ends before the count: the missing records are not made up.
                 util::Add_status(1, QStringLiteral("Process_Command: report-file index announced ") + QString::number(count) +
                                         QStringLiteral(" records and held ") + QString::number(lngRecordNo - 1));
+                reportListCut_ = true;
                 break;
             }
             ReplyStep([&] {
@@ -80,7 +85,11 @@ void CSocketPVRT::Reply04(const sockets::udtMessageHeader& MH, const QByteArray&
         }
     } else if (MH.status == "03") {
         ++HostLink().lngReportListAnswers;
-        Reply04End();
+        // A list that lost records is no list of the user's files.
+        if (reportListCut_)
+            Reply04Failed(QStringLiteral("the host sent fewer files than it announced"));
+        else
+            Reply04End();
         ReplyStep([] { Browser().ReportListEnded(); });
     } else if (MH.status == "04") {
         ++HostLink().lngReportListAnswers;
@@ -154,23 +163,42 @@ void CSocketPVRT::Reply04End()
     ReplyStep([&] { main.SetLabel1(QStringLiteral(" ")); });
 }
 
-void CSocketPVRT::Reply04Failed()
+void CSocketPVRT::Reply04Failed(const QString& why)
 {
     HostLinkState& g = HostLink();
     FeedbackPort& feedback = Feedback();
     MainWindowPort& main = MainWindow();
+    const QString told = QStringLiteral("No print files or error retrieving print files");
     ReplyStep([&] { SendNewFilesCheck(); });
     ReplyStep([&] { feedback.EnableAllForms(true); });
     ReplyStep([&] { main.SetGridVisible(0, false); });
-    ReplyStep([&] { main.SetLabel1(QStringLiteral("No print files or error retrieving print files")); });
+    ReplyStep([&] { main.SetLabel1(told); });
+    // The notice sits where the grid was; a reload from another tab must be told too, and
+    // a list that broke off says why.
+    ReplyStep([&] {
+        main.SetStatusMess(why.isEmpty() ? told : QStringLiteral("ERROR retrieving user files: ") + why + QLatin1Char('.'), 2, 0);
+    });
     ReplyStep([&] { main.SetTreeVisible(false); });
     ReplyStep([&] { main.Show(); });
     ReplyStep([] { rt::DoEvents(); });
     ReplyStep([&] { main.SSTabItems_Click(0); });
-    ReplyStep([] { util::Add_status(1, QStringLiteral("ERROR retrieving user files!!!")); });
+    ReplyStep([&] {
+        util::Add_status(1, why.isEmpty() ? QStringLiteral("ERROR retrieving user files!!!")
+                                          : QStringLiteral("ERROR retrieving user files: ") + why);
+    });
     ReplyStep([&] { feedback.SetSplash(QStringLiteral("Skarnel - Done receiving Print files..."), -1); });
     if (g.gNewFilesShowTop == 0)
         ReplyStep([&] { feedback.BlockStatusMessages(true); });
+}
+
+void CSocketPVRT::CheckReportListWait()
+{
+    if (!reportListWaiting_ || booProcessingReply || rt::MonotonicMs() - reportListHeardMs_ < WaitTimeMs())
+        return;
+    reportListWaiting_ = false;
+    ++HostLink().lngReportListAnswers;
+    Reply04Failed(QStringLiteral("the host sent nothing for %1 seconds").arg(WaitTimeMs() / 1000));
+    ReplyStep([] { Browser().ReportListEnded(); });
 }
 
 void CSocketPVRT::Reply07(const sockets::udtMessageHeader& MH, const QByteArray& strInfo)

@@ -128,21 +128,27 @@ void CSocketPVRT::StartedTransfer(const HostRequest& request)
 {
     transferCountSeen_ = false;
     transferParamC_ = request.Value(Field::ParamC);
-    session::SessionServices* z = session::gZRVClass;
-    const int64_t seconds = z ? z->lngConnectionWaitTime() : 0;
-    // Without a wait time of the session's own, the one the server waits use.
-    transferWaitMs_ = (seconds > 0 ? seconds : 185) * 1000;
+    transferWaitMs_ = WaitTimeMs();
     TransferHeard();
     transferWatch_->start();
     Send(request);
+}
+
+int64_t CSocketPVRT::WaitTimeMs()
+{
+    session::SessionServices* z = session::gZRVClass;
+    const int64_t seconds = z ? z->lngConnectionWaitTime() : 0;
+    return (seconds > 0 ? seconds : 185) * 1000;
 }
 
 void CSocketPVRT::TransferHeard() { transferHeardMs_ = rt::MonotonicMs(); }
 
 void CSocketPVRT::CheckTransferWait()
 {
+    CheckReportListWait();
     if (!gate_.Running()) {
-        transferWatch_->stop();
+        if (!reportListWaiting_)
+            transferWatch_->stop();
         return;
     }
     // The end of a transfer being worked through here is no silence of the host.

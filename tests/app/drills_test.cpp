@@ -361,7 +361,7 @@ TEST_F(HostFaultDrills, EveryRoadEndsWithNothingLostWhenTheHostMisbehaves)
 
 // Open: a list the host refuses or cuts short is not told, and one that stalls keeps every
 // window disabled under the hourglass.
-TEST_F(HostFaultDrills, DISABLED_AListEndsWithNothingLostWhenTheHostMisbehaves)
+TEST_F(HostFaultDrills, AListEndsWithNothingLostWhenTheHostMisbehaves)
 {
     if (!testsupport::HostdProcess::Available())
         GTEST_SKIP() << "no hostd in the program folder";
