@@ -193,18 +193,16 @@ rt::Date GetFileDateLastModified(const QString& path)
     if (path.isEmpty())
         return {};
     try {
-        // One plain open, checked on the descriptor: the local-copies list asks this for each
-        // of thousands of copies. The open does not block on a pipe; a pipe or device never
-        // has a date worth showing.
+        // A pipe or device is never opened (an open can block or act on it) and never has a
+        // date worth showing; a regular file must also open, as it did.
         const QByteArray native = QFile::encodeName(rt::NativePath(path));
+        struct stat st {};
+        if (::stat(native.constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0)
+            return {};
         const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
         if (fd < 0)
-            return {};  // missing or unreadable
-        struct stat st {};
-        const bool dated = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0;
+            return {};  // unreadable
         ::close(fd);
-        if (!dated)
-            return {};
         // The local time of the whole second, as the file's date has no finer part.
         const time_t seconds = st.st_mtim.tv_sec;
         struct tm local {};

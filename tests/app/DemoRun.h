@@ -89,6 +89,18 @@ protected:
         options.reports = reports;
         return options;
     }
+    // A district of fewer users than the demo's, whose signed-on user has as many files,
+    // ready and on the host, in fewer to make.
+    static testsupport::HostdProcess::Options FewUsers()
+    {
+        testsupport::HostdProcess::Options options;
+        options.kind = "MPE";
+        options.users = 10;
+        options.reports = 800;
+        options.jobs = 160;
+        options.timeoutMs = 60000;
+        return options;
+    }
     // The command line of a start against the district.
     QStringList Arguments() const
     {

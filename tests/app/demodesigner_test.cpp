@@ -40,13 +40,7 @@ protected:
 
 TEST_F(DemoDesigner, AStoredRecipeTurnsAPayrollReportIntoRows)
 {
-    testsupport::HostdProcess::Options options;
-    options.kind = "MPE";
-    options.users = 10;
-    options.reports = 800;
-    options.jobs = 160;
-    options.timeoutMs = 60000;
-    ASSERT_TRUE(StartDistrict(options)) << district_->Error().toStdString();
+    ASSERT_TRUE(StartDistrict(FewUsers())) << district_->Error().toStdString();
     app::frmMain* frm = StartProgram();
     ASSERT_NE(frm, nullptr);
     controls::ZRVDataGrid* grid = frm->qdegItems(browser::kReportGrid);

@@ -138,19 +138,12 @@ QByteArray SoughtPage(viewer::frmView& view, int page)
     return view.rtbView()->SelText();
 }
 
-// The signed-on user's first rows are the files a new user tries first. A district of fewer
-// users than the demo's gives that user as many files in fewer to make.
+// The signed-on user's first rows are the files a new user tries first.
 TEST_F(DemoGrids, TheUsersFirstRowsOpenFindTheirPagesAndDownloadTheirPdfs)
 {
     if (!pdftest::PopplerAvailable())
         GTEST_SKIP() << "pdfinfo is not installed";
-    testsupport::HostdProcess::Options options;
-    options.kind = "MPE";
-    options.users = 10;
-    options.reports = 800;
-    options.jobs = 160;
-    options.timeoutMs = 60000;
-    ASSERT_TRUE(StartDistrict(options)) << district_->Error().toStdString();
+    ASSERT_TRUE(StartDistrict(FewUsers())) << district_->Error().toStdString();
     app::frmMain* frm = Start();
     ASSERT_NE(frm, nullptr) << district_->Codes().join(' ').toStdString();
     controls::ZRVDataGrid* grid = frm->qdegItems(browser::kReportGrid);
