@@ -94,11 +94,28 @@ QByteArray ReportCopyName(const hostlink::typPrintFileEntry& r)
     return Finished(name);
 }
 
+// The host's lines field through "###,###,##0". The field is text and may hold an exponent
+// ("24d20"): the count is formatted as the number it reads as, and one too large for any
+// number (Val's overflow) is written as the host sent it.
+namespace {
+QByteArray ListingLines(const QByteArray& field)
+{
+    double lines = 0;
+    try {
+        lines = rt::Val(field);
+    } catch (const rt::RuntimeError& error) {
+        if (error.Number() != 6)
+            throw;
+        return rt::Trim(field);
+    }
+    return rt::ToCp1252(rt::Format(lines, QStringLiteral("###,###,##0")));
+}
+}  // namespace
+
 QByteArray ListingCopyName(const hostlink::typSpoolFileEntry& s)
 {
-    const auto lines = static_cast<int64_t>(rt::Val(s.Lines()));
     QByteArray name = "OUT-" + s.SpoolDate() + '-' + rt::RTrim(s.FileDesc()) + '-' + rt::RTrim(s.JobNumber()) + '-' +
-                      rt::RTrim(s.SpoolFileId()) + '-' + rt::ToCp1252(rt::Format(lines, QStringLiteral("###,###,##0")));
+                      rt::RTrim(s.SpoolFileId()) + '-' + ListingLines(s.Lines());
     return Finished(rt::RTrim(name));
 }
 

@@ -80,6 +80,10 @@ TEST(LocalNames, ReportAndListingNamesFromTheirRecords)
         {"      1532", "OUT-20240115-$STDLIST-#J1234-#O5678-1,532"},
         {"   1234567", "OUT-20240115-$STDLIST-#J1234-#O5678-1,234,567"},
         {"         0", "OUT-20240115-$STDLIST-#J1234-#O5678-0"},
+        // The field is the host's text: an exponent reads as the number it says, and a count
+        // past any number's range is kept as sent.
+        {"     24d20", "OUT-20240115-$STDLIST-#J1234-#O5678-2,400,000,000,000,000,000,000"},
+        {"9d99999999", "OUT-20240115-$STDLIST-#J1234-#O5678-9d99999999"},
     };
     for (const ListingCase& c : listings) {
         ListingFields l;
