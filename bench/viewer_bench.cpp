@@ -6,7 +6,8 @@
 //   - a jump to the last line and 100 Next Page, each repainted, as in a 1,000-line file;
 //   - both text searches for a term at the far end, and page 9,999, against
 //     `LC_ALL=C grep -c -i -F` over the same (plain) bytes;
-//   - the word processor's plain copy against `cp`; copying all the text.
+//   - the word processor's plain copy against `cp`; copying all the text (5 rounds beside a
+//     copy of the text into fresh memory, the two alternating).
 // bench/viewer_first_screen.py times the first screen grab showing text against glogg's.
 //
 //   viewer_bench                 the table (makes its report in a temporary folder)
@@ -18,6 +19,7 @@
 //                                       VIEWER_BENCH_MARKS=1: monotonic clock marks from
 //                                       main to the first paint, to set beside a screen grab)
 
+#include "PeerRounds.h"
 #include "ViewerReport.h"
 #include "hostfiles/HostFilesState.h"
 #include "hostfiles/ViewSlots.h"
@@ -27,6 +29,7 @@
 #include "platform/shell/MsgBox.h"
 #include "util/Cipher.h"
 #include "util/FileUtils.h"
+#include "viewer/TextScan.h"
 #include "viewer/frmView.h"
 #include "viewer/rtbView.h"
 
@@ -38,6 +41,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QObject>
 #include <QProcess>
 #include <QStandardPaths>
@@ -45,6 +49,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <functional>
 #include <vector>
@@ -57,6 +62,7 @@ using bench::kLines;
 using bench::MakeReport;
 using bench::Ms;
 using bench::OpenViewer;
+using bench::PeerRounds;
 
 bool WriteFile(const QString& path, const QByteArray& bytes)
 {
@@ -300,13 +306,47 @@ int Table()
     });
     std::printf("%-44s %10.1f ms   cp            %10.1f ms   %.2f x (goal <= 2)\n", "the word processor's plain copy", word,
                 cp, word / cp);
-    const double copyAll = Best(3, [&] {
-        QElapsedTimer t;
-        t.start();
-        v->mnuCopyItem_Click(1);
-        return Ms(t);
-    });
-    std::printf("%-44s %10.1f ms   goal < 1000 ms\n", "copy all text to the clipboard", copyAll);
+    // Copy all beside the least any copy of the text must do: the same bytes into fresh memory
+    // of their size, asking for huge pages as the clipboard's copy does. The two alternate, who goes first too; what another program would paste
+    // must be the plain report with its line end.
+    PeerRounds copyAll;
+    std::vector<double> copyAllMs;
+    bool pasted = true;
+    for (int round = 0; round < 5; ++round) {
+        double ours = 0, floor = 0;
+        for (int turn = 0; turn < 2; ++turn) {
+            if ((turn == 0) == (round % 2 == 0)) {
+                QElapsedTimer t;
+                t.start();
+                v->mnuCopyItem_Click(1);
+                ours = Ms(t);
+                const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+                pasted = pasted && data && data->data(QStringLiteral("text/plain")) == v->rtbView()->Text() + "\r\n";
+            } else {
+                QElapsedTimer t;
+                t.start();
+                QByteArray fresh(v->rtbView()->Text().size(), Qt::Uninitialized);
+                viewer::AdviseHugePages(fresh);
+                std::memcpy(fresh.data(), v->rtbView()->Text().constData(), size_t(fresh.size()));
+                floor = Ms(t);
+            }
+        }
+        copyAll.Add(ours, floor);
+        copyAllMs.push_back(ours);
+    }
+    {
+        QFile f(plain);
+        pasted = pasted && f.open(QIODevice::ReadOnly) && f.readAll() == v->rtbView()->Text();
+    }
+    const double copyAllMedian = PeerRounds::Median(copyAllMs);
+    std::printf("%-44s %10.1f ms   into fresh memory %6.1f ms   (medians)\n", "copy all text to the clipboard",
+                copyAllMedian, copyAll.MedianPeer());
+    std::printf("copy all: median %.1f ms (min %.1f, max %.1f, %d rounds); goal < 1000 ms: %s; "
+                "against the copy into fresh memory: median ratio %.2f (min %.2f, max %.2f)%s\n",
+                copyAllMedian, *std::min_element(copyAllMs.begin(), copyAllMs.end()),
+                *std::max_element(copyAllMs.begin(), copyAllMs.end()), copyAll.Count(),
+                copyAllMedian < 1000 ? "MET" : "MISSED", copyAll.MedianRatio(), copyAll.MinRatio(), copyAll.MaxRatio(),
+                pasted ? "" : "; THE PASTED TEXT DIFFERS");
     if (questions)
         std::printf("\n%d questions came up: a search did not find its term\n", questions);
     v->Unload();

@@ -1,30 +1,13 @@
 #include "viewer/TextLoad.h"
 
 #include "platform/runtime/Paths.h"
+#include "viewer/TextScan.h"
 
 #include <QIODevice>
 #include <algorithm>
-#include <cstdint>
-#include <sys/mman.h>
 #include <utility>
 
 namespace viewer {
-
-namespace {
-
-// A large text's memory in huge pages where the system allows them: a fresh page is faulted
-// in as each piece is read, and small pages make that cost more than the read itself.
-void AdviseHugePages(QByteArray& buffer)
-{
-    constexpr uintptr_t kHuge = uintptr_t(2) << 20;
-    const auto start = reinterpret_cast<uintptr_t>(buffer.data());
-    const uintptr_t begin = (start + kHuge - 1) & ~(kHuge - 1);
-    const uintptr_t end = (start + uintptr_t(buffer.size())) & ~(kHuge - 1);
-    if (end > begin)
-        ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-}
-
-}  // namespace
 
 bool TextFileLoader::Open(const QString& path, QByteArray& buffer, QString* error, PieceSink sink)
 {

@@ -1,10 +1,12 @@
 #include "viewer/TextScan.h"
 
+#include "platform/runtime/Cp1252.h"
 #include "platform/runtime/Strings.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <sys/mman.h>
 
 namespace viewer {
 
@@ -238,6 +240,83 @@ qint64 LineIndex::LineOf(qint64 pos) const
 {
     const auto it = std::upper_bound(starts_.begin(), starts_.end(), pos);
     return std::max<qint64>(0, qint64(it - starts_.begin()) - 1);
+}
+
+namespace {
+
+// The UTF-8 bytes of the code page's upper half.
+struct Utf8Char {
+    uint8_t length = 0;
+    std::array<char, 3> bytes{};
+};
+constexpr std::array<Utf8Char, 128> kUpperHalfUtf8 = [] {
+    std::array<Utf8Char, 128> t{};
+    for (int i = 0; i < 128; ++i) {
+        const char16_t u = rt::detail::kCp1252ToUnicode[size_t(0x80 + i)];
+        Utf8Char& c = t[size_t(i)];
+        if (u < 0x800) {
+            c.length = 2;
+            c.bytes = {char(0xC0 | (u >> 6)), char(0x80 | (u & 0x3F)), 0};
+        } else {
+            c.length = 3;
+            c.bytes = {char(0xE0 | (u >> 12)), char(0x80 | ((u >> 6) & 0x3F)), char(0x80 | (u & 0x3F))};
+        }
+    }
+    return t;
+}();
+
+// The end of the run of ASCII bytes from p: report text is nearly all of it, so eight bytes
+// are looked at a time.
+const char* AsciiRunEnd(const char* p, const char* end)
+{
+    constexpr uint64_t kHighBits = 0x8080808080808080ull;
+    for (uint64_t word = 0; end - p >= 8; p += 8) {
+        std::memcpy(&word, p, 8);
+        if (word & kHighBits)
+            break;
+    }
+    while (p < end && !(uint8_t(*p) & 0x80))
+        ++p;
+    return p;
+}
+
+}  // namespace
+
+QByteArray Utf8FromCp1252(QByteArrayView bytes, QByteArrayView ending)
+{
+    const char* const begin = bytes.data();
+    const char* const end = begin + bytes.size();
+    qsizetype size = bytes.size() + ending.size();
+    for (const char* p = AsciiRunEnd(begin, end); p < end; p = AsciiRunEnd(p + 1, end))
+        size += kUpperHalfUtf8[uint8_t(*p) - 0x80].length - 1;
+    QByteArray out(size, Qt::Uninitialized);
+    AdviseHugePages(out);
+    char* to = out.data();
+    for (const char* p = begin; p < end;) {
+        const char* run = AsciiRunEnd(p, end);
+        if (run > p)
+            std::memcpy(to, p, size_t(run - p));
+        to += run - p;
+        if (run == end)
+            break;
+        const Utf8Char& c = kUpperHalfUtf8[uint8_t(*run) - 0x80];
+        std::memcpy(to, c.bytes.data(), c.length);
+        to += c.length;
+        p = run + 1;
+    }
+    if (!ending.isEmpty())
+        std::memcpy(to, ending.data(), size_t(ending.size()));
+    return out;
+}
+
+void AdviseHugePages(QByteArray& buffer)
+{
+    constexpr uintptr_t kHuge = uintptr_t(2) << 20;
+    const auto start = reinterpret_cast<uintptr_t>(buffer.data());
+    const uintptr_t begin = (start + kHuge - 1) & ~(kHuge - 1);
+    const uintptr_t end = (start + uintptr_t(buffer.size())) & ~(kHuge - 1);
+    if (end > begin)
+        ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
 }
 
 }  // namespace viewer

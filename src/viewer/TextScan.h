@@ -1,7 +1,8 @@
 #pragma once
 // The byte work behind the viewer's text: case-blind searches both ways over the bytes as
 // they are (folded by the runtime's Windows-1252 case table, a chunk at a time, so no copy
-// of the text is made), the form-feed moves, and the index of line starts.
+// of the text is made), the form-feed moves, the index of line starts, and the text as
+// another program takes it from the clipboard.
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -27,6 +28,14 @@ qint64 UpToBackward(QByteArrayView text, qint64 caret, char c);
 // Where every line starts; lines end at LF (a CR before it belongs to the line's end). It can
 // be built in one pass or a piece at a time while the text comes in: until Finish, the last
 // line runs to the end of what has been scanned.
+// The Windows-1252 bytes as UTF-8, with `ending` after them: what the clipboard keeps and
+// what another program pastes. A large result's memory asks for huge pages.
+QByteArray Utf8FromCp1252(QByteArrayView bytes, QByteArrayView ending = {});
+
+// Asks for huge pages under a large buffer where the system allows them: this machine class
+// pays more to fault in fresh small pages than to fill them.
+void AdviseHugePages(QByteArray& buffer);
+
 class LineIndex {
 public:
     void Build(QByteArrayView text);

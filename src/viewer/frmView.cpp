@@ -25,6 +25,7 @@
 #include "ui/StatusBarDual.h"
 #include "util/Status.h"
 #include "util/UtilState.h"
+#include "viewer/TextScan.h"
 #include "viewer/ViewerHooks.h"
 #include "viewer/rtbView.h"
 
@@ -38,6 +39,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QResizeEvent>
 #include <QScreen>
 #include <QTemporaryFile>
@@ -750,19 +752,15 @@ void frmView::CopySelectionGuarded()
 
 void frmView::CopyText(const QByteArray& bytes, bool /*reportFailure*/)
 {
-    // Only here are the bytes decoded; the clipboard proper, never the primary selection.
+    // Only here do the bytes become text; the clipboard proper, never the primary selection.
     QClipboard* clipboard = QGuiApplication::clipboard();
     clipboard->clear(QClipboard::Clipboard);
-    // Decoded straight into the text the clipboard keeps, line end included: the whole
-    // report is not copied a second time to add two characters.
-    const qsizetype n = bytes.size();
-    QString text(n + 2, Qt::Uninitialized);
-    char16_t* to = reinterpret_cast<char16_t*>(text.data());
-    for (qsizetype i = 0; i < n; ++i)
-        to[i] = rt::Cp1252ToUnicode(static_cast<uint8_t>(bytes[i]));
-    to[n] = u'\r';
-    to[n + 1] = u'\n';
-    clipboard->setText(text, QClipboard::Clipboard);
+    // The clipboard keeps the text as UTF-8, the bytes another program is handed when it
+    // pastes: for report text that is half the memory of a decoded string, and no string is
+    // made unless something asks for one.
+    auto* data = new QMimeData;
+    data->setData(QStringLiteral("text/plain"), Utf8FromCp1252(bytes, "\r\n"));
+    clipboard->setMimeData(data, QClipboard::Clipboard);
 }
 
 void frmView::SearchForwardCommand()

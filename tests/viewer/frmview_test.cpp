@@ -3,6 +3,7 @@
 #include "ViewerWindowSupport.h"
 
 #include "platform/controls/StatusBar.h"
+#include "platform/runtime/Cp1252.h"
 #include "platform/controls/ZRVButtons.h"
 #include "platform/controls/ZRVListControls.h"
 #include "platform/controls/ZRVProgressMeter.h"
@@ -10,6 +11,7 @@
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
 #include <QPointer>
 #include <QScrollBar>
 #include <QTest>
@@ -184,6 +186,37 @@ TEST_F(ViewerWindow, EveryCopyRoadAsksTheRightAndPutsTheTextWithCrLf)
         v->mnuCopy()->hide();
         v->Unload();
     }
+}
+
+TEST_F(ViewerWindow, WhatAnotherProgramPastesIsTheTextDecoded)
+{
+    // Every byte of the code page, those it leaves undefined and NUL included.
+    QByteArray text = "report \x80 caf\xE9\r\n";
+    for (int b = 0; b < 256; ++b)
+        text.append(char(b));
+    frmView* v = Open(1, QStringLiteral("1|P0004711"), text, Folder() + QStringLiteral("a.txt"));
+    v->rtbView()->SetSelStart(7);
+    v->rtbView()->SetSelLength(6);
+    struct Copy {
+        const char* what;
+        int index;
+        QByteArray bytes;
+    };
+    for (const Copy& c : {Copy{"all", 1, text}, Copy{"selected", 2, text.mid(7, 6)}}) {
+        SCOPED_TRACE(c.what);
+        v->mnuCopyItem_Click(c.index);
+        const QString decoded = rt::FromCp1252(c.bytes) + QStringLiteral("\r\n");
+        const QMimeData* data = QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard);
+        ASSERT_NE(data, nullptr);
+        EXPECT_TRUE(data->hasText());
+        EXPECT_EQ(data->formats(), QStringList{QStringLiteral("text/plain")});
+        // A program asking for UTF-8 is handed the plain text's bytes; one asking for a
+        // string, the string.
+        EXPECT_EQ(data->data(QStringLiteral("text/plain")), decoded.toUtf8());
+        EXPECT_EQ(data->text(), decoded);
+        EXPECT_EQ(Clipboard(), decoded);
+    }
+    v->Unload();
 }
 
 TEST_F(ViewerWindow, TheTextTakesNoInput)

@@ -2,11 +2,13 @@
 #include "TestSupport.h"
 #include "ViewerTestSupport.h"
 
+#include "platform/runtime/Cp1252.h"
 #include "viewer/PageSearch.h"
 #include "viewer/TextScan.h"
 
 #include <QByteArray>
 #include <QString>
+#include <vector>
 
 namespace {
 
@@ -89,6 +91,23 @@ TEST(TextScan, IndexesLinesAndMovesToFormFeeds)
     EXPECT_EQ(viewer::UpToForward(text, 5, '\f'), text.size());
     EXPECT_EQ(viewer::UpToBackward(text, 9, '\f'), 5);
     EXPECT_EQ(viewer::UpToBackward(text, 4, '\f'), 0);
+}
+
+TEST(TextScan, Utf8OfEveryByteWhereverItFallsInTheAsciiRuns)
+{
+    // Every byte, alone and after ASCII runs of each length around the eight-byte steps.
+    QByteArray every;
+    for (int b = 0; b < 256; ++b)
+        every.append(char(b));
+    std::vector<QByteArray> texts{{}, "plain ascii only", every};
+    for (int run = 0; run <= 17; ++run)
+        for (const char high : {'\x80', '\x81', '\xE9', '\xFF'})
+            texts.push_back(QByteArray(run, 'x') + high + QByteArray(17 - run, 'y') + high);
+    for (const QByteArray& text : texts) {
+        SCOPED_TRACE(text.toHex().toStdString());
+        EXPECT_EQ(viewer::Utf8FromCp1252(text), rt::FromCp1252(text).toUtf8());
+        EXPECT_EQ(viewer::Utf8FromCp1252(text, "\r\n"), (rt::FromCp1252(text) + QStringLiteral("\r\n")).toUtf8());
+    }
 }
 
 TEST(PageSearchRules, SearchBoxGuard)
