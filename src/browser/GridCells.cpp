@@ -283,6 +283,12 @@ void FillLocalColumn(controls::ZRVDataGrid& grid, int column, const std::vector<
         each([&](size_t, int row) { grid.SetCellValue(row, column, "N"); });
     } else if (column >= 4 && static_cast<size_t>(column - 4) < N) {
         const int32_t part = parts[column - 4];
+        if (part == fnpTQPLLocalDateTime || part == fnpOUTLocalDateTime) {
+            // The names are the listing's.
+            LocalCopyTimes times(hostlink::HostLink().gPrintFileFolder, true);
+            each([&](size_t k, int row) { grid.SetCellValue(row, column, times.Text(names[k])); });
+            return;
+        }
         each([&](size_t k, int row) { grid.SetCellText(row, column, Get_File_Name_Part(names[k], part)); });
     }
 }

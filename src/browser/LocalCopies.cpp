@@ -15,7 +15,11 @@
 #include <QFile>
 #include <QStringView>
 
+#include <algorithm>
 #include <array>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -59,9 +63,17 @@ QString DateText(const QString& d)
            rt::Left(QStringView(d), 4);
 }
 
-QString LocalDateTime(const QString& name)
+// The zero date's text, as an empty or unreadable copy shows it.
+const QString& ZeroDateText()
 {
-    const QString path = rt::JoinPath(rt::NativePath(hostlink::HostLink().gPrintFileFolder), name);
+    static const QString text = rt::Format(rt::Date(), QStringLiteral("mm/dd/yyyy hh:mm"));
+    return text;
+}
+
+// The copy's time by the whole path, for what the folder's descriptor cannot answer alike.
+QString PathDateTime(const QString& folder, const QString& name)
+{
+    const QString path = rt::JoinPath(rt::NativePath(folder), name);
     return rt::Format(util::GetFileDateLastModified(path), QStringLiteral("mm/dd/yyyy hh:mm"));
 }
 
@@ -104,9 +116,70 @@ QString Get_File_Name_Part(const QString& strFileName, int32_t lngPart)
     case fnpTQPLLocalName:
     case fnpOUTLocalName: return strFileName;
     case fnpTQPLLocalDateTime:
-    case fnpOUTLocalDateTime: return LocalDateTime(strFileName);
+    case fnpOUTLocalDateTime: {
+        LocalCopyTimes times(hostlink::HostLink().gPrintFileFolder);
+        return QString::fromLatin1(times.Text(strFileName));
+    }
     default: return {};
     }
+}
+
+LocalCopyTimes::LocalCopyTimes(const QString& folder, bool listed) : folder_(folder), listed_(listed)
+{
+    if (!folder.isEmpty())
+        dir_ = ::open(QFile::encodeName(rt::NativePath(folder)).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+}
+
+LocalCopyTimes::~LocalCopyTimes()
+{
+    if (dir_ >= 0)
+        ::close(dir_);
+}
+
+QByteArrayView LocalCopyTimes::Text(const QString& name)
+{
+    auto fallback = [&](const QString& text) {
+        const QByteArray bytes = text.toLatin1();
+        const size_t n = std::min(size_t(bytes.size()), text_.size());
+        std::memcpy(text_.data(), bytes.constData(), n);
+        return QByteArrayView(text_.data(), qsizetype(n));
+    };
+    // A name that is a path of its own, or a folder that does not open, takes the whole path
+    // as it always did.
+    if (dir_ < 0 || name.isEmpty() || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')))
+        return fallback(PathDateTime(folder_, name));
+    const QByteArray native = QFile::encodeName(name);
+    // Only a regular, non-empty file that opens has a date; an open never blocks or reads.
+    constexpr int kOpen = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+    struct stat st {};
+    auto dated = [&] { return S_ISREG(st.st_mode) && st.st_size > 0; };
+    if (listed_) {
+        const int fd = ::openat(dir_, native.constData(), kOpen);
+        if (fd < 0)
+            return fallback(ZeroDateText());
+        const bool ok = ::fstat(fd, &st) == 0 && dated();
+        ::close(fd);
+        if (!ok)
+            return fallback(ZeroDateText());
+    } else {
+        if (::fstatat(dir_, native.constData(), &st, 0) != 0 || !dated())
+            return fallback(ZeroDateText());
+        const int fd = ::openat(dir_, native.constData(), kOpen);
+        if (fd < 0)
+            return fallback(ZeroDateText());
+        ::close(fd);
+    }
+    const time_t seconds = st.st_mtim.tv_sec;
+    struct tm local {};
+    if (!::localtime_r(&seconds, &local))
+        return fallback(ZeroDateText());
+    const int year = local.tm_year + 1900;
+    // Four-digit years, as every copy has; the runtime's own rules for anything else.
+    if (year < 1000 || year > 9999 || local.tm_sec > 59)
+        return fallback(PathDateTime(folder_, name));
+    const int n = std::snprintf(text_.data(), text_.size(), "%02d/%02d/%04d %02d:%02d", local.tm_mon + 1,
+                                local.tm_mday, year, local.tm_hour, local.tm_min);
+    return QByteArrayView(text_.data(), n);
 }
 
 std::vector<QString> ListLocalCopies(const QString& folder, LocalKind kind)

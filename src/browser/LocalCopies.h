@@ -5,7 +5,9 @@
 // file id-lines.txt": the n-th "-" ends field n. Other files whose names begin the same
 // way may lie there too; their parts are empty where the layout does not hold.
 
+#include <QByteArrayView>
 #include <QString>
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -38,6 +40,27 @@ enum e_File_Name_Parts : int32_t {
 // number. The time parts read the file in gPrintFileFolder: an empty or unreadable
 // file shows the zero date, 12/30/1899 00:00.
 QString Get_File_Name_Part(const QString& strFileName, int32_t lngPart);
+
+// The copies' times, "mm/dd/yyyy hh:mm", as the time parts give them, for a column of
+// copies: the folder is opened once and each copy found by its own name from there. Names
+// that the listing gave (`listed`) were regular files then: such a copy is opened without a
+// look first, never blocking, and its kind checked on the open file; any other name is
+// looked at first, so a pipe or device is never opened.
+class LocalCopyTimes {
+public:
+    explicit LocalCopyTimes(const QString& folder, bool listed = false);
+    ~LocalCopyTimes();
+    LocalCopyTimes(const LocalCopyTimes&) = delete;
+    LocalCopyTimes& operator=(const LocalCopyTimes&) = delete;
+    // The text stays valid until the next call.
+    QByteArrayView Text(const QString& name);
+
+private:
+    QString folder_;
+    bool listed_ = false;
+    int dir_ = -1;
+    std::array<char, 32> text_{};
+};
 
 enum class LocalKind {
     Report,      // first four characters exactly "TQPL", extension ".txt" (any case)

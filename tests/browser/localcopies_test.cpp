@@ -4,16 +4,19 @@
 #include "BrowserTestSupport.h"
 
 #include "browser/BrowserState.h"
+#include "browser/GridCells.h"
 #include "browser/LocalCopies.h"
 #include "platform/controls/ZRVDataGrid.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include <sys/stat.h>
@@ -119,17 +122,52 @@ TEST_F(LocalCopies, OrdinaryFilesOfTheirKind)
 
 TEST_F(LocalCopies, TheCopysTimeOrTheZeroDate)
 {
-    Put(kReport);
+    const QString zero = QStringLiteral("12/30/1899 00:00");
+    struct Dated {
+        QString name;
+        QDateTime time;
+        const char* shown;
+    };
+    // Years and days turning over, afternoon hours, and a name as long as the system allows.
+    const std::vector<Dated> dated{
+        {kReport, QDateTime(QDate(2024, 2, 29), QTime(7, 5, 59)), "02/29/2024 07:05"},
+        {QStringLiteral("TQPL-eve.txt"), QDateTime(QDate(2024, 12, 31), QTime(23, 59, 59)), "12/31/2024 23:59"},
+        {QStringLiteral("TQPL-new.txt"), QDateTime(QDate(2025, 1, 1), QTime(0, 0)), "01/01/2025 00:00"},
+        {QStringLiteral("TQPL-noon.txt"), QDateTime(QDate(2025, 10, 9), QTime(13, 7, 1)), "10/09/2025 13:07"},
+        {QStringLiteral("TQPL-") + QString(246, QLatin1Char('n')) + QStringLiteral(".txt"),
+         QDateTime(QDate(2025, 6, 30), QTime(12, 0)), "06/30/2025 12:00"},
+    };
+    for (const Dated& d : dated) {
+        Put(d.name);
+        QFile file(folder.filePath(d.name));
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(d.time, QFileDevice::FileModificationTime));
+    }
     Put(QStringLiteral("TQPL-empty.txt"), QByteArray());
-    QFile file(folder.filePath(kReport));
-    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-    ASSERT_TRUE(file.setFileTime(QDateTime(QDate(2024, 2, 29), QTime(7, 5, 59)), QFileDevice::FileModificationTime));
-    file.close();
-    EXPECT_EQ(Get_File_Name_Part(kReport, browser::fnpTQPLLocalDateTime), QStringLiteral("02/29/2024 07:05"));
-    EXPECT_EQ(Get_File_Name_Part(QStringLiteral("TQPL-empty.txt"), browser::fnpOUTLocalDateTime),
-              QStringLiteral("12/30/1899 00:00"));
-    EXPECT_EQ(Get_File_Name_Part(QStringLiteral("TQPL-gone.txt"), browser::fnpTQPLLocalDateTime),
-              QStringLiteral("12/30/1899 00:00"));
+    ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("TQPL-folder.txt")));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(folder.filePath(QStringLiteral("TQPL-pipe.txt"))).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/null"), folder.filePath(QStringLiteral("TQPL-device.txt"))));
+    ASSERT_TRUE(QFile::link(folder.filePath(kReport), folder.filePath(QStringLiteral("TQPL-link.txt"))));
+
+    std::vector<std::pair<QString, QString>> cases;
+    for (const Dated& d : dated)
+        cases.emplace_back(d.name, QString::fromLatin1(d.shown));
+    // A link shows what it leads to; nothing else that is not a regular file with text has a
+    // date, and a pipe or device is not opened (a pipe's open would wait for a writer).
+    cases.emplace_back(QStringLiteral("TQPL-link.txt"), QStringLiteral("02/29/2024 07:05"));
+    for (const char* none : {"TQPL-empty.txt", "TQPL-gone.txt", "TQPL-folder.txt", "TQPL-pipe.txt", "TQPL-device.txt"})
+        cases.emplace_back(QString::fromLatin1(none), zero);
+    for (const auto& [name, shown] : cases) {
+        EXPECT_EQ(Get_File_Name_Part(name, browser::fnpTQPLLocalDateTime), shown) << name.toStdString();
+        EXPECT_EQ(Get_File_Name_Part(name, browser::fnpOUTLocalDateTime), shown) << name.toStdString();
+    }
+    // A name that reaches outside the folder is a path like any other.
+    EXPECT_EQ(Get_File_Name_Part(QStringLiteral("..\\") + QFileInfo(folder.path()).fileName() + QStringLiteral("\\") +
+                                     kReport,
+                                 browser::fnpTQPLLocalDateTime),
+              QStringLiteral("02/29/2024 07:05"));
+    hostlink::HostLink().gPrintFileFolder = folder.filePath(QStringLiteral("missing")) + QLatin1Char('/');
+    EXPECT_EQ(Get_File_Name_Part(kReport, browser::fnpTQPLLocalDateTime), zero);
 }
 
 TEST_F(LocalCopies, TheListsFillTheirGrids)
@@ -160,6 +198,17 @@ TEST_F(LocalCopies, TheListsFillTheirGrids)
     const int odd = reports.CellText(1, 10) == QStringLiteral("TQPL-odd.txt") ? 1 : 2;
     EXPECT_EQ(reports.CellText(odd, 4), QString());
     EXPECT_EQ(reports.CellText(odd, 2), QString::number(odd).rightJustified(4, QLatin1Char('0')));
+
+    // The time column is the time part of each listed copy; a copy that became a pipe after
+    // the listing is shown without a date and without waiting for a writer.
+    for (int row = 1; row <= 2; ++row)
+        EXPECT_EQ(reports.CellText(row, 11), Get_File_Name_Part(reports.CellText(row, 10), browser::fnpTQPLLocalDateTime));
+    EXPECT_NE(reports.CellText(odd, 11), QStringLiteral("12/30/1899 00:00"));
+    ASSERT_TRUE(QFile::remove(folder.filePath(QStringLiteral("TQPL-odd.txt"))));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(folder.filePath(QStringLiteral("TQPL-odd.txt"))).constData(), 0600), 0);
+    browser::qdegItems_FetchCellValue(2, 11, reports);
+    EXPECT_EQ(reports.CellText(odd, 11), QStringLiteral("12/30/1899 00:00"));
+    ASSERT_TRUE(QFile::remove(folder.filePath(QStringLiteral("TQPL-odd.txt"))));
 
     // Job-listing copies only while the tab shows them.
     browser::Load_Local_OUT_Files(reports, listings, 1);
