@@ -1,9 +1,10 @@
 // The print-file browser's grids, offscreen, from generated records.
 // Fill: the report-file grid (17 data columns) sized and filled through the browser's
 // column and cell handlers from gShownPrintFiles of 5,000, 50,000 and 100,000 records;
-// 5,000 and 100,000 taking turns (best of 20 and of 5), then 50,000 (best of 5), each after
-// the caches were filled with other data.
-// Goals: the cost per row at 100,000 within 1.2x that at 5,000; 50,000 rows under 300 ms.
+// 5,000 and 100,000 taking turns for 9 rounds after a first fill of each, then 50,000 (best
+// of 5), each fill after the caches were filled with other data.
+// Goals: the cost per row at 100,000 within 1.2x that at 5,000 (the median of the rounds'
+// ratios); 50,000 rows under 300 ms.
 // Scroll: the report-file grid filled from 50,000 records, a screenful (1280x720) of data()
 // for the shown cells plus their repaint at the first and at the last rows, best of 20,
 // beside a bare QTableView over a model of fixed texts of the same lengths (same rows,
@@ -19,6 +20,7 @@
 
 #include "BenchGrid.h"
 #include "BenchTiming.h"
+#include "PeerRounds.h"
 #include "browser/BrowserState.h"
 #include "browser/Filters.h"
 #include "browser/GridCells.h"
@@ -174,25 +176,51 @@ int main(int argc, char** argv)
         std::printf("  report grid fill %7d rows %9.2f ms  %7.1f ns per row (best of %d)\n", rows, ms, ms * 1e6 / rows,
                     runs);
     };
-    // 5,000 and 100,000 rows take turns, so that both see the same machine.
+    // One fill of each size a round, taking turns (who goes first too), so that both see the
+    // same machine the same number of times; the figure is the median of the rounds' ratios.
+    // The thread's processor time is shown beside the wall time: a long fill is preempted more
+    // often on a busy machine, which the processor time leaves out. A fill of each size
+    // before the rounds: the first fill of a fresh grid takes its memory from the system,
+    // which is shown apart.
     std::vector<hostlink::typPrintFileEntry> small = Reports(5000, 7), large = Reports(100000, 7);
+    auto fillOf = [&](std::vector<hostlink::typPrintFileEntry>& records, int rows) {
+        std::swap(h.gShownPrintFiles, records);
+        const Timing t = BestTiming(
+            1, [&] { Evict(scratch); }, [&] { grid0.SetupGrid(browser::kGridColumnCount[0], rows); });
+        std::swap(h.gShownPrintFiles, records);
+        return t;
+    };
+    const Timing first5k = fillOf(small, 5000);
+    const Timing first100k = fillOf(large, 100000);
+    constexpr int kRounds = 9;
+    PeerRounds perRow, perRowCpu;
     double fill5k = 1e300, fill100k = 1e300;
-    constexpr int kRounds = 5;
     for (int round = 0; round < kRounds; ++round) {
-        std::swap(h.gShownPrintFiles, small);
-        fill5k = std::min(fill5k, fill(5000, 4));
-        std::swap(h.gShownPrintFiles, small);
-        std::swap(h.gShownPrintFiles, large);
-        fill100k = std::min(fill100k, fill(100000, 1));
-        std::swap(h.gShownPrintFiles, large);
+        Timing five, hundred;
+        if (round % 2 == 0) {
+            five = fillOf(small, 5000);
+            hundred = fillOf(large, 100000);
+        } else {
+            hundred = fillOf(large, 100000);
+            five = fillOf(small, 5000);
+        }
+        perRow.Add(hundred.wall / 100000, five.wall / 5000);
+        perRowCpu.Add(hundred.cpu / 100000, five.cpu / 5000);
+        fill5k = std::min(fill5k, five.wall);
+        fill100k = std::min(fill100k, hundred.wall);
     }
-    report(5000, fill5k, 4 * kRounds);
+    std::printf("  first fill of a fresh grid: 5,000 rows %.2f ms, 100,000 rows %.2f ms (%.2f per row)\n", first5k.wall,
+                first100k.wall, (first100k.wall / 100000) / (first5k.wall / 5000));
+    report(5000, fill5k, kRounds);
     h.gShownPrintFiles = Reports(50000, 7);
     const double fill50k = fill(50000, 5);
     report(50000, fill50k, 5);
     report(100000, fill100k, kRounds);
-    const double ratio = (fill100k / 100000) / (fill5k / 5000);
-    std::printf("  per row 100,000 / 5,000: %.2f (goal: at most 1.2)\n", ratio);
+    const double ratio = perRow.MedianRatio();
+    std::printf("  per row, the best fills 100,000 / 5,000: %.2f\n", (fill100k / 100000) / (fill5k / 5000));
+    std::printf("  per row in processor time, 100,000 / 5,000: median ratio %.2f (min %.2f, max %.2f)\n",
+                perRowCpu.MedianRatio(), perRowCpu.MinRatio(), perRowCpu.MaxRatio());
+    perRow.PrintVerdict("  per row, 100,000 / 5,000", 1.2);
     std::printf("  fill 50,000 rows: %.1f ms (goal: under 300 ms)\n", fill50k);
     slow = slow || ratio > 1.2 || fill50k >= 300.0;
 
