@@ -31,6 +31,8 @@ constexpr const char* kSystemServerBin = "/usr/lib/cups";
 // Called without arguments a backend lists its devices; with a job it writes the job's
 // bytes (standard input or the file named sixth) to a file of its own, renamed into
 // place only when whole, and beside it the job's title as the scheduler hands it over.
+// While a ".fail" file in the folder names a byte count and an exit code, it takes that
+// many bytes of each job and fails with that code.
 constexpr const char kCaptureBackend[] = R"sh(#!/bin/sh
 if [ $# -eq 0 ]; then
     echo 'direct capture "Unknown" "Job capture"'
@@ -38,6 +40,16 @@ if [ $# -eq 0 ]; then
 fi
 dir=${DEVICE_URI#capture:}
 part="$dir/.job-$1.part"
+if [ -f "$dir/.fail" ]; then
+    read -r bytes code < "$dir/.fail"
+    if [ -n "$6" ]; then
+        head -c "$bytes" -- "$6" > "$part"
+    else
+        head -c "$bytes" > "$part"
+    fi
+    echo "ERROR: the capture device failed" >&2
+    exit "$code"
+fi
 if [ -n "$6" ]; then
     cat -- "$6" > "$part" || exit 1
 else
@@ -214,6 +226,20 @@ bool CupsdProcess::AddQueue(const QString& queue)
 QString CupsdProcess::CaptureFolder(const QString& queue) const
 {
     return dir_.path() + QStringLiteral("/capture/") + queue;
+}
+
+bool CupsdProcess::FailJobs(const QString& queue, qint64 afterBytes, BackendFailure how) const
+{
+    QFile fail(CaptureFolder(queue) + QStringLiteral("/.fail"));
+    return fail.open(QIODevice::WriteOnly) &&
+           fail.write(QByteArray::number(afterBytes) + ' ' + QByteArray::number(int(how)) + '\n') > 0;
+}
+
+bool CupsdProcess::MendJobs(const QString& queue) const
+{
+    const QString fail = CaptureFolder(queue) + QStringLiteral("/.fail");
+    return (!QFile::exists(fail) || QFile::remove(fail)) &&
+           Run(QStringLiteral("cupsenable"), {queue}) == 0;
 }
 
 QStringList CupsdProcess::Jobs(const QString& queue) const

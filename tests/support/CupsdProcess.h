@@ -48,6 +48,14 @@ public:
     // The titles of the queue's finished jobs, oldest first, as the scheduler handed them to
     // the backend (the name queues list a job by).
     QStringList JobTitles(const QString& queue) const;
+    // How a failing queue's backend ends a job, by its exit code: as a device that failed
+    // (the scheduler's error policy decides: by default the queue stops and the job waits),
+    // by stopping the queue, or by cancelling the job.
+    enum class BackendFailure { Failed = 1, StopQueue = 4, CancelJob = 5 };
+    // From now on the queue's backend takes `afterBytes` of each job, then fails it.
+    bool FailJobs(const QString& queue, qint64 afterBytes, BackendFailure how = BackendFailure::Failed) const;
+    // The queue's backend works again and the queue takes jobs again if it had stopped.
+    bool MendJobs(const QString& queue) const;
     // Removes a queue (lpadmin -x).
     bool RemoveQueue(const QString& queue) const;
 

@@ -1,5 +1,8 @@
 #include "platform/printing/Spooler.h"
 
+#include "platform/runtime/Clock.h"
+#include "platform/runtime/Events.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QList>
@@ -44,6 +47,60 @@ constexpr int kConnectMs = 30000;
 constexpr double kStallSeconds = 60.0;
 
 QString LastCupsError() { return QString::fromLocal8Bit(cupsLastErrorString()); }
+
+// How long a finished document is watched on its way to the printer. A printer whose
+// backend fails does so within moments; a job still waiting or printing after this long
+// is left to the spooler as handed over.
+constexpr int64_t kJobWatchMs = 60000;
+constexpr int kJobPollMs = 50;
+
+enum class JobEnd { Printed, Failed, StillGoing };
+
+// Where the scheduler says the job is now: printed (or held until someone releases it),
+// failed (cancelled, aborted, stopped, held after the printer failed it, or waiting on a
+// stopped printer), or still on its way.
+JobEnd AskJob(http_t* http, int jobId, QString* why)
+{
+    ipp_t* request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+    char uri[HTTP_MAX_URI];
+    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, static_cast<int>(sizeof uri), "ipp", nullptr, "localhost", 0, "/jobs/%d", jobId);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+    static const char* const wanted[] = {"job-state", "job-state-reasons", "job-printer-state-message"};
+    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 3, nullptr, wanted);
+    ipp_t* response = cupsDoRequest(http, request, "/");
+    const ipp_status_t status = cupsLastError();
+    if (!response || status > IPP_STATUS_OK_CONFLICTING) {
+        ippDelete(response);
+        // A scheduler that keeps no history forgets a job as soon as it has printed.
+        if (status == IPP_STATUS_ERROR_NOT_FOUND)
+            return JobEnd::Printed;
+        *why = QStringLiteral("the spooler lost the job: ") + LastCupsError();
+        return JobEnd::Failed;
+    }
+    ipp_attribute_t* state = ippFindAttribute(response, "job-state", IPP_TAG_ENUM);
+    const int value = state ? ippGetInteger(state, 0) : static_cast<int>(IPP_JSTATE_PENDING);
+    QStringList reasons;
+    if (ipp_attribute_t* list = ippFindAttribute(response, "job-state-reasons", IPP_TAG_KEYWORD)) {
+        for (int i = 0; i < ippGetCount(list); ++i)
+            reasons << QString::fromUtf8(ippGetString(list, i, nullptr));
+    }
+    ipp_attribute_t* message = ippFindAttribute(response, "job-printer-state-message", IPP_TAG_TEXT);
+    const QString said = message ? QString::fromUtf8(ippGetString(message, 0, nullptr)) : QString();
+    ippDelete(response);
+    if (value == IPP_JSTATE_COMPLETED)
+        return JobEnd::Printed;
+    // A job held on purpose (until someone releases it at the printer) is handed over; one
+    // held because the printer failed it waits for nobody.
+    const bool heldOnPurpose = value == IPP_JSTATE_HELD && reasons.contains(QStringLiteral("job-hold-until-specified"));
+    if (heldOnPurpose)
+        return JobEnd::Printed;
+    if (value >= IPP_JSTATE_STOPPED || value == IPP_JSTATE_HELD || reasons.contains(QStringLiteral("printer-stopped"))) {
+        *why = QStringLiteral("the printer did not print the job") + (said.isEmpty() ? QString() : QStringLiteral(": ") + said);
+        return JobEnd::Failed;
+    }
+    return JobEnd::StillGoing;
+}
 
 }  // namespace
 
@@ -207,7 +264,31 @@ bool CupsSpooler::EndDoc()
     if (status > IPP_STATUS_OK_CONFLICTING)
         return Fail(QStringLiteral("the spooler did not accept the job: ") + LastCupsError());
     inDoc_ = false;
-    return true;
+    return WatchJob();
+}
+
+// A job the printer fails to print is no printed document: the caller must not go on as if
+// it were (a report deleted or marked printed on the host). What the printer left of it is
+// cancelled, so that it does not come out later unasked.
+bool CupsSpooler::WatchJob()
+{
+    IgnoreSigpipe guard;
+    const int64_t until = rt::MonotonicMs() + kJobWatchMs;
+    QString why;
+    for (;;) {
+        switch (AskJob(http_->http, jobId_, &why)) {
+        case JobEnd::Printed:
+            return true;
+        case JobEnd::Failed:
+            cupsCancelJob2(http_->http, printer_.constData(), jobId_, 0);
+            return Fail(why);
+        case JobEnd::StillGoing:
+            break;
+        }
+        if (rt::MonotonicMs() >= until)
+            return true;
+        rt::PumpBriefly(kJobPollMs);
+    }
 }
 
 void CupsSpooler::Abort()

@@ -38,7 +38,9 @@ public:
     virtual bool EndPage() = 0;
     // Queues the bytes for the document; false when the spooler refused them.
     virtual bool Write(QByteArrayView bytes) = 0;
-    // Sends what is left and ends the document: true once the spooler has taken all of it.
+    // Sends what is left and ends the document: true once the spooler has taken all of it
+    // and the printer has not refused it (CUPS: the job is watched until it is printed, it
+    // fails, or a minute has passed).
     // A document with nothing written prints nothing (CUPS withdraws its job).
     virtual bool EndDoc() = 0;
     // Drops the document under way: the job is cancelled, nothing of it prints.
@@ -83,6 +85,7 @@ private:
     static std::unique_ptr<Connection> Connect(QString* error);
     bool Flush();
     bool Send(QByteArrayView bytes);
+    bool WatchJob();
     bool Fail(const QString& what);
 
     std::unique_ptr<Connection> http_;

@@ -186,6 +186,52 @@ TEST_F(CupsRawJob, ASchedulerStoppedMidJobFailsTheWritesOrTheEnd)
     EXPECT_EQ(spooler_->Open(kQueue), OpenResult::Failed);
 }
 
+TEST_F(CupsRawJob, AJobThePrinterFailsIsNoPrintedDocumentAndIsNotLeftToPrintLater)
+{
+    using Failure = CupsdProcess::BackendFailure;
+    for (const Failure how : {Failure::Failed, Failure::StopQueue, Failure::CancelJob}) {
+        SCOPED_TRACE(int(how));
+        ASSERT_TRUE(cups_->FailJobs(kQueue, 1000, how));
+        ASSERT_EQ(spooler_->Open(kQueue), OpenResult::Opened);
+        ASSERT_TRUE(spooler_->StartDoc(QStringLiteral("TVN Skarnel")));
+        ASSERT_TRUE(spooler_->Write(Pattern(CupsSpooler::kBufferBytes * 3)));
+        EXPECT_FALSE(spooler_->EndDoc()) << "a job the printer failed counted as printed";
+        EXPECT_FALSE(spooler_->Error().isEmpty());
+        const int failed = spooler_->JobId();
+        spooler_->Close();
+        for (const auto& job : JobsOf(kQueue))
+            EXPECT_GE(job.second, int(IPP_JSTATE_CANCELED)) << "a failed job waits to print";
+        // Once the printer works again, no failed job comes out after all: the next one is
+        // the only one printed.
+        ASSERT_TRUE(cups_->MendJobs(kQueue));
+        ASSERT_EQ(spooler_->Open(kQueue), OpenResult::Opened);
+        ASSERT_TRUE(spooler_->StartDoc(QStringLiteral("TVN Skarnel")));
+        ASSERT_TRUE(spooler_->Write("after"));
+        ASSERT_TRUE(spooler_->EndDoc()) << spooler_->Error().toStdString();
+        EXPECT_NE(spooler_->JobId(), failed);
+        spooler_->Close();
+        const QStringList jobs = cups_->Jobs(kQueue);
+        ASSERT_EQ(jobs.size(), 1);
+        EXPECT_EQ(ReadAll(jobs.front()), QByteArray("after"));
+        ASSERT_TRUE(QFile::remove(jobs.front()));
+    }
+}
+
+TEST_F(CupsRawJob, AJobHeldUntilItIsReleasedIsHandedOverAndKept)
+{
+    ASSERT_EQ(cups_->Run(QStringLiteral("lpadmin"), {QStringLiteral("-p"), kQueue, QStringLiteral("-o"),
+                                                      QStringLiteral("job-hold-until-default=indefinite")}),
+              0);
+    ASSERT_EQ(spooler_->Open(kQueue), OpenResult::Opened);
+    ASSERT_TRUE(spooler_->StartDoc(QStringLiteral("TVN Skarnel")));
+    ASSERT_TRUE(spooler_->Write("held"));
+    EXPECT_TRUE(spooler_->EndDoc()) << spooler_->Error().toStdString();
+    spooler_->Close();
+    const auto jobs = JobsOf(kQueue);
+    ASSERT_EQ(jobs.size(), 1);
+    EXPECT_EQ(jobs.front().second, int(IPP_JSTATE_HELD));
+}
+
 TEST(RecordingSpooler, KeepsPagesWritesAndInjectedFailures)
 {
     RecordingSpooler spooler;
