@@ -60,6 +60,33 @@ bool InOrder(const QStringList& codes, const QStringList& want)
     return true;
 }
 
+namespace {
+
+const QByteArray kKey1 = "KEYSTR1-7F3A9C";
+const QByteArray kKey2 = "KEYSTR2-B81E44";
+const QByteArray kBegin = "BSNT-4D2Q";
+const QByteArray kEnd = "ESNT-8K1W";
+const QByteArray kConsolePassword = "CONPW-9Q2X";
+
+}  // namespace
+
+QByteArray DistinctSecrets(const QByteArray& seed)
+{
+    QByteArray s = seed;
+    s.replace("\"DEMOKEY1\"", "\"" + kKey1 + "\"");
+    s.replace("\"DEMOKEY2\"", "\"" + kKey2 + "\"");
+    s.replace("\"strBeginSentinel\": \"<<\"", "\"strBeginSentinel\": \"" + kBegin + "\"");
+    s.replace("\"strEndSentinel\": \">>\"", "\"strEndSentinel\": \"" + kEnd + "\"");
+    // The console password stands in characters 51 to 60 of the server commands' options.
+    const QByteArray commands = "PYYYYYYPPYYYYYYYYYYYYYYYYYYYYYYY";
+    s.replace("\"" + commands + "\"", "\"" + commands.leftJustified(50, 'Y') + kConsolePassword + "\"");
+    return s;
+}
+
+QList<QByteArray> ClientSecrets() { return {DemoDistrict::SessionId(), kKey1, kKey2, kBegin, kEnd, kConsolePassword}; }
+
+QList<QByteArray> HostSecrets() { return {kKey1, kKey2, kBegin, kEnd}; }
+
 int RunningInstances() { return util::TotalProcessRunning(QStringLiteral("skarnel"), 7); }
 
 void WaitUntilNoInstanceRuns(int ms)

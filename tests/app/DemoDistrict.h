@@ -10,6 +10,7 @@
 
 #include <QByteArray>
 #include <QJsonObject>
+#include <QList>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -46,6 +47,14 @@ bool RefusedAsSecondInstance(const QStringList& boxes);
 QStringList UnattendedLines(const QString& record, const char* kind);
 // The milestone names among an unattended run's marks.
 QStringList MarkNames(const QString& record);
+
+// Secrets that no other text holds by chance, for the scans of what a run wrote: the demo
+// seed with them in place of the demo's own key strings, sentinels and console password.
+QByteArray DistinctSecrets(const QByteArray& seed);
+// What the program may write nowhere: the session id and each of those secrets.
+QList<QByteArray> ClientSecrets();
+// What the host's request log may not hold either: the key strings and sentinels.
+QList<QByteArray> HostSecrets();
 
 class DemoDistrict {
 public:

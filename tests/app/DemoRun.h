@@ -10,6 +10,7 @@
 #include "app/frmMain.h"
 #include "app/modMain.h"
 #include "browser/Reload.h"
+#include "errortrap/DavuZedi.h"
 #include "hostlink/CSocketPVRT.h"
 #include "platform/controls/Form.h"
 #include "platform/runtime/Clock.h"
@@ -20,6 +21,7 @@
 #include <QString>
 #include <QStringList>
 #include <gtest/gtest.h>
+#include <functional>
 #include <optional>
 
 namespace apptest {
@@ -42,6 +44,7 @@ class DemoRunTest : public AppTest {
 protected:
     static constexpr int kMainWindowMs = 90000;
     static constexpr int kOthersGoneMs = 60000;
+    static constexpr int kStartsRefused = 10;
 
     void SetUp() override
     {
@@ -74,10 +77,11 @@ protected:
     }
 
     // Starts the stand-ins on a demo district of `reports` report files, the settings stand-in
-    // the one the program uses.
-    bool StartDistrict(testsupport::HostdProcess::Options options = {})
+    // the one the program uses; `seedEdit`, when given, changes the settings server's seed.
+    bool StartDistrict(testsupport::HostdProcess::Options options = {},
+                       const std::function<QByteArray(const QByteArray&)>& seedEdit = {})
     {
-        district_.emplace(options);
+        district_.emplace(options, seedEdit);
         if (!district_->Started())
             return false;
         district_->Suited().Use();
@@ -109,11 +113,21 @@ protected:
     }
 
     // The start routine against the district. It refuses to run while two instances of the
-    // program run for this account (other tests start it as a process), so it waits for them.
+    // program run for this account, and other tests, this program's or another build's, start
+    // it as a process at any moment: it waits for them, and a start refused all the same (it
+    // ends before it reaches the stand-ins) is made again once they have gone.
     void RunMain()
     {
-        WaitUntilNoInstanceRuns(kOthersGoneMs);
-        modMain::Main(Arguments());
+        for (int refused = 0;; ++refused) {
+            WaitUntilNoInstanceRuns(kOthersGoneMs);
+            try {
+                modMain::Main(Arguments());
+                return;
+            } catch (const testsupport::ProcessEnded&) {
+                if (!errortrap::DavuZedi().fsPrevInstance || refused >= kStartsRefused)
+                    throw;
+            }
+        }
     }
 
     enum class Until { Shown, Settled };

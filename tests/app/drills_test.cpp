@@ -5,7 +5,9 @@
 // usable again or has ended the orderly way.
 
 #include "AfterDrill.h"
+#include "CupsdProcess.h"
 #include "DemoRun.h"
+#include "SecretScan.h"
 
 #include "app/CloseDown.h"
 #include "app/CommandSeams.h"
@@ -20,15 +22,21 @@
 #include "hostlink/CSocketPVRT.h"
 #include "hostlink/PrintLineConverter.h"
 #include "output/OutputRun.h"
+#include "output/RawPrint.h"
 #include "pdf/frmDownloadPDF.h"
+#include "platform/printing/Spooler.h"
 #include "platform/controls/Form.h"
 #include "platform/controls/StatusBar.h"
 #include "platform/controls/ZRVChoiceControls.h"
 #include "platform/controls/ZRVDataGrid.h"
+#include "platform/controls/ZRVListControls.h"
 #include "platform/controls/ZRVTextBox.h"
+#include "platform/runtime/App.h"
 #include "platform/runtime/Clock.h"
 #include "platform/runtime/Paths.h"
 #include "platform/shell/MsgBox.h"
+#include "printing/frmPrint.h"
+#include "printing/frmPrintOptions.h"
 #include "ui/Wait.h"
 #include "util/Cipher.h"
 #include "util/StringBuilder.h"
@@ -41,14 +49,18 @@
 #include <QEvent>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QProcess>
+#include <QPushButton>
 #include <QJsonObject>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <iostream>
 #include <optional>
+#include <utility>
 
 using apptest::PumpUntil;
 
@@ -96,23 +108,50 @@ protected:
     void SetUp() override
     {
         DemoRunTest::SetUp();
+        // Everything the program can write about itself is written, so that the scan after
+        // the drills has it all to read: traces with their arguments, the circular log, the
+        // captured errors and the diagnostic log's status lines.
+        ASSERT_TRUE(programFolder_.isValid());
+        QFile settings(programFolder_.filePath(QStringLiteral("FSCLIENT.INI")));
+        ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
+        settings.write("[Log File]\nCircularLog=1\nWrite To Disk=1\nCapture To Disk=1\n"
+                       "[include]\nArguments=1\nResources=0\nMemory=0\nUser=1\n");
+        settings.close();
+        // The program folder with that settings file beside the programs of the build.
+        savedProgramPath_ = rt::App().Path;
+        for (const char* program : {"hostd", "suited", "zrvnetutl", "skarnel"})
+            QFile::link(savedProgramPath_ + QLatin1Char('/') + QLatin1String(program),
+                        programFolder_.filePath(QLatin1String(program)));
+        rt::SetAppPathForTesting(programFolder_.path());
+        const QString logFolder = rt::DataFolder() + QStringLiteral("/Log");
+        ASSERT_TRUE(QDir().mkpath(logFolder));
+        QFile marker(logFolder + QStringLiteral("/LOGGINGON.txt"));
+        ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
+        marker.write("on");
         // A person at the keyboard answers each box with its default button.
         shell::SetMsgBoxHandler([this](const shell::MsgBoxCall& call) {
             told_ << call.prompt;
             return shell::DefaultAnswer(call);
         });
     }
+    // Once the program has closed down after the drills, nothing it wrote holds a secret of
+    // the run, and the host was sent no key string or sentinel.
     void TearDown() override
     {
         DemoRunTest::TearDown();
         testsupport::UseScriptedMsgBoxes();
+        rt::SetAppPathForTesting(savedProgramPath_);
+        if (!district_ || !district_->Started())
+            return;
+        EXPECT_EQ(testsupport::FindSecrets(qEnvironmentVariable("APPDATA"), apptest::ClientSecrets()), QStringList());
+        EXPECT_EQ(testsupport::FindSecrets(district_->Host().LogPath(), apptest::HostSecrets()), QStringList());
     }
 
     bool StartDistrict()
     {
         testsupport::HostdProcess::Options options = Reports(600);
         options.users = 10;
-        if (!DemoRunTest::StartDistrict(options))
+        if (!DemoRunTest::StartDistrict(options, apptest::DistinctSecrets))
             return false;
         data_.emplace(district_->Host().DataFolder());
         QString error;
@@ -333,6 +372,20 @@ protected:
         }
     }
 
+    // The person answers the question of which files of the report's job to take with its
+    // default ("this file only"), while the timer runs.
+    void AnswerJobFileQuestions(QTimer& timer)
+    {
+        QObject::connect(&timer, &QTimer::timeout, [] {
+            for (controls::Form* form : controls::LoadedForms())
+                if (auto* question = qobject_cast<printing::frmPrintOptions*>(form); question && question->isVisible())
+                    question->cmdOK()->click();
+        });
+        timer.start(50);
+    }
+
+    QTemporaryDir programFolder_;
+    QString savedProgramPath_;
     std::optional<hostd::DataFolder> data_;
     QStringList told_;
     QList<QByteArray> used_;
@@ -466,6 +519,162 @@ TEST_F(HostFaultDrills, AFullDiskLosesNothing)
             if (viewer::frmView* v = viewer::ViewerOfSlot(slot))
                 v->Unload();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    hostlink::HostLink().gPrintFileFolder = ownFolder;
+}
+
+// A printer that fails in the middle of a job: the user is told, and the report is neither
+// deleted nor marked printed on the host; its local copy stays as it was.
+TEST_F(HostFaultDrills, APrinterFailingMidJobDeletesAndMarksNothing)
+{
+    if (!testsupport::HostdProcess::Available())
+        GTEST_SKIP() << "no hostd in the program folder";
+    if (const QString why = testsupport::CupsdProcess::Unavailable(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    const QString queue = QStringLiteral("drill_queue");
+    testsupport::CupsdProcess cups({queue}, queue);
+    ASSERT_TRUE(cups.Started()) << cups.Error().toStdString();
+    printing::SetSpoolerForTesting(nullptr);
+    ASSERT_TRUE(StartDistrict()) << district_->Error().toStdString();
+    app::frmMain* frm = Start();
+    ASSERT_NE(frm, nullptr) << district_->Codes().join(' ').toStdString();
+
+    // The report's local copy first, as the user would have it before printing.
+    auto* grid = testsupport::FindControl<controls::ZRVDataGrid>(frm, QStringLiteral("qdegItems(0)"));
+    const int row = FreshRow(grid);
+    ASSERT_GT(row, 0);
+    grid->SetCurrentCell(row, 1);
+    Trigger(frm, "mnuOptions(2)");
+    ASSERT_NE(apptest::ArrivedInSlotOne(kChainMs), nullptr);
+    const QByteArray number = grid->CellValue(row, browser::kColFileNum).trimmed();
+    for (int slot = 1; slot <= 9; ++slot)
+        if (viewer::frmView* v = viewer::ViewerOfSlot(slot))
+            v->Unload();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(cups.FailJobs(queue, 100));
+    QTimer jobFiles;
+    AnswerJobFileQuestions(jobFiles);
+
+    // Deleted after printing, or marked printed: neither may follow a failed print.
+    for (const char* deleteAfter : {"Yes", "No"}) {
+        SCOPED_TRACE(deleteAfter);
+        testsupport::AfterDrill after;
+        after.printFolder = hostlink::HostLink().gPrintFileFolder;
+        after.before = testsupport::SnapshotFolder(after.printFolder);
+        after.hostText = [this](const QString& file) { return HostText(file); };
+        told_.clear();
+        const QStringList statusBefore = StatusTexts();
+        const size_t logBefore = district_->Host().Log().size();
+        grid->SetCurrentCell(row, 1);
+        ASSERT_EQ(grid->CellValue(row, browser::kColFileNum).trimmed(), number);
+        // The dialog is modal: it is driven from inside its own loop.
+        bool printed = false;
+        QTimer::singleShot(0, frm, [&] {
+            for (controls::Form* form : controls::LoadedForms())
+                if (auto* dialog = qobject_cast<printing::frmPrint*>(form)) {
+                    controls::ZRVDropList* printers = dialog->ZRVDropList1(0);
+                    for (int i = 1; i <= printers->ListCount(); ++i)
+                        if (printers->List(i) == queue)
+                            printers->SetListIndex(i);
+                    dialog->ZRVDLFormat()->SetListIndex(2);
+                    ASSERT_EQ(dialog->ZRVDLFormat()->Text(), QLatin1String(output::kRawEntry));
+                    controls::ZRVDropList* del = dialog->ZRVDropList1(8);
+                    for (int i = 1; i <= del->ListCount(); ++i)
+                        if (del->List(i) == QLatin1String(deleteAfter))
+                            del->SetListIndex(i);
+                    printed = true;
+                    dialog->mnuPrint()->trigger();
+                }
+        });
+        Trigger(frm, "mnuOptions(4)");
+        EXPECT_TRUE(PumpUntil([&] { return printed && Idle() && !output::RunActive(); }, kChainMs));
+        ASSERT_TRUE(printed) << "no print dialog";
+        after.told = Told(statusBefore);
+        after.mustTell = true;
+        after.closeDowns = EndsOfRun();
+        testsupport::ExpectNothingLost(after, QStringLiteral("a printer failing mid-job"));
+        EXPECT_TRUE(after.told.filter(QStringLiteral("Error sending file to printer.")).size() == 1)
+            << after.told.join('\n').toStdString();
+        // The print run may have fetched the report again; it deleted or marked nothing.
+        const auto log = district_->Host().Log();
+        for (size_t i = logBefore; i < log.size(); ++i) {
+            if (apptest::IsRequest(log[i])) {
+                EXPECT_FALSE(apptest::Code(log[i]).startsWith(QLatin1String("05/"))) << apptest::Code(log[i]).toStdString();
+            }
+        }
+        EXPECT_TRUE(cups.Jobs(queue).isEmpty());
+        EXPECT_TRUE(cups.MendJobs(queue) && cups.FailJobs(queue, 100));
+    }
+}
+
+// The designer's copy of a report, the download file a hand-off writes, cannot be written
+// whole: on a full disk, and through the failing-append seam once the copy has begun. The
+// user is told, no part of the copy stays behind, and the report's local copy is as it was.
+TEST_F(HostFaultDrills, ADownloadFileThatCannotBeWrittenLeavesNoPartBehind)
+{
+    if (!testsupport::HostdProcess::Available())
+        GTEST_SKIP() << "no hostd in the program folder";
+    SmallDisk disk;
+    ASSERT_TRUE(StartDistrict()) << district_->Error().toStdString();
+    app::frmMain* frm = Start();
+    ASSERT_NE(frm, nullptr) << district_->Codes().join(' ').toStdString();
+    const QString ownFolder = hostlink::HostLink().gPrintFileFolder;
+
+    // The report's local copy first: the hand-off starts from it.
+    auto* grid = testsupport::FindControl<controls::ZRVDataGrid>(frm, QStringLiteral("qdegItems(0)"));
+    const int row = FreshRow(grid);
+    ASSERT_GT(row, 0);
+    grid->SetCurrentCell(row, 1);
+    Trigger(frm, "mnuOptions(2)");
+    ASSERT_NE(apptest::ArrivedInSlotOne(kChainMs), nullptr);
+    for (int slot = 1; slot <= 9; ++slot)
+        if (viewer::frmView* v = viewer::ViewerOfSlot(slot))
+            v->Unload();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const QString copyName = hostfiles::Get_File_Name(QStringLiteral("P0") + QString::fromLatin1(grid->CellValue(row, browser::kColFileNum).trimmed())) +
+                             QStringLiteral(".txt");
+    ASSERT_TRUE(QFile::exists(ownFolder + copyName)) << copyName.toStdString();
+    if (disk.Mounted()) {
+        ASSERT_TRUE(QFile::copy(ownFolder + copyName, disk.Path() + QStringLiteral("/") + copyName));
+        disk.Fill();
+    } else {
+        std::cout << "the full-disk case is left out: cannot mount a small file system here: "
+                  << disk.Why().toStdString() << std::endl;
+    }
+
+    QTimer jobFiles;
+    AnswerJobFileQuestions(jobFiles);
+    for (const bool fullDisk : {true, false}) {
+        if (fullDisk && !disk.Mounted())
+            continue;
+        const QString name = fullDisk ? QStringLiteral("a download file on a full disk")
+                                      : QStringLiteral("a download file whose writes fail");
+        SCOPED_TRACE(name.toStdString());
+        const QString folder = fullDisk ? disk.Path() + QStringLiteral("/") : ownFolder;
+        hostlink::HostLink().gPrintFileFolder = folder;
+        // The copy is made; what is written into it after that fails.
+        if (!fullDisk)
+            rt::SetAppendFailureForTesting([made = false](const QString& path) mutable {
+                if (!QFileInfo(path).fileName().startsWith(QLatin1String("Designer_")) || !std::exchange(made, true))
+                    return QString();
+                return QStringLiteral("No space left on device");
+            });
+        testsupport::AfterDrill after;
+        after.printFolder = folder;
+        after.before = testsupport::SnapshotFolder(folder);
+        after.hostText = [this](const QString& file) { return HostText(file); };
+        told_.clear();
+        const QStringList statusBefore = StatusTexts();
+        grid->SetCurrentCell(row, 1);
+        Trigger(frm, "mnuOptions(6)");
+        EXPECT_TRUE(PumpUntil([&] { return Idle() && !output::RunActive() && !told_.isEmpty(); }, kChainMs));
+        rt::SetAppendFailureForTesting({});
+        after.told = Told(statusBefore);
+        after.mustTell = true;
+        after.closeDowns = EndsOfRun();
+        testsupport::ExpectNothingLost(after, name);
+        EXPECT_TRUE(told_.contains(QStringLiteral("The file has not been downloaded to your local machine."))) << told_.join('\n').toStdString();
+        EXPECT_EQ(QDir(folder).entryList({QStringLiteral("Designer_*")}, QDir::Files), QStringList());
     }
     hostlink::HostLink().gPrintFileFolder = ownFolder;
 }

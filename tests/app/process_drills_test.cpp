@@ -22,26 +22,6 @@ namespace {
 constexpr int kStartMs = 90000;
 constexpr int kExitMs = 60000;
 
-const QByteArray kKey1 = "KEYSTR1-7F3A9C";
-const QByteArray kKey2 = "KEYSTR2-B81E44";
-const QByteArray kBegin = "BSNT-4D2Q";
-const QByteArray kEnd = "ESNT-8K1W";
-const QByteArray kConsolePassword = "CONPW-9Q2X";
-
-// The demo seed with secrets no other text holds by chance.
-QByteArray DistinctSecrets(const QByteArray& seed)
-{
-    QByteArray s = seed;
-    s.replace("\"DEMOKEY1\"", "\"" + kKey1 + "\"");
-    s.replace("\"DEMOKEY2\"", "\"" + kKey2 + "\"");
-    s.replace("\"strBeginSentinel\": \"<<\"", "\"strBeginSentinel\": \"" + kBegin + "\"");
-    s.replace("\"strEndSentinel\": \">>\"", "\"strEndSentinel\": \"" + kEnd + "\"");
-    // The console password stands in characters 51 to 60 of the server commands' options.
-    const QByteArray commands = "PYYYYYYPPYYYYYYYYYYYYYYYYYYYYYYY";
-    s.replace("\"" + commands + "\"", "\"" + commands.leftJustified(50, 'Y') + kConsolePassword + "\"");
-    return s;
-}
-
 // The files under a folder that an atomic rewrite ("name.ext" plus a six-character
 // suffix) or another writer left half done.
 QStringList TemporaryFiles(const QString& folder)
@@ -87,7 +67,7 @@ TEST_F(SkarnelProcessDrills, KilledDuringATransferLosesNothingAndLeavesNoSecretB
 {
     testsupport::HostdProcess::Options options;
     options.reports = 600;
-    DemoDistrict district(options, DistinctSecrets);
+    DemoDistrict district(options, apptest::DistinctSecrets);
     ASSERT_TRUE(district.Started()) << district.Error().toStdString();
     QTemporaryDir appData;
     ASSERT_TRUE(appData.isValid());
@@ -135,9 +115,8 @@ TEST_F(SkarnelProcessDrills, KilledDuringATransferLosesNothingAndLeavesNoSecretB
     }
     EXPECT_EQ(TemporaryFiles(appData.path()), QStringList());
 
-    const QList<QByteArray> secrets = {DemoDistrict::SessionId(), kKey1, kKey2, kBegin, kEnd, kConsolePassword};
-    EXPECT_EQ(testsupport::FindSecrets(appData.path(), secrets), QStringList());
-    EXPECT_EQ(testsupport::FindSecrets(district.Host().LogPath(), {kKey1, kKey2, kBegin, kEnd}), QStringList());
+    EXPECT_EQ(testsupport::FindSecrets(appData.path(), apptest::ClientSecrets()), QStringList());
+    EXPECT_EQ(testsupport::FindSecrets(district.Host().LogPath(), apptest::HostSecrets()), QStringList());
 }
 
 }  // namespace
