@@ -8,6 +8,7 @@
 #include "CupsdProcess.h"
 #include "DemoRun.h"
 #include "SecretScan.h"
+#include "SmallDisk.h"
 
 #include "app/CloseDown.h"
 #include "app/CommandSeams.h"
@@ -425,56 +426,13 @@ TEST_F(HostFaultDrills, AListEndsWithNothingLostWhenTheHostMisbehaves)
     });
 }
 
-// A 1 MiB file system of its own, mounted for the test; Fill() leaves no byte free. Not
-// mounted when this machine refuses the mount (not root, no tmpfs).
-class SmallDisk {
-public:
-    SmallDisk()
-    {
-        if (!dir_.isValid())
-            return;
-        QProcess mount;
-        mount.start(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
-                                              QStringLiteral("size=1m,mode=0700"), QStringLiteral("tmpfs"), dir_.path()});
-        if (!mount.waitForFinished(10000) || mount.exitStatus() != QProcess::NormalExit || mount.exitCode() != 0) {
-            why_ = QString::fromLocal8Bit(mount.readAllStandardError()).trimmed();
-            return;
-        }
-        mounted_ = true;
-    }
-    // Writes until the disk is full.
-    void Fill()
-    {
-        QDir(dir_.path()).mkdir(QStringLiteral("fill"));
-        QFile fill(dir_.path() + QStringLiteral("/fill/fill"));
-        if (fill.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-            while (fill.write(QByteArray(4096, 'x')) == 4096) {
-            }
-    }
-    ~SmallDisk()
-    {
-        if (mounted_)
-            QProcess::execute(QStringLiteral("umount"), {dir_.path()});
-    }
-    SmallDisk(const SmallDisk&) = delete;
-    SmallDisk& operator=(const SmallDisk&) = delete;
-    bool Mounted() const { return mounted_; }
-    const QString& Why() const { return why_; }
-    QString Path() const { return dir_.path(); }
-
-private:
-    QTemporaryDir dir_;
-    bool mounted_ = false;
-    QString why_ = QStringLiteral("no temporary folder");
-};
-
 // A local copy, a download file or a PDF that cannot be written whole: on a full disk, and
 // through the writers' failing-write seam.
 TEST_F(HostFaultDrills, AFullDiskLosesNothing)
 {
     if (!testsupport::HostdProcess::Available())
         GTEST_SKIP() << "no hostd in the program folder";
-    SmallDisk disk;
+    testsupport::SmallDisk disk;
     if (!disk.Mounted())
         GTEST_SKIP() << "cannot mount a small file system here: " << disk.Why().toStdString();
     ASSERT_TRUE(StartDistrict()) << district_->Error().toStdString();
@@ -614,7 +572,7 @@ TEST_F(HostFaultDrills, ADownloadFileThatCannotBeWrittenLeavesNoPartBehind)
 {
     if (!testsupport::HostdProcess::Available())
         GTEST_SKIP() << "no hostd in the program folder";
-    SmallDisk disk;
+    testsupport::SmallDisk disk;
     ASSERT_TRUE(StartDistrict()) << district_->Error().toStdString();
     app::frmMain* frm = Start();
     ASSERT_NE(frm, nullptr) << district_->Codes().join(' ').toStdString();

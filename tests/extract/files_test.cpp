@@ -2,6 +2,7 @@
 // that must leave no partial or stale file and tell the user once.
 
 #include "ExtractTestSupport.h"
+#include "SmallDisk.h"
 
 #include "platform/runtime/Paths.h"
 #include "platform/runtime/RuntimeError.h"
@@ -113,6 +114,28 @@ TEST_F(Files, FailuresTellOnceAndLeaveTheEarlierFile)
         EXPECT_EQ(Others(), QStringList{QStringLiteral("mine.txt")}) << c.name;
         EXPECT_EQ(host.previewMode, 1);
     }
+}
+
+TEST_F(Files, AFullDiskIsToldAndLeavesTheEarlierFileAndNoPart)
+{
+    testsupport::SmallDisk disk;
+    if (!disk.Mounted())
+        GTEST_SKIP() << "cannot mount a small file system here: " << disk.Why().toStdString();
+    const QString mine = disk.Path() + QStringLiteral("/mine.txt");
+    ASSERT_TRUE(WriteFile(mine, "OLD\r\n"));
+    disk.Fill();
+    QByteArray big;
+    for (int i = 0; i < 20000; ++i)
+        big += "DETAIL LINE " + QByteArray::number(i) + " WITH SOME TEXT TO FILL IT OUT\n";
+    testsupport::MsgBoxes().Answer(shell::ResultOK);
+    auto w = Writer(big, {});
+    w->Let_TempFile(mine);
+    EXPECT_FALSE(w->WriteDownloadFile(host, false));
+    ASSERT_EQ(testsupport::MsgBoxes().Shown().size(), 1u);
+    EXPECT_TRUE(testsupport::MsgBoxes().Shown()[0].prompt.startsWith("Error Writing file:" + mine + "\r\nError:"))
+        << testsupport::MsgBoxes().Shown()[0].prompt.toStdString();
+    EXPECT_EQ(ReadFile(mine), "OLD\r\n");
+    EXPECT_EQ(QDir(disk.Path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("mine.txt")});
 }
 
 TEST_F(Files, AStopFromThePumpCancelsSilently)
