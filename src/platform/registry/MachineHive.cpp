@@ -5,16 +5,19 @@
 #include "platform/runtime/Paths.h"
 
 #include <QByteArray>
-#include <QFile>
 #include <QList>
 #include <QString>
 #include <QtGlobal>
 #include <cctype>
+#include <optional>
 #include <utility>
 
 namespace registry {
 
 namespace {
+
+// The hive is a few keys; anything near this size is not one.
+constexpr qint64 kMostHiveBytes = 1 << 20;
 
 // A key path as it is compared: case-folded, without separators at either end.
 QString KeyId(const QString& path)
@@ -84,15 +87,16 @@ int32_t OpenMachineKey(uint32_t root, const QString& path, uint32_t access, Mach
 {
     if (root != HKEY_LOCAL_MACHINE)
         return ERROR_INVALID_HANDLE;
-    QFile file(MachineHiveFile());
-    if (!file.open(QIODevice::ReadOnly))
+    // A placed file: a pipe or a huge file under its name reads as no hive.
+    const std::optional<QByteArray> hive = rt::ReadPlacedFile(MachineHiveFile(), kMostHiveBytes);
+    if (!hive)
         return ERROR_FILE_NOT_FOUND;
     const QString wanted = KeyId(path);
     bool inKey = false;
     bool found = false;
     uint32_t granted = KEY_READ;
     std::map<QString, HiveValue> values;
-    for (QByteArray line : file.readAll().split('\n')) {
+    for (QByteArray line : hive->split('\n')) {
         if (line.endsWith('\r'))
             line.chop(1);
         if (line.startsWith("key ")) {

@@ -6,7 +6,6 @@
 #include "platform/runtime/RuntimeError.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <functional>
 #include <optional>
@@ -16,6 +15,9 @@ namespace registry {
 namespace {
 
 const QString kSource = QStringLiteral("Registry");
+
+// Far above what the program's own settings come to.
+constexpr qint64 kMostRegistryBytes = 16 << 20;
 
 // A name as it is stored: case-folded, then every byte of its UTF-8 form other than
 // a-z, 0-9, "_", "." and "-" written as "X" and two upper-case hex digits. Folded names
@@ -83,17 +85,15 @@ std::optional<IniValues> ReadFile(const QString& file, QString* why)
     const QFileInfo info(file);
     if (!info.exists() && !info.isSymLink())
         return IniValues();
-    QFile f(file);
-    if (info.isDir() || !f.open(QIODevice::ReadOnly)) {
-        *why = info.isDir() ? file + QStringLiteral(" is a folder") : f.errorString();
+    if (info.isDir()) {
+        *why = file + QStringLiteral(" is a folder");
         return std::nullopt;
     }
-    const QByteArray text = f.readAll();
-    if (f.error() != QFileDevice::NoError) {
-        *why = f.errorString();
+    // Someone may put a pipe or a huge file under the name: neither blocks nor is read.
+    const std::optional<QByteArray> text = rt::ReadPlacedFile(file, kMostRegistryBytes, why);
+    if (!text)
         return std::nullopt;
-    }
-    IniValues values = ParseIni(text);
+    IniValues values = ParseIni(*text);
     Keep(file, values);
     return values;
 }

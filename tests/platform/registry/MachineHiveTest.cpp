@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QtGlobal>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <utility>
 
@@ -109,6 +110,21 @@ TEST_F(MachineHiveFileTest, DataLongerThanTheBufferAsksForMore)
     EXPECT_EQ(Read("K", "v", 9), "<answer 234 length 10>");
     QFile::remove(dir_.filePath(QString::fromLatin1(kMachineHiveFileName)));
     EXPECT_EQ(Read("K", "v"), "<open 2>");
+}
+
+// Someone may put a pipe or a huge file under the hive's name: the key is not found, at once.
+TEST_F(MachineHiveFileTest, APipeOrAHugeFileIsNoHive)
+{
+    const QString path = dir_.filePath(QString::fromLatin1(kMachineHiveFileName));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    EXPECT_EQ(Read("\\Soft\\One", "plain"), "<open 2>");
+    ASSERT_TRUE(QFile::remove(path));
+    Hive("key \\Soft\\One\\\r\nvalue 1 616263 plain\r\n");
+    EXPECT_EQ(Read("\\Soft\\One", "plain"), "1:abc");
+    QFile big(path);
+    ASSERT_TRUE(big.open(QIODevice::Append) && big.resize(qint64(1 << 20) + 1));
+    big.close();
+    EXPECT_EQ(Read("\\Soft\\One", "plain"), "<open 2>");
 }
 
 TEST(EnvironmentExpansion, ReferencesAndTheBufferLimit)

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <sys/stat.h>
 #include <tuple>
 #include <unistd.h>
 #include <vector>
@@ -280,6 +281,25 @@ TEST_F(Registry, AFailedReadOrWriteNeverLosesTheStoredValues)
          },
          [&] {
              ASSERT_TRUE(QDir().rmdir(file));
+             ASSERT_TRUE(QFile::rename(aside, file));
+         }},
+        {"a pipe in the file's place",
+         [&] {
+             ASSERT_TRUE(QFile::rename(file, aside));
+             ASSERT_EQ(::mkfifo(QFile::encodeName(file).constData(), 0600), 0);
+         },
+         [&] {
+             ASSERT_TRUE(QFile::remove(file));
+             ASSERT_TRUE(QFile::rename(aside, file));
+         }},
+        {"a file far larger than any settings",
+         [&] {
+             ASSERT_TRUE(QFile::rename(file, aside));
+             QFile big(file);
+             ASSERT_TRUE(big.open(QIODevice::WriteOnly) && big.resize(qint64(16 << 20) + 1));
+         },
+         [&] {
+             ASSERT_TRUE(QFile::remove(file));
              ASSERT_TRUE(QFile::rename(aside, file));
          }},
         {"a file nobody may read or write",
