@@ -146,7 +146,7 @@ void frmMain::Form_Load()
     if (!frame.Do(40, [&] {
             InitializeIcons();
             setEnabled(false);
-        }))
+        }) || ended())
         return;
     if (!frame.Do(50, [&] {
             // The window lays its message bar out at its own height; the set-up gives every
@@ -154,7 +154,7 @@ void frmMain::Form_Load()
             const int messageBarHeight = sbrMain_(0)->BarHeight();
             ui::StatusBarDualSetup(sbrMain_(0), sbrMain_(1), true, true, true, false, true, true, false);
             sbrMain_(0)->SetBarHeight(messageBarHeight);
-        }))
+        }) || ended())
         return;
 
     if (!hostlink::gSocketPVRT) {

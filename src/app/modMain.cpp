@@ -17,6 +17,7 @@
 #include "platform/kernel/KeyedContainer.h"
 #include "platform/registry/Registry.h"
 #include "platform/runtime/App.h"
+#include "platform/runtime/Clock.h"
 #include "platform/runtime/Cp1252.h"
 #include "platform/runtime/Events.h"
 #include "platform/runtime/Paths.h"
@@ -40,10 +41,13 @@
 #include "util/UtilState.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QPixmap>
+#include <QPointer>
 #include <QString>
+#include <QTimer>
 #include <utility>
 #include <QStringList>
 #include <QVariant>
@@ -57,6 +61,38 @@ namespace {
 const QString kFile = QStringLiteral("modMain");
 
 bool Closing() { return util::Util().gbooClosing; }
+
+// The master files and the settings come back as the settings server's events; a server that
+// refuses the requests or never answers them would leave the start on its splash for good.
+// Without the settings after the session's connection wait time the program ends, as it does
+// when the host never gets ready. The watch belongs to this start's session.
+void WatchForSettings()
+{
+    static QPointer<QTimer> watch;
+    delete watch.data();
+    session::SessionServices* owner = session::gZRVClass;
+    if (!owner)
+        return;
+    const int64_t seconds = owner->lngConnectionWaitTime();
+    const int64_t waitMs = (seconds > 0 ? seconds : 185) * 1000;
+    const int64_t start = rt::MonotonicMs();
+    watch = new QTimer(QCoreApplication::instance());
+    watch->setInterval(250);
+    QTimer* timer = watch.data();
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, owner, start, waitMs] {
+        const bool over = Closing() || app::State().booSettingsArrived || session::gZRVClass != owner;
+        if (!over && rt::MonotonicMs() - start <= waitMs)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        if (over)
+            return;
+        util::Add_status(1, QString::fromLatin1(kSettingsTimedOutText));
+        shell::MsgBox(QString::fromLatin1(kSettingsTimedOutText), shell::Critical | shell::OKOnly);
+        CloseDown();
+    });
+    watch->start();
+}
 
 // The session id is looked at before the session object exists: creating it joins the
 // settings server, and a start without a session must not reach the server at all.
@@ -247,6 +283,8 @@ void Main(const QStringList& arguments)
     });
 
     frame.Do(310, [] { Splash(15, QStringLiteral("Skarnel - Send request for MasterFiles...")); });
+    if (!Closing())
+        WatchForSettings();
     app::State().gMasterLists = std::make_shared<kernel::KeyedContainer>();
     frame.Do(320, [] {
         settings::MFProxy* proxy = settings::Settings().gMFProxy.get();

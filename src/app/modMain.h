@@ -25,6 +25,9 @@ inline constexpr const char* kNoAccessText = "1 - You Do Not Have Access To This
 inline constexpr const char* kSecondInstanceText = "TotalProcessRunning:";
 inline constexpr const char* kTimedOutText = "Server Timed Out -  Shutting Down...";
 inline constexpr const char* kBadVersionText = "Error:  Bad version of server - exiting!";
+// The message of a start whose settings never came.
+inline constexpr const char* kSettingsTimedOutText =
+    "The settings server did not send the settings in time -  Shutting Down...";
 
 // The user master file has arrived: the suite's user lists, then the settings requests
 // and the module rights.

@@ -53,6 +53,18 @@ void Form::Load()
         return;
     loaded_ = true;
     Loaded().push_back(this);
+    // Also when the load ends by an error.
+    struct Loading {
+        Form& form;
+        ~Loading()
+        {
+            if (--form.loading_ == 0 && form.deleteAfterLoad_) {
+                form.deleteAfterLoad_ = false;
+                form.deleteLater();
+            }
+        }
+    } loading{*this};
+    ++loading_;
     Form_Load();
 }
 
@@ -125,7 +137,10 @@ bool Form::Unload(int mode)
                 forms.end());
     hide();
     emit Unloaded();
-    deleteLater();
+    if (loading_ > 0)
+        deleteAfterLoad_ = true;
+    else
+        deleteLater();
     return true;
 }
 

@@ -66,6 +66,10 @@ private:
     int64_t handle_;
     bool loaded_ = false;
     bool unloading_ = false;
+    // A window unloaded while its own load still runs (events run inside it) is deleted
+    // once the load has returned, never under it.
+    int loading_ = 0;
+    bool deleteAfterLoad_ = false;
 };
 
 // The loaded windows, visible or hidden, in load order.

@@ -1,0 +1,71 @@
+// Fault drills of the output runs and of the connection: the host misbehaves while the files
+// of a PDF run are fetched (nothing is lost, the user is told, and the text-to-PDF window
+// opens only on files that arrived whole), or it greets with another version or refuses
+// the session when the program connects (the program ends the orderly way).
+
+#include "HostDrills.h"
+
+using apptest::Road;
+
+namespace {
+
+class OutputFaultDrills : public apptest::HostDrillTest {};
+
+TEST_F(OutputFaultDrills, APdfRunConvertsOnlyWholeFiles)
+{
+    if (!testsupport::HostdProcess::Available())
+        GTEST_SKIP() << "no hostd in the program folder";
+    RunDrills({
+        {"delay", "300", Road::PdfRun, false, false, false},
+        {"status", "04", Road::PdfRun},
+        {"status", "04", Road::PdfRun, false, false, true, 2},
+        {"count_above", "3", Road::PdfRun},
+        {"stop_after", "5", Road::PdfRun, false, true},
+        {"no_reply", "", Road::PdfRun, false, true},
+        {"close", "", Road::PdfRun, true},
+    });
+}
+
+// The host's greeting names a version the program cannot work with, or the host refuses the
+// session: the start ends by the program's close. One start each: a closed run's late
+// settings answer must not reach the next start of this process.
+class ConnectFaultDrills : public apptest::HostDrillTest {
+protected:
+    // `box`: the user is told in a box; a refusal's text goes to the status window, as the
+    // start's other steps do.
+    void EndsAtConnect(const QByteArray& faults, bool box)
+    {
+        if (!testsupport::HostdProcess::Available())
+            GTEST_SKIP() << "no hostd in the program folder";
+        testsupport::HostdProcess::Options options;
+        options.faults = faults;
+        ASSERT_TRUE(DemoRunTest::StartDistrict(options)) << district_->Error().toStdString();
+        {
+            rt::ScopedTestClock clock;
+            RunMain();
+            EXPECT_TRUE(apptest::PumpUntil([] { return EndsOfRun() > 0; }, apptest::kDrillChainMs))
+                << district_->Codes().join(' ').toStdString();
+        }
+        district_->Host().WaitForLog([&](const auto&) { return district_->ShutdownRequests() > 0; }, 5000);
+        testsupport::AfterDrill after;
+        after.told = told_;
+        after.mustTell = box;
+        after.alive = false;
+        after.closeDowns = EndsOfRun();
+        after.linkUp = true;
+        after.shutdownRequests = district_->ShutdownRequests();
+        testsupport::ExpectNothingLost(after, QString::fromLatin1(faults));
+    }
+};
+
+TEST_F(ConnectFaultDrills, AHostOfAnotherVersionEndsTheStart)
+{
+    EndsAtConnect(R"([{"cmd": "hello", "act": "version", "value": "9999"}])", true);
+}
+
+TEST_F(ConnectFaultDrills, AHostThatRefusesTheSessionEndsTheStart)
+{
+    EndsAtConnect(R"([{"cmd": "01", "act": "refuse"}])", false);
+}
+
+}  // namespace
