@@ -15,13 +15,17 @@
 //     the same records.
 //  3. The same two clients against a host that answers each request at once with the
 //     frames hostd sent for it, which shows the clients' own share of the exchange.
+// 2 and 3 run in rounds, both clients in each and who goes first alternating; the figure is
+// the median of the rounds' ratios with their spread (goal: within 1.1 times the plain client).
 
 #include "BenchSupport.h"
+#include "PeerRounds.h"
 
 #include "platform/socket/Codec.h"
 #include "platform/socket/SocketMgr.h"
 
 #include <QCoreApplication>
+#include <QHashFunctions>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
@@ -48,6 +52,7 @@ constexpr int kLines = 1'000'000;
 constexpr int kPerReply = 1000;
 constexpr int kWidth = 134;
 constexpr int kRuns = 5;
+constexpr int kWindowRounds = 9;
 
 using bench::Frame;
 
@@ -157,6 +162,12 @@ struct Kept {
     std::vector<QByteArray> records;
     void Add(const QByteArray& info, int count, int width) {
         for (int i = 0; i < count; ++i) records.push_back(info.mid(qsizetype(i) * width, width));
+    }
+    // The records in order, for comparing two clients' outputs.
+    size_t Digest() const {
+        size_t seed = records.size();
+        for (const QByteArray& r : records) seed = qHashMulti(seed, r);
+        return seed;
     }
 };
 
@@ -408,36 +419,49 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "hostd: %zu records kept\n", kept.records.size());
         return 1;
     }
-    double best = 1e300, bestPlain = 1e300;
-    const double cpuBefore = hostd.CpuMs();
-    for (int run = 0; run < kRuns; ++run) {
-        best = std::min(best, FromHostd(hostd.Port(), hostd.Designator(kLines), kept));
-        const size_t viaMgr = kept.records.size();
-        bestPlain = std::min(bestPlain, PlainConversation(hostd.Port(), hostd.Designator(kLines), kept));
-        if (viaMgr != size_t(kLines) + 2 || kept.records.size() != size_t(kLines) + 2) {
-            std::fprintf(stderr, "hostd run %d: %zu and %zu records kept\n", run, viaMgr, kept.records.size());
-            return 1;
+    // Rounds: both clients in each, who goes first alternating; the median of the rounds'
+    // ratios with their spread.
+    auto windowed = [&](quint16 port, const char* where, bench::PeerRounds& rounds) {
+        for (int round = 0; round < kWindowRounds; ++round) {
+            double ours = 0, plain = 0;
+            size_t viaMgr = 0, viaPlain = 0, mgrDigest = 0, plainDigest = 0;
+            for (int turn = 0; turn < 2; ++turn) {
+                if ((turn == 0) == (round % 2 == 0)) {
+                    ours = FromHostd(port, hostd.Designator(kLines), kept);
+                    viaMgr = kept.records.size();
+                    mgrDigest = kept.Digest();
+                } else {
+                    plain = PlainConversation(port, hostd.Designator(kLines), kept);
+                    viaPlain = kept.records.size();
+                    plainDigest = kept.Digest();
+                }
+            }
+            if (viaMgr != size_t(kLines) + 2 || viaPlain != size_t(kLines) + 2 || mgrDigest != plainDigest) {
+                std::fprintf(stderr, "%s round %d: %zu and %zu records kept%s\n", where, round, viaMgr, viaPlain,
+                             mgrDigest != plainDigest ? ", not the same" : "");
+                return false;
+            }
+            rounds.Add(ours, plain);
         }
-    }
-    std::printf("2. windowed against hostd: 1,000,000 lines in windows of 1000, best of %d\n", kRuns);
-    std::printf("  %-54s %8.1f ms\n", "SocketMgr to a handler keeping records", best);
-    Report("plain", "plain Qt socket client, same conversation and records", best, bestPlain);
-    std::printf("  hostd's CPU time per transfer: %.1f ms\n", (hostd.CpuMs() - cpuBefore) / (2 * kRuns));
+        return true;
+    };
+    bench::PeerRounds againstHostd;
+    const double cpuBefore = hostd.CpuMs();
+    if (!windowed(hostd.Port(), "hostd", againstHostd)) return 1;
+    std::printf("2. windowed against hostd: 1,000,000 lines in windows of 1000, medians of %d rounds\n",
+                againstHostd.Count());
+    std::printf("  %-54s %8.1f ms\n", "SocketMgr to a handler keeping records", againstHostd.MedianOurs());
+    std::printf("  %-54s %8.1f ms\n", "plain Qt socket client, same conversation and records",
+                againstHostd.MedianPeer());
+    std::printf("  hostd's CPU time per transfer: %.1f ms\n", (hostd.CpuMs() - cpuBefore) / (2 * againstHostd.Count()));
+    againstHostd.PrintVerdict("  windowed against hostd, SocketMgr / plain client", 1.10);
 
     WindowHost windowHost(groups);
-    best = 1e300;
-    bestPlain = 1e300;
-    for (int run = 0; run < kRuns; ++run) {
-        best = std::min(best, FromHostd(windowHost.Port(), hostd.Designator(kLines), kept));
-        const size_t viaMgr = kept.records.size();
-        bestPlain = std::min(bestPlain, PlainConversation(windowHost.Port(), hostd.Designator(kLines), kept));
-        if (viaMgr != size_t(kLines) + 2 || kept.records.size() != size_t(kLines) + 2) {
-            std::fprintf(stderr, "window host run %d: %zu and %zu records kept\n", run, viaMgr, kept.records.size());
-            return 1;
-        }
-    }
-    std::printf("3. the same exchange with a host that makes nothing, best of %d\n", kRuns);
-    std::printf("  %-54s %8.1f ms\n", "SocketMgr to a handler keeping records", best);
-    Report("plain", "plain Qt socket client, same conversation and records", best, bestPlain);
+    bench::PeerRounds instant;
+    if (!windowed(windowHost.Port(), "window host", instant)) return 1;
+    std::printf("3. the same exchange with a host that makes nothing, medians of %d rounds\n", instant.Count());
+    std::printf("  %-54s %8.1f ms\n", "SocketMgr to a handler keeping records", instant.MedianOurs());
+    std::printf("  %-54s %8.1f ms\n", "plain Qt socket client, same conversation and records", instant.MedianPeer());
+    instant.PrintVerdict("  windowed, instant host, SocketMgr / plain client", 1.10);
     return 0;
 }

@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <system_error>
 
 namespace pdf {
@@ -594,15 +595,34 @@ QString Text2PdfRun::CompanyLine() { return QStringLiteral("VORDA School Adminis
 
 // ---- the text flow
 
-QByteArray Text2PdfRun::ReadInput(const QString& path)
+qint64 Text2PdfRun::OpenInput(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        RaiseWith(file.exists() ? kPathFileAccess : kFileNotFound, file.errorString());
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        RaiseWith(kDeviceIO, file.errorString());
-    return bytes;
+    inFile_.close();
+    inFile_.setFileName(path);
+    // Unbuffered: each piece goes from the file straight into the run's buffer.
+    if (!inFile_.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        RaiseWith(inFile_.exists() ? kPathFileAccess : kFileNotFound, inFile_.errorString());
+    return inFile_.size();
+}
+
+qint64 Text2PdfRun::ReadInput(char* data, qint64 size)
+{
+    const qint64 got = inFile_.read(data, size);
+    if (got < 0)
+        RaiseWith(kDeviceIO, inFile_.errorString());
+    return got;
+}
+
+qint64 Text2PdfRun::ReadFully(char* data, qint64 size)
+{
+    qint64 have = 0;
+    while (have < size) {
+        const qint64 got = ReadInput(data + have, size - have);
+        if (got <= 0)
+            break;
+        have += got;
+    }
+    return have;
 }
 
 void Text2PdfRun::Progress()
@@ -624,48 +644,96 @@ void Text2PdfRun::WritePages()
 {
     lngLinesRead = 0;
     booSkipBlankLines = true;
-    // Unscrambled in memory: no plain copy of a local copy ever reaches the disk.
-    QByteArray text = ReadInput(strInputFile);
-    util::StringEncryptORDecryptSameVar(text, util::eDecrypt);
+    struct Closer {
+        QFile& file;
+        ~Closer() { file.close(); }
+    } closer{inFile_};
+    const qint64 size = OpenInput(strInputFile);
+
+    // One buffer for the whole run: a piece, and room before it for the line that the last
+    // piece left unfinished. A longer line makes it grow; the document never does.
+    const qsizetype piece = std::max<qsizetype>(1, pieceBytes);
+    constexpr qsizetype kLineRoom = 64 * 1024;
+    QByteArray buffer(std::max(piece, util::kCipherHeadLength) + kLineRoom, Qt::Uninitialized);
+
+    // Unscrambled in memory, a piece at a time at its place in the text: no plain copy of a
+    // local copy ever reaches the disk.
+    qsizetype have =
+        qsizetype(ReadFully(buffer.data(), std::min<qint64>(size, qint64(util::kCipherHeadLength))));
+    const std::optional<util::PieceUnscrambler> cipher =
+        util::PieceUnscrambler::FromHead(QByteArrayView(buffer.constData(), have), size);
+    if (cipher) {
+        const qsizetype header = std::min(have, cipher->HeaderLength());
+        have -= header;
+        std::memmove(buffer.data(), buffer.constData() + header, size_t(have));
+        cipher->Apply(buffer.data(), have, 0);
+    }
+    qint64 textRead = have;
 
     int64_t streamStart = StartPage();
     lngLineOnPage = -1;
 
-    const char* p = text.constData();
-    const char* const end = p + text.size();
-    while (p < end) {
-        // The line ends at the first CR or LF, found with two library scans rather than a
-        // byte loop, which was the conversion's largest cost of its own.
-        const char* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
-        const char* limit = lf ? lf : end;
-        const char* cr = static_cast<const char*>(std::memchr(p, '\r', static_cast<size_t>(limit - p)));
-        const char* e = cr ? cr : limit;
-        const QByteArrayView line(p, e - p);
-        // A form feed starts a new page and the text after it stays (page headings).
-        qsizetype ff = line.indexOf('\f');
-        if (ff < 0) {
-            TakeLine(line, streamStart);
-        } else {
-            const QByteArrayView before = line.first(ff);
-            if (!IsBlankLine(before))
-                TakeLine(before, streamStart);
-            while (ff >= 0) {
-                TakeLine("\f", streamStart);
-                const qsizetype next = line.indexOf('\f', ff + 1);
-                const QByteArrayView after = line.sliced(ff + 1, (next < 0 ? line.size() : next) - ff - 1);
-                if (!IsBlankLine(after))
-                    TakeLine(after, streamStart);
-                ff = next;
-            }
+    bool atEnd = false;
+    for (;;) {
+        const char* p = buffer.constData();
+        const char* const end = p + have;
+        while (p < end) {
+            // The line ends at the first CR or LF, found with two library scans rather than a
+            // byte loop, which was the conversion's largest cost of its own.
+            const char* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+            const char* limit = lf ? lf : end;
+            const char* cr = static_cast<const char*>(std::memchr(p, '\r', static_cast<size_t>(limit - p)));
+            const char* e = cr ? cr : limit;
+            // A line is whole once its end is in, and a CR once the byte after it is.
+            if (!atEnd && (e == end || (*e == '\r' && e + 1 == end)))
+                break;
+            TakeInputLine(QByteArrayView(p, e - p), streamStart);
+            if (e < end)
+                e += (*e == '\r' && e + 1 < end && e[1] == '\n') ? 2 : 1;
+            p = e;
         }
-        if (e < end)
-            e += (*e == '\r' && e + 1 < end && e[1] == '\n') ? 2 : 1;
-        p = e;
+        if (atEnd)
+            break;
+        // The unfinished line moves to the front and the next piece comes after it.
+        have = end - p;
+        if (have > 0 && p != buffer.constData())
+            std::memmove(buffer.data(), p, size_t(have));
+        if (have == buffer.size())
+            buffer.resize(buffer.size() * 2);
+        const qint64 got = ReadInput(buffer.data() + have, std::min<qint64>(piece, buffer.size() - have));
+        if (got <= 0) {
+            atEnd = true;
+            continue;
+        }
+        if (cipher)
+            cipher->Apply(buffer.data() + have, qsizetype(got), textRead);
+        textRead += got;
+        have += qsizetype(got);
     }
-    text = QByteArray();
 
     WritePageFoot();
     endpage(streamStart);
+}
+
+void Text2PdfRun::TakeInputLine(QByteArrayView line, int64_t& streamStart)
+{
+    // A form feed starts a new page and the text after it stays (page headings).
+    qsizetype ff = line.indexOf('\f');
+    if (ff < 0) {
+        TakeLine(line, streamStart);
+        return;
+    }
+    const QByteArrayView before = line.first(ff);
+    if (!IsBlankLine(before))
+        TakeLine(before, streamStart);
+    while (ff >= 0) {
+        TakeLine("\f", streamStart);
+        const qsizetype next = line.indexOf('\f', ff + 1);
+        const QByteArrayView after = line.sliced(ff + 1, (next < 0 ? line.size() : next) - ff - 1);
+        if (!IsBlankLine(after))
+            TakeLine(after, streamStart);
+        ff = next;
+    }
 }
 
 void Text2PdfRun::TakeLine(QByteArrayView line, int64_t& streamStart)

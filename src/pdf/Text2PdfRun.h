@@ -11,6 +11,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QFile>
 #include <QSaveFile>
 #include <QString>
 #include <cstdint>
@@ -76,7 +77,8 @@ public:
     void WritePageFoot();
     // One text line of the current page; the text is escaped already and holds no line end.
     void WriteTextLine(QByteArrayView text);
-    // The text flow: the input, unscrambled in memory, laid onto the pages.
+    // The text flow: the input, read and unscrambled a piece at a time into one buffer, laid
+    // onto the pages line by line.
     void WritePages();
     // Puts the written file in place; error 75 when it cannot be.
     void CloseOutput();
@@ -132,20 +134,29 @@ public:
     int64_t lngLineOnPage = 0;
     // The buffer is written out once it holds more than this many bytes.
     qsizetype flushBytes = 32000;
+    // The input is read this many bytes at a time.
+    qsizetype pieceBytes = qsizetype(1) << 20;
 
     // Text flow state.
     int64_t lngLinesRead = 0;
     bool booSkipBlankLines = false;
 
 protected:
-    // The input file's bytes; raises a runtime error when it cannot be read.
-    virtual QByteArray ReadInput(const QString& path);
+    // Opens the input; its size in bytes. Raises a runtime error when it cannot be opened.
+    virtual qint64 OpenInput(const QString& path);
+    // Up to `size` further bytes of the input into `data`; how many, 0 at its end. Raises a
+    // runtime error when it cannot be read.
+    virtual qint64 ReadInput(char* data, qint64 size);
 
 private:
     void SetObjectOffset(int64_t object, int64_t offset);
     // Bytes as they are, counted, the buffer written out when full.
     void Append(QByteArrayView bytes);
     void Flush();
+    // `size` bytes of the input, fewer only where it ends; how many.
+    qint64 ReadFully(char* data, qint64 size);
+    // One input line, its line end removed: form feeds split it.
+    void TakeInputLine(QByteArrayView line, int64_t& streamStart);
     void TakeLine(QByteArrayView line, int64_t& streamStart);
     void WriteLine(QByteArrayView line, int64_t& streamStart);
     void NewPage(int64_t& streamStart);
@@ -153,6 +164,7 @@ private:
 
     ProgressPort* progress_ = nullptr;
     std::unique_ptr<QSaveFile> outFile_;
+    QFile inFile_;
 };
 
 }  // namespace pdf

@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <cstdint>
+#include <optional>
 
 namespace {
 
@@ -43,6 +44,8 @@ protected:
         EXPECT_TRUE(pdftest::WriteFile(in, input));
         Text2PdfRun run;
         run.SetProgress(progress);
+        if (pieceBytes_ > 0)
+            run.pieceBytes = pieceBytes_;
         run.CalculatePageVariables("Courier New", "10", 0, 8.5f, 11.0f, 1.2, 0.7, 0.55);
         run.lngFlowLinesPerPage = lines;
         run.lngFlowCharsPerLine = chars;
@@ -57,7 +60,7 @@ protected:
         pdftest::PdfFile file = pdftest::CheckPdf(raw_);
         EXPECT_TRUE(file.problems.isEmpty()) << pdftest::Problems(file);
         // A second reader: poppler takes it without a complaint and finds the same pages.
-        if (pdftest::PopplerAvailable()) {
+        if (poppler_ && pdftest::PopplerAvailable()) {
             EXPECT_TRUE(pdftest::PdfInfoAccepts(out));
             EXPECT_EQ(pdftest::PdfTextPages(out).size(), file.pages.size());
         }
@@ -66,6 +69,8 @@ protected:
 
     QTemporaryDir dir_;
     QByteArray raw_;
+    qsizetype pieceBytes_ = 0;  // 0: the run's own
+    bool poppler_ = true;
 };
 
 QByteArray Xs(int n) { return QByteArray(n, 'x'); }
@@ -222,6 +227,70 @@ TEST_F(FlowTest, ScrambledAndPlainInputGiveTheSamePdfAndNoPlainCopyOnDisk)
     EXPECT_TRUE(raw_ == plain);
     EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden), (QStringList{"in.txt", "out.pdf"}));
     EXPECT_FALSE(QDir::current().exists("~T2PDF.tmp"));
+}
+
+// The input is read a piece at a time: wherever the pieces end (inside a line, between CR
+// and LF, beside a form feed, anywhere in the cipher's key) the PDF is the one the plain
+// input read at once gives.
+TEST_F(FlowTest, PiecesEndingAnywhereGiveTheSamePdf)
+{
+    rt::ScopedTestClock clock;
+    QByteArray report;
+    for (int i = 1; i <= 40; ++i) {
+        report += i % 9 == 1 ? "\fHEADING " : "detail (amount) \\ ";
+        report += QByteArray::number(i);
+        report += QByteArray(i % 13 * 9, i % 2 ? ' ' : '=');
+        report += i % 6 == 0 ? "mid\fPAGE\r\n" : i % 5 == 0 ? "\r" : i % 7 == 0 ? "\n\r" : i % 4 == 0 ? "\n" : "\r\n";
+        if (i % 8 == 0)
+            report += "   \r\n\r\n";
+    }
+    report += "the last line without an end";
+    // A line longer than the room the buffer keeps for an unfinished one.
+    QByteArray longLine = "before\r\n" + QByteArray(100 * 1024, 'w') + "\r\nafter\r\n";
+
+    struct Case {
+        const char* what;
+        QByteArray input;
+        std::optional<util::CipherDraw> draw;  // scrambled with it
+        QList<qsizetype> pieces;
+    };
+    // 1 ends a piece at every byte; 45 ends the first inside the cipher's header; 91 is past
+    // the longest key.
+    const QList<qsizetype> small = {1, 2};
+    const QList<qsizetype> many = {1, 3, 45, 91};
+    const Case cases[] = {
+        {"an empty input", "", std::nullopt, small},
+        {"one line without an end", "a", std::nullopt, small},
+        {"a line ending in a CR", "a\r", std::nullopt, small},
+        {"a line ending in CR LF", "a\r\n", std::nullopt, small},
+        {"a report, plain", report, std::nullopt, many},
+        {"a report, scrambled with the shortest key", report, util::CipherDraw{1, 4, 4}, many},
+        {"a report, scrambled with the longest key", report, util::CipherDraw{30, 60, 30}, many},
+        {"a line longer than the buffer", longLine, std::nullopt, {4096, 100 * 1024 + 7}},
+        {"a scrambled line longer than the buffer", longLine, util::CipherDraw{3, 41, 17}, {4096}},
+    };
+    poppler_ = false;  // the other tests show that the readers take what the run writes
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The plain input read whole.
+        pieceBytes_ = 0;
+        Flow(c.input);
+        const QByteArray whole = raw_;
+        QByteArray input = c.input;
+        if (c.draw) {
+            const util::CipherDraw draw = *c.draw;
+            util::SetCipherDrawForTesting([draw] { return draw; });
+            util::StringEncryptORDecryptSameVar(input, util::eEncrypt);
+            util::SetCipherDrawForTesting({});
+            ASSERT_TRUE(input.startsWith(util::kCipherMarker));
+        }
+        for (const qsizetype piece : c.pieces) {
+            SCOPED_TRACE(piece);
+            pieceBytes_ = piece;
+            Flow(input);
+            EXPECT_TRUE(raw_ == whole);
+        }
+    }
 }
 
 TEST_F(FlowTest, ProgressEveryThousandTakenLines)

@@ -435,7 +435,7 @@ TEST_F(Text2PdfWindowTest, AnOutputThatCannotBeWrittenKeepsTheOldPdf)
 TEST_F(Text2PdfWindowTest, TheRunReportsEveryFileFailure)
 {
     struct UnreadableRun : pdf::Text2PdfRun {
-        QByteArray ReadInput(const QString&) override { rt::Raise(57); }
+        qint64 ReadInput(char*, qint64) override { rt::Raise(57); }
     };
     const QString input = Report("in.txt");
     const QString blocked = dir_.filePath("blocked.pdf");

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QIODevice>
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -16,6 +18,9 @@ constexpr std::array<const char*, 3> kExtraNames = {"Message", "Param6_1", "Para
 
 // Consumed bytes at the front of the buffer beyond which they are let go at once.
 constexpr qsizetype kKeepConsumedBytes = 1024 * 1024;
+// The buffer's memory is kept from frame to frame up to this size: fresh memory is costly
+// to touch, while one large frame should not pin its size for the whole connection.
+constexpr qsizetype kKeepCapacityBytes = 4 * 1024 * 1024;
 
 void PutU32(QByteArray& out, uint32_t value) {
     const char bytes[4] = {char((value >> 24) & 0xFF), char((value >> 16) & 0xFF), char((value >> 8) & 0xFF),
@@ -73,14 +78,31 @@ bool Encode(const Frame& frame, QByteArray& out) {
     return true;
 }
 
-void Decoder::Feed(const char* data, qsizetype size) {
-    if (bad_ || size <= 0) return;
-    // Drop what has been consumed before growing, so the buffer never holds old frames long.
-    if (start_ > 0 && (start_ >= buffer_.size() || start_ > 64 * 1024)) {
-        buffer_.remove(0, start_);
+char* Decoder::Room(qsizetype size) {
+    const qsizetype held = buffer_.size() - start_;
+    // Consumed bytes go before the buffer grows: only an unfinished frame's tail moves.
+    if (start_ > 0 && (held == 0 || start_ > 64 * 1024 || buffer_.capacity() - buffer_.size() < size)) {
+        if (held > 0) std::memmove(buffer_.data(), buffer_.constData() + start_, size_t(held));
+        buffer_.truncate(held);
         start_ = 0;
     }
-    buffer_.append(data, size);
+    const qsizetype at = buffer_.size();
+    if (buffer_.capacity() - at < size) buffer_.reserve(std::max(at + size, 2 * buffer_.capacity()));
+    buffer_.resize(at + size);
+    return buffer_.data() + at;
+}
+
+void Decoder::Feed(const char* data, qsizetype size) {
+    if (bad_ || size <= 0) return;
+    std::memcpy(Room(size), data, size_t(size));
+}
+
+qint64 Decoder::Feed(QIODevice& device, qint64 size) {
+    if (bad_ || size <= 0) return 0;
+    char* room = Room(qsizetype(size));
+    const qint64 got = device.read(room, size);
+    buffer_.truncate(buffer_.size() - qsizetype(size) + qsizetype(std::max<qint64>(got, 0)));
+    return got;
 }
 
 void Decoder::Feed(const QByteArray& bytes) {
@@ -139,8 +161,11 @@ Decoder::Status Decoder::Next(Frame& frame) {
     // A whole frame's bytes are not kept once it is out: the receiver counts only what is
     // left (Buffered) as held. Small frames in one read are let go with the next Feed.
     if (start_ == buffer_.size()) {
-        buffer_.clear();
         start_ = 0;
+        if (buffer_.capacity() > kKeepCapacityBytes)
+            buffer_.clear();
+        else
+            buffer_.truncate(0);
     } else if (start_ > kKeepConsumedBytes && start_ >= buffer_.size() - start_) {
         buffer_ = buffer_.mid(start_);
         start_ = 0;

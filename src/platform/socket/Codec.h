@@ -30,6 +30,7 @@
 // Encrypt travels as a field like any other; what it means ("N", "X", "Y") is the host's.
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QList>
 #include <QString>
 #include <array>
@@ -85,6 +86,9 @@ public:
     void Feed(const char* data, qsizetype size);
     // Shares the bytes instead of copying them when nothing is left over.
     void Feed(const QByteArray& bytes);
+    // Reads up to `size` bytes from the device straight into the buffer, so that each byte is
+    // copied once before its frame's fields are taken; what the device's read gave.
+    qint64 Feed(QIODevice& device, qint64 size);
     // The next whole frame. Once Bad, always Bad (Why() says why); an oversized length is
     // refused as soon as its four bytes are in, before the body is gathered. Nothing is set
     // aside for an announced length: the buffer grows only with bytes that arrived.
@@ -98,6 +102,8 @@ public:
 
 private:
     Status Fail(const QString& why);
+    // Room for `size` more bytes after the buffered ones; the buffer's size includes it.
+    char* Room(qsizetype size);
 
     QByteArray buffer_;
     qsizetype start_ = 0;  // consumed bytes at the front of buffer_

@@ -18,6 +18,8 @@ namespace sockets {
 namespace {
 
 constexpr qint64 kReadBufferBytes = 1 << 20;
+// Replies handed over one after another in one turn of the event loop.
+constexpr int kRepliesPerTurn = 8;
 
 size_t Index(Field field) { return size_t(field); }
 
@@ -250,7 +252,7 @@ void SocketMgr::ReadInput(bool toTheEnd) {
         const qint64 available = socket_->bytesAvailable();
         if (available <= 0) break;
         const qint64 room = maxHeldBytes_ - HeldBytes();
-        decoder_.Feed(socket_->read(toTheEnd || room <= 0 ? available : std::min(available, room)));
+        if (decoder_.Feed(*socket_, toTheEnd || room <= 0 ? available : std::min(available, room)) <= 0) break;
     }
     Schedule();
 }
@@ -316,28 +318,32 @@ void SocketMgr::Schedule() {
 }
 
 void SocketMgr::Deliver() {
-    // From inside a handler's event pump nothing is delivered; the handler's return
-    // schedules the next one.
-    if (inHandler_ || waiting_.empty()) return;
-    if (awaitingProcessed_ && !waiting_.front().isError) return;
-    Event event = std::move(waiting_.front());
-    waiting_.pop_front();
-    waitingBytes_ -= event.bytes;
-    if (readPaused_ && BelowHalfBounds()) {
-        readPaused_ = false;
-        QMetaObject::invokeMethod(this, &SocketMgr::OnReadyRead, Qt::QueuedConnection);
-    }
-
     QPointer<SocketMgr> self(this);
-    inHandler_ = true;
-    if (event.isError) {
-        emit ErrorInfo(event.errorNumber, event.errorText);
-    } else {
-        awaitingProcessed_ = true;
-        emit ProcessCmd(udtMessageHeader::FromWire(event.reply.header), event.reply.info);
+    // A reply that the handler let through follows at once rather than a turn of the event
+    // loop later, a few at most, so that events and the socket still get their turns.
+    for (int turn = 0; turn < kRepliesPerTurn; ++turn) {
+        // From inside a handler's event pump nothing is delivered; the handler's return
+        // schedules the next one.
+        if (inHandler_ || waiting_.empty()) return;
+        if (awaitingProcessed_ && !waiting_.front().isError) return;
+        Event event = std::move(waiting_.front());
+        waiting_.pop_front();
+        waitingBytes_ -= event.bytes;
+        if (readPaused_ && BelowHalfBounds()) {
+            readPaused_ = false;
+            QMetaObject::invokeMethod(this, &SocketMgr::OnReadyRead, Qt::QueuedConnection);
+        }
+
+        inHandler_ = true;
+        if (event.isError) {
+            emit ErrorInfo(event.errorNumber, event.errorText);
+        } else {
+            awaitingProcessed_ = true;
+            emit ProcessCmd(udtMessageHeader::FromWire(event.reply.header), event.reply.info);
+        }
+        if (!self) return;  // the handler released the component
+        inHandler_ = false;
     }
-    if (!self) return;  // the handler released the component
-    inHandler_ = false;
     Schedule();
 }
 

@@ -1,5 +1,6 @@
 #include "platform/socket/Codec.h"
 
+#include <QBuffer>
 #include <gtest/gtest.h>
 #include <random>
 
@@ -97,17 +98,31 @@ TEST(HostWire, AnyChunkingGivesTheSameFrames) {
         {"coalesced", [&](qsizetype) { return stream.size(); }},
         {"random", [&](qsizetype) { return qsizetype(random() % 9000 + 1); }},
     };
-    for (const Case& c : cases) {
-        Decoder decoder;
-        std::vector<Frame> got;
-        for (qsizetype at = 0; at < stream.size();) {
-            const qsizetype n = std::min(c.next(at), stream.size() - at);
-            decoder.Feed(stream.constData() + at, n);
-            at += n;
-            for (Frame& f : Drain(decoder)) got.push_back(std::move(f));
+    // Fed from memory, or read from a device straight into the decoder (asking for more than
+    // the device holds, so that each read comes back short).
+    for (const bool fromDevice : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.name << (fromDevice ? ", from a device" : ", from memory"));
+            Decoder decoder;
+            std::vector<Frame> got;
+            for (qsizetype at = 0; at < stream.size();) {
+                const qsizetype n = std::min(c.next(at), stream.size() - at);
+                const qsizetype before = decoder.Buffered();
+                if (fromDevice) {
+                    QBuffer device;
+                    device.setData(stream.mid(at, n));
+                    ASSERT_TRUE(device.open(QIODevice::ReadOnly));
+                    ASSERT_EQ(decoder.Feed(device, n + 3), n);
+                } else {
+                    decoder.Feed(stream.constData() + at, n);
+                }
+                ASSERT_EQ(decoder.Buffered(), before + n) << "only the bytes that came are held";
+                at += n;
+                for (Frame& f : Drain(decoder)) got.push_back(std::move(f));
+            }
+            ExpectSame(got, frames);
+            EXPECT_EQ(decoder.Buffered(), 0);
         }
-        SCOPED_TRACE(c.name);
-        ExpectSame(got, frames);
     }
 }
 
@@ -132,6 +147,15 @@ TEST(HostWire, TheCapHoldsBothWays) {
     Frame frame;
     EXPECT_EQ(big.Next(frame), Decoder::Status::Bad);
     EXPECT_FALSE(big.Why().isEmpty());
+
+    // The same when the length is read from a device straight into the decoder.
+    QBuffer device;
+    device.setData(U32(uint32_t(hostwire::kMaxFrameBytes) + 1) + "body");
+    ASSERT_TRUE(device.open(QIODevice::ReadOnly));
+    Decoder fromDevice;
+    ASSERT_EQ(fromDevice.Feed(device, 4), 4);
+    EXPECT_EQ(fromDevice.Next(frame), Decoder::Status::Bad);
+    EXPECT_EQ(fromDevice.Feed(device, 4), 0) << "nothing more is taken in once bad";
 }
 
 TEST(HostWire, MalformedFramesAreRefusedAndStayRefused) {
