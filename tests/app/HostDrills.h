@@ -266,6 +266,24 @@ protected:
         return 0;
     }
 
+    // A fresh report retrieved into a viewer, as the user would have its local copy before
+    // printing or handing it on, and the viewers closed again; 0 when none arrived.
+    int RetrieveAndClose(app::frmMain* frm, controls::ZRVDataGrid* grid)
+    {
+        const int row = FreshRow(grid);
+        if (row <= 0)
+            return 0;
+        grid->SetCurrentCell(row, 1);
+        Trigger(frm, "mnuOptions(2)");
+        if (!apptest::ArrivedInSlotOne(kDrillChainMs))
+            return 0;
+        for (int slot = 1; slot <= 9; ++slot)
+            if (viewer::frmView* v = viewer::ViewerOfSlot(slot))
+                v->Unload();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return row;
+    }
+
     void Trigger(app::frmMain* frm, const char* option)
     {
         QAction* action = testsupport::FindControl<QAction>(frm, QString::fromLatin1(option));

@@ -146,16 +146,9 @@ TEST_F(HostFaultDrills, APrinterFailingMidJobDeletesAndMarksNothing)
 
     // The report's local copy first, as the user would have it before printing.
     auto* grid = testsupport::FindControl<controls::ZRVDataGrid>(frm, QStringLiteral("qdegItems(0)"));
-    const int row = FreshRow(grid);
+    const int row = RetrieveAndClose(frm, grid);
     ASSERT_GT(row, 0);
-    grid->SetCurrentCell(row, 1);
-    Trigger(frm, "mnuOptions(2)");
-    ASSERT_NE(apptest::ArrivedInSlotOne(kChainMs), nullptr);
     const QByteArray number = grid->CellValue(row, browser::kColFileNum).trimmed();
-    for (int slot = 1; slot <= 9; ++slot)
-        if (viewer::frmView* v = viewer::ViewerOfSlot(slot))
-            v->Unload();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ASSERT_TRUE(cups.FailJobs(queue, 100));
 
     // Deleted after printing, or marked printed: neither may follow a failed print.
@@ -225,15 +218,8 @@ TEST_F(HostFaultDrills, ADownloadFileThatCannotBeWrittenLeavesNoPartBehind)
 
     // The report's local copy first: the hand-off starts from it.
     auto* grid = testsupport::FindControl<controls::ZRVDataGrid>(frm, QStringLiteral("qdegItems(0)"));
-    const int row = FreshRow(grid);
+    const int row = RetrieveAndClose(frm, grid);
     ASSERT_GT(row, 0);
-    grid->SetCurrentCell(row, 1);
-    Trigger(frm, "mnuOptions(2)");
-    ASSERT_NE(apptest::ArrivedInSlotOne(kChainMs), nullptr);
-    for (int slot = 1; slot <= 9; ++slot)
-        if (viewer::frmView* v = viewer::ViewerOfSlot(slot))
-            v->Unload();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     const QString copyName = hostfiles::Get_File_Name(QStringLiteral("P0") + QString::fromLatin1(grid->CellValue(row, browser::kColFileNum).trimmed())) +
                              QStringLiteral(".txt");
     ASSERT_TRUE(QFile::exists(ownFolder + copyName)) << copyName.toStdString();

@@ -101,13 +101,18 @@ protected:
     // The program's start again after a run that ended.
     app::frmMain* Restart()
     {
+        ReadyForNextStart();
+        return StartProgram(Until::Settled);
+    }
+    // What a run that ended leaves behind cleared, as a new process would have it.
+    void ReadyForNextStart()
+    {
         apptest::SettleReleased();
         Reset();
         errortrap::ResetForTesting();
         session::gZRVClass = nullptr;
         EndsOfRun() = 0;
         modMain::SetEndOfRun(&CountEndOfRun);
-        return StartProgram(Until::Settled);
     }
 
     // The signed-on user's first report, retrieved into the viewer of slot 1.
@@ -152,12 +157,7 @@ TEST_F(SettingsServerDrills, AStartEndsOrGoesOnWhenTheSettingsServerFails)
     ASSERT_TRUE(StartDistrict()) << district_->Error().toStdString();
     for (const ServerFault& f : faults) {
         SCOPED_TRACE(Name(f));
-        apptest::SettleReleased();
-        Reset();
-        errortrap::ResetForTesting();
-        session::gZRVClass = nullptr;
-        EndsOfRun() = 0;
-        modMain::SetEndOfRun(&CountEndOfRun);
+        ReadyForNextStart();
         told_.clear();
         ASSERT_TRUE(Inject(f));
         // The start's waits pass on the test clock, which moves on while the test waits.
