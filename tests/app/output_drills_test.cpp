@@ -22,6 +22,7 @@ TEST_F(OutputFaultDrills, APdfRunConvertsOnlyWholeFiles)
         {"count_above", "3", Road::PdfRun},
         {"stop_after", "5", Road::PdfRun, false, true},
         {"no_reply", "", Road::PdfRun, false, true},
+        {"no_reply", "", Road::PdfRun, false, true, true, 2},
         {"close", "", Road::PdfRun, true},
     });
 }
