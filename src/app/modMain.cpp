@@ -73,8 +73,7 @@ void WatchForSettings()
     session::SessionServices* owner = session::gZRVClass;
     if (!owner)
         return;
-    const int64_t seconds = owner->lngConnectionWaitTime();
-    const int64_t waitMs = (seconds > 0 ? seconds : 185) * 1000;
+    const int64_t waitMs = session::ConnectionWaitMs();
     const int64_t start = rt::MonotonicMs();
     watch = new QTimer(QCoreApplication::instance());
     watch->setInterval(250);

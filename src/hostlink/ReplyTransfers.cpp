@@ -134,12 +134,7 @@ void CSocketPVRT::StartedTransfer(const HostRequest& request)
     Send(request);
 }
 
-int64_t CSocketPVRT::WaitTimeMs()
-{
-    session::SessionServices* z = session::gZRVClass;
-    const int64_t seconds = z ? z->lngConnectionWaitTime() : 0;
-    return (seconds > 0 ? seconds : 185) * 1000;
-}
+int64_t CSocketPVRT::WaitTimeMs() { return session::ConnectionWaitMs(); }
 
 void CSocketPVRT::TransferHeard() { transferHeardMs_ = rt::MonotonicMs(); }
 

@@ -40,6 +40,14 @@ public:
 // CloseDown releases it.
 inline SessionServices* gZRVClass = nullptr;
 
+// How long the program waits for a server that has gone quiet: the session's connection
+// wait time, or 185 seconds without a session or a time.
+inline int64_t ConnectionWaitMs()
+{
+    const int64_t seconds = gZRVClass ? gZRVClass->lngConnectionWaitTime() : 0;
+    return (seconds > 0 ? seconds : 185) * 1000;
+}
+
 // Set by InitModuleSecurity once the master file of users has arrived; read by the
 // status bars for the module-rights look-ups.
 inline QString gstrSecurityApp;     // empty until then

@@ -25,9 +25,6 @@ qint64 FindFoldedBackward(QByteArrayView text, QByteArrayView needle, qint64 end
 qint64 UpToForward(QByteArrayView text, qint64 caret, char c);
 qint64 UpToBackward(QByteArrayView text, qint64 caret, char c);
 
-// Where every line starts; lines end at LF (a CR before it belongs to the line's end). It can
-// be built in one pass or a piece at a time while the text comes in: until Finish, the last
-// line runs to the end of what has been scanned.
 // The Windows-1252 bytes as UTF-8, with `ending` after them: what the clipboard keeps and
 // what another program pastes. A large result's memory asks for huge pages.
 QByteArray Utf8FromCp1252(QByteArrayView bytes, QByteArrayView ending = {});
@@ -36,6 +33,9 @@ QByteArray Utf8FromCp1252(QByteArrayView bytes, QByteArrayView ending = {});
 // pays more to fault in fresh small pages than to fill them.
 void AdviseHugePages(QByteArray& buffer);
 
+// Where every line starts; lines end at LF (a CR before it belongs to the line's end). It can
+// be built in one pass or a piece at a time while the text comes in: until Finish, the last
+// line runs to the end of what has been scanned.
 class LineIndex {
 public:
     void Build(QByteArrayView text);

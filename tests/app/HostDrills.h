@@ -208,12 +208,24 @@ protected:
                     texts << bar->Panel(i).Text();
         return texts;
     }
-    // The boxes shown since the drill began and the status texts that are new since `before`.
-    QStringList Told(const QStringList& statusBefore) const
+    // A drill begins: the after-drill check gets the folder as it is now and the host's
+    // texts; the boxes and status texts shown so far are forgotten.
+    testsupport::AfterDrill BeginDrill(const QString& folder)
+    {
+        testsupport::AfterDrill after;
+        after.printFolder = folder;
+        after.before = testsupport::SnapshotFolder(folder);
+        after.hostText = [this](const QString& file) { return HostText(file); };
+        told_.clear();
+        statusBefore_ = StatusTexts();
+        return after;
+    }
+    // The boxes shown since the drill began and the status texts that are new since then.
+    QStringList Told() const
     {
         QStringList told = told_;
         for (const QString& text : StatusTexts())
-            if (!statusBefore.contains(text))
+            if (!statusBefore_.contains(text))
                 told << text;
         return told;
     }
@@ -277,10 +289,7 @@ protected:
         Trigger(frm, "mnuOptions(2)");
         if (!apptest::ArrivedInSlotOne(kDrillChainMs))
             return 0;
-        for (int slot = 1; slot <= 9; ++slot)
-            if (viewer::frmView* v = viewer::ViewerOfSlot(slot))
-                v->Unload();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        UnloadOutputWindows();
         return row;
     }
 
@@ -359,13 +368,8 @@ protected:
                 frm = Restart();
                 ASSERT_NE(frm, nullptr) << district_->Codes().join(' ').toStdString();
             }
-            testsupport::AfterDrill after;
-            after.printFolder = hostlink::HostLink().gPrintFileFolder;
-            after.before = testsupport::SnapshotFolder(after.printFolder);
-            after.hostText = [this](const QString& file) { return HostText(file); };
-            told_.clear();
+            testsupport::AfterDrill after = BeginDrill(hostlink::HostLink().gPrintFileFolder);
             converterShown_ = false;
-            const QStringList statusBefore = StatusTexts();
             const int shutdownsBefore = district_->ShutdownRequests();
             const qsizetype logBefore = qsizetype(district_->Host().Log().size());
             // A later occurrence counts the requests that start a transfer.
@@ -406,7 +410,7 @@ protected:
                 for (const QString& name : QDir(after.printFolder).entryList({QStringLiteral("CF*.txt")}, QDir::Files))
                     if (!after.before.count(name))
                         QFile::remove(after.printFolder + name);
-            after.told = Told(statusBefore);
+            after.told = Told();
             after.mustTell = d.fails;
             after.alive = !d.ends;
             after.closeDowns = EndsOfRun();
@@ -442,6 +446,7 @@ protected:
     QTemporaryDir programFolder_;
     QString savedProgramPath_;
     std::optional<hostd::DataFolder> data_;
+    QStringList statusBefore_;
     QTimer outputQuestions_;
     bool converterShown_ = false;
     QStringList told_;

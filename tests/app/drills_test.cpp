@@ -105,25 +105,17 @@ TEST_F(HostFaultDrills, AFullDiskLosesNothing)
         hostlink::HostLink().gPrintFileFolder = folder;
         if (!c.fullDisk)
             rt::SetAtomicWriteFailureForTesting([](const QString&) { return QStringLiteral("No space left on device"); });
-        testsupport::AfterDrill after;
-        after.printFolder = folder;
-        after.before = testsupport::SnapshotFolder(folder);
-        after.hostText = [this](const QString& file) { return HostText(file); };
-        told_.clear();
-        const QStringList statusBefore = StatusTexts();
+        testsupport::AfterDrill after = BeginDrill(folder);
         const QString pdfTarget = disk.Path() + QStringLiteral("/drill.pdf");
         RunRoad(frm, c.road, pdfTarget);
         EXPECT_TRUE(PumpUntil([&] { return EndsOfRun() > 0 || (Idle() && !output::RunActive()); }, kChainMs));
         rt::SetAtomicWriteFailureForTesting({});
-        after.told = Told(statusBefore);
+        after.told = Told();
         after.mustTell = true;
         after.closeDowns = EndsOfRun();
         testsupport::ExpectNothingLost(after, name);
         EXPECT_FALSE(QFile::exists(pdfTarget)) << "a PDF cut short by the full disk";
-        for (int slot = 1; slot <= 9; ++slot)
-            if (viewer::frmView* v = viewer::ViewerOfSlot(slot))
-                v->Unload();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        UnloadOutputWindows();
     }
     hostlink::HostLink().gPrintFileFolder = ownFolder;
 }
@@ -154,12 +146,7 @@ TEST_F(HostFaultDrills, APrinterFailingMidJobDeletesAndMarksNothing)
     // Deleted after printing, or marked printed: neither may follow a failed print.
     for (const char* deleteAfter : {"Yes", "No"}) {
         SCOPED_TRACE(deleteAfter);
-        testsupport::AfterDrill after;
-        after.printFolder = hostlink::HostLink().gPrintFileFolder;
-        after.before = testsupport::SnapshotFolder(after.printFolder);
-        after.hostText = [this](const QString& file) { return HostText(file); };
-        told_.clear();
-        const QStringList statusBefore = StatusTexts();
+        testsupport::AfterDrill after = BeginDrill(hostlink::HostLink().gPrintFileFolder);
         const size_t logBefore = district_->Host().Log().size();
         grid->SetCurrentCell(row, 1);
         ASSERT_EQ(grid->CellValue(row, browser::kColFileNum).trimmed(), number);
@@ -185,7 +172,7 @@ TEST_F(HostFaultDrills, APrinterFailingMidJobDeletesAndMarksNothing)
         Trigger(frm, "mnuOptions(4)");
         EXPECT_TRUE(PumpUntil([&] { return printed && Idle() && !output::RunActive(); }, kChainMs));
         ASSERT_TRUE(printed) << "no print dialog";
-        after.told = Told(statusBefore);
+        after.told = Told();
         after.mustTell = true;
         after.closeDowns = EndsOfRun();
         testsupport::ExpectNothingLost(after, QStringLiteral("a printer failing mid-job"));
@@ -246,17 +233,12 @@ TEST_F(HostFaultDrills, ADownloadFileThatCannotBeWrittenLeavesNoPartBehind)
                     return QString();
                 return QStringLiteral("No space left on device");
             });
-        testsupport::AfterDrill after;
-        after.printFolder = folder;
-        after.before = testsupport::SnapshotFolder(folder);
-        after.hostText = [this](const QString& file) { return HostText(file); };
-        told_.clear();
-        const QStringList statusBefore = StatusTexts();
+        testsupport::AfterDrill after = BeginDrill(folder);
         grid->SetCurrentCell(row, 1);
         Trigger(frm, "mnuOptions(6)");
         EXPECT_TRUE(PumpUntil([&] { return Idle() && !output::RunActive() && !told_.isEmpty(); }, kChainMs));
         rt::SetAppendFailureForTesting({});
-        after.told = Told(statusBefore);
+        after.told = Told();
         after.mustTell = true;
         after.closeDowns = EndsOfRun();
         testsupport::ExpectNothingLost(after, name);
