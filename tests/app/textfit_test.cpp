@@ -55,10 +55,13 @@ class TextFit : public apptest::DemoRunTest {
 protected:
     app::frmMain* Start() { return StartDistrict() ? StartProgram() : nullptr; }
 
-    // Opens a window by `open` (which may run it modally), checks it once it shows, with
-    // `prepare` run on it first, and hides it again.
+    // Opens a window by `open` (which may run it modally), checks it once it shows and
+    // `ready` holds, with `prepare` run on it first, and hides it again. Waiting for `ready`
+    // happens on the watch's own ticks: a pump of ours inside the program's own event pump
+    // (a reply handler letting events run) would hold back the very replies it waits for.
     void Check(const QString& name, const std::function<void()>& open,
-               const std::function<void(QWidget*)>& prepare = {})
+               const std::function<void(QWidget*)>& prepare = {},
+               const std::function<bool(QWidget*)>& ready = {})
     {
         SCOPED_TRACE(name.toStdString());
         bool checked = false;
@@ -66,7 +69,7 @@ protected:
         watch.setInterval(50);
         QObject::connect(&watch, &QTimer::timeout, [&] {
             controls::Form* form = controls::FindLoadedForm(name);
-            if (checked || !form || !form->isVisible())
+            if (checked || !form || !form->isVisible() || (ready && !ready(form)))
                 return;
             checked = true;
             if (prepare)
@@ -77,7 +80,8 @@ protected:
         });
         watch.start();
         open();
-        EXPECT_TRUE(PumpUntil([&] { return checked; }, kWindowMs)) << "the window did not show";
+        EXPECT_TRUE(PumpUntil([&] { return checked; }, kWindowMs))
+            << (ready ? "the window did not show or did not get ready" : "the window did not show");
     }
 
     static void Expect(const QString& name, QWidget* window)
@@ -122,10 +126,9 @@ TEST_F(TextFit, EveryWindowKeepsItsCaptionsInsideTheirBoxes)
     // The viewer once its report has come: its buttons show then.
     Check(
         QStringLiteral("frmView"), [&] { Trigger(main, MainCommand::OpenFile); },
-        [](QWidget* window) {
+        {}, [](QWidget* window) {
             const viewer::rtbView* text = qobject_cast<viewer::frmView*>(window)->rtbView();
-            EXPECT_TRUE(PumpUntil([&] { return !text->Text().isEmpty() && !text->Loading(); }, kWindowMs))
-                << "the report did not come";
+            return !text->Text().isEmpty() && !text->Loading();
         });
     Check(QStringLiteral("frmPrint"), [&] { printing::PrintDialogForm().Show(true); });
     Check(QStringLiteral("dlgAddProfile"),
