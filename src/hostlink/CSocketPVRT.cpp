@@ -303,6 +303,7 @@ void CSocketPVRT::mSockets_ErrorInfo(int32_t lngErrorNum, const QString& strErro
     // Nothing runs or waits on a connection that is gone.
     gate_.Reset();
     abandoned_.clear();
+    heldStart_.reset();
     transferWatch_->stop();
     pendingFileCommands_.clear();
     frame.Do(1, [&] {

@@ -21,6 +21,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QSaveFile;
 class QTimer;
@@ -149,8 +150,8 @@ private:
     // A reply of the running transfer came, or its request went: the wait starts again.
     void TransferHeard();
     void CheckTransferWait();
-    // True when the reply belongs to a transfer ended here: it is dropped, a wait reply is
-    // answered with a stop, and its last reply forgets it. `slot` is 0 for output fetches.
+    // True when the reply belongs to a transfer ended here: it is dropped, and the answer to
+    // its stop forgets it. `slot` is 0 for output fetches.
     bool LateReply(TransferContext::Kind kind, int slot, const sockets::udtMessageHeader& MH);
     void Reply11(const sockets::udtMessageHeader& MH, const QByteArray& strInfo);
     void Reply12(const sockets::udtMessageHeader& MH, const QByteArray& strInfo);
@@ -178,16 +179,22 @@ private:
         AnswerHandler onAnswer;
     };
     std::deque<PendingFileCommand> pendingFileCommands_;
-    // Transfers ended here whose replies may still come; `countSeen`: its count had come,
-    // so a later count of the same slot belongs to a transfer started since.
-    // Its stop went out with it when its count had come: then everything of its slot up to
-    // the stop's answer is its own. Without the count, the slot's next count is its own.
+    // Transfers ended here whose replies may still come. Its stop went out with it, and the
+    // host answers in order: everything of its slot up to the stop's answer is its own, its
+    // late count included (then `countSeen`). A host that drops the stop too leaves it until
+    // the connection wait time after `stoppedMs`.
     struct Abandoned {
         TransferContext::Kind kind;
         int slot;
         bool countSeen;
+        int64_t stoppedMs;
     };
     std::deque<Abandoned> abandoned_;
+    // A transfer of a slot whose abandoned one is not answered yet starts once it is, so
+    // that none of the old one's replies is taken for its own.
+    std::optional<HostRequest> heldStart_;
+    bool Unanswered(const TransferContext& t) const;
+    void SendHeldStart();
     bool transferCountSeen_ = false;
     QByteArray transferParamC_;
     int64_t transferHeardMs_ = 0;

@@ -131,6 +131,27 @@ void CSocketPVRT::StartedTransfer(const HostRequest& request)
     transferWaitMs_ = WaitTimeMs();
     TransferHeard();
     transferWatch_->start();
+    if (gate_.Running() && Unanswered(*gate_.Running())) {
+        heldStart_ = request;
+        return;
+    }
+    Send(request);
+}
+
+bool CSocketPVRT::Unanswered(const TransferContext& t) const
+{
+    const int slot = t.kind == TransferContext::Kind::View ? t.slot : 0;
+    return std::any_of(abandoned_.begin(), abandoned_.end(),
+                       [&](const Abandoned& a) { return a.kind == t.kind && a.slot == slot; });
+}
+
+void CSocketPVRT::SendHeldStart()
+{
+    if (!heldStart_ || !gate_.Running() || Unanswered(*gate_.Running()))
+        return;
+    const HostRequest request = std::move(*heldStart_);
+    heldStart_.reset();
+    TransferHeard();
     Send(request);
 }
 
@@ -141,13 +162,22 @@ void CSocketPVRT::TransferHeard() { transferHeardMs_ = rt::MonotonicMs(); }
 void CSocketPVRT::CheckTransferWait()
 {
     CheckReportListWait();
+    // A stop the host never answered: after the wait time its transfer's replies are
+    // taken to be gone with it (also when the clock was set back since, as tests do).
+    const int64_t now = rt::MonotonicMs();
+    const size_t before = abandoned_.size();
+    std::erase_if(abandoned_,
+                  [&](const Abandoned& a) { return now < a.stoppedMs || now - a.stoppedMs >= WaitTimeMs(); });
+    if (abandoned_.size() != before)
+        SendHeldStart();
     if (!gate_.Running()) {
         if (!reportListWaiting_)
             transferWatch_->stop();
         return;
     }
-    // The end of a transfer being worked through here is no silence of the host.
-    if (booProcessingReply || rt::MonotonicMs() - transferHeardMs_ < transferWaitMs_)
+    // The end of a transfer being worked through here is no silence of the host; a held
+    // start has not been asked yet.
+    if (booProcessingReply || heldStart_ || now - transferHeardMs_ < transferWaitMs_)
         return;
     FailTransfer(QStringLiteral("the host sent nothing for %1 seconds").arg(transferWaitMs_ / 1000));
 }
@@ -158,14 +188,19 @@ void CSocketPVRT::AbandonTransfer()
         return;
     const TransferContext t = *gate_.Running();
     const bool view = t.kind == TransferContext::Kind::View;
-    abandoned_.push_back({t.kind, view ? t.slot : 0, transferCountSeen_});
-    // A host that never answers leaves few behind; the oldest are long gone.
-    while (abandoned_.size() > 4)
-        abandoned_.pop_front();
-    // The host holds the transfer once it has counted it: told to stop now, it answers the
-    // stop before anything asked after it, a new transfer of the same slot included.
-    if (transferCountSeen_)
+    if (heldStart_) {
+        // Never asked: nothing of it can come.
+        heldStart_.reset();
+    } else {
+        abandoned_.push_back({t.kind, view ? t.slot : 0, transferCountSeen_, rt::MonotonicMs()});
+        // A host that never answers leaves few behind; the oldest are long gone.
+        while (abandoned_.size() > 4)
+            abandoned_.pop_front();
+        // Told to stop, the host answers the stop before anything asked after it: with the
+        // end of the transfer when it holds one, else with a refusal, also when it dropped
+        // the start unanswered.
         ReplyStep([&] { Send(Continue(view ? "05" : "09", "06", view ? "010000" : "001000", transferParamC_)); });
+    }
     HostLinkState& g = HostLink();
     g.gsbReceivedLines.Clear();
     lngReceivedLines = 0;
@@ -203,16 +238,20 @@ bool CSocketPVRT::LateReply(TransferContext::Kind kind, int slot, const sockets:
     if (it == abandoned_.end())
         return false;
     const QByteArray status = MH.status;
-    if (!it->countSeen) {
-        // Nothing but its count can come of it; a window of the slot is another's.
-        if (option != "01")
-            return false;
-        abandoned_.erase(it);
+    if (!it->countSeen && option == "01" && status == "01") {
+        it->countSeen = true;
         return true;
     }
-    // The stop's answer is its last reply.
-    if ((option == "02" && status == "06") || (option == "01" && status == "04"))
+    // The stop's answer is its last reply. A refusal before the count is taken for it: a
+    // start the host refused that late is rarer than one it dropped.
+    if ((option == "02" && status == "06") || (option == "01" && status == "04")) {
         abandoned_.erase(it);
+        // After the handler: the held start must not go ahead of this reply's own steps.
+        RunAfterReply([link = QPointer<CSocketPVRT>(this)] {
+            if (link)
+                link->SendHeldStart();
+        });
+    }
     return true;
 }
 

@@ -250,10 +250,14 @@ protected:
             if (!content)
                 return std::nullopt;
             util::StringBuilder received, converted;
-            received.Add(" P0" + number + "." + hostd::Get(r, hostd::report::Group).trimmed());
-            received.Add(" " + hostd::Get(r, hostd::report::Program) + " " + hostd::Get(r, hostd::report::ReportTitle));
+            // Cut or padded as the host serves them; a width up to 134 keeps its trailing blanks.
+            const auto served = [&](const QByteArray& line) {
+                return servedWidth_ > 0 ? line.left(servedWidth_).leftJustified(servedWidth_, ' ') : line;
+            };
+            received.Add(served(" P0" + number + "." + hostd::Get(r, hostd::report::Group).trimmed()));
+            received.Add(served(" " + hostd::Get(r, hostd::report::Program) + " " + hostd::Get(r, hostd::report::ReportTitle)));
             for (qint64 i = 0; i < content->Count(); ++i)
-                received.Add(content->Line(i));
+                received.Add(served(content->Line(i)));
             hostlink::ConverterState state;
             hostlink::ConverterContext ctx;
             ctx.nebu = true;
@@ -370,6 +374,7 @@ protected:
             }
             testsupport::AfterDrill after = BeginDrill(hostlink::HostLink().gPrintFileFolder);
             converterShown_ = false;
+            servedWidth_ = QByteArray(d.act) == "odd_width" ? QByteArray(d.value).toInt() : 0;
             const int shutdownsBefore = district_->ShutdownRequests();
             const qsizetype logBefore = qsizetype(district_->Host().Log().size());
             // A later occurrence counts the requests that start a transfer.
@@ -449,6 +454,8 @@ protected:
     QStringList statusBefore_;
     QTimer outputQuestions_;
     bool converterShown_ = false;
+    // The width the host cuts or pads its lines to in this drill (0: their own).
+    int servedWidth_ = 0;
     QStringList told_;
     QList<QByteArray> used_;
 };

@@ -47,6 +47,7 @@ TEST_F(HostFaultDrills, EveryRoadEndsWithNothingLostWhenTheHostMisbehaves)
         {"status", "04", Road::Retrieve},
         {"count_above", "3", Road::Retrieve},
         {"tiny_blocks", "", Road::Retrieve, false, false, false},
+        {"odd_width", "40", Road::Retrieve, false, false, false},
         {"delay", "300", Road::Retrieve, false, false, false},
         {"stop_after", "5", Road::Retrieve, false, true},
         {"no_reply", "", Road::Retrieve, false, true},
@@ -70,6 +71,7 @@ TEST_F(HostFaultDrills, AListEndsWithNothingLostWhenTheHostMisbehaves)
         {"status", "04", Road::List},
         {"count_above", "3", Road::List},
         {"stop_after", "5", Road::List, false, true},
+        {"odd_width", "135", Road::List, false, false, false},
     });
 }
 

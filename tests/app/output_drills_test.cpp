@@ -23,6 +23,7 @@ TEST_F(OutputFaultDrills, APdfRunConvertsOnlyWholeFiles)
         {"stop_after", "5", Road::PdfRun, false, true},
         {"no_reply", "", Road::PdfRun, false, true},
         {"no_reply", "", Road::PdfRun, false, true, true, 2},
+        {"odd_width", "40", Road::PdfRun, false, false, false},
         {"close", "", Road::PdfRun, true},
     });
 }

@@ -312,6 +312,69 @@ TEST_P(TransferChainTest, AStalledTransferFailsAfterTheWaitTimeAndTheNextIsServe
     EXPECT_EQ(Codes().count("05/01/01"), 2);
 }
 
+// The host never answers a transfer's start (or, broken further, nothing of that command
+// while the fault lasts): the transfer fails after the wait time, and the next one of the
+// same slot, asked once the host answers again, is served whole: no reply of it is taken
+// for the failed one's.
+TEST_P(TransferChainTest, AStartTheHostNeverAnsweredLeavesTheSlotsNextTransferWhole)
+{
+    if (!testsupport::HostdProcess::Available())
+        GTEST_SKIP() << "no hostd in the program folder";
+    for (const bool output : {false, true}) {
+        for (const bool everything : {false, true}) {
+            SCOPED_TRACE(std::string(output ? "output fetch" : "retrieval") +
+                         (everything ? ", every request dropped" : ", the start dropped"));
+            const QByteArray cmd = output ? "09" : "05";
+            testsupport::HostdProcess::Options options;
+            options.faults = R"([{"cmd": ")" + cmd + R"(", )" + (everything ? "" : R"("option": "01", "occurrence": 1, )") +
+                             R"("act": "no_reply"}])";
+            Open(options);
+            testsupport::MsgBoxes().Reset();
+            if (!output)
+                testsupport::MsgBoxes().Answer(shell::ResultOK);
+            const QByteArray first = ReportOf(50);
+            QByteArray second;
+            for (const QByteArray& r : data_->reports)
+                if (const auto content = data_->ReportContent(r);
+                    content && content->Count() >= 50 && r != first && hostd::Get(r, hostd::report::PFileMissing) != "Y")
+                    second = r;
+            ASSERT_FALSE(second.isEmpty());
+            rt::ScopedTestClock clock;
+            clock->SetAdvanceOnPump(false);
+            output ? Fetch(first) : Retrieve(1, first);
+            ASSERT_TRUE(host_->WaitForLog([&](const auto&) { return Codes().contains(cmd + "/01/01"); }, 20000)) << Dump();
+            clock->Advance(31 * 1000);
+            ASSERT_TRUE(sockettest::PumpUntil(
+                [&] { return output ? !runs_->failures.empty() : !viewers_->slots_[1].failure.isEmpty(); }, 10000))
+                << Dump();
+            if (everything) {
+                // The stop reaches the host while it still drops everything.
+                ASSERT_TRUE(host_->WaitForLog([&](const auto&) { return Codes().contains(cmd + "/02/06"); }, 20000))
+                    << Dump();
+                ASSERT_TRUE(host_->SetFaults("[]"));
+            }
+            viewers_->slots_[1] = {};
+            output ? Fetch(second) : Retrieve(1, second);
+            if (everything) {
+                // The stop went unanswered too: the next start waits the wait time for it.
+                sockettest::PumpUntil([] { return false; }, 300);
+                EXPECT_EQ(Codes().count(cmd + "/01/01"), 1) << "asked while the stop is unanswered";
+                clock->Advance(31 * 1000);
+            }
+            ASSERT_TRUE(sockettest::PumpUntil(
+                [&] { return output ? !runs_->continued.empty() : viewers_->slots_[1].shownCalled; }, 20000))
+                << Dump();
+            EXPECT_EQ(output ? Plain(second) : viewers_->slots_[1].shown, Expected(second));
+            EXPECT_EQ(Plain(first), "<missing>");
+            EXPECT_EQ(output ? runs_->failures.size() : qsizetype(testsupport::MsgBoxes().Shown().size()), 1);
+            EXPECT_TRUE(Codes().contains(cmd + "/02/06")) << "the host is told to stop";
+            ASSERT_TRUE(sockettest::PumpUntil([&] { return Idle(); }, 20000));
+            TearDown();
+            host_.reset();
+        }
+    }
+}
+
 // A slow host that keeps sending windows is not cut, however long the whole file takes.
 TEST_P(TransferChainTest, ASlowHostThatKeepsSendingIsNotCut)
 {
