@@ -96,6 +96,16 @@ protected:
         }
         return {};
     }
+    // The index record of the last report, other than `other`, of at least 50 content lines.
+    QByteArray AnotherReport(const QByteArray& other)
+    {
+        QByteArray found;
+        for (const QByteArray& r : data_->reports)
+            if (const auto content = data_->ReportContent(r);
+                content && content->Count() >= 50 && r != other && hostd::Get(r, hostd::report::PFileMissing) != "Y")
+                found = r;
+        return found;
+    }
     QByteArray Designator(const QByteArray& record)
     {
         return "&P0" + hostd::Get(record, hostd::report::FileNum) + "." +
@@ -333,11 +343,7 @@ TEST_P(TransferChainTest, AStartTheHostNeverAnsweredLeavesTheSlotsNextTransferWh
             if (!output)
                 testsupport::MsgBoxes().Answer(shell::ResultOK);
             const QByteArray first = ReportOf(50);
-            QByteArray second;
-            for (const QByteArray& r : data_->reports)
-                if (const auto content = data_->ReportContent(r);
-                    content && content->Count() >= 50 && r != first && hostd::Get(r, hostd::report::PFileMissing) != "Y")
-                    second = r;
+            const QByteArray second = AnotherReport(first);
             ASSERT_FALSE(second.isEmpty());
             rt::ScopedTestClock clock;
             clock->SetAdvanceOnPump(false);
@@ -408,11 +414,7 @@ TEST_P(TransferChainTest, ARecordCutShortFailsTheTransfer)
         if (!output)
             testsupport::MsgBoxes().Answer(shell::ResultOK);
         const QByteArray first = ReportOf(2500);
-        QByteArray second;
-        for (const QByteArray& r : data_->reports)
-            if (const auto content = data_->ReportContent(r);
-                content && content->Count() >= 50 && r != first && hostd::Get(r, hostd::report::PFileMissing) != "Y")
-                second = r;
+        const QByteArray second = AnotherReport(first);
         ASSERT_FALSE(first.isEmpty());
         ASSERT_FALSE(second.isEmpty());
         if (output) {
