@@ -181,12 +181,11 @@ private:
     std::deque<PendingFileCommand> pendingFileCommands_;
     // Transfers ended here whose replies may still come. Its stop went out with it, and the
     // host answers in order: everything of its slot up to the stop's answer is its own, its
-    // late count included (then `countSeen`). A host that drops the stop too leaves it until
-    // the connection wait time after `stoppedMs`.
+    // late count included. A host that drops the stop too leaves it until the connection
+    // wait time after `stoppedMs`.
     struct Abandoned {
         TransferContext::Kind kind;
         int slot;
-        bool countSeen;
         int64_t stoppedMs;
     };
     std::deque<Abandoned> abandoned_;
@@ -195,7 +194,6 @@ private:
     std::optional<HostRequest> heldStart_;
     bool Unanswered(const TransferContext& t) const;
     void SendHeldStart();
-    bool transferCountSeen_ = false;
     QByteArray transferParamC_;
     int64_t transferHeardMs_ = 0;
     int64_t transferWaitMs_ = 0;

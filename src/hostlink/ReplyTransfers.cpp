@@ -126,7 +126,6 @@ bool WholeRecords(const sockets::udtMessageHeader& MH, const QByteArray& strInfo
 
 void CSocketPVRT::StartedTransfer(const HostRequest& request)
 {
-    transferCountSeen_ = false;
     transferParamC_ = request.Value(Field::ParamC);
     transferWaitMs_ = WaitTimeMs();
     TransferHeard();
@@ -192,7 +191,7 @@ void CSocketPVRT::AbandonTransfer()
         // Never asked: nothing of it can come.
         heldStart_.reset();
     } else {
-        abandoned_.push_back({t.kind, view ? t.slot : 0, transferCountSeen_, rt::MonotonicMs()});
+        abandoned_.push_back({t.kind, view ? t.slot : 0, rt::MonotonicMs()});
         // A host that never answers leaves few behind; the oldest are long gone.
         while (abandoned_.size() > 4)
             abandoned_.pop_front();
@@ -238,10 +237,6 @@ bool CSocketPVRT::LateReply(TransferContext::Kind kind, int slot, const sockets:
     if (it == abandoned_.end())
         return false;
     const QByteArray status = MH.status;
-    if (!it->countSeen && option == "01" && status == "01") {
-        it->countSeen = true;
-        return true;
-    }
     // The stop's answer is its last reply. A refusal before the count is taken for it: a
     // start the host refused that late is rarer than one it dropped.
     if ((option == "02" && status == "06") || (option == "01" && status == "04")) {
@@ -329,7 +324,6 @@ void CSocketPVRT::Reply05(const sockets::udtMessageHeader& header, const QByteAr
         TransferHeard();
 
     if (option == "01" && status == "01") {
-        transferCountSeen_ = true;
         ReplyStep([&] { g.gsbReceivedLines.Clear(); });
         lngReceivedLines = 0;  // the counters of a transfer start at its count
         ReplyStep([&] {
@@ -547,7 +541,6 @@ void CSocketPVRT::Reply09(const sockets::udtMessageHeader& MH, const QByteArray&
     if (gate_.Running() && (option == "01" || option == "02"))
         TransferHeard();
     if (option == "01" && status == "01") {
-        transferCountSeen_ = true;
         ReplyStep([&] { g.gsbReceivedLines.Clear(); });
         ReplyStep([&] {
             const qint64 n = NumericValue(strInfo);
