@@ -377,7 +377,11 @@ void frmMain::TurnOffCoolButton(int& Index)
 void frmMain::CloseAllFiles()
 {
     errortrap::TraceFrame frame(kForm, QStringLiteral("Sub CloseAllFiles"), QStringLiteral("()"));
+    QPointer<frmMain> self(this);
     Skip([] { rt::DoEvents(); });
+    // A shutdown reached meanwhile unloads and deletes this window, and closes the views.
+    if (!self)
+        return;
     for (int n = 1; n <= hostfiles::kViewSlotCount; ++n) {
         // Its own unload frees the slot and turns its buttons off through TurnOffCoolButton.
         Skip([&] {

@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QFontDatabase>
+#include <QPointer>
 #include <QStyle>
 #include <array>
 #include <cmath>
@@ -129,6 +130,9 @@ std::optional<QFont> GetNonClientFont(int which)
 QString BuildFormCaption(controls::Form* frm, const QString& shortName, QString& programName, QString& district,
                          QString& suite, int32_t extraPixels, bool minimizedForm, bool force)
 {
+    // The events let run here may close and delete the window: it is looked at only while
+    // it still exists.
+    const QPointer<controls::Form> alive(frm);
     rt::DoEvents();
     CaptionState& s = State();
     try {
@@ -136,15 +140,16 @@ QString BuildFormCaption(controls::Form* frm, const QString& shortName, QString&
             s.widthCache = std::make_unique<kernel::ZRVCollection>();
         if (extraPixels == 9)
             extraPixels = 0;
-        if (!frm)
+        if (!alive)
             rt::Raise(91);
 
         const QByteArray key = QByteArray::number(frm->hWnd());
         const int widthTwips = controls::PixelsToTwips(frm->frameGeometry().width());
         if (s.widthCache->Exists(key)) {
             if (s.widthCache->Text(key).toInt() == widthTwips && !force) {
+                const QString caption = frm->Caption();
                 rt::DoEvents();
-                return frm->Caption();
+                return caption;
             }
             s.widthCache->Remove(key);
         }

@@ -35,6 +35,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTextEdit>
+#include <QTimer>
 #include <QTreeWidget>
 #include <memory>
 #include <utility>
@@ -573,6 +574,24 @@ TEST_F(MainFrame, MinimizedWindowsShowTheShortCaption)
     frm->setWindowState(Qt::WindowNoState);
     frm->Form_Resize();
     EXPECT_EQ(frm->Caption(), normal);
+}
+
+// Measuring the caption lets events run; one of them may unload the window and have it
+// deleted there (a lost settings server closes the program). The rest of the layout then
+// leaves the window alone.
+TEST_F(MainFrame, AWindowDeletedWhileItsCaptionIsMeasuredIsLeftAlone)
+{
+    frm->Load();
+    LayOut(800, 600);
+    bool ran = false;
+    QTimer::singleShot(0, [&] {
+        ran = true;
+        frm->Unload();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    });
+    frm->Form_Resize();
+    EXPECT_TRUE(ran);
+    EXPECT_TRUE(frm.isNull());
 }
 
 // ---- The host link's view ------------------------------------------------------------------
