@@ -584,11 +584,15 @@ TEST_F(MainFrame, AWindowDeletedWhileItsCaptionIsMeasuredIsLeftAlone)
     frm->Load();
     LayOut(800, 600);
     bool ran = false;
-    QTimer::singleShot(0, [&] {
+    // Owned here, so a timer that did not fire cannot reach this test's locals later.
+    QTimer timer;
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
         ran = true;
         frm->Unload();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     });
+    timer.start(0);
     frm->Form_Resize();
     EXPECT_TRUE(ran);
     EXPECT_TRUE(frm.isNull());
