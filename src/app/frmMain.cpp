@@ -31,7 +31,6 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPoint>
-#include <QPointer>
 #include <QResizeEvent>
 #include <QSize>
 #include <QScopedValueRollback>
@@ -775,11 +774,7 @@ void frmMain::Form_Resize()
         const bool minimized = isMinimized();
         const bool force = minimized != captionMinimized_;
         captionMinimized_ = minimized;
-        // The events the caption's measuring lets run may close and delete this window.
-        const QPointer<frmMain> self(this);
-        const QString caption = ui::BuildFormCaption(this, QStringLiteral("TOlqa"), program, district, suite, 9, true, force);
-        if (self)
-            SetCaption(caption);
+        SetCaption(ui::BuildFormCaption(this, QStringLiteral("TOlqa"), program, district, suite, 9, true, force));
     });
 }
 

@@ -6,7 +6,6 @@
 #include "platform/controls/Form.h"
 #include "platform/kernel/ZRVCollection.h"
 #include "platform/runtime/Cp1252.h"
-#include "platform/runtime/Events.h"
 #include "platform/runtime/Numbers.h"
 #include "platform/runtime/Paths.h"
 #include "platform/runtime/RuntimeError.h"
@@ -17,7 +16,6 @@
 #include <QApplication>
 #include <QFile>
 #include <QFontDatabase>
-#include <QPointer>
 #include <QStyle>
 #include <array>
 #include <cmath>
@@ -130,33 +128,27 @@ std::optional<QFont> GetNonClientFont(int which)
 QString BuildFormCaption(controls::Form* frm, const QString& shortName, QString& programName, QString& district,
                          QString& suite, int32_t extraPixels, bool minimizedForm, bool force)
 {
-    // The events let run here may close and delete the window: it is looked at only while
-    // it still exists.
-    const QPointer<controls::Form> alive(frm);
-    rt::DoEvents();
+    // No events run here: the measure is called from the window's own layout, under its
+    // bars' signals, and a shutdown let in would delete all of them under their callers.
     CaptionState& s = State();
     try {
         if (!s.metricsRead)
             s.widthCache = std::make_unique<kernel::ZRVCollection>();
         if (extraPixels == 9)
             extraPixels = 0;
-        if (!alive)
+        if (!frm)
             rt::Raise(91);
 
         const QByteArray key = QByteArray::number(frm->hWnd());
         const int widthTwips = controls::PixelsToTwips(frm->frameGeometry().width());
         if (s.widthCache->Exists(key)) {
-            if (s.widthCache->Text(key).toInt() == widthTwips && !force) {
-                const QString caption = frm->Caption();
-                rt::DoEvents();
-                return caption;
-            }
+            if (s.widthCache->Text(key).toInt() == widthTwips && !force)
+                return frm->Caption();
             s.widthCache->Remove(key);
         }
         s.widthCache->Add(QByteArray::number(widthTwips), key);
 
         if (minimizedForm && frm->isMinimized()) {
-            rt::DoEvents();
             if (session::SessionServices* z = session::gZRVClass)
                 return shortName + QStringLiteral(" U:") + rt::RTrim(z->strUserName()) + QStringLiteral(" D:") +
                        z->strUserDiNo() + QStringLiteral(" S:") + z->strUserSite() + QStringLiteral(" Y:") +
@@ -216,9 +208,7 @@ QString BuildFormCaption(controls::Form* frm, const QString& shortName, QString&
         if (length > kMaxCaption)
             n -= rt::CLng((length - kMaxCaption) / 2.0);
 
-        const QString caption = programName + Blanks(n) + district + Blanks(n) + suite;
-        rt::DoEvents();
-        return caption;
+        return programName + Blanks(n) + district + Blanks(n) + suite;
     } catch (const rt::RuntimeError&) {
         return programName + QStringLiteral("   ") + district + QStringLiteral("   ") + suite;
     }

@@ -576,26 +576,28 @@ TEST_F(MainFrame, MinimizedWindowsShowTheShortCaption)
     EXPECT_EQ(frm->Caption(), normal);
 }
 
-// Measuring the caption lets events run; one of them may unload the window and have it
-// deleted there (a lost settings server closes the program). The rest of the layout then
-// leaves the window alone.
-TEST_F(MainFrame, AWindowDeletedWhileItsCaptionIsMeasuredIsLeftAlone)
+// The layout, caption included, lets no events run: it runs under the bars' own signals,
+// and a shutdown let in there (a lost settings server) would delete the window, its bars
+// and the toolbar still emitting, under their callers.
+TEST_F(MainFrame, TheLayoutLetsNoEventsRun)
 {
+    session::InstallZRVClass(std::make_unique<TestSession>());
     frm->Load();
     LayOut(800, 600);
     bool ran = false;
     // Owned here, so a timer that did not fire cannot reach this test's locals later.
     QTimer timer;
     timer.setSingleShot(true);
-    QObject::connect(&timer, &QTimer::timeout, [&] {
-        ran = true;
-        frm->Unload();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    });
+    QObject::connect(&timer, &QTimer::timeout, [&] { ran = true; });
     timer.start(0);
-    frm->Form_Resize();
+    for (const bool minimized : {false, true, false}) {
+        frm->setWindowState(minimized ? Qt::WindowMinimized : Qt::WindowNoState);
+        frm->Form_Resize();
+        frm->Form_Resize();  // the same width again: the kept caption
+    }
+    EXPECT_FALSE(ran);
+    QCoreApplication::processEvents();
     EXPECT_TRUE(ran);
-    EXPECT_TRUE(frm.isNull());
 }
 
 // ---- The host link's view ------------------------------------------------------------------
