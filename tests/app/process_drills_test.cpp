@@ -54,7 +54,7 @@ protected:
     // The program up to its shown main window, then ended by the suite's TERMINATE.
     void RunToTheEnd(DemoDistrict& district, const QString& appData)
     {
-        const std::unique_ptr<SkarnelProcess> program = apptest::StartAlone(district, kStartMs, appData);
+        const std::unique_ptr<SkarnelProcess> program = std::make_unique<SkarnelProcess>(district, QStringList(), appData);
         ASSERT_TRUE(program->WaitForMark(QStringLiteral("shown"), kStartMs)) << program->Output().toStdString();
         EXPECT_TRUE(program->Boxes().isEmpty()) << program->Boxes().join('\n').toStdString();
         ASSERT_TRUE(district.Push("TERMINATE"));
@@ -93,7 +93,7 @@ TEST_F(SkarnelProcessDrills, KilledDuringATransferLosesNothingAndLeavesNoSecretB
     const int listsBefore = lists(district.Host().Log());
     ASSERT_TRUE(district.Host().SetFaults(R"([{"cmd": "04", "act": "delay", "value": "3000"}])"));
     {
-        const std::unique_ptr<SkarnelProcess> program = apptest::StartAlone(district, kStartMs, appData.path());
+        const std::unique_ptr<SkarnelProcess> program = std::make_unique<SkarnelProcess>(district, QStringList(), appData.path());
         ASSERT_TRUE(district.Host().WaitForLog(
             [&](const std::vector<QJsonObject>& log) { return lists(log) > listsBefore; }, kStartMs))
             << district.Codes().join(' ').toStdString();
