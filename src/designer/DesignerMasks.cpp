@@ -1,8 +1,10 @@
 // Masks and columns made from the text marked in the report.
 #include "designer/frmReport.h"
 
+#include "designer/DesignerCells.h"
 #include "designer/frmAskGroupAndLine.h"
 #include "designer/frmMakeMask.h"
+#include "errortrap/TraceFrame.h"
 #include "extract/ZRVMask.h"
 #include "platform/controls/Form.h"
 
@@ -244,12 +246,61 @@ void frmReport::PutColumnDataInGrid(const QString& pstrGroup, int16_t pintLine)
     SetDelimiterEnabled(true);
 }
 
-void frmReport::mnuCreateRawMaskNoGroup_Click() { PutGroupDataInGrid(MarkedText(), false, true); }
-void frmReport::mnuCreateGeneralMaskNoGroup_Click() { PutGroupDataInGrid(CreateGeneralMask(MarkedText()), true, true); }
-void frmReport::mnuCreateGroupRawMask_Click() { PutGroupDataInGrid(MarkedText(), false, false); }
-void frmReport::mnuCreateGroupGeneralMask_Click() { PutGroupDataInGrid(CreateGeneralMask(MarkedText()), true, false); }
-void frmReport::mnuAddRawMaskTo_Click() { AddMarkedText(false); }
-void frmReport::mnuAddGeneralMaskTo_Click() { AddMarkedText(true); }
+// The masks and columns come from the marked text: none of the commands acts on a report
+// still coming in.
+void frmReport::mnuCreateRawMaskNoGroup_Click()
+{
+    errortrap::TraceFrame frame(kFile, QStringLiteral("Sub mnuCreateRawMaskNoGroup_Click"));
+    frame.Do(1, [&] {
+        if (FinishLoadingReport())
+            PutGroupDataInGrid(MarkedText(), false, true);
+    });
+}
+
+void frmReport::mnuCreateGeneralMaskNoGroup_Click()
+{
+    errortrap::TraceFrame frame(kFile, QStringLiteral("Sub mnuCreateGeneralMaskNoGroup_Click"));
+    frame.Do(1, [&] {
+        if (FinishLoadingReport())
+            PutGroupDataInGrid(CreateGeneralMask(MarkedText()), true, true);
+    });
+}
+
+void frmReport::mnuCreateGroupRawMask_Click()
+{
+    errortrap::TraceFrame frame(kFile, QStringLiteral("Sub mnuCreateGroupRawMask_Click"));
+    frame.Do(1, [&] {
+        if (FinishLoadingReport())
+            PutGroupDataInGrid(MarkedText(), false, false);
+    });
+}
+
+void frmReport::mnuCreateGroupGeneralMask_Click()
+{
+    errortrap::TraceFrame frame(kFile, QStringLiteral("Sub mnuCreateGroupGeneralMask_Click"));
+    frame.Do(1, [&] {
+        if (FinishLoadingReport())
+            PutGroupDataInGrid(CreateGeneralMask(MarkedText()), true, false);
+    });
+}
+
+void frmReport::mnuAddRawMaskTo_Click()
+{
+    errortrap::TraceFrame frame(kFile, QStringLiteral("Sub mnuAddRawMaskTo_Click"));
+    frame.Do(1, [&] {
+        if (FinishLoadingReport())
+            AddMarkedText(false);
+    });
+}
+
+void frmReport::mnuAddGeneralMaskTo_Click()
+{
+    errortrap::TraceFrame frame(kFile, QStringLiteral("Sub mnuAddGeneralMaskTo_Click"));
+    frame.Do(1, [&] {
+        if (FinishLoadingReport())
+            AddMarkedText(true);
+    });
+}
 
 void frmReport::AddMarkedText(bool general)
 {
@@ -269,34 +320,39 @@ void frmReport::AddMarkedText(bool general)
 
 void frmReport::mnuColumnActionsColumnRange_Click()
 {
-    if (MarkedText().isEmpty()) {
-        DisplayMessage(QStringLiteral("No text selected. Select the text to include in the mask and try again"));
-        return;
-    }
-    // The dialog serves one designer at a time: another window's leftover choices are
-    // not this one's.
-    if (controls::IsFormLoaded(QStringLiteral("frmAskGroupAndLine")) &&
-        controls::FormInstance<frmAskGroupAndLine>().AttachedReportForm() != this)
-        controls::FormInstance<frmAskGroupAndLine>().Unload();
-    const bool fresh = !controls::IsFormLoaded(QStringLiteral("frmAskGroupAndLine"));
-    frmAskGroupAndLine& dialog = controls::FormInstance<frmAskGroupAndLine>();
-    if (fresh) {
-        dialog.AttachReportForm(this);
-        dialog.SetGroup(qgrdSpecifications(0)->CellText(qgrdSpecifications(0)->ActiveRow(), 1));
-    }
-    QPointer<frmReport> self(this);
-    QPointer<frmAskGroupAndLine> asked(&dialog);
-    dialog.Show(true);
-    if (!self)
-        return;
-    // Closed by its box, the dialog answered Cancel.
-    const QString group = asked ? rt::Trim(asked->Group()) : QStringLiteral("Z");
-    const int16_t line = asked ? asked->LineNumber() : int16_t(-1);
-    if (group != QLatin1String("Z"))
-        PutColumnDataInGrid(group, line);
-    controls::ZRVDataGrid* columns = qgrdSpecifications(1);
-    qgrdSpecifications_ColumnOrRowChange(1, columns->ActiveRow(), columns->ActiveColumn(), columns->RowTotal(),
-                                         columns->ColumnTotal());
+    errortrap::TraceFrame frame(kFile, QStringLiteral("Sub mnuColumnActionsColumnRange_Click"));
+    frame.Do(1, [&] {
+        if (!FinishLoadingReport())
+            return;
+        if (MarkedText().isEmpty()) {
+            DisplayMessage(QStringLiteral("No text selected. Select the text to include in the mask and try again"));
+            return;
+        }
+        // The dialog serves one designer at a time: another window's leftover choices are
+        // not this one's.
+        if (controls::IsFormLoaded(QStringLiteral("frmAskGroupAndLine")) &&
+            controls::FormInstance<frmAskGroupAndLine>().AttachedReportForm() != this)
+            controls::FormInstance<frmAskGroupAndLine>().Unload();
+        const bool fresh = !controls::IsFormLoaded(QStringLiteral("frmAskGroupAndLine"));
+        frmAskGroupAndLine& dialog = controls::FormInstance<frmAskGroupAndLine>();
+        if (fresh) {
+            dialog.AttachReportForm(this);
+            dialog.SetGroup(qgrdSpecifications(0)->CellText(qgrdSpecifications(0)->ActiveRow(), 1));
+        }
+        QPointer<frmReport> self(this);
+        QPointer<frmAskGroupAndLine> asked(&dialog);
+        dialog.Show(true);
+        if (!self)
+            return;
+        // Closed by its box, the dialog answered Cancel.
+        const QString group = asked ? rt::Trim(asked->Group()) : QStringLiteral("Z");
+        const int16_t line = asked ? asked->LineNumber() : int16_t(-1);
+        if (group != QLatin1String("Z"))
+            PutColumnDataInGrid(group, line);
+        controls::ZRVDataGrid* columns = qgrdSpecifications(1);
+        qgrdSpecifications_ColumnOrRowChange(1, columns->ActiveRow(), columns->ActiveColumn(), columns->RowTotal(),
+                                             columns->ColumnTotal());
+    });
 }
 
 }  // namespace designer

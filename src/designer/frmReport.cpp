@@ -274,13 +274,15 @@ void frmReport::BuildMenus()
     mnuGroup_ = menuBar_->addMenu(QStringLiteral("&Group Actions"));
     mnuGroup_->setObjectName(QStringLiteral("mnuGroup"));
     mnuGroup_->menuAction()->setVisible(false);
-    // The pop-up items run the same commands as their Options twins, under the same flag.
+    // The pop-up items run the same commands as their Options twins, under the same flag;
+    // each command is the pop-up item's own handler, which reports its errors itself.
     int twin = 17;
     for (const PopUpItem& item : kGroupItems) {
         QAction* a = mnuGroup_->addAction(QString::fromLatin1(item.caption));
         a->setObjectName(QString::fromLatin1(item.name));
         actions_[a->objectName()] = a;
-        connect(a, &QAction::triggered, this, [this, button = twin++] { tbrDown_ButtonClick(button); });
+        connect(a, &QAction::triggered, this,
+                [this, button = twin++] { OneCommandAtATime([&] { RunCommand(button); }); });
     }
     mnuColumnActions_ = menuBar_->addMenu(QStringLiteral("&Column Actions"));
     mnuColumnActions_->setObjectName(QStringLiteral("mnuColumnActions"));
@@ -288,7 +290,7 @@ void frmReport::BuildMenus()
     QAction* range = mnuColumnActions_->addAction(QStringLiteral("&Select Column Range"));
     range->setObjectName(QStringLiteral("mnuColumnActionsColumnRange"));
     actions_[range->objectName()] = range;
-    connect(range, &QAction::triggered, this, [this] { tbrDown_ButtonClick(23); });
+    connect(range, &QAction::triggered, this, [this] { OneCommandAtATime([&] { RunCommand(23); }); });
 
     mnuOption_ = menuBar_->addMenu(QStringLiteral("&Options"));
     mnuOption_->setObjectName(QStringLiteral("mnuOption"));
@@ -302,7 +304,12 @@ void frmReport::BuildMenus()
         }
         a->setShortcut(QKeySequence(QString::fromLatin1(item.shortcut), QKeySequence::PortableText));
         buttons_[item.button] = a;
-        connect(a, &QAction::triggered, this, [this, i = item.button] { tbrDown_ButtonClick(i); });
+        // The toolbar button is this item: its click runs the item's handler.
+        connect(a, &QAction::triggered, this,
+                [this, i = item.button,
+                 handler = QStringLiteral("Sub ") + QLatin1String(item.name) + QStringLiteral("_Click")] {
+                    OptionItem_Click(i, handler);
+                });
     }
 }
 
@@ -852,11 +859,16 @@ void frmReport::CopySelectionGuarded()
     QApplication::clipboard()->setText(rt::FromCp1252(rtbReport_->SelText()));
 }
 
-void frmReport::qcboFontSize_ItemSelected(int /*ItemIndex*/, bool /*UserGenerated*/)
+void frmReport::qcboFontSize_ItemSelected(int ItemIndex, bool UserGenerated)
 {
-    const QString size = qcboFontSize_->Text();
-    if (rt::IsNumeric(size) && rt::Val(size) > 0)
-        rtbReport_->SetFontSize(rt::Val(size));
+    errortrap::TraceFrame frame(kFile, QStringLiteral("Sub qcboFontSize_ItemSelected"), [&] {
+        return errortrap::TraceArgs().Value("ItemIndex", ItemIndex).Value("UserGenerated", UserGenerated).Text();
+    });
+    frame.Do(1, [&] {
+        const QString size = qcboFontSize_->Text();
+        if (rt::IsNumeric(size) && rt::Val(size) > 0)
+            rtbReport_->SetFontSize(rt::Val(size));
+    });
 }
 
 // ---- tabs, toolbar and focus ----------------------------------------------------------------
@@ -893,28 +905,32 @@ void frmReport::SSTab1_Click(int PreviousTab)
     }
 }
 
-void frmReport::tbrDown_ButtonClick(int Index)
+template <class Body>
+void frmReport::OneCommandAtATime(Body&& body)
 {
     if (booBusy_)
         return;
-    booBusy_ = true;
-    QPointer<frmReport> self(this);
-    try {
-        RunCommand(Index);
-    } catch (...) {
-        if (self)
-            booBusy_ = false;
-        throw;
-    }
-    if (self)
-        booBusy_ = false;
+    ScopedFlag busy(this, booBusy_);
+    body();
+}
+
+void frmReport::tbrDown_ButtonClick(int Index)
+{
+    errortrap::TraceFrame frame(kFile, QStringLiteral("Sub tbrDown_ButtonClick"),
+                                [&] { return errortrap::TraceArgs().Value("Button", Index).Text(); });
+    OneCommandAtATime([&] { frame.Do(1, [&] { RunCommand(Index); }); });
+}
+
+void frmReport::OptionItem_Click(int button, const QString& handler)
+{
+    errortrap::TraceFrame frame(kFile, handler);
+    OneCommandAtATime([&] { frame.Do(1, [&] { RunCommand(button); }); });
 }
 
 void frmReport::RunCommand(int Index)
 {
-    // The masks and columns come from the marked text, the outputs from the whole report:
-    // none of them acts on a report still coming in.
-    if (((Index >= 4 && Index <= 8) || (Index >= 17 && Index <= 23)) && !FinishLoadingReport())
+    // The outputs read the whole report: none of them acts on a report still coming in.
+    if (Index >= 4 && Index <= 8 && !FinishLoadingReport())
         return;
     switch (Index) {
     case 9: {
@@ -924,11 +940,7 @@ void frmReport::RunCommand(int Index)
     }
     case 1: SavePresets(); break;
     case 2: GetPreset(); break;
-    case 4: {
-        errortrap::TraceFrame frame(QStringLiteral("frmReport"), QStringLiteral("Sub mnuOptionRenderReport_Click"));
-        frame.Do(1, [this] { CreateDownloadFile(true, false, QString(), false, false); });
-        break;
-    }
+    case 4: CreateDownloadFile(true, false, QString(), false, false); break;
     case 5: OpenInPDF(); break;
     case 6: OpenInExcel(false); break;
     case 7: OpenInExcel(true); break;
@@ -950,7 +962,11 @@ void frmReport::RunCommand(int Index)
     }
 }
 
-void frmReport::mnuFileExit_Click() { Unload(); }
+void frmReport::mnuFileExit_Click()
+{
+    errortrap::TraceFrame frame(kFile, QStringLiteral("Sub mnuFileExit_Click"));
+    frame.Do(1, [&] { Unload(); });
+}
 
 void frmReport::changeEvent(QEvent* event)
 {

@@ -8,7 +8,8 @@
 // Every Options item is one QAction shared with its toolbar button, so the two are enabled
 // together and a disabled item's shortcut runs nothing. The pop-up menus have actions of
 // their own. Every command road asks one busy flag: a command while another runs does
-// nothing.
+// nothing. Every road runs its command under the window's error handling, so an error is
+// reported under the handler's name and the window and its commands stay usable.
 
 #include "platform/controls/ControlArray.h"
 #include "platform/controls/Form.h"
@@ -200,6 +201,11 @@ private:
     void Form_GotFocus();
     void SetCommand(int button, bool enabled);
     void SetItem(const char* name, bool enabled);
+    // Runs `body` unless another command runs; the busy flag is released on every road out.
+    template <class Body>
+    void OneCommandAtATime(Body&& body);
+    // An Options item (and so its toolbar button and shortcut): `handler` is its title.
+    void OptionItem_Click(int button, const QString& handler);
     void RunCommand(int Index);
     void CopySelectionGuarded();
     void qcboFontSize_ItemSelected(int ItemIndex, bool UserGenerated);

@@ -2,13 +2,16 @@
 
 #include "designer/DesignerHooks.h"
 #include "designer/frmReport.h"
+#include "errortrap/DavuZedi.h"
 #include "hostlink/HostLinkGlobals.h"
 #include "hostlink/HostLinkPorts.h"
 #include "platform/controls/StatusBar.h"
 #include "platform/controls/ZRVChoiceControls.h"
 #include "platform/controls/ZRVDataGrid.h"
 #include "platform/controls/ZRVListControls.h"
+#include "platform/printing/Printer.h"
 #include "platform/runtime/Paths.h"
+#include "ui/Capture.h"
 #include "ui/SmallProcs.h"
 #include "util/Cipher.h"
 #include "util/UtilState.h"
@@ -455,6 +458,89 @@ TEST_F(DesignerTest, TheSharedWindowIsReusedAndEachViewerRequestOpensANewOne)
     for (controls::Form* f : controls::LoadedForms())
         if (qobject_cast<frmReport*>(f) && f != window_)
             f->Unload();
+}
+
+TEST_F(DesignerTest, ACommandsErrorIsReportedUnderItsHandlerAndTheWindowStaysUsable)
+{
+    // Trapping on, as the built program runs; the error dialog answers Continue.
+    std::vector<int16_t> shown;
+    errortrap::SetErrorDialogHandlerForTesting([&] {
+        shown.push_back(int16_t(errortrap::DavuZedi().fsLastError.Number));
+        return int16_t(0);
+    });
+    auto sink = std::make_shared<printing::RecordingSink>();
+    printing::CurrentPrinter().SetSinkForTesting(sink);
+    controls::ZRVDataGrid* groups = window_->qgrdSpecifications(0);
+    controls::ZRVDataGrid* columns = window_->qgrdSpecifications(1);
+    groups->SetCellValue(1, 4, "MASK");
+    columns->SetCellValue(1, 6, "Header");
+
+    // A file where the output folder should be, a folder where the output file should be.
+    const QString fileInTheWay = folder_.filePath(QStringLiteral("not a folder"));
+    QFile blocker(fileInTheWay);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const QString goodFolder = folder_.filePath(QStringLiteral("out"));
+    ASSERT_TRUE(QDir().mkpath(goodFolder + QStringLiteral("/GridOutput_qgrdSpecifications1.txt")));
+
+    struct Case {
+        const char* what;
+        const char* item;  // the Options item triggered (menu, shortcut and button alike), or
+        int button;        // the toolbar's handler called with this button
+        int tab;
+        QString folder;
+        bool printerFails;
+        int16_t error;
+        const char* handler;
+    };
+    const Case cases[] = {
+        {"Grid Output into a file", "mnuOptionsGridOutput", 0, 0, fileInTheWay, false, 76,
+         "Sub mnuOptionsGridOutput_Click"},
+        {"Grid Output onto a folder", nullptr, 9, 1, goodFolder, false, 75, "Sub tbrDown_ButtonClick"},
+        {"Print Screen on a failing printer", "mnuOptionsPrintScreen", 0, 0, goodFolder, true, 482,
+         "Sub mnuOptionsPrintScreen_Click"},
+        {"Print Screen button on a failing printer", nullptr, 25, 1, goodFolder, true, 482,
+         "Sub tbrDown_ButtonClick"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        errortrap::ResetForTesting();
+        errortrap::DavuZedi().fsDisabled = 0;
+        ui::ResetCaptureForTesting();
+        shown.clear();
+        window_->SSTab1()->setCurrentIndex(c.tab);
+        for (int index : {0, 1})
+            window_->qgrdSpecifications(index)->SetOutputFolder(c.folder);
+        if (c.printerFails)
+            sink->FailNext(printing::RecordingSink::Step::EndDoc);
+        if (c.item)
+            window_->Action(QString::fromLatin1(c.item))->trigger();
+        else
+            window_->tbrDown_ButtonClick(c.button);
+        EXPECT_EQ(shown, std::vector<int16_t>{c.error});
+        EXPECT_TRUE(errortrap::DavuZedi().fsLastError.Procedure.startsWith(QString::fromLatin1(c.handler)))
+            << errortrap::DavuZedi().fsLastError.Procedure.toStdString();
+        ASSERT_TRUE(window_);
+        EXPECT_TRUE(window_->IsLoaded());
+        EXPECT_FALSE(window_->Busy());
+        EXPECT_EQ(groups->CellValue(1, 4), QByteArray("MASK"));
+        EXPECT_EQ(columns->CellValue(1, 6), QByteArray("Header"));
+    }
+    errortrap::SetErrorDialogHandlerForTesting({});
+    errortrap::ResetForTesting();
+
+    // The same commands work again once the folder and the printer do.
+    sink = std::make_shared<printing::RecordingSink>();
+    printing::CurrentPrinter().SetSinkForTesting(sink);
+    window_->SSTab1()->setCurrentIndex(0);
+    window_->tbrDown_ButtonClick(9);
+    EXPECT_TRUE(QFileInfo(goodFolder + QStringLiteral("/GridOutput_qgrdSpecifications0.txt")).isFile());
+    ui::ResetCaptureForTesting();
+    window_->Action(QStringLiteral("mnuOptionsPrintScreen"))->trigger();
+    ASSERT_FALSE(sink->Ended().isEmpty());
+    EXPECT_EQ(sink->Ended().last().pictures.size(), 1);
+    printing::CurrentPrinter().SetSinkForTesting(std::make_shared<printing::RecordingSink>());
+    ui::ResetCaptureForTesting();
 }
 
 }  // namespace
