@@ -210,15 +210,27 @@ int32_t frmReport::GetLineDepthForGroup(const QString& pstrGroup)
 
 void frmReport::GetGroupsForCombo()
 {
-    QStringList letters;
+    // Element 0 stays empty: it sorts first and never enters the list.
+    util::TextArray letters(QList<QString>{QString()}, 0);
     for (int row = 1; row <= kGroupRows; ++row) {
         const QString letter = rt::Trim(qgrdSpecifications(0)->CellText(row, 1));
-        if (!letter.isEmpty() && !letters.contains(letter))
-            letters.push_back(letter);
+        if (!letter.isEmpty() && !IsLetterDuplicated(letters, letter))
+            letters = util::TextArray(letters.Items() + QList<QString>{letter}, 0);
     }
-    std::stable_sort(letters.begin(), letters.end(),
-                     [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
-    qgrdSpecifications(1)->SetColumnList(1, (QStringList{QStringLiteral(" ")} + letters).join(QLatin1Char('|')));
+    util::QuickSortStringsStart(letters, true, false);
+    QString list = QStringLiteral(" |");
+    for (int32_t i = 1; i <= letters.UBound(); ++i)
+        list += letters[i] + QLatin1Char('|');
+    list.chop(1);
+    qgrdSpecifications(1)->SetColumnList(1, list);
+}
+
+bool frmReport::IsLetterDuplicated(const util::TextArray& pstrData, const QString& pstrLetter)
+{
+    for (int32_t i = 1; i <= pstrData.UBound(); ++i)
+        if (pstrData[i] == pstrLetter)
+            return true;
+    return false;
 }
 
 void frmReport::txtLines_LostFocus()

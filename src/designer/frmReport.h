@@ -49,6 +49,12 @@ namespace extract {
 class DownloadFileWriter;
 }
 
+namespace util {
+template <class T>
+class BoundedArray;
+using TextArray = BoundedArray<QString>;
+}  // namespace util
+
 namespace presets {
 class PresetColumn;
 class PresetColumns;
@@ -229,6 +235,8 @@ private:
     bool FinishLoadingReport();
 
     void qgrdSpecifications_FetchColumnSetup(int Index, controls::GridColumnSetup& Setup);
+    // Whether a letter stands in the array after its element 0.
+    static bool IsLetterDuplicated(const util::TextArray& pstrData, const QString& pstrLetter);
     QString MarkedText() const;
     void AddMarkedText(bool general);
     void RemoveRowFromGroupGrid();
