@@ -8,6 +8,7 @@
 #include "platform/controls/ZRVListControls.h"
 #include "platform/runtime/Cp1252.h"
 #include "platform/runtime/Numbers.h"
+#include "platform/runtime/RuntimeError.h"
 #include "platform/runtime/Strings.h"
 #include "presets/PresetGroup.h"
 #include "util/MStringSortRoutines.h"
@@ -235,7 +236,13 @@ bool frmReport::IsLetterDuplicated(const util::TextArray& pstrData, const QStrin
 
 void frmReport::txtLines_LostFocus()
 {
-    const double lines = rt::Val(txtLines_->text());
+    // A number beyond the number range is out of bounds like any other.
+    double lines = 0;
+    try {
+        lines = rt::Val(txtLines_->text());
+    } catch (const rt::RuntimeError&) {
+        lines = 0;
+    }
     if (lines < 1 || lines > 100000)
         txtLines_->setText(QStringLiteral("300"));
 }
