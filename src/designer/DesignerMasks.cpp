@@ -92,6 +92,16 @@ void frmReport::MaskEdit()
 
 QString frmReport::MarkedText() const { return rt::FromCp1252(rtbReport_->SelText()); }
 
+bool frmReport::MarkedPastLastColumn()
+{
+    if (!pastLastColumn_)
+        return false;
+    QApplication::beep();
+    DisplayMessage(QStringLiteral("The place marked is past column %1, the last column a mask or a column can hold.")
+                       .arg(INT16_MAX));
+    return true;
+}
+
 QString frmReport::CreateGeneralMask(const QString& pstrMask)
 {
     static const QString kKept = QStringLiteral("!$%^&*()-{}|[]\\:/.");
@@ -209,6 +219,8 @@ QString frmReport::GetLetterFromNum(int32_t /*plngNumber*/)
 
 void frmReport::PutGroupDataInGrid(const QString& pstrMask, bool pblnGeneralMask, bool pblnNoGroup)
 {
+    if (MarkedPastLastColumn())
+        return;
     controls::ZRVDataGrid* groups = qgrdSpecifications(0);
     const int16_t row = GetEmptySlotForGroup();
     if (row == 0) {
@@ -309,6 +321,8 @@ void frmReport::AddMarkedText(bool general)
         DisplayMessage(QStringLiteral("No text selected"));
         return;
     }
+    if (MarkedPastLastColumn())
+        return;
     const int row = qgrdSpecifications(0)->ActiveRow();
     if (CheckForOverlapInCurrentMask(row)) {
         QApplication::beep();
@@ -328,6 +342,8 @@ void frmReport::mnuColumnActionsColumnRange_Click()
             DisplayMessage(QStringLiteral("No text selected. Select the text to include in the mask and try again"));
             return;
         }
+        if (MarkedPastLastColumn())
+            return;
         // The dialog serves one designer at a time: another window's leftover choices are
         // not this one's.
         if (controls::IsFormLoaded(QStringLiteral("frmAskGroupAndLine")) &&

@@ -757,8 +757,13 @@ void frmReport::GetCursorStatus()
         status += QStringLiteral(" - %1").arg(end);
     }
     DisplayMessage(status);
-    mintBeginCol = int16_t(std::clamp<qint64>(column, INT16_MIN, INT16_MAX));
-    mintEndCol = int16_t(std::clamp<qint64>(end, INT16_MIN, INT16_MAX));
+    // A mask or column holds 16-bit columns: a place past them is remembered as such, not
+    // as the last column, so that nothing is made where the user did not mark.
+    pastLastColumn_ = end > INT16_MAX;
+    if (pastLastColumn_)
+        return;
+    mintBeginCol = int16_t(column);
+    mintEndCol = int16_t(end);
 }
 
 bool frmReport::eventFilter(QObject* watched, QEvent* event)

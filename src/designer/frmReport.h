@@ -238,6 +238,9 @@ private:
     // Whether a letter stands in the array after its element 0.
     static bool IsLetterDuplicated(const util::TextArray& pstrData, const QString& pstrLetter);
     QString MarkedText() const;
+    // Tells the user when the place marked last lies past the last column a mask or a column
+    // can hold; true then, and the command stores nothing.
+    bool MarkedPastLastColumn();
     void AddMarkedText(bool general);
     void RemoveRowFromGroupGrid();
     void RemoveRowFromColumnGrid();
@@ -286,6 +289,8 @@ private:
     bool booInRowChange_ = false;
     bool booBusy_ = false;
     bool resizing_ = false;
+    // The last place marked lies past column 32767; the selection columns kept the one before.
+    bool pastLastColumn_ = false;
     // The run's host answers the pass from the controls above.
     friend class DesignerRunHost;
     bool runActive_ = false;
