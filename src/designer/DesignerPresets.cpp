@@ -27,11 +27,21 @@ namespace designer {
 
 namespace {
 
-// The hourglass for the length of a preset's round trip.
+// The hourglass for the length of a preset's round trip, released before the user is told
+// anything: nobody waits for a message under the hourglass.
 class Hourglass {
 public:
     Hourglass() { controls::SetScreenMousePointer(controls::MousePointer::Hourglass); }
-    ~Hourglass() { controls::SetScreenMousePointer(controls::MousePointer::Default); }
+    ~Hourglass() { Release(); }
+    void Release()
+    {
+        if (held_)
+            controls::SetScreenMousePointer(controls::MousePointer::Default);
+        held_ = false;
+    }
+
+private:
+    bool held_ = true;
 };
 
 // The preset's own refusals: too many groups, not loaded, not saved.
@@ -90,6 +100,7 @@ void frmReport::SavePresets()
         if (self && !preset.Name().isEmpty())
             qtxtPresetName_->SetText(preset.Name());
     } catch (const rt::RuntimeError& e) {
+        wait.Release();
         if (!IsPresetRefusal(e))
             throw;
         TellRefusal(e);
@@ -109,6 +120,7 @@ void frmReport::GetPreset()
             return;
         raise();
         if (preset.UserCanceledPresetGet()) {
+            wait.Release();
             shell::MsgBox(QStringLiteral("User cancelled 'get preset'"), shell::OKOnly);
             return;
         }
@@ -121,6 +133,7 @@ void frmReport::GetPreset()
         LoadFormFromPreset(preset);
         qgrdSpecifications_Dirty(0, QString());
     } catch (const rt::RuntimeError& e) {
+        wait.Release();
         // A stored group letter or option that no group may have: the preset is not taken.
         if (e.Number() == rt::ClassError(presets::kErrIllegalGroup) ||
             e.Number() == rt::ClassError(presets::kErrIllegalGroupOption)) {

@@ -20,6 +20,7 @@
 #include "viewer/ViewerHooks.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -181,6 +182,11 @@ TEST_F(DesignerPresetsSuited, ASavedRecipeComesBackIntoEmptiedGrids)
     want[25] = {"B", "2", "7", "11", "Upshift", "Name"};
     EXPECT_EQ(Cells(), want);
     EXPECT_EQ(window_->GetDelimiter(), QStringLiteral("T"));
+
+    // Each dialog waited for the user under the normal pointer, and the pointer is normal
+    // again once the commands are done.
+    EXPECT_EQ(dialogs_.pointers, std::vector<Qt::CursorShape>(2, Qt::ArrowCursor));
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
 
 TEST_F(DesignerPresetsSuited, GetsThatAreCancelledRefusedOrBrokenLeaveTheWindowAsItWas)
