@@ -464,7 +464,8 @@ void frmReport::Form_Load()
     InitialStates();
     SSTab1_->setCurrentIndex(0);
     SSTab1_Click(0);
-    const QString printFiles = util::Util().strUserFilesFolder + QStringLiteral("\\printfiles\\");
+    // Grid Output writes into the print-file folder, which the program cleans.
+    const QString printFiles = hostlink::HostLink().gPrintFileFolder;
     qgrdSpecifications(0)->SetOutputFolder(printFiles);
     qgrdSpecifications(1)->SetOutputFolder(printFiles);
     ui::StatusBarDualSetup(sbrReport(0), sbrReport(1), true, true, true, false, true, true, false);
@@ -940,7 +941,8 @@ void frmReport::RunCommand(int Index)
     switch (Index) {
     case 9: {
         controls::ZRVDataGrid* grid = qgrdSpecifications(SSTab1_->currentIndex() == 0 ? 0 : 1);
-        grid->OutputGrid();
+        const QString path = grid->OutputGrid();
+        DisplayMessage(QStringLiteral("Grid Output saved to ") + QDir::toNativeSeparators(path));
         break;
     }
     case 1: SavePresets(); break;

@@ -460,6 +460,31 @@ TEST_F(DesignerTest, TheSharedWindowIsReusedAndEachViewerRequestOpensANewOne)
             f->Unload();
 }
 
+TEST_F(DesignerTest, GridOutputGoesIntoThePrintFileFolderAndSaysWhere)
+{
+    // The window reads its folder when it loads.
+    const QString userFiles = util::Util().strUserFilesFolder;
+    util::Util().strUserFilesFolder = folder_.path();
+    window_->Unload();
+    window_ = new frmReport();
+    window_->Load();
+    window_->qgrdSpecifications(0)->SetCellValue(1, 4, "MASK");
+    window_->qgrdSpecifications(1)->SetCellValue(1, 6, "Header");
+    const QString said = QStringLiteral("Grid Output saved to ");
+    for (int tab : {0, 1}) {
+        SCOPED_TRACE(tab);
+        window_->SSTab1()->setCurrentIndex(tab);
+        window_->tbrDown_ButtonClick(9);
+        const QFileInfo written(
+            QDir(hostlink::HostLink().gPrintFileFolder).filePath(QStringLiteral("GridOutput_qgrdSpecifications%1.txt").arg(tab)));
+        EXPECT_TRUE(written.isFile());
+        ASSERT_TRUE(Status().startsWith(said)) << Status().toStdString();
+        EXPECT_EQ(QFileInfo(Status().mid(said.size())), written) << Status().toStdString();
+    }
+    EXPECT_EQ(QDir(folder_.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList{"PrintFiles"});
+    util::Util().strUserFilesFolder = userFiles;
+}
+
 TEST_F(DesignerTest, ACommandsErrorIsReportedUnderItsHandlerAndTheWindowStaysUsable)
 {
     // Trapping on, as the built program runs; the error dialog answers Continue.
