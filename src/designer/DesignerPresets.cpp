@@ -71,9 +71,10 @@ void frmReport::SavePresets()
     for (int row = 1; row <= 24; ++row)
         if (!groups->CellValue(row, 4).isEmpty() && rt::Val(groups->CellValue(row, 7)) > kStoredMaskEnd)
             lost << QStringLiteral("The mask of group row %1 ends past column %2.").arg(row).arg(kStoredMaskEnd);
+    // A header is kept trimmed: its blanks around it take no room.
     controls::ZRVDataGrid* columns = qgrdSpecifications(1);
     for (int row = 1; row <= 48; ++row)
-        if (columns->CellValue(row, 6).size() > kStoredHeaderLength)
+        if (rt::Trim(columns->CellValue(row, 6)).size() > kStoredHeaderLength)
             lost << QStringLiteral("The header of column row %1 is longer than %2 characters.").arg(row).arg(kStoredHeaderLength);
     if (!lost.isEmpty()) {
         const QString text = QStringLiteral("The preset cannot keep all of this recipe:\r\n") + lost.join(QStringLiteral("\r\n")) +

@@ -189,6 +189,38 @@ TEST_F(DesignerPresetsSuited, ASavedRecipeComesBackIntoEmptiedGrids)
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
 
+TEST_F(DesignerPresetsSuited, TheSaveWarnsOnlyOfHeadersLongerThanTheyAreKept)
+{
+    // A header is kept trimmed, in 30 characters: blanks around it lose nothing.
+    Fill(0, {{"A", "1", "Include", "HDR", "No", "1", "3"}});
+    Box("qtxtPresetName")->SetText(QStringLiteral("HEADERS"));
+    window_->qddDelimiter()->SetListIndex(2);
+    const QByteArray thirty(30, 'H');
+    struct Case {
+        const char* what;
+        QByteArray header;
+        bool warned;
+    };
+    const Case cases[] = {
+        {"thirty characters", thirty, false},
+        {"thirty inside blanks", "  " + thirty + "      ", false},
+        {"thirty-one", thirty + "H", true},
+        {"thirty-one inside blanks", " " + thirty + "H ", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Grid(1)->ResetGrid(7, 48);
+        Fill(1, {{"A", "1", "5", "5", "", c.header}});
+        testsupport::MsgBoxes().Reset();
+        if (c.warned)
+            testsupport::MsgBoxes().Answer(shell::ResultCancel);
+        const qsizetype sent = PresetCommands().size();
+        window_->tbrDown_ButtonClick(1);
+        EXPECT_EQ(testsupport::MsgBoxes().Shown().size(), c.warned ? 1u : 0u);
+        EXPECT_EQ(PresetCommands().size() - sent, c.warned ? 0 : 4);
+    }
+}
+
 TEST_F(DesignerPresetsSuited, GetsThatAreCancelledRefusedOrBrokenLeaveTheWindowAsItWas)
 {
     Fill(0, kGroups);
