@@ -183,9 +183,23 @@ TEST_F(DesignerPresetsSuited, ASavedRecipeComesBackIntoEmptiedGrids)
     EXPECT_EQ(Cells(), want);
     EXPECT_EQ(window_->GetDelimiter(), QStringLiteral("T"));
 
+    // Saved again after the get, the recipe replaces that preset under its name: nothing
+    // is asked, and the next get finds one preset of the name, with the new delimiter.
+    window_->qddDelimiter()->SetListIndex(3);
+    window_->tbrDown_ButtonClick(1);
+    EXPECT_EQ(dialogs_.calls.size(), 2u);
+    dialogs_.Answer(QByteArray("ROUND TRIP").leftJustified(16));
+    window_->tbrDown_ButtonClick(2);
+    ASSERT_EQ(dialogs_.calls.size(), 3u);
+    int named = 0;
+    for (const rqm::ui::StoredPreset& stored : dialogs_.calls[2].presets)
+        named += stored.name.trimmed() == "ROUND TRIP" ? 1 : 0;
+    EXPECT_EQ(named, 1);
+    EXPECT_EQ(window_->GetDelimiter(), QStringLiteral("B"));
+
     // Each dialog waited for the user under the normal pointer, and the pointer is normal
     // again once the commands are done.
-    EXPECT_EQ(dialogs_.pointers, std::vector<Qt::CursorShape>(2, Qt::ArrowCursor));
+    EXPECT_EQ(dialogs_.pointers, std::vector<Qt::CursorShape>(3, Qt::ArrowCursor));
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
 
