@@ -54,8 +54,11 @@ QString MaskLine(const QString& mask, const QByteArray& beginCell, const QByteAr
 
 }  // namespace
 
-void frmReport::UpdateMask(int32_t RowNumber, int32_t /*ColumnNumber*/)
+void frmReport::UpdateMask(int32_t RowNumber, int32_t ColumnNumber)
 {
+    errortrap::TraceFrame frame(kFile, QStringLiteral("Sub UpdateMask"), [&] {
+        return errortrap::TraceArgs().Value("RowNumber", RowNumber).Value("ColumnNumber", ColumnNumber).Text();
+    });
     controls::ZRVDataGrid* groups = qgrdSpecifications(0);
     if (RowNumber < 1 || RowNumber >= groups->RowTotal())
         return;
@@ -82,6 +85,7 @@ void frmReport::UpdateMask(int32_t RowNumber, int32_t /*ColumnNumber*/)
 
 void frmReport::MaskEdit()
 {
+    errortrap::TraceFrame frame(kFile, QStringLiteral("Sub MaskEdit"));
     if (SSTab1_->currentIndex() != 0)
         return;
     controls::ZRVDataGrid* groups = qgrdSpecifications(0);
@@ -104,6 +108,9 @@ bool frmReport::MarkedPastLastColumn()
 
 QString frmReport::CreateGeneralMask(const QString& pstrMask)
 {
+    errortrap::TraceFrame frame(kFile, QStringLiteral("Function CreateGeneralMask"), [&] {
+        return errortrap::TraceArgs().Value("pstrMask", pstrMask).Text();
+    });
     static const QString kKept = QStringLiteral("!$%^&*()-{}|[]\\:/.");
     QString mask;
     mask.reserve(pstrMask.size());
@@ -122,12 +129,18 @@ QString frmReport::CreateGeneralMask(const QString& pstrMask)
 
 bool frmReport::IsMaskRaw(const QString& pstrMask)
 {
+    errortrap::TraceFrame frame(kFile, QStringLiteral("Function IsMaskRaw"), [&] {
+        return errortrap::TraceArgs().Value("pstrMask", pstrMask).Text();
+    });
     return !pstrMask.contains(QLatin1Char('#')) && !pstrMask.contains(QLatin1Char('@')) &&
            !pstrMask.contains(QLatin1Char('~'));
 }
 
 bool frmReport::CheckForOverlapInCurrentMask(int32_t plngRow)
 {
+    errortrap::TraceFrame frame(kFile, QStringLiteral("Function CheckForOverlapInCurrentMask"), [&] {
+        return errortrap::TraceArgs().Value("plngRow", plngRow).Text();
+    });
     controls::ZRVDataGrid* groups = qgrdSpecifications(0);
     if (plngRow < 1 || plngRow >= groups->RowTotal())
         return true;
@@ -145,6 +158,9 @@ bool frmReport::CheckForOverlapInCurrentMask(int32_t plngRow)
 
 void frmReport::AddToMask(const QString& pstrAdditionalMask, int32_t plngRow)
 {
+    errortrap::TraceFrame frame(kFile, QStringLiteral("Sub AddToMask"), [&] {
+        return errortrap::TraceArgs().Value("pstrAdditionalMask", pstrAdditionalMask).Value("plngRow", plngRow).Text();
+    });
     controls::ZRVDataGrid* groups = qgrdSpecifications(0);
     const QByteArray beginCell = groups->CellValue(plngRow, 6);
     const QByteArray endCell = groups->CellValue(plngRow, 7);
@@ -181,6 +197,7 @@ void frmReport::AddToMask(const QString& pstrAdditionalMask, int32_t plngRow)
 
 int16_t frmReport::GetEmptySlotForGroup()
 {
+    errortrap::TraceFrame frame(kFile, QStringLiteral("Function GetEmptySlotForGroup"));
     controls::ZRVDataGrid* groups = qgrdSpecifications(0);
     for (int row = 1; row <= kGroupRows; ++row)
         if (groups->CellValue(row, 2).isEmpty() && groups->CellValue(row, 3).isEmpty() &&
@@ -191,6 +208,7 @@ int16_t frmReport::GetEmptySlotForGroup()
 
 int16_t frmReport::GetEmptySlotForColumn()
 {
+    errortrap::TraceFrame frame(kFile, QStringLiteral("Function GetEmptySlotForColumn"));
     controls::ZRVDataGrid* columns = qgrdSpecifications(1);
     for (int row = 1; row <= kColumnRows; ++row) {
         bool empty = true;
@@ -202,8 +220,11 @@ int16_t frmReport::GetEmptySlotForColumn()
     return 0;
 }
 
-QString frmReport::GetLetterFromNum(int32_t /*plngNumber*/)
+QString frmReport::GetLetterFromNum(int32_t plngNumber)
 {
+    errortrap::TraceFrame frame(kFile, QStringLiteral("Function GetLetterFromNum"), [&] {
+        return errortrap::TraceArgs().Value("plngNumber", plngNumber).Text();
+    });
     QString highest = QStringLiteral(" ");
     controls::ZRVDataGrid* groups = qgrdSpecifications(0);
     for (int row = 1; row <= kGroupRows; ++row) {
@@ -219,6 +240,13 @@ QString frmReport::GetLetterFromNum(int32_t /*plngNumber*/)
 
 void frmReport::PutGroupDataInGrid(const QString& pstrMask, bool pblnGeneralMask, bool pblnNoGroup)
 {
+    errortrap::TraceFrame frame(kFile, QStringLiteral("Sub PutGroupDataInGrid"), [&] {
+        return errortrap::TraceArgs()
+            .Value("pstrMask", pstrMask)
+            .Value("pblnGeneralMask", pblnGeneralMask)
+            .Value("pblnNoGroup", pblnNoGroup)
+            .Text();
+    });
     if (MarkedPastLastColumn())
         return;
     controls::ZRVDataGrid* groups = qgrdSpecifications(0);
@@ -245,6 +273,9 @@ void frmReport::PutGroupDataInGrid(const QString& pstrMask, bool pblnGeneralMask
 
 void frmReport::PutColumnDataInGrid(const QString& pstrGroup, int16_t pintLine)
 {
+    errortrap::TraceFrame frame(kFile, QStringLiteral("Sub PutColumnDataInGrid"), [&] {
+        return errortrap::TraceArgs().Value("pstrGroup", pstrGroup).Value("pintLine", pintLine).Text();
+    });
     controls::ZRVDataGrid* columns = qgrdSpecifications(1);
     const int16_t row = GetEmptySlotForColumn();
     if (row == 0) {

@@ -3,6 +3,7 @@
 #include "designer/frmReport.h"
 
 #include "designer/DesignerCells.h"
+#include "errortrap/TraceFrame.h"
 #include "platform/controls/ZRVChoiceControls.h"
 #include "platform/controls/ZRVDataGrid.h"
 #include "platform/controls/ZRVListControls.h"
@@ -65,6 +66,7 @@ constexpr int kStoredHeaderLength = 30;
 
 void frmReport::SavePresets()
 {
+    errortrap::TraceFrame frame(kFile, QStringLiteral("Sub SavePresets"));
     // What the stored record cannot hold is said before anything goes out.
     QStringList lost;
     controls::ZRVDataGrid* groups = qgrdSpecifications(0);
@@ -112,6 +114,7 @@ void frmReport::SavePresets()
 
 void frmReport::GetPreset()
 {
+    errortrap::TraceFrame frame(kFile, QStringLiteral("Sub GetPreset"));
     Hourglass wait;
     QPointer<frmReport> self(this);
     try {
@@ -149,6 +152,9 @@ void frmReport::GetPreset()
 
 void frmReport::LoadFormFromPreset(presets::PresetSettings& ppsPreset)
 {
+    errortrap::TraceFrame frame(kFile, QStringLiteral("Sub LoadFormFromPreset"), [&] {
+        return errortrap::TraceArgs().Typed("ppsPreset", "PresetSettings").Text();
+    });
     qtxtPresetName_->SetText(ppsPreset.Name());
     qtxtPresetDesc_->SetText(ppsPreset.Desc());
     qddDelimiter_->SetListIndex(CreatePresetDelimiter(ppsPreset.Delimiter()));
@@ -195,6 +201,7 @@ void frmReport::LoadFormFromPreset(presets::PresetSettings& ppsPreset)
 
 std::vector<std::shared_ptr<presets::PresetGroup>> frmReport::GetAllGroups()
 {
+    errortrap::TraceFrame frame(kFile, QStringLiteral("Function GetAllGroups"));
     TabShown groupTab(SSTab1_, 0);
     std::vector<std::shared_ptr<presets::PresetGroup>> groups;
     for (int row = 1; row <= 24; ++row)
@@ -205,6 +212,7 @@ std::vector<std::shared_ptr<presets::PresetGroup>> frmReport::GetAllGroups()
 
 std::shared_ptr<presets::PresetColumns> frmReport::CreatePresetColumns()
 {
+    errortrap::TraceFrame frame(kFile, QStringLiteral("Function CreatePresetColumns"));
     auto set = std::make_shared<presets::PresetColumns>();
     TabShown columnTab(SSTab1_, 1);
     for (int row = 1; row <= 48; ++row)
@@ -215,6 +223,9 @@ std::shared_ptr<presets::PresetColumns> frmReport::CreatePresetColumns()
 
 std::shared_ptr<presets::PresetColumn> frmReport::CreatePresetColumn(int32_t plngRow)
 {
+    errortrap::TraceFrame frame(kFile, QStringLiteral("Function CreatePresetColumn"), [&] {
+        return errortrap::TraceArgs().Value("plngRow", plngRow).Text();
+    });
     controls::ZRVDataGrid* columns = qgrdSpecifications(1);
     auto column = std::make_shared<presets::PresetColumn>();
     column->Let_GroupLink(rt::Trim(columns->CellText(plngRow, 1)));
@@ -234,6 +245,7 @@ std::shared_ptr<presets::PresetColumn> frmReport::CreatePresetColumn(int32_t pln
 
 QString frmReport::GetDelimiter() const
 {
+    errortrap::TraceFrame frame(kFile, QStringLiteral("Function GetDelimiter"));
     switch (qddDelimiter_->ListIndex()) {
     case 2: return QStringLiteral("C");
     case 3: return QStringLiteral("B");
@@ -244,6 +256,7 @@ QString frmReport::GetDelimiter() const
 
 void frmReport::ClearForm()
 {
+    errortrap::TraceFrame frame(kFile, QStringLiteral("Sub ClearForm"));
     ++gridGuard_;
     if (SSTab1_->currentIndex() == 0) {
         qgrdSpecifications(0)->ResetGrid(8, 24);
@@ -254,7 +267,11 @@ void frmReport::ClearForm()
     --gridGuard_;
 }
 
-void frmReport::qddDelimiter_GotFocus() { DisplayMessage(QString()); }
+void frmReport::qddDelimiter_GotFocus()
+{
+    errortrap::TraceFrame frame(kFile, QStringLiteral("Sub qddDelimiter_GotFocus"));
+    frame.Do(1, [&] { DisplayMessage(QString()); });
+}
 
 void frmReport::qchkSubSetClearRule1_Click()
 {

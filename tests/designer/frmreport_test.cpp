@@ -1,6 +1,8 @@
 #include "TestSupport.h"
 
 #include "designer/DesignerHooks.h"
+#include "designer/frmAskGroupAndLine.h"
+#include "designer/frmMakeMask.h"
 #include "designer/frmReport.h"
 #include "errortrap/DavuZedi.h"
 #include "hostlink/HostLinkGlobals.h"
@@ -29,6 +31,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <functional>
 #include <set>
 #include <QToolBar>
 
@@ -566,6 +569,83 @@ TEST_F(DesignerTest, ACommandsErrorIsReportedUnderItsHandlerAndTheWindowStaysUsa
     EXPECT_EQ(sink->Ended().last().pictures.size(), 1);
     printing::CurrentPrinter().SetSinkForTesting(std::make_shared<printing::RecordingSink>());
     ui::ResetCaptureForTesting();
+}
+
+TEST_F(DesignerTest, DesignerProceduresTraceTheirNamesAndArguments)
+{
+    // Tracing to a plain log, with the arguments, as a trace destination asks for them.
+    errortrap::ResetForTesting();
+    errortrap::State& trace = errortrap::DavuZedi();
+    trace.fsStarted = true;
+    trace.fsCaptureToDisk = true;
+    trace.fsWriteToDisk = true;
+    trace.fsIncludeArguments = 1;
+    trace.fsPlainLogFile = folder_.filePath(QStringLiteral("trace.log"));
+    window_->rtbReport()->SetText(QByteArray("AB 12\r\n"));
+    window_->qgrdSpecifications(0)->SetCellValue(3, 1, "C");
+
+    struct Case {
+        const char* what;
+        std::function<void()> run;
+        QStringList entries;
+    };
+    const std::vector<Case> cases{
+        {"a create command from the pop-up menu",
+         [&] {
+             window_->rtbReport()->SetSelLength(2);
+             window_->GetCursorStatus();
+             window_->Action(QStringLiteral("mnuCreateGroupRawMask"))->trigger();
+         },
+         {"frmReport : Sub GetCursorStatus : ()", "frmReport : Sub DisplayMessage : (pstrMessage=Line: 1, Col: 1 - 2)",
+          "frmReport : Sub mnuCreateGroupRawMask_Click : ()",
+          "frmReport : Sub PutGroupDataInGrid : (pstrMask=AB, pblnGeneralMask=False, pblnNoGroup=False)",
+          "frmReport : Function GetLetterFromNum : (plngNumber=0)", "frmReport : Function GetEmptySlotForGroup : ()"}},
+        {"an Options item, which runs its pop-up twin",
+         [&] { window_->Action(QStringLiteral("mnuOptionsCreateGeneralMaskNoGroup"))->trigger(); },
+         {"frmReport : Sub mnuOptionsCreateGeneralMaskNoGroup_Click : ()",
+          "frmReport : Sub mnuCreateGeneralMaskNoGroup_Click : ()", "frmReport : Function CreateGeneralMask : (pstrMask=AB)",
+          "frmReport : Sub PutGroupDataInGrid : (pstrMask=@@, pblnGeneralMask=True, pblnNoGroup=True)"}},
+        {"a grid's event",
+         [&] { window_->qgrdSpecifications_Dirty(0, QString()); },
+         {"frmReport : Sub qgrdSpecifications_Dirty : (Index=0, Reason=)", "frmReport : Sub GetGroupsForCombo : ()",
+          "frmReport : Function IsLetterDuplicated : (pstrData()=<Array>, pstrLetter=C)"}},
+        {"the code tables",
+         [&] {
+             designer::GetOptionFromLetter(QStringLiteral("X"));
+             designer::CreatePresetDelimiter(QStringLiteral("T"));
+         },
+         {"frmReport : Function GetOptionFromLetter : (pstrOption=X)",
+          "frmReport : Function CreatePresetDelimiter : (pstrDelimeter=T)"}},
+        {"the group-and-line dialog",
+         [&] {
+             designer::frmAskGroupAndLine& dialog = controls::FormInstance<designer::frmAskGroupAndLine>();
+             dialog.AttachReportForm(window_);
+             dialog.SetGroup(QStringLiteral("C"));
+             dialog.Unload();
+         },
+         {"frmAskGroupAndLine : Sub AttachReportForm : (frm=<frmReport>)",
+          "frmReport : Function DoesGroupExist : (pstrGroup=C)", "frmAskGroupAndLine : Sub SetGroup : (pstrGroup=C)",
+          "frmReport : Function GetLineDepthForGroup : (pstrGroup=C)", "frmAskGroupAndLine : Sub Form_Unload : (Cancel=0)"}},
+        {"the mask editor",
+         [&] {
+             designer::frmMakeMask& editor = designer::frmMakeMask::Instance(window_);
+             editor.SetString(QStringLiteral("  M"));
+             editor.SetCaption(QStringLiteral("C"));
+             editor.CloseMe();
+         },
+         {"frmMakeMask : Sub Form_Load : ()", "frmMakeMask : Sub SetString : (strString=  M)",
+          "frmMakeMask : Sub SetCaption : (pstrGroupName=C)", "frmMakeMask : Sub CloseMe : ()"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(trace.fsPlainLogFile);
+        testsupport::MsgBoxes().Reset();
+        c.run();
+        const QString log = QString::fromLatin1(ReadAll(trace.fsPlainLogFile));
+        for (const QString& entry : c.entries)
+            EXPECT_TRUE(log.contains(entry)) << entry.toStdString();
+    }
+    errortrap::ResetForTesting();
 }
 
 }  // namespace
