@@ -631,8 +631,9 @@ bool frmReport::LoadFileFromMain(const QString& pstrFile)
         copyWritten_ = 0;
         // The first piece comes in now; the rest between events, each appended to the copy.
         ScopedFlag loading(this, loadingFromMain_);
-        ok = rtbReport_->LoadFile(pstrFile, &error,
-                                  [this](QByteArrayView piece, QString* why) { return AppendPlainPiece(piece, why); });
+        // The box shows the copy's own pages: the text is not held in memory twice.
+        ok = rtbReport_->LoadFile(
+            pstrFile, &error, [this](QByteArrayView piece, QString* why) { return AppendPlainPiece(piece, why); }, copy);
         rtbReport_->SetFileName(copy);
     }
     if (ok && !rtbReport_->Loading())
