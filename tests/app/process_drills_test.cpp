@@ -161,7 +161,7 @@ TEST_F(SkarnelProcessDrills, AStalledSettingsServerIsWaitedForAndALostOneIsToldB
                                     {"session", QString::fromLatin1(DemoDistrict::SessionId())},
                                     {"name", "lngConnectionWaitTime"},
                                     {"value", QString::number(c.waitSeconds)}}));
-        const std::unique_ptr<SkarnelProcess> program = apptest::StartAlone(district, kStartMs);
+        const std::unique_ptr<SkarnelProcess> program = std::make_unique<SkarnelProcess>(district);
         ASSERT_TRUE(program->WaitForMark(QStringLiteral("shown"), kStartMs)) << program->Output().toStdString();
         const int shutdownsBefore = district.ShutdownRequests();
         const int closedBefore = ClosedLinks(district.Host().Log());
