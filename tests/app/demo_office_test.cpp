@@ -30,8 +30,8 @@
 namespace {
 
 constexpr int kChainMs = 90000;
-// The office's first start makes its user profile.
-constexpr int kWindowMs = 60000;
+// The office's first start makes its user profile; a loaded machine has taken over a minute.
+constexpr int kWindowMs = 90000;
 constexpr int kGoneMs = 30000;
 
 // The output of a short X client against the display; empty when it fails.
@@ -157,7 +157,7 @@ private:
     QByteArray old_;
 };
 
-class DemoOffice : public apptest::DemoRunTest {
+class DemoOfficeOnHost : public apptest::DemoRunTest {
 protected:
     void SetUp() override
     {
@@ -177,7 +177,7 @@ protected:
     QString folder_;
 };
 
-TEST_F(DemoOffice, AWordHandOffOpensAnOfficeWindowAndClosingItLeavesNothing)
+TEST_F(DemoOfficeOnHost, AWordHandOffOpensAnOfficeWindowAndClosingItLeavesNothing)
 {
     VirtualDesktop desktop;
     ASSERT_TRUE(desktop.Ready()) << "no virtual display with a window manager";
