@@ -5,6 +5,7 @@
 // left: no host daemon, no settings server, no CUPS scheduler, no work folder.
 
 #include "DemoDistrict.h"
+#include "ProcessList.h"
 #include "SuitedProcess.h"
 #include "TestSupport.h"
 
@@ -37,60 +38,10 @@ constexpr int kExitMs = 60000;
 
 QString ScriptPath() { return QStringLiteral(ZRV_SOURCE_DIR "/scripts/demo"); }
 
-QByteArray ReadFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-// The running processes of the machine whose command line holds `text`.
-std::vector<qint64> ProcessesNaming(const QString& text)
-{
-    std::vector<qint64> pids;
-    const QByteArray wanted = QFile::encodeName(text);
-    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        bool number = false;
-        const qint64 pid = entry.toLongLong(&number);
-        if (!number || pid == ::getpid())
-            continue;
-        QByteArray line = ReadFile(QStringLiteral("/proc/") + entry + QStringLiteral("/cmdline"));
-        line.replace('\0', ' ');
-        if (line.contains(wanted))
-            pids.push_back(pid);
-    }
-    return pids;
-}
-
-// The processes below `root` (children, theirs, and so on), by /proc's parent links.
-std::vector<qint64> Descendants(qint64 root)
-{
-    QHash<qint64, qint64> parent;
-    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        bool number = false;
-        const qint64 pid = entry.toLongLong(&number);
-        if (!number)
-            continue;
-        // "pid (name) state ppid ...": the name may hold blanks, so read after its ")".
-        const QByteArray stat = ReadFile(QStringLiteral("/proc/") + entry + QStringLiteral("/stat"));
-        const QList<QByteArray> rest = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
-        if (rest.size() > 1)
-            parent.insert(pid, rest[1].toLongLong());
-    }
-    std::vector<qint64> found;
-    std::vector<qint64> todo{root};
-    while (!todo.empty()) {
-        const qint64 p = todo.back();
-        todo.pop_back();
-        for (auto it = parent.cbegin(); it != parent.cend(); ++it)
-            if (it.value() == p) {
-                found.push_back(it.key());
-                todo.push_back(it.key());
-            }
-    }
-    return found;
-}
-
-bool Alive(qint64 pid) { return ::kill(static_cast<pid_t>(pid), 0) == 0; }
+using apptest::Alive;
+using apptest::Descendants;
+using apptest::ProcessesNaming;
+QByteArray ReadFile(const QString& path) { return apptest::ReadWhole(path); }
 
 // One run of the script, as a new account runs it.
 class DemoRun {

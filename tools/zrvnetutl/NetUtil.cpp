@@ -5,7 +5,9 @@
 #include "platform/runtime/Strings.h"
 
 #include <QFile>
+#include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QStringList>
@@ -180,6 +182,42 @@ Launch Opener(OfficeApp app, const QString& file, const ProgramFinder& find)
     if (!opener.isEmpty())
         return {opener, {file}};
     return {};
+}
+
+QString WhyNothingShows(const std::optional<QStringList>& plugins, const Displays& displays)
+{
+    if (!displays.x11 && !displays.wayland)
+        return QStringLiteral("there is no display to show it on (neither DISPLAY nor WAYLAND_DISPLAY is set)");
+    if (!plugins)
+        return {};
+    if (plugins->isEmpty())
+        return QStringLiteral("the office suite installed has no display plug-in: it runs only headless, without a window");
+    for (const QString& plugin : *plugins)
+        if (displays.x11 || plugin != QLatin1String("gen"))
+            return {};
+    return QStringLiteral("the office suite's only display plug-in needs an X display, and DISPLAY is not set");
+}
+
+Displays DisplaysOfThisSession()
+{
+    return {!qEnvironmentVariableIsEmpty("DISPLAY"), !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")};
+}
+
+std::optional<QStringList> DisplayPlugins(const QString& suite)
+{
+    const QString program = QFileInfo(suite).canonicalFilePath();
+    if (program.isEmpty())
+        return std::nullopt;
+    const QDir folder = QFileInfo(program).dir();
+    // A wrapper elsewhere (a sandboxed install, a script of the user's) tells nothing.
+    if (!folder.exists(QStringLiteral("soffice.bin")))
+        return std::nullopt;
+    QStringList plugins;
+    static const QRegularExpression name(QStringLiteral("^libvclplug_(\\w+?)lo\\.so$"));
+    for (const QString& file : folder.entryList({QStringLiteral("libvclplug_*")}, QDir::Files))
+        if (const QRegularExpressionMatch m = name.match(file); m.hasMatch())
+            plugins << m.captured(1);
+    return plugins;
 }
 
 QString PreparedPath(OfficeApp app, const QString& file)
@@ -438,6 +476,15 @@ Outcome TakeOpenRequest(const CommandLine& line, OfficeApp app)
     }
     if (launch.program.isEmpty())
         return {Status::Failed, QStringLiteral("cannot open in ") + what + QStringLiteral(": no office suite and no xdg-open")};
+    // An office that cannot show its window would run unseen, holding the document, until
+    // the session ends: the user is better told where the file is.
+    // The suite opens the prepared document; the desktop's opener the file itself.
+    const bool suite = launch.arguments.contains(prepared);
+    if (const QString why =
+            WhyNothingShows(suite ? DisplayPlugins(launch.program) : std::nullopt, DisplaysOfThisSession());
+        !why.isEmpty())
+        return {Status::Failed, QStringLiteral("cannot show ") + what + QStringLiteral(": ") + why +
+                                    QStringLiteral("; the file is at ") + info.absoluteFilePath()};
     if (!QProcess::startDetached(launch.program, launch.arguments))
         return {Status::Failed, QStringLiteral("cannot start ") + Describe(launch) + QStringLiteral(" for ") + what};
     return {Status::Ok, QStringLiteral("opened in ") + what + QStringLiteral("; started: ") + Describe(launch)};

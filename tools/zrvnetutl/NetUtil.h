@@ -91,6 +91,22 @@ Launch Opener(OfficeApp app, const QString& file, const ProgramFinder& find);
 // Windows-1252, from line 1.
 inline constexpr char kSheetImportFilter[] = "Text - txt - csv (StarCalc):9,34,1,1";
 
+// Whether what opens the file can show it to the user: empty when it can (or that cannot be
+// told), else why not. `plugins` are the office suite's display plug-ins (see
+// DisplayPlugins), absent for another opener. Nothing shows without a display; a suite
+// without display plug-ins runs only headless, its window invisible; its X11 plug-in ("gen")
+// needs an X display, the toolkits' show on X11 or Wayland.
+struct Displays {
+    bool x11 = false;      // DISPLAY is set
+    bool wayland = false;  // WAYLAND_DISPLAY is set
+};
+QString WhyNothingShows(const std::optional<QStringList>& plugins, const Displays& displays);
+Displays DisplaysOfThisSession();
+// The display plug-ins ("gen", "gtk3", "kf5"...) in the program folder of the suite that
+// `suite` starts (links followed); absent when that folder is not the suite's own, so
+// nothing can be told.
+std::optional<QStringList> DisplayPlugins(const QString& suite);
+
 // The file the office suite opens in place of the hand-off text: beside it, with the same
 // name and the extension ".fodt" (word processor) or ".tsv" (spreadsheet).
 QString PreparedPath(OfficeApp app, const QString& file);

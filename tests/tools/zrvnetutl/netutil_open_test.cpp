@@ -164,6 +164,8 @@ TEST_F(NetUtilOpenRequest, StartsTheOpenerWithTheFileAsOneArgument)
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("APPDATA"), dir_.path());
     env.insert(QStringLiteral("PATH"), bin);
+    // A desktop: nothing shows without a display.
+    env.insert(QStringLiteral("DISPLAY"), QStringLiteral(":99"));
     env.insert(QString::fromLatin1(netutl::kLogOnlyVariable), QStringLiteral("0"));
     process.setProcessEnvironment(env);
     const QString text = QStringLiteral("cmd=excelwizopen;filefrom=") + report +
@@ -186,6 +188,98 @@ TEST_F(NetUtilOpenRequest, StartsTheOpenerWithTheFileAsOneArgument)
     EXPECT_TRUE(logged.contains("ok: opened in excel wizard: " + report.toLocal8Bit() + " (plain); started: " +
                                 opener.toLocal8Bit() + " \"" + report.toLocal8Bit() + "\""))
         << logged.toStdString();
+}
+
+TEST(NetUtilOpen, WhatOpensTheFileMustBeAbleToShowIt)
+{
+    using Plugins = std::optional<QStringList>;
+    struct Case {
+        const char* what;
+        Plugins plugins;
+        netutl::Displays displays;
+        const char* why;  // a part of the reason, "" when it shows
+    };
+    const netutl::Displays x11{true, false};
+    const netutl::Displays wayland{false, true};
+    const netutl::Displays none{};
+    const QList<Case> cases = {
+        {"the desktop's opener on a display", std::nullopt, x11, ""},
+        {"the desktop's opener without one", std::nullopt, none, "no display"},
+        {"a headless suite", QStringList{}, x11, "no display plug-in"},
+        {"a headless suite without a display", QStringList{}, none, "no display"},
+        {"the X11 plug-in on X11", QStringList{"gen"}, x11, ""},
+        {"the X11 plug-in on Wayland alone", QStringList{"gen"}, wayland, "needs an X display"},
+        {"a toolkit's plug-in on Wayland", QStringList{"gen", "gtk3"}, wayland, ""},
+        {"a toolkit's plug-in on X11", QStringList{"kf5"}, x11, ""},
+        {"a suite on neither", QStringList{"gen", "gtk3"}, none, "no display"},
+    };
+    for (const Case& c : cases) {
+        const QString why = netutl::WhyNothingShows(c.plugins, c.displays);
+        if (*c.why == '\0')
+            EXPECT_TRUE(why.isEmpty()) << c.what << ": " << why.toStdString();
+        else
+            EXPECT_TRUE(why.contains(QLatin1String(c.why))) << c.what << ": " << why.toStdString();
+    }
+}
+
+// A suite installed without a display plug-in (the headless packages) is never started on a
+// request: it would run unseen, holding the document. The utility fails and names the file.
+// The suite here is a stand-in in a program folder of its own, reached through a link on the
+// PATH as the real one is, that writes down that it was started.
+TEST_F(NetUtilOpenRequest, AnOfficeThatCannotShowAWindowIsNotStarted)
+{
+    const QString program = dir_.path() + QStringLiteral("/suite/program");
+    const QString bin = dir_.path() + QStringLiteral("/bin");
+    ASSERT_TRUE(QDir().mkpath(program) && QDir().mkpath(bin));
+    const QString started = dir_.path() + QStringLiteral("/started");
+    Write(QStringLiteral("suite/program/soffice"), "#!/bin/sh\necho \"$@\" >\"" + started.toLocal8Bit() + "\"\n");
+    ASSERT_TRUE(QFile::setPermissions(program + QStringLiteral("/soffice"),
+                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    Write(QStringLiteral("suite/program/soffice.bin"), "");
+    ASSERT_TRUE(QFile::link(program + QStringLiteral("/soffice"), bin + QStringLiteral("/libreoffice")));
+    const QString report = Write(QStringLiteral("0112 01Word.txt"), "plain\r\n");
+
+    struct Case {
+        const char* what;
+        const char* plugin;  // put in the program folder, when given
+        const char* display;
+        bool starts;
+        const char* why;
+    };
+    for (const Case& c : {Case{"headless", nullptr, ":99", false, "no display plug-in"},
+                          Case{"no display", "libvclplug_genlo.so", "", false, "no display"},
+                          Case{"a window on the display", "libvclplug_genlo.so", ":99", true, ""}}) {
+        SCOPED_TRACE(c.what);
+        if (c.plugin)
+            Write(QStringLiteral("suite/program/") + QLatin1String(c.plugin), "");
+        QFile::remove(started);
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("APPDATA"), dir_.path());
+        env.insert(QStringLiteral("PATH"), bin);
+        env.insert(QStringLiteral("DISPLAY"), QLatin1String(c.display));
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        env.insert(QString::fromLatin1(netutl::kLogOnlyVariable), QStringLiteral("0"));
+        process.setProcessEnvironment(env);
+        process.start(rt::App().Path + QStringLiteral("/zrvnetutl"),
+                      {QStringLiteral("cmd=wordopen;filefrom=") + report + QStringLiteral(";infodesc=try to open in word")});
+        ASSERT_TRUE(process.waitForFinished(30000));
+        const QString said = QString::fromLocal8Bit(process.readAllStandardError());
+        if (c.starts) {
+            EXPECT_EQ(process.exitCode(), 0) << said.toStdString();
+            QDeadlineTimer deadline(20000);
+            while (!QFile::exists(started) && !deadline.hasExpired())
+                rt::PumpBriefly(20);
+            EXPECT_TRUE(QFile::exists(started));
+        } else {
+            EXPECT_EQ(process.exitCode(), static_cast<int>(netutl::Status::Failed)) << said.toStdString();
+            EXPECT_TRUE(said.contains(QLatin1String(c.why))) << said.toStdString();
+            EXPECT_TRUE(said.contains(QStringLiteral("the file is at ") + report)) << said.toStdString();
+            // Time for a start that should not have been.
+            rt::PumpBriefly(300);
+            EXPECT_FALSE(QFile::exists(started));
+        }
+    }
 }
 
 TEST(NetUtilWord, TheLayoutAskedForAndTheFaceThatStandsIn)

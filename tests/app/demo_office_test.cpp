@@ -1,0 +1,251 @@
+// The Word hand-off as a desktop user meets it: a report of the demo user retrieved into a
+// viewer and handed to the word processor, on a virtual display with a window manager. The
+// office suite must show its window with the report within its time, and when the user
+// closes it nothing of the office may be left: no process, no lock file beside the hand-off,
+// and none after the program's own end.
+//
+// ZRV_SCREEN_GRAB=<file> keeps an X window dump of the screen with the office window on it.
+
+#include "DemoRun.h"
+#include "ProcessList.h"
+
+#include "app/CommandSeams.h"
+#include "browser/GridColumns.h"
+#include "hostlink/HostLinkGlobals.h"
+#include "platform/controls/ZRVDataGrid.h"
+#include "platform/runtime/Paths.h"
+#include "util/UtilState.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <csignal>
+#include <optional>
+
+namespace {
+
+constexpr int kChainMs = 90000;
+// The office's first start makes its user profile; a loaded machine has taken over a minute.
+constexpr int kWindowMs = 90000;
+constexpr int kGoneMs = 30000;
+
+// The output of a short X client against the display; empty when it fails.
+QByteArray RunOn(const QString& display, const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), display);
+    process.setProcessEnvironment(env);
+    process.start(program, arguments);
+    if (!process.waitForFinished(20000)) {
+        process.kill();
+        process.waitForFinished(5000);
+        return {};
+    }
+    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0 ? process.readAllStandardOutput()
+                                                                                    : QByteArray();
+}
+
+QByteArray NetUtilityLog()
+{
+    const QString log = rt::FindAnyCase(util::Util().strDataFolder, QStringLiteral("Log"));
+    return apptest::ReadWhole(log + QStringLiteral("/zrvnetutl.log"));
+}
+
+// Xvfb on a display number of its own choosing, with openbox managing its windows.
+class VirtualDesktop {
+public:
+    VirtualDesktop()
+    {
+        // The server writes its display number to our end of its output when it is ready.
+        xvfb_.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                                             QStringLiteral("0"), QStringLiteral("1600x1000x24"),
+                                             QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+        if (!xvfb_.waitForStarted(10000))
+            return;
+        QByteArray number;
+        apptest::PumpUntil(
+            [&] {
+                number += xvfb_.readAllStandardOutput();
+                return number.contains('\n') || xvfb_.state() == QProcess::NotRunning;
+            },
+            20000);
+        if (!number.contains('\n'))
+            return;
+        display_ = QLatin1Char(':') + QString::fromLatin1(number.trimmed());
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), display_);
+        wm_.setProcessEnvironment(env);
+        wm_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        wm_.setStandardOutputFile(QProcess::nullDevice());
+        wm_.start(QStringLiteral("openbox"), {});
+        // The manager announces itself on the root window once it has taken the screen.
+        managed_ = wm_.waitForStarted(10000) &&
+                   apptest::PumpUntil(
+                       [&] {
+                           return RunOn(display_, QStringLiteral("xprop"),
+                                        {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
+                                      .contains("window id");
+                       },
+                       20000);
+    }
+    ~VirtualDesktop()
+    {
+        for (QProcess* p : {&wm_, &xvfb_}) {
+            if (p->state() == QProcess::NotRunning)
+                continue;
+            p->terminate();
+            if (!p->waitForFinished(10000)) {
+                p->kill();
+                p->waitForFinished(5000);
+            }
+        }
+    }
+    bool Ready() const { return managed_; }
+    const QString& Display() const { return display_; }
+
+    // The id of the top-level window whose title holds every one of `parts`, if one is shown.
+    std::optional<QString> ShownWindow(const QStringList& parts) const
+    {
+        static const QRegularExpression line(QStringLiteral("^\\s*(0x[0-9a-f]+) \"(.*)\":"));
+        const QByteArray tree = RunOn(display_, QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")});
+        for (const QByteArray& text : tree.split('\n')) {
+            const QRegularExpressionMatch m = line.match(QString::fromUtf8(text));
+            if (!m.hasMatch())
+                continue;
+            bool all = true;
+            for (const QString& part : parts)
+                all = all && m.captured(2).contains(part);
+            if (all && RunOn(display_, QStringLiteral("xwininfo"), {QStringLiteral("-id"), m.captured(1)})
+                           .contains("Map State: IsViewable"))
+                return m.captured(1);
+        }
+        return std::nullopt;
+    }
+
+private:
+    QProcess xvfb_;
+    QProcess wm_;
+    QString display_;
+    bool managed_ = false;
+};
+
+// Sets an environment variable for what this process starts, and puts it back.
+class ScopedVariable {
+public:
+    ScopedVariable(const char* name, const QByteArray& value) : name_(name), had_(qEnvironmentVariableIsSet(name))
+    {
+        old_ = qgetenv(name);
+        qputenv(name, value);
+    }
+    ~ScopedVariable()
+    {
+        if (had_)
+            qputenv(name_, old_);
+        else
+            qunsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    bool had_;
+    QByteArray old_;
+};
+
+class DemoOfficeOnHost : public apptest::DemoRunTest {
+protected:
+    void SetUp() override
+    {
+        for (const char* tool : {"Xvfb", "openbox", "xprop", "xwininfo", "xdotool", "soffice"})
+            if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())
+                GTEST_SKIP() << tool << " is not installed";
+        DemoRunTest::SetUp();
+    }
+    void TearDown() override
+    {
+        // An office this test started and left behind (an invisible one above all) goes by its id.
+        if (!folder_.isEmpty())
+            for (qint64 pid : apptest::ProcessesNaming(folder_))
+                ::kill(static_cast<pid_t>(pid), SIGKILL);
+        DemoRunTest::TearDown();
+    }
+    QString folder_;
+};
+
+TEST_F(DemoOfficeOnHost, AWordHandOffOpensAnOfficeWindowAndClosingItLeavesNothing)
+{
+    VirtualDesktop desktop;
+    ASSERT_TRUE(desktop.Ready()) << "no virtual display with a window manager";
+    // The program's children see the desktop and really open what they are handed; the
+    // office keeps its profile in a folder of the test's.
+    QTemporaryDir config;
+    ASSERT_TRUE(config.isValid());
+    const ScopedVariable display("DISPLAY", desktop.Display().toLocal8Bit());
+    const ScopedVariable wayland("WAYLAND_DISPLAY", {});
+    const ScopedVariable opens("ZRVNETUTL_LOG_ONLY", "0");
+    const ScopedVariable profile("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+
+    ASSERT_TRUE(StartDistrict(FewUsers())) << district_->Error().toStdString();
+    app::frmMain* frm = StartProgram();
+    ASSERT_NE(frm, nullptr);
+    controls::ZRVDataGrid* grid = frm->qdegItems(browser::kReportGrid);
+    ASSERT_TRUE(apptest::PumpUntil([&] { return grid->RowTotal() > 1; }, kChainMs)) << grid->RowTotal() << " rows";
+    int row = 0;
+    for (int r = 1; r < grid->RowTotal() && !row; ++r)
+        if (grid->CellValue(r, browser::kColReady) == "Y" && grid->CellValue(r, browser::kColPFile) == "Exists")
+            row = r;
+    ASSERT_GT(row, 0) << "no report the user can open";
+    grid->SetCurrentCell(row, 1);
+    app::Seams().RetrievePrintFile(0, QString());
+    viewer::frmView* view = apptest::ArrivedInSlotOne(kChainMs);
+    ASSERT_NE(view, nullptr);
+
+    folder_ = hostlink::HostLink().gPrintFileFolder;
+    ASSERT_FALSE(folder_.isEmpty());
+    view->tbMain_ButtonClick(7);
+    // The hand-off's document, beside its plain copy.
+    QString document;
+    ASSERT_TRUE(apptest::PumpUntil(
+        [&] {
+            const QStringList found = QDir(folder_).entryList({QStringLiteral("*Word.fodt")}, QDir::Files);
+            document = found.value(0);
+            return !document.isEmpty();
+        },
+        kChainMs))
+        << "the net utility prepared no document";
+
+    std::optional<QString> window;
+    const bool shown = apptest::PumpUntil(
+        [&] { return (window = desktop.ShownWindow({QFileInfo(document).completeBaseName(), QStringLiteral("LibreOffice")})) !=
+                     std::nullopt; },
+        kWindowMs);
+    ASSERT_TRUE(shown) << "no office window shows " << document.toStdString() << "; the net utility's log:\n"
+                       << NetUtilityLog().toStdString();
+    if (const QString grab = qEnvironmentVariable("ZRV_SCREEN_GRAB"); !grab.isEmpty()) {
+        // The window maps before the office has drawn the pages into it.
+        apptest::PumpUntil([] { return false; }, 3000);
+        RunOn(desktop.Display(), QStringLiteral("xwd"),
+              {QStringLiteral("-root"), QStringLiteral("-silent"), QStringLiteral("-out"), grab});
+    }
+    const std::vector<qint64> office = apptest::ProcessesNaming(folder_);
+    EXPECT_FALSE(office.empty());
+
+    // The user closes the office as a person does, from its window.
+    RunOn(desktop.Display(), QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), *window});
+    RunOn(desktop.Display(), QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("ctrl+q")});
+    EXPECT_TRUE(apptest::PumpUntil([&] { return apptest::ProcessesNaming(folder_).empty(); }, kGoneMs))
+        << "the office still runs after its window closed";
+    EXPECT_TRUE(QDir(folder_).entryList({QStringLiteral(".~lock.*")}, QDir::Files | QDir::Hidden).isEmpty());
+
+    CloseDownProgram();
+    for (qint64 pid : office)
+        EXPECT_FALSE(apptest::Alive(pid)) << pid;
+    EXPECT_TRUE(testsupport::MsgBoxes().Shown().empty()) << testsupport::MsgBoxes().Shown()[0].prompt.toStdString();
+}
+
+}  // namespace
