@@ -12,10 +12,12 @@
 // too); each output must equal mawk's byte for byte. Printed: the medians, the median ratios
 // to mawk and of the pass as shipped to the pass with trapping off, with their spread over the
 // rounds, and peak memory (the pass: what it added to the process's resident size; the
-// peers: their own).
+// peers: their own). Below each row the same from processor time (the pass's thread, the
+// peer's own), which other work on a busy machine leaves out.
 // Goals: as shipped at least as fast as mawk (moonshot a third of mawk's time), trapping
 // costing at most 1.10x (moonshot 1.02x), linear in the lines, flat in memory.
 
+#include "BenchTiming.h"
 #include "Trapping.h"
 #include "extract/DownloadFileWriter.h"
 
@@ -29,6 +31,7 @@
 #include <fcntl.h>
 #include <string>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -123,6 +126,7 @@ void ResetPeak()
 
 struct Run {
     double ms = -1;
+    double cpuMs = 0;  // processor time: what a busy machine's other work leaves out
     long peakKb = 0;
 };
 
@@ -152,9 +156,13 @@ Run RunAwk(const QString& program, const char* script, const QString& input, con
         int status = 0;
         long peak = 0;
         for (;;) {
-            const pid_t done = waitpid(pid, &status, WNOHANG);
-            if (done == pid)
+            rusage usage{};
+            const pid_t done = wait4(pid, &status, WNOHANG, &usage);
+            if (done == pid) {
+                run.cpuMs = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3
+                    + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
                 break;
+            }
             if (done < 0)
                 return run;
             peak = std::max(peak, HighWaterKb(statusFile));
@@ -183,6 +191,7 @@ Run RunPass(const Scenario& scenario, bool shipped, const QString& input, const 
     ResetPeak();
     QElapsedTimer clock;
     clock.start();
+    const double cpu0 = bench::CpuMs();
     {
         extract::DownloadFileWriter writer;
         writer.Let_OriginalFileName(input);
@@ -192,6 +201,7 @@ Run RunPass(const Scenario& scenario, bool shipped, const QString& input, const 
             return run;
     }
     run.ms = double(clock.nsecsElapsed()) / 1e6;
+    run.cpuMs = bench::CpuMs() - cpu0;
     run.peakKb = HighWaterKb(QStringLiteral("/proc/self/status")) - before;
     bench::TrappingAsShipped();
     return run;
@@ -261,7 +271,7 @@ int main(int argc, char** argv)
             }
         }
         for (const Scenario& scenario : scenarios) {
-            bench::PeerRounds shippedToMawk, offToMawk, cost;
+            bench::PeerRounds shippedToMawk, offToMawk, cost, cpuToMawk, cpuCost;
             std::vector<double> g;
             long peakShipped = 0, peakOff = 0, peakM = 0, peakG = 0;
             bool same = true;
@@ -289,6 +299,8 @@ int main(int argc, char** argv)
                 shippedToMawk.Add(shipped.ms, b.ms);
                 offToMawk.Add(off.ms, b.ms);
                 cost.Add(shipped.ms, off.ms);
+                cpuToMawk.Add(shipped.cpuMs, b.cpuMs);
+                cpuCost.Add(shipped.cpuMs, off.cpuMs);
                 g.push_back(d.ms);
                 peakShipped = std::max(peakShipped, shipped.peakKb), peakOff = std::max(peakOff, off.peakKb);
                 peakM = std::max(peakM, b.peakKb), peakG = std::max(peakG, d.peakKb);
@@ -303,6 +315,10 @@ int main(int argc, char** argv)
                         shippedToMawk.MedianPeer(), Median(g), spread(shippedToMawk).c_str(), spread(offToMawk).c_str(),
                         spread(cost).c_str(), double(peakShipped) / 1024, double(peakOff) / 1024, double(peakM) / 1024,
                         double(peakG) / 1024, same ? "" : "  OUTPUTS DIFFER");
+            std::printf("%-18s %8s processor time: shipped %.1f, off %.1f, mawk %.1f; shipped/mawk %s, trapping cost "
+                        "%s\n",
+                        "", "", cpuToMawk.MedianOurs(), cpuCost.MedianPeer(), cpuToMawk.MedianPeer(),
+                        spread(cpuToMawk).c_str(), spread(cpuCost).c_str());
             if (!same)
                 status = 1;
         }
