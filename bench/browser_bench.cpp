@@ -17,9 +17,12 @@
 // each under 100 ms.
 // Local copies: Load_Local_TQPL_Files over a folder of 50,000 report copies, listing and
 // every cell (the copies' times included). Best of 3. Goal: under 1 s.
+// Trapping is on as shipped; the 50,000-row fill, the filter, the join and the local copies
+// have the same with trapping off beside them, the two taking turns.
 
 #include "BenchGrid.h"
 #include "BenchTiming.h"
+#include "Trapping.h"
 #include "PeerRounds.h"
 #include "browser/BrowserState.h"
 #include "browser/Filters.h"
@@ -169,12 +172,12 @@ int main(int argc, char** argv)
 
     std::printf("print-file browser grids, offscreen, generated records\n");
     auto fill = [&](int rows, int runs) {
-        return BestMs(
+        return BestTimingBothWays(
             runs, [&] { Evict(scratch); }, [&] { grid0.SetupGrid(browser::kGridColumnCount[0], rows); });
     };
-    auto report = [](int rows, double ms, int runs) {
-        std::printf("  report grid fill %7d rows %9.2f ms  %7.1f ns per row (best of %d)\n", rows, ms, ms * 1e6 / rows,
-                    runs);
+    auto report = [](int rows, double ms, int runs, const std::string& note = {}) {
+        std::printf("  report grid fill %7d rows %9.2f ms  %7.1f ns per row (best of %d)%s\n", rows, ms,
+                    ms * 1e6 / rows, runs, note.c_str());
     };
     // One fill of each size a round, taking turns (who goes first too), so that both see the
     // same machine the same number of times; the figure is the median of the rounds' ratios.
@@ -213,8 +216,9 @@ int main(int argc, char** argv)
                 first100k.wall, (first100k.wall / 100000) / (first5k.wall / 5000));
     report(5000, fill5k, kRounds);
     h.gShownPrintFiles = Reports(50000, 7);
-    const double fill50k = fill(50000, 5);
-    report(50000, fill50k, 5);
+    const BothWays fills50k = fill(50000, 5);
+    const double fill50k = fills50k.shipped.wall;
+    report(50000, fill50k, 5, OffNote(fill50k, fills50k.off.wall));
     report(100000, fill100k, kRounds);
     const double ratio = perRow.MedianRatio();
     std::printf("  per row, the best fills 100,000 / 5,000: %.2f\n", (fill100k / 100000) / (fill5k / 5000));
@@ -246,23 +250,27 @@ int main(int argc, char** argv)
     filter.search = "READY";  // in every listing's state
     filter.programName = h.gShownPrintFiles[1].Program().trimmed();
     size_t passed = 0;
-    const double filterMs = BestMs(
+    const BothWays filters = BestTimingBothWays(
         5, [&] { Evict(scratch); },
         [&] { passed = browser::FilterJobListings(h.gSpoolFiles, h.gShownPrintFiles, filter).size() - 1; });
-    std::printf("  filter of 50,000 listings against 50,000 report files: %.2f ms, %zu passed (goal: under 100 ms)\n",
-                filterMs, passed);
+    const double filterMs = filters.shipped.wall;
+    std::printf("  filter of 50,000 listings against 50,000 report files: %.2f ms, %zu passed (goal: under 100 ms)%s\n",
+                filterMs, passed, OffNote(filterMs, filters.off.wall).c_str());
     h.gShownSpoolFiles = h.gSpoolFiles;
     grid1.SetupGrid(browser::kGridColumnCount[1], 50000);
-    const double joinMs = BestMs(
+    const BothWays joins = BestTimingBothWays(
         5, [&] { Evict(scratch); },
         [&] {
             for (int column = 19; column <= 22; ++column)
                 browser::qdegItems_FetchCellValue(1, column, grid1);
         });
-    std::printf("  join: the four report-file columns of 50,000 listings: %.2f ms (goal: under 100 ms)\n", joinMs);
-    const double wholeMs = BestMs(
+    const double joinMs = joins.shipped.wall;
+    std::printf("  join: the four report-file columns of 50,000 listings: %.2f ms (goal: under 100 ms)%s\n", joinMs,
+                OffNote(joinMs, joins.off.wall).c_str());
+    const BothWays wholes = BestTimingBothWays(
         3, [&] { Evict(scratch); }, [&] { grid1.SetupGrid(browser::kGridColumnCount[1], 50000); });
-    std::printf("  the whole job-listing grid (22 columns) of 50,000 listings: %.2f ms (no goal)\n", wholeMs);
+    std::printf("  the whole job-listing grid (22 columns) of 50,000 listings: %.2f ms (no goal)%s\n",
+                wholes.shipped.wall, OffNote(wholes.shipped.wall, wholes.off.wall).c_str());
     slow = slow || filterMs >= 100.0 || joinMs >= 100.0;
 
     QTemporaryDir folder;
@@ -277,10 +285,11 @@ int main(int argc, char** argv)
         if (!file.open(QIODevice::WriteOnly) || file.write("text\r\n") != 6)
             return 1;
     }
-    const double localMs = BestMs(
+    const BothWays locals = BestTimingBothWays(
         3, [&] { Evict(scratch); }, [&] { browser::Load_Local_TQPL_Files(grid2, grid3); });
-    std::printf("  Load_Local_TQPL_Files, 50,000 copies with their cells: %.1f ms, %d rows (goal: under 1 s)\n", localMs,
-                grid2.RowTotal() - 1);
+    const double localMs = locals.shipped.wall;
+    std::printf("  Load_Local_TQPL_Files, 50,000 copies with their cells: %.1f ms, %d rows (goal: under 1 s)%s\n",
+                localMs, grid2.RowTotal() - 1, OffNote(localMs, locals.off.wall).c_str());
     slow = slow || localMs >= 1000.0;
 
     if (slow)

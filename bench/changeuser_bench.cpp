@@ -7,9 +7,11 @@
 // Select All: every server user and its suite users selected; best of 5. Goal: under 300 ms.
 // Clicks: each a person's click on the list (the window shown); best of 10. Goal: under 50 ms.
 // Times are the thread's processor time (the wall time beside it); prints SLOW beside a
-// figure that misses its goal, and exits 1 then.
+// figure that misses its goal, and exits 1 then. Trapping is on as shipped; each figure has
+// the same with trapping off beside it, the two taking turns.
 
 #include "BenchTiming.h"
+#include "Trapping.h"
 #include "admin/ChangeUserStore.h"
 #include "admin/frmChangeUser.h"
 #include "hostlink/CSocketPVRT.h"
@@ -93,17 +95,19 @@ int main(int argc, char** argv)
     bool slow = false;
 
     std::printf("user selection, offscreen, %d host users with %d suite users each\n", kHostUsers, kSuiteUsersEach);
-    const Timing reply = BestTiming(5, [] {}, [&] { UsersReply(link); });
+    const BothWays replyBoth = BestTimingBothWays(5, [] {}, [&] { UsersReply(link); });
+    const Timing& reply = replyBoth.shipped;
     const bool slowReply = reply.cpu >= 1000.0;
-    std::printf("  users reply: %.1f ms (wall %.1f, best of 5), %d / %d / %d entries, goal under 1,000 ms%s\n", reply.cpu,
-                reply.wall, w.lstServerUser()->ListCount(), w.lstTVNUser()->ListCount(),
-                w.lstTVNUserDesc()->ListCount(), Mark(slowReply));
+    std::printf("  users reply: %.1f ms (wall %.1f, best of 5), %d / %d / %d entries, goal under 1,000 ms%s%s\n",
+                reply.cpu, reply.wall, w.lstServerUser()->ListCount(), w.lstTVNUser()->ListCount(),
+                w.lstTVNUserDesc()->ListCount(), Mark(slowReply), OffNote(reply.cpu, replyBoth.off.cpu).c_str());
     slow = slow || slowReply;
 
-    const Timing all = BestTiming(5, [&] { w.SelectNone(); }, [&] { w.Selectall(); });
+    const BothWays allBoth = BestTimingBothWays(5, [&] { w.SelectNone(); }, [&] { w.Selectall(); });
+    const Timing& all = allBoth.shipped;
     const bool slowAll = all.cpu >= 300.0;
-    std::printf("  Select All: %.1f ms (wall %.1f, best of 5), %d suite users selected, goal under 300 ms%s\n", all.cpu,
-                all.wall, w.lstTVNUser()->SelCount(), Mark(slowAll));
+    std::printf("  Select All: %.1f ms (wall %.1f, best of 5), %d suite users selected, goal under 300 ms%s%s\n",
+                all.cpu, all.wall, w.lstTVNUser()->SelCount(), Mark(slowAll), OffNote(all.cpu, allBoth.off.cpu).c_str());
     slow = slow || slowAll;
 
     w.Show(false);
@@ -116,10 +120,11 @@ int main(int argc, char** argv)
                               {"a description", w.lstTVNUserDesc()}};
     for (const Target& t : targets) {
         const int index = t.list->ListCount() / 2;
-        const Timing click = BestTiming(10, [&] { w.SelectNone(); }, [&] { ClickOn(t.list, index); });
+        const BothWays clickBoth = BestTimingBothWays(10, [&] { w.SelectNone(); }, [&] { ClickOn(t.list, index); });
+        const Timing& click = clickBoth.shipped;
         const bool slowClick = click.cpu >= 50.0;
-        std::printf("  click on %s: %.2f ms (wall %.2f, best of 10), goal under 50 ms%s\n", t.name, click.cpu, click.wall,
-                    Mark(slowClick));
+        std::printf("  click on %s: %.2f ms (wall %.2f, best of 10), goal under 50 ms%s%s\n", t.name, click.cpu,
+                    click.wall, Mark(slowClick), OffNote(click.cpu, clickBoth.off.cpu).c_str());
         slow = slow || slowClick;
     }
     return slow ? 1 : 0;

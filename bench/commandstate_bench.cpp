@@ -5,13 +5,14 @@
 // column) and a Timer1 tick without a check due: each the mean of 1,000 calls, best of 20.
 // Goal: each under 1 ms (neither walks the lists).
 // Tab change 0, 1, 0 as a person clicks the tabs (pages, picture, commands, pending events):
-// best of 10. Goal: under 50 ms. Error trapping and call tracing on, as in the built program.
+// best of 10. Goal: under 50 ms. Error trapping and call tracing on, as in the built program;
+// each figure has the same with trapping off beside it, the two taking turns.
 
 #include "BenchTiming.h"
+#include "Trapping.h"
 #include "app/AppState.h"
 #include "app/frmMain.h"
 #include "browser/GridColumns.h"
-#include "errortrap/DavuZedi.h"
 #include "hostlink/HostLinkGlobals.h"
 #include "hostlink/typPrintFileEntry.h"
 #include "hostlink/typSpoolFileEntry.h"
@@ -59,7 +60,7 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     // Traced as in the built program: every procedure's entry and exit recorded.
-    errortrap::DavuZedi().fsDisabled = 0;
+    bench::TrappingAsShipped();
     hostlink::HostLinkState& h = hostlink::HostLink();
     h.gPrintFiles = Reports(kFiles);
     h.gShownPrintFiles = h.gPrintFiles;
@@ -79,28 +80,34 @@ int main(int argc, char** argv)
 
     std::printf("main window command state, offscreen, %d report files and %d job listings listed\n", kFiles, kFiles);
     constexpr int kCalls = 1000;
-    const double update = BestMs(20, [] {}, [&] {
+    const bench::BothWays updates = bench::BestMsBothWays(20, [] {}, [&] {
         for (int i = 0; i < kCalls; ++i)
             w->UpdateMenuAndToolbars(0);
-    }) / kCalls;
-    std::printf("  UpdateMenuAndToolbars(0): %.4f ms a call (mean of %d, best of 20; goal: under 1 ms)\n", update, kCalls);
+    });
+    const double update = updates.shipped.wall / kCalls;
+    std::printf("  UpdateMenuAndToolbars(0): %.4f ms a call (mean of %d, best of 20; goal: under 1 ms)%s\n", update,
+                kCalls, bench::OffNote(update, updates.off.wall / kCalls).c_str());
 
-    const double tick = BestMs(20, [] {}, [&] {
+    const bench::BothWays ticks = bench::BestMsBothWays(20, [] {}, [&] {
         for (int i = 0; i < kCalls; ++i) {
             // Never due: the count stays below the first check.
             app::State().glngNewFilesTicks = 0;
             w->Timer1_Timer();
         }
-    }) / kCalls;
-    std::printf("  Timer1 tick: %.4f ms a tick (mean of %d, best of 20; goal: under 1 ms)\n", tick, kCalls);
+    });
+    const double tick = ticks.shipped.wall / kCalls;
+    std::printf("  Timer1 tick: %.4f ms a tick (mean of %d, best of 20; goal: under 1 ms)%s\n", tick, kCalls,
+                bench::OffNote(tick, ticks.off.wall / kCalls).c_str());
 
     QTabWidget* tabs = w->SSTabItems();
-    const double change = BestMs(10, [] {}, [&] {
+    const bench::BothWays changes = bench::BestMsBothWays(10, [] {}, [&] {
         tabs->setCurrentIndex(1);
         tabs->setCurrentIndex(0);
         QCoreApplication::processEvents();
     });
-    std::printf("  tab change 0, 1, 0: %.2f ms (best of 10; goal: under 50 ms)\n", change);
+    const double change = changes.shipped.wall;
+    std::printf("  tab change 0, 1, 0: %.2f ms (best of 10; goal: under 50 ms)%s\n", change,
+                bench::OffNote(change, changes.off.wall).c_str());
 
     const bool slow = update >= 1.0 || tick >= 1.0 || change >= 50.0;
     if (slow)

@@ -12,19 +12,25 @@
 namespace {
 
 // A traced call while no destination is on: what nearly every call of the program costs.
+// With trapping off (the second figure) the frame only looks at the switch.
 void BM_TracedCallNoDestination(benchmark::State& state)
 {
     errortrap::ResetForTesting();
     errortrap::fsSTART();
+    if (state.range(0) == 0)
+        errortrap::DavuZedi().fsDisabled = -1;
     int counter = 0;
+    // The names as the program's procedures pass them: the file's name made once, the
+    // procedure's a literal.
+    const QString kFile = QStringLiteral("modBench");
     for (auto _ : state) {
-        errortrap::TraceFrame frame("modBench", "Function Work",
+        errortrap::TraceFrame frame(kFile, QStringLiteral("Function Work"),
                                     [&] { return errortrap::TraceArgs().Value("lngCount", counter).Text(); });
         frame.Do(100, [&] { ++counter; });
         benchmark::DoNotOptimize(counter);
     }
 }
-BENCHMARK(BM_TracedCallNoDestination);
+BENCHMARK(BM_TracedCallNoDestination)->ArgName("trapping")->Arg(1)->Arg(0);
 
 // The circular log closes and reopens its file for every record.
 void BM_CircularLogRecord(benchmark::State& state)

@@ -7,13 +7,18 @@
 //   - header and detail records: a lettered general mask on the header's key, a lettered raw
 //     mask on the details, one column each, comma-delimited.
 // The pass runs through the headless host, pumping every 100 lines, with error trapping and
-// tracing off and on (on: frames traced into the call stack, no destination written). Rounds
-// alternate the pass and the peers; each output must equal mawk's byte for byte. Printed:
-// the medians, the median ratio to mawk with its spread over the rounds, and peak memory
-// (the pass: what it added to the process's resident size; the peers: their own).
-// Goal: at least as fast as mawk, linear in the lines, flat in memory.
+// tracing as shipped (on: frames traced into the call stack, no destination written) and,
+// beside it, off. Rounds alternate the pass and the peers (which of the two passes goes first
+// too); each output must equal mawk's byte for byte. Printed: the medians, the median ratios
+// to mawk and of the pass as shipped to the pass with trapping off, with their spread over the
+// rounds, and peak memory (the pass: what it added to the process's resident size; the
+// peers: their own). Below each row the same from processor time (the pass's thread, the
+// peer's own), which other work on a busy machine leaves out.
+// Goals: as shipped at least as fast as mawk (moonshot a third of mawk's time), trapping
+// costing at most 1.10x (moonshot 1.02x), linear in the lines, flat in memory.
 
-#include "errortrap/DavuZedi.h"
+#include "BenchTiming.h"
+#include "Trapping.h"
 #include "extract/DownloadFileWriter.h"
 
 #include <QCoreApplication>
@@ -24,7 +29,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <fcntl.h>
+#include <string>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -119,6 +126,7 @@ void ResetPeak()
 
 struct Run {
     double ms = -1;
+    double cpuMs = 0;  // processor time: what a busy machine's other work leaves out
     long peakKb = 0;
 };
 
@@ -148,9 +156,13 @@ Run RunAwk(const QString& program, const char* script, const QString& input, con
         int status = 0;
         long peak = 0;
         for (;;) {
-            const pid_t done = waitpid(pid, &status, WNOHANG);
-            if (done == pid)
+            rusage usage{};
+            const pid_t done = wait4(pid, &status, WNOHANG, &usage);
+            if (done == pid) {
+                run.cpuMs = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3
+                    + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
                 break;
+            }
             if (done < 0)
                 return run;
             peak = std::max(peak, HighWaterKb(statusFile));
@@ -165,9 +177,12 @@ Run RunAwk(const QString& program, const char* script, const QString& input, con
     return run;
 }
 
-Run RunPass(const Scenario& scenario, bool traced, const QString& input, const QString& output)
+Run RunPass(const Scenario& scenario, bool shipped, const QString& input, const QString& output)
 {
-    errortrap::DavuZedi().fsDisabled = traced ? 0 : -1;
+    if (shipped)
+        bench::TrappingAsShipped();
+    else
+        bench::TrappingOff();
     extract::HeadlessExtractionHost host;
     host.keepCaptions = false;
     Run run;
@@ -176,6 +191,7 @@ Run RunPass(const Scenario& scenario, bool traced, const QString& input, const Q
     ResetPeak();
     QElapsedTimer clock;
     clock.start();
+    const double cpu0 = bench::CpuMs();
     {
         extract::DownloadFileWriter writer;
         writer.Let_OriginalFileName(input);
@@ -185,8 +201,9 @@ Run RunPass(const Scenario& scenario, bool traced, const QString& input, const Q
             return run;
     }
     run.ms = double(clock.nsecsElapsed()) / 1e6;
+    run.cpuMs = bench::CpuMs() - cpu0;
     run.peakKb = HighWaterKb(QStringLiteral("/proc/self/status")) - before;
-    errortrap::DavuZedi().fsDisabled = -1;
+    bench::TrappingAsShipped();
     return run;
 }
 
@@ -211,7 +228,7 @@ int main(int argc, char** argv)
     QTemporaryDir dir;
     qputenv("APPDATA", dir.path().toLocal8Bit());
     errortrap::ResetForTesting();
-    errortrap::fsSTART();
+    bench::TrappingAsShipped();
     const QString mawk = QStandardPaths::findExecutable(QStringLiteral("mawk"));
     const QString gawk = QStandardPaths::findExecutable(QStringLiteral("gawk"));
     if (mawk.isEmpty() || gawk.isEmpty()) {
@@ -237,9 +254,12 @@ int main(int argc, char** argv)
     };
 
     int status = 0;
-    std::printf("extract_bench: %d rounds, pass and peers alternating; medians in ms, peak memory in MB\n", kRounds);
-    std::printf("%-18s %9s %9s %9s %9s %9s  %-24s %-24s %s\n", "scenario", "lines", "pass", "traced", "mawk", "gawk",
-                "pass/mawk (spread)", "traced/mawk (spread)", "MB added by the pass / peak of mawk, gawk");
+    std::printf("extract_bench: %d rounds, passes and peers alternating; medians in ms, peak memory in MB; "
+                "the pass with trapping as shipped and off\n",
+                kRounds);
+    std::printf("%-18s %8s %8s %8s %8s %8s  %-22s %-22s %-22s %s\n", "scenario", "lines", "shipped", "off", "mawk",
+                "gawk", "shipped/mawk (spread)", "off/mawk (spread)", "trapping cost (spread)",
+                "MB added by the pass shipped, off / peak of mawk, gawk");
     for (const int lines : {250000, 500000, 1000000}) {
         const QString input = dir.filePath(QStringLiteral("report%1.txt").arg(lines));
         {
@@ -251,51 +271,61 @@ int main(int argc, char** argv)
             }
         }
         for (const Scenario& scenario : scenarios) {
-            std::vector<double> pass, traced, m, g, ratio, tracedRatio;
-            long peakPass = 0, peakTraced = 0, peakM = 0, peakG = 0;
+            bench::PeerRounds shippedToMawk, offToMawk, cost, cpuToMawk, cpuCost;
+            std::vector<double> g;
+            long peakShipped = 0, peakOff = 0, peakM = 0, peakG = 0;
             bool same = true;
             for (int round = 0; round < kRounds; ++round) {
-                const QString ours = dir.filePath(QStringLiteral("ours.txt")),
-                              oursTraced = dir.filePath(QStringLiteral("traced.txt")),
+                const QString shippedOut = dir.filePath(QStringLiteral("shipped.txt")),
+                              offOut = dir.filePath(QStringLiteral("off.txt")),
                               theirs = dir.filePath(QStringLiteral("mawk.txt")),
                               gnu = dir.filePath(QStringLiteral("gawk.txt"));
-                const Run a = RunPass(scenario, false, input, ours);
+                const bool shippedFirst = round % 2 == 0;
+                const Run a = RunPass(scenario, shippedFirst, input, shippedFirst ? shippedOut : offOut);
                 const Run b = RunAwk(mawk, scenario.awk, input, theirs);
-                const Run c = RunPass(scenario, true, input, oursTraced);
+                const Run c = RunPass(scenario, !shippedFirst, input, shippedFirst ? offOut : shippedOut);
                 const Run d = RunAwk(gawk, scenario.awk, input, gnu);
                 if (a.ms < 0 || b.ms < 0 || c.ms < 0 || d.ms < 0) {
                     std::printf("extract_bench: %s failed\n", scenario.name);
                     return 1;
                 }
+                const Run& shipped = shippedFirst ? a : c;
+                const Run& off = shippedFirst ? c : a;
                 if (round == 0) {
                     const QByteArray expected = ReadAll(theirs);
-                    same = !expected.isEmpty() && ReadAll(ours) == expected && ReadAll(oursTraced) == expected &&
+                    same = !expected.isEmpty() && ReadAll(shippedOut) == expected && ReadAll(offOut) == expected &&
                            ReadAll(gnu) == expected;
                 }
-                pass.push_back(a.ms), m.push_back(b.ms), traced.push_back(c.ms), g.push_back(d.ms);
-                ratio.push_back(a.ms / b.ms), tracedRatio.push_back(c.ms / b.ms);
-                peakPass = std::max(peakPass, a.peakKb), peakM = std::max(peakM, b.peakKb);
-                peakTraced = std::max(peakTraced, c.peakKb), peakG = std::max(peakG, d.peakKb);
+                shippedToMawk.Add(shipped.ms, b.ms);
+                offToMawk.Add(off.ms, b.ms);
+                cost.Add(shipped.ms, off.ms);
+                cpuToMawk.Add(shipped.cpuMs, b.cpuMs);
+                cpuCost.Add(shipped.cpuMs, off.cpuMs);
+                g.push_back(d.ms);
+                peakShipped = std::max(peakShipped, shipped.peakKb), peakOff = std::max(peakOff, off.peakKb);
+                peakM = std::max(peakM, b.peakKb), peakG = std::max(peakG, d.peakKb);
             }
-            auto spread = [](const std::vector<double>& v) {
-                const auto [lo, hi] = std::minmax_element(v.begin(), v.end());
-                return std::pair<double, double>(*lo, *hi);
+            auto spread = [](const bench::PeerRounds& r) {
+                char text[64];
+                std::snprintf(text, sizeof text, "%.2fx (%.2f-%.2f)", r.MedianRatio(), r.MinRatio(), r.MaxRatio());
+                return std::string(text);
             };
-            const auto [rlo, rhi] = spread(ratio);
-            const auto [tlo, thi] = spread(tracedRatio);
-            char r[64], t[64];
-            std::snprintf(r, sizeof r, "%.2fx (%.2f-%.2f)", Median(ratio), rlo, rhi);
-            std::snprintf(t, sizeof t, "%.2fx (%.2f-%.2f)", Median(tracedRatio), tlo, thi);
-            std::printf("%-18s %9d %9.1f %9.1f %9.1f %9.1f  %-24s %-24s %.1f, %.1f / %.1f, %.1f%s\n", scenario.name, lines,
-                        Median(pass), Median(traced), Median(m), Median(g), r, t, double(peakPass) / 1024,
-                        double(peakTraced) / 1024, double(peakM) / 1024, double(peakG) / 1024,
-                        same ? "" : "  OUTPUTS DIFFER");
+            std::printf("%-18s %8d %8.1f %8.1f %8.1f %8.1f  %-22s %-22s %-22s %.1f, %.1f / %.1f, %.1f%s\n",
+                        scenario.name, lines, shippedToMawk.MedianOurs(), offToMawk.MedianOurs(),
+                        shippedToMawk.MedianPeer(), Median(g), spread(shippedToMawk).c_str(), spread(offToMawk).c_str(),
+                        spread(cost).c_str(), double(peakShipped) / 1024, double(peakOff) / 1024, double(peakM) / 1024,
+                        double(peakG) / 1024, same ? "" : "  OUTPUTS DIFFER");
+            std::printf("%-18s %8s processor time: shipped %.1f, off %.1f, mawk %.1f; shipped/mawk %s, trapping cost "
+                        "%s\n",
+                        "", "", cpuToMawk.MedianOurs(), cpuCost.MedianPeer(), cpuToMawk.MedianPeer(),
+                        spread(cpuToMawk).c_str(), spread(cpuCost).c_str());
             if (!same)
                 status = 1;
         }
         QFile::remove(input);
     }
-    std::printf("goal: the pass at least as fast as mawk (ratio at most 1.00), per-line time flat from 250,000 to "
-                "1,000,000 lines, peak memory flat\n");
+    std::printf("goals: the pass as shipped at least as fast as mawk (ratio at most 1.00; moonshot 0.33), trapping "
+                "costing at most 1.10x (moonshot 1.02x), per-line time flat from 250,000 to 1,000,000 lines, peak "
+                "memory flat\n");
     return status;
 }

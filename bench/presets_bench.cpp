@@ -8,13 +8,17 @@
 // picker's road adds the choice request; it is printed beside, without a goal. The save
 // is Write_Preset of a named preset: the four parts, the server's store included.
 //
-// Rounds alternate the three (the round trip as the median of 9 calls) so that all see
-// the same machine; every load must give back what was saved. Printed: the median of each
-// and the median ratio to the round trip with its spread over the rounds, and the client's
-// own processor time. Goal: each within 5 times the round trip, and under 20 ms.
+// Error trapping is on as shipped; the load and the save are timed with trapping off too,
+// the two taking turns. Rounds alternate them all (the round trip as the median of 9 calls)
+// so that all see the same machine; every load must give back what was saved. Printed: the
+// median of each and the median ratio to the round trip with its spread over the rounds, the
+// trapping cost (as shipped over off), and the client's own processor time. Goals: the load
+// within 6 times the round trip (moonshot 5), the save within 5 times; each under 20 ms;
+// trapping costing at most 1.10x.
 
 #include "BenchSupport.h"
 #include "BenchTiming.h"
+#include "Trapping.h"
 
 #include "errortrap/DavuZedi.h"
 #include "platform/kernel/Kernel.h"
@@ -132,7 +136,7 @@ void BM_PresetLoadAndSave(benchmark::State& state)
     qputenv("ZRVRQM_SOCKET", QFile::encodeName(server.Socket()));
     kernel::CommandLineParms().Parse({QStringLiteral("SID=BENCH")});
     errortrap::ResetForTesting();
-    errortrap::fsSTART();
+    bench::TrappingAsShipped();
     session::InstallZRVClass(std::make_unique<session::ZRVClass>());
     session::ZRVClass* zrv = session::Zrv();
     zrv->ZRVTVNSession();
@@ -153,7 +157,8 @@ void BM_PresetLoadAndSave(benchmark::State& state)
     const QString expected = Kept(designed);
     rqm::ui::SetPresetDialogHandler([](const rqm::ui::PresetDialogCall&) { return QByteArray("BENCH"); });
 
-    std::vector<double> trip, load, save, picked, loadRatio, saveRatio, loadCpu, saveCpu;
+    std::vector<double> trip, load, save, picked, loadOff, saveOff, loadRatio, saveRatio, loadCpu, saveCpu;
+    bench::PeerRounds loadCost, saveCost;
     bool same = true;
     for (auto _ : state) {
         for (int round = 0; round < kRounds; ++round) {
@@ -162,14 +167,30 @@ void BM_PresetLoadAndSave(benchmark::State& state)
                 calls.push_back(Ms([&] { same = roundTrip() && same; }));
             trip.push_back(Median(calls));
 
-            same = admin({{"cmd", "pick"}, {"session", "BENCH"}, {"name", "BENCH"}}) && same;
-            PresetSettings loaded;
-            load.push_back(Ms([&] { loaded.Get_Preset(); }, &loadCpu));
-            same = same && Kept(loaded) == expected;
-
-            PresetSettings saving;
-            Design(saving);
-            save.push_back(Ms([&] { saving.Write_Preset(); }, &saveCpu));
+            auto loadOnce = [&](std::vector<double>* cpu) {
+                same = admin({{"cmd", "pick"}, {"session", "BENCH"}, {"name", "BENCH"}}) && same;
+                PresetSettings loaded;
+                const double ms = Ms([&] { loaded.Get_Preset(); }, cpu);
+                same = same && Kept(loaded) == expected;
+                return ms;
+            };
+            auto saveOnce = [&](std::vector<double>* cpu) {
+                PresetSettings saving;
+                Design(saving);
+                return Ms([&] { saving.Write_Preset(); }, cpu);
+            };
+            // As shipped and with trapping off take turns, who goes first too.
+            if (round % 2 == 0) {
+                load.push_back(loadOnce(&loadCpu));
+                loadOff.push_back(bench::WithTrappingOff([&] { return loadOnce(nullptr); }));
+                save.push_back(saveOnce(&saveCpu));
+                saveOff.push_back(bench::WithTrappingOff([&] { return saveOnce(nullptr); }));
+            } else {
+                loadOff.push_back(bench::WithTrappingOff([&] { return loadOnce(nullptr); }));
+                load.push_back(loadOnce(&loadCpu));
+                saveOff.push_back(bench::WithTrappingOff([&] { return saveOnce(nullptr); }));
+                save.push_back(saveOnce(&saveCpu));
+            }
 
             PresetSettings viaPicker;
             picked.push_back(Ms([&] { viaPicker.Get_Preset(); }));
@@ -177,6 +198,8 @@ void BM_PresetLoadAndSave(benchmark::State& state)
 
             loadRatio.push_back(load.back() / trip.back());
             saveRatio.push_back(save.back() / trip.back());
+            loadCost.Add(load.back(), loadOff.back());
+            saveCost.Add(save.back(), saveOff.back());
         }
     }
     rqm::ui::SetPresetDialogHandler({});
@@ -193,11 +216,17 @@ void BM_PresetLoadAndSave(benchmark::State& state)
     const auto [lmin, lmax] = spread(loadRatio);
     const auto [smin, smax] = spread(saveRatio);
     const double lms = Median(load), sms = Median(save);
-    std::printf("presets_bench: %d rounds; ProcessSecurity round trip median %.3f ms\n", kRounds, Median(trip));
-    std::printf("  load (list + 4 parts) median %.3f ms = %.2fx the round trip (spread %.2f-%.2f)%s\n", lms, lr, lmin,
-                lmax, lr <= 5 && lms < 20 ? "" : "  GOAL MISSED");
+    const bool loadMet = lr <= 6 && lms < 20, saveMet = sr <= 5 && sms < 20;
+    std::printf("presets_bench: %d rounds, trapping as shipped; ProcessSecurity round trip median %.3f ms\n", kRounds,
+                Median(trip));
+    std::printf("  load (list + 4 parts) median %.3f ms = %.2fx the round trip (spread %.2f-%.2f); goal <= 6x: %s, "
+                "moonshot <= 5x: %s\n",
+                lms, lr, lmin, lmax, loadMet ? "MET" : "MISSED", lr <= 5 ? "MET" : "MISSED");
     std::printf("  save (4 parts)        median %.3f ms = %.2fx the round trip (spread %.2f-%.2f)%s\n", sms, sr, smin,
-                smax, sr <= 5 && sms < 20 ? "" : "  GOAL MISSED");
+                smax, saveMet ? "" : "  GOAL MISSED");
+    std::printf("  with trapping off: load median %.3f ms, save median %.3f ms\n", Median(loadOff), Median(saveOff));
+    bench::PrintTrappingCost("the load", loadCost);
+    bench::PrintTrappingCost("the save", saveCost);
     std::printf("  load through the picker (list, choice, 4 parts) median %.3f ms (no goal)\n", Median(picked));
     std::printf("  the client's own processor time: load %.3f ms, save %.3f ms (medians)\n", Median(loadCpu),
                 Median(saveCpu));

@@ -9,9 +9,11 @@
 // Removals: 1,000 RemoveDeleted spread over the list, then one ShowNewList of the chosen
 // node with the tree's state kept; best of 3, each on a fresh list. Goal: under 50 ms.
 // Times are the thread's processor time (the wall time beside it); prints SLOW beside a
-// figure that misses its goal, and exits 1 then.
+// figure that misses its goal, and exits 1 then. Trapping is on as shipped; each figure has
+// the same with trapping off beside it, the two taking turns.
 
 #include "BenchTiming.h"
+#include "Trapping.h"
 #include "browser/BrowserState.h"
 #include "browser/GridCells.h"
 #include "browser/GridColumns.h"
@@ -140,7 +142,7 @@ int main(int argc, char** argv)
     std::printf("print-file tree, offscreen, generated records of %d users\n", kUsers);
     auto build = [&](int count) {
         const std::vector<hostlink::typPrintFileEntry> files = Reports(count, 7);
-        const Timing ms = BestTiming(
+        const bench::BothWays both = bench::BestTimingBothWays(
             7,
             [&] {
                 browser::ClearTree(*w.tree);
@@ -148,8 +150,9 @@ int main(int argc, char** argv)
                 h.gPrintFiles = files;
             },
             [&] { browser::SetupTree(*w.tree, click); });
-        std::printf("  SetupTree of %7d records: %8.1f ms (wall %.1f), %d nodes (best of 7)", count, ms.cpu, ms.wall,
-                    w.tree->NodeCount());
+        const Timing& ms = both.shipped;
+        std::printf("  SetupTree of %7d records: %8.1f ms (wall %.1f), %d nodes (best of 7)%s", count, ms.cpu, ms.wall,
+                    w.tree->NodeCount(), bench::OffNote(ms.cpu, both.off.cpu).c_str());
         return ms.cpu;
     };
     const double build100k = build(100000);
@@ -171,13 +174,14 @@ int main(int argc, char** argv)
         std::printf("  no node of USER1\n");
         return 1;
     }
-    const Timing chosen = BestTiming(
+    const bench::BothWays chosenBoth = bench::BestTimingBothWays(
         10, [&] { browser::Process_NodeClick(w, w.tree->Node(browser::NodeKey(QStringLiteral("user0"), browser::kCodeAllFiles))); },
         [&] { browser::Process_NodeClick(w, allFiles); });
+    const Timing& chosen = chosenBoth.shipped;
     const int shown = int(h.gShownPrintFiles.size()) - 1;
     const bool slowClick = chosen.cpu >= 30.0;
-    std::printf("  a node of %d files among 100,000 chosen: %.2f ms (wall %.2f, best of 10), goal under 30 ms%s\n", shown,
-                chosen.cpu, chosen.wall, Mark(slowClick));
+    std::printf("  a node of %d files among 100,000 chosen: %.2f ms (wall %.2f, best of 10), goal under 30 ms%s%s\n",
+                shown, chosen.cpu, chosen.wall, Mark(slowClick), bench::OffNote(chosen.cpu, chosenBoth.off.cpu).c_str());
     slow = slow || slowClick;
 
     // 1,000 files of the whole list gone, then one refresh of the chosen node.
@@ -185,7 +189,7 @@ int main(int argc, char** argv)
     for (int k = 0; k < 1000; ++k)
         gone.push_back(files[size_t(1 + k * 97)].FileNum());
     size_t left = 0;
-    const Timing removal = BestTiming(
+    const bench::BothWays removalBoth = bench::BestTimingBothWays(
         3,
         [&] {
             browser::ResetRemovalsForTesting();
@@ -199,9 +203,10 @@ int main(int argc, char** argv)
             browser::ShowNewList(w);
             left = h.gPrintFiles.size() - 1;
         });
+    const Timing& removal = removalBoth.shipped;
     const bool slowRemove = removal.cpu >= 50.0;
-    std::printf("  1,000 RemoveDeleted and one ShowNewList: %.2f ms (wall %.2f), %zu files left (best of 3), goal under 50 ms%s\n",
-                removal.cpu, removal.wall, left, Mark(slowRemove));
+    std::printf("  1,000 RemoveDeleted and one ShowNewList: %.2f ms (wall %.2f), %zu files left (best of 3), goal under 50 ms%s%s\n",
+                removal.cpu, removal.wall, left, Mark(slowRemove), bench::OffNote(removal.cpu, removalBoth.off.cpu).c_str());
     slow = slow || slowRemove || left != 99000;
     return slow ? 1 : 0;
 }

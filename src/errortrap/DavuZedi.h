@@ -57,6 +57,8 @@ struct LastError {
     int32_t Count = 0;
 };
 
+class TraceFrame;
+
 // One call-stack entry. Kept in parts so that an entry costs no text building
 // until someone reads it; Text() gives the documented form.
 struct StackEntry {
@@ -65,6 +67,17 @@ struct StackEntry {
     QString Procedure;
     QString Arguments;
     bool Used = false;
+    // The traced frame that entered it, while that frame runs: the names are the frame's and
+    // the arguments are made into text from it when read. Null: the texts above.
+    const TraceFrame* Frame = nullptr;
+
+    const QString& FileName() const;
+    const QString& ProcedureName() const;
+    QString ArgumentText() const;
+    // Takes the frame's texts into the entry, so that it no longer needs the frame.
+    void Settle();
+    // Empty again, as a fresh entry.
+    void Clear();
 
     // Without the depth prefix: tabs, file, " : ", procedure, " : ", arguments.
     QString Body() const;
@@ -140,12 +153,23 @@ struct State {
     State& operator=(const State&) = delete;
 };
 
-State& DavuZedi();
+namespace detail {
+extern State* gState;
+State& MakeState();
+}  // namespace detail
+
+// Every traced call asks for the module's state twice: kept to a load and a test.
+inline State& DavuZedi()
+{
+    State* state = detail::gState;
+    return state ? *state : detail::MakeState();
+}
 // Starts the module afresh (tests).
 void ResetForTesting();
 
 // True when any trace destination is on.
-bool AnyDestination();
+inline bool AnyDestination(const State& s) { return s.fsCaptureToDisk || s.fsMonitorPresent || s.fsCircularLog; }
+inline bool AnyDestination() { return AnyDestination(DavuZedi()); }
 
 // --- Built or development run -------------------------------------------------
 bool RunningCompiled();
@@ -154,6 +178,10 @@ bool RunningInIde();
 // --- Call stack ---------------------------------------------------------------
 void fsPUSH(const QString& file, const QString& procedure, const QString& arguments);
 void fsPOP(const QString& file, const QString& procedure, const QString& arguments);
+// The same for a traced frame, whose entry keeps the frame instead of its texts. The push
+// answers the entry it filled (0 when the level was not stored).
+int32_t PushFrame(const TraceFrame& frame);
+void PopFrame(const TraceFrame& frame);
 
 // --- Start-up and settings ----------------------------------------------------
 void fsSTART();

@@ -9,36 +9,52 @@ State::State() = default;
 State::~State() = default;
 
 namespace {
-std::unique_ptr<State>& Holder()
+// Owns the state until the end of the run; the quick pointer goes first.
+struct Holder {
+    std::unique_ptr<State> state;
+    ~Holder()
+    {
+        detail::gState = nullptr;
+        state.reset();
+    }
+};
+
+void Replace()
 {
-    static std::unique_ptr<State> state = std::make_unique<State>();
-    return state;
+    static Holder holder;
+    auto fresh = std::make_unique<State>();
+    detail::gState = fresh.get();
+    holder.state = std::move(fresh);
 }
 }  // namespace
 
-State& DavuZedi() { return *Holder(); }
+State* detail::gState = nullptr;
 
-void ResetForTesting() { Holder() = std::make_unique<State>(); }
-
-bool AnyDestination()
+State& detail::MakeState()
 {
-    const State& s = DavuZedi();
-    return s.fsCaptureToDisk || s.fsMonitorPresent || s.fsCircularLog;
+    Replace();
+    return *gState;
 }
+
+void ResetForTesting() { Replace(); }
+
 
 QString StackEntry::Body() const
 {
     if (!Used)
         return {};
+    const QString& file = FileName();
+    const QString& procedure = ProcedureName();
+    const QString arguments = ArgumentText();
     QString body;
     const int tabs = Depth > 1 ? Depth - 1 : 0;
-    body.reserve(tabs + File.size() + Procedure.size() + Arguments.size() + 6);
+    body.reserve(tabs + file.size() + procedure.size() + arguments.size() + 6);
     body.fill(QLatin1Char('\t'), tabs);
-    body += File;
+    body += file;
     body += QLatin1String(" : ");
-    body += Procedure;
+    body += procedure;
     body += QLatin1String(" : ");
-    body += Arguments;
+    body += arguments;
     return body;
 }
 

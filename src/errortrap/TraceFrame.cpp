@@ -3,21 +3,61 @@
 #include "platform/runtime/Cp1252.h"
 #include "platform/runtime/Events.h"
 
+#include <cstring>
+#include <string_view>
+
 namespace errortrap {
 
 namespace {
 constexpr qsizetype kLongText = 120;
 constexpr qsizetype kLongTextShown = 40;
+
+constexpr std::string_view kSecretMarks[] = {"password", "passwd", "pwd", "keystring", "sentinel", "sessid", "sessionid"};
+
+// Whether a name, in any case, holds one of the marks; `at(i)` is the i-th character, and only
+// ASCII letters are folded, which is exact for names of ASCII and Latin-1 characters.
+template <class At>
+bool HoldsSecretMark(qsizetype size, At at)
+{
+    for (std::string_view mark : kSecretMarks) {
+        const auto length = static_cast<qsizetype>(mark.size());
+        for (qsizetype from = 0; from + length <= size; ++from) {
+            qsizetype i = 0;
+            for (; i < length; ++i) {
+                char16_t c = at(from + i);
+                if (c >= u'A' && c <= u'Z')
+                    c = char16_t(c + (u'a' - u'A'));
+                if (c != char16_t(mark[size_t(i)]))
+                    break;
+            }
+            if (i == length)
+                return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 bool TraceArgs::IsSecretName(QStringView name)
 {
-    static const char* const marks[] = {"password", "passwd", "pwd", "keystring", "sentinel", "sessid", "sessionid"};
-    const QString lower = name.toString().toLower();
-    for (const char* mark : marks)
-        if (lower.contains(QLatin1String(mark)))
-            return true;
-    return false;
+    for (QChar c : name) {
+        if (c.unicode() > 0xFF) {
+            // Characters beyond Latin-1 may lower-case into ASCII letters (the Kelvin sign).
+            const QString lower = name.toString().toLower();
+            for (std::string_view mark : kSecretMarks)
+                if (lower.contains(QLatin1String(mark.data(), qsizetype(mark.size()))))
+                    return true;
+            return false;
+        }
+    }
+    return HoldsSecretMark(name.size(), [&](qsizetype i) { return name[i].unicode(); });
+}
+
+bool TraceArgs::IsSecretName(const char* name)
+{
+    const auto size = static_cast<qsizetype>(std::strlen(name));
+    return HoldsSecretMark(size, [&](qsizetype i) { return char16_t(static_cast<unsigned char>(name[i])); });
 }
 
 QString TraceArgs::Shown(const QString& value)
@@ -34,7 +74,7 @@ void TraceArgs::Add(const char* name, const QString& rendered)
     any_ = true;
     text_ += QLatin1String(name);
     text_ += QLatin1Char('=');
-    text_ += IsSecretName(QString::fromLatin1(name)) ? QStringLiteral("<hidden>") : rendered;
+    text_ += IsSecretName(name) ? QStringLiteral("<hidden>") : rendered;
 }
 
 TraceArgs& TraceArgs::Value(const char* name, const QString& value)
@@ -150,71 +190,88 @@ TraceArgs& TraceArgs::Secret(const char* name)
 
 QString TraceArgs::Text() const { return QLatin1Char('(') + text_ + QLatin1Char(')'); }
 
-TraceFrame::TraceFrame(QString file, QString procedure, ArgsRenderer args)
-    : file_(std::move(file)), procedure_(std::move(procedure)), args_(std::move(args))
+void TraceFrame::Leave()
 {
-    armed_ = DavuZedi().fsDisabled != -1;
-    if (armed_)
-        fsPUSH(file_, procedure_, Arguments());
-}
-
-TraceFrame::TraceFrame(QString file, QString procedure, QString argumentText)
-    : file_(std::move(file)), procedure_(std::move(procedure)), fixedArgs_(std::move(argumentText))
-{
-    armed_ = DavuZedi().fsDisabled != -1;
-    if (armed_)
-        fsPUSH(file_, procedure_, Arguments());
-}
-
-TraceFrame::~TraceFrame()
-{
-    if (DavuZedi().fsDisabled != -1)
-        fsPOP(file_, procedure_, QString());
+    State& s = DavuZedi();
+    if (s.fsDisabled != -1)
+        PopFrame(*this);
+    // An entry the exit left on the stack (an unbalanced exit, or trapping switched off
+    // since) keeps this frame's texts, never the frame itself.
+    if (slot_ > 0) {
+        StackEntry& entry = s.fsCallStack[static_cast<size_t>(slot_)];
+        if (entry.Frame == this)
+            entry.Settle();
+    }
 }
 
 TraceFrame& TraceFrame::SecretMember()
 {
-    // The entry was traced before this call could mark it; hide what it recorded.
+    // The entry may have been traced before this call could mark it; hide what it recorded.
     secret_ = true;
     State& s = DavuZedi();
     if (armed_ && s.fsDepth >= 1 && s.fsDepth < kStackSize) {
         StackEntry& top = s.fsCallStack[static_cast<size_t>(s.fsDepth)];
-        if (top.File == file_ && top.Procedure == procedure_)
+        if (top.FileName() == file_ && top.ProcedureName() == procedure_) {
+            top.Settle();
             top.Arguments = Arguments();
+        }
     }
     return *this;
 }
 
 TraceFrame& TraceFrame::Filter(int32_t number, ErrorFilter what)
 {
-    filters_[number] = what;
+    if (!extras_) {
+        extras_ = std::make_unique<Extras>();
+        extras_->filters.reserve(12);
+    }
+    for (FilterRow& row : extras_->filters) {
+        if (row.number == number) {
+            row.what = what;
+            return *this;
+        }
+    }
+    extras_->filters.push_back({number, what});
     return *this;
+}
+
+const ErrorFilter* TraceFrame::FindFilter(int32_t number) const
+{
+    if (extras_)
+        for (const FilterRow& row : extras_->filters)
+            if (row.number == number)
+                return &row.what;
+    return nullptr;
+}
+
+const std::optional<rt::RuntimeError>& TraceFrame::PendingError() const
+{
+    static const std::optional<rt::RuntimeError> none;
+    return extras_ ? extras_->pending : none;
 }
 
 QString TraceFrame::Arguments() const
 {
     if (secret_)
         return QStringLiteral("(<hidden>)");
-    if (args_)
-        return args_();
-    return fixedArgs_.isEmpty() ? QStringLiteral("()") : fixedArgs_;
+    return args_ ? args_() : QStringLiteral("()");
 }
 
 TraceFrame::Outcome TraceFrame::Handle(const rt::RuntimeError& error)
 {
     if (!armed_)
         throw error;
-    auto filter = filters_.find(error.Number());
-    if (filter != filters_.end()) {
-        switch (filter->second) {
-        case ErrorFilter::ClearAndGoOn: pending_.reset(); return Outcome::Next;
-        case ErrorFilter::ClearAndLeave: pending_.reset(); return Outcome::Leave;
-        case ErrorFilter::GoOnUncleared: pending_ = error; return Outcome::Next;
+    if (const ErrorFilter* filter = FindFilter(error.Number())) {
+        switch (*filter) {
+        // A filter is only found in the extras.
+        case ErrorFilter::ClearAndGoOn: extras_->pending.reset(); return Outcome::Next;
+        case ErrorFilter::ClearAndLeave: extras_->pending.reset(); return Outcome::Leave;
+        case ErrorFilter::GoOnUncleared: extras_->pending = error; return Outcome::Next;
         }
     }
     const QString crlf = QStringLiteral("\r\n");
     const int16_t action = fsERROR(file_ + crlf, procedure_ + crlf + Arguments(), error, line_);
-    pending_.reset();
+    ClearError();
     switch (action) {
     case ACTION_RETRY: return Outcome::Retry;
     case ACTION_NEXT: return Outcome::Next;

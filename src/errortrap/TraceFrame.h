@@ -17,9 +17,14 @@
 #include <QDateTime>
 #include <QString>
 #include <QVariant>
-#include <functional>
-#include <map>
+#include <cstddef>
+#include <cstring>
+#include <memory>
+#include <new>
 #include <optional>
+#include <type_traits>
+#include <utility>
+#include <vector>
 
 namespace errortrap {
 
@@ -58,6 +63,7 @@ public:
     static QString Shown(const QString& value);
 
 private:
+    static bool IsSecretName(const char* name);
     void Add(const char* name, const QString& rendered);
     QString text_;
     bool any_ = false;
@@ -70,13 +76,147 @@ enum class ErrorFilter {
     GoOnUncleared,   // go on with the next step; the error stays pending
 };
 
+// What makes a frame's argument text, kept until something reads the text. A callable of a
+// few references or values (what a frame's lambda holds) lives inside it, so keeping one
+// allocates nothing; a larger one goes to the heap.
+class ArgsRenderer {
+public:
+    ArgsRenderer() noexcept = default;
+    template <class F>
+        requires(!std::is_same_v<std::remove_cvref_t<F>, ArgsRenderer>
+                 && std::is_invocable_r_v<QString, std::remove_cvref_t<F>&>)
+    ArgsRenderer(F&& f)  // NOLINT(google-explicit-constructor): the frames pass their lambdas as they are
+    {
+        using Fn = std::remove_cvref_t<F>;
+        if constexpr (Inline<Fn>) {
+            ::new (static_cast<void*>(buffer_)) Fn(std::forward<F>(f));
+            ops_ = &InlineOps<Fn>;
+        } else {
+            Fn* held = new Fn(std::forward<F>(f));
+            std::memcpy(buffer_, &held, sizeof held);
+            ops_ = &HeapOps<Fn>;
+        }
+    }
+    ArgsRenderer(const ArgsRenderer& other) : ops_(other.ops_)
+    {
+        if (ops_)
+            ops_->copy(buffer_, other.buffer_);
+    }
+    ArgsRenderer(ArgsRenderer&& other) noexcept : ops_(other.ops_) { TakeFrom(other); }
+    ArgsRenderer& operator=(ArgsRenderer other) noexcept
+    {
+        Reset();
+        ops_ = other.ops_;
+        TakeFrom(other);
+        return *this;
+    }
+    ~ArgsRenderer() { Reset(); }
+
+    explicit operator bool() const noexcept { return ops_ != nullptr; }
+    QString operator()() const { return ops_->call(const_cast<unsigned char*>(buffer_)); }
+
+private:
+    static constexpr std::size_t kInline = 48;
+    struct Ops {
+        QString (*call)(void* callable);
+        void (*copy)(void* to, const void* from);
+        // Null: the bytes move as they are and nothing is left to destroy.
+        void (*move)(void* to, void* from) noexcept;
+        void (*destroy)(void* callable) noexcept;
+    };
+    template <class Fn>
+    static constexpr bool Inline = sizeof(Fn) <= kInline && alignof(Fn) <= alignof(std::max_align_t)
+        && std::is_nothrow_move_constructible_v<Fn>;
+    template <class Fn>
+    static constexpr bool Plain = std::is_trivially_copyable_v<Fn>;
+
+    template <class Fn>
+    static constexpr Ops InlineOps = {
+        [](void* c) -> QString { return (*static_cast<Fn*>(c))(); },
+        [](void* to, const void* from) { ::new (to) Fn(*static_cast<const Fn*>(from)); },
+        Plain<Fn> ? nullptr : +[](void* to, void* from) noexcept {
+            ::new (to) Fn(std::move(*static_cast<Fn*>(from)));
+            static_cast<Fn*>(from)->~Fn();
+        },
+        Plain<Fn> ? nullptr : +[](void* c) noexcept { static_cast<Fn*>(c)->~Fn(); },
+    };
+    template <class Fn>
+    static Fn* Held(const void* buffer)
+    {
+        Fn* held;
+        std::memcpy(&held, buffer, sizeof held);
+        return held;
+    }
+    template <class Fn>
+    static constexpr Ops HeapOps = {
+        [](void* c) -> QString { return (*Held<Fn>(c))(); },
+        [](void* to, const void* from) {
+            Fn* held = new Fn(*Held<Fn>(from));
+            std::memcpy(to, &held, sizeof held);
+        },
+        nullptr,
+        [](void* c) noexcept { delete Held<Fn>(c); },
+    };
+
+    void TakeFrom(ArgsRenderer& other) noexcept
+    {
+        if (!ops_)
+            return;
+        if (ops_->move)
+            ops_->move(buffer_, other.buffer_);
+        else
+            std::memcpy(buffer_, other.buffer_, kInline);
+        other.ops_ = nullptr;
+    }
+    void Reset() noexcept
+    {
+        if (ops_ && ops_->destroy)
+            ops_->destroy(buffer_);
+        ops_ = nullptr;
+    }
+
+    alignas(std::max_align_t) unsigned char buffer_[kInline];
+    const Ops* ops_ = nullptr;
+};
+
+// The frame keeps its procedure and what makes its argument text; the text itself is made
+// only when something reads it: an error, a trace destination or the monitor.
 class TraceFrame {
 public:
-    using ArgsRenderer = std::function<QString()>;
+    using ArgsRenderer = errortrap::ArgsRenderer;
 
-    TraceFrame(QString file, QString procedure, ArgsRenderer args = {});
-    TraceFrame(QString file, QString procedure, QString argumentText);
-    ~TraceFrame();
+    TraceFrame(const QString& file, const QString& procedure) : file_(file), procedure_(procedure) { Enter(); }
+    // The arguments' text maker, a lambda as the procedures write it or an ArgsRenderer; kept,
+    // called only when the text is read.
+    template <class Args>
+        requires(std::is_constructible_v<ArgsRenderer, Args &&> && !std::is_convertible_v<Args &&, QString>)
+    TraceFrame(const QString& file, const QString& procedure, Args&& args)
+        : file_(file), procedure_(procedure), args_(std::forward<Args>(args))
+    {
+        Enter();
+    }
+    // A text made beforehand; empty shows as "()".
+    TraceFrame(const QString& file, const QString& procedure, QString argumentText)
+        : file_(file), procedure_(procedure), args_(FixedText{std::move(argumentText)})
+    {
+        Enter();
+    }
+    ~TraceFrame()
+    {
+        // The usual exit, no destination on: this frame's entry comes off the top.
+        State& s = DavuZedi();
+        if (slot_ > 0 && s.fsDepth == slot_ && Quiet(s)) {
+            StackEntry& entry = s.fsCallStack[static_cast<size_t>(slot_)];
+            if (entry.Used && entry.Frame == this) {
+                entry.Depth = 0;
+                entry.Used = false;
+                entry.Frame = nullptr;
+                s.fsDepth -= 1;
+                return;
+            }
+        }
+        Leave();
+    }
     TraceFrame(const TraceFrame&) = delete;
     TraceFrame& operator=(const TraceFrame&) = delete;
 
@@ -107,26 +247,73 @@ public:
     }
 
     // The error a filter left pending (GoOnUncleared), if any.
-    const std::optional<rt::RuntimeError>& PendingError() const { return pending_; }
-    void ClearError() { pending_.reset(); }
+    const std::optional<rt::RuntimeError>& PendingError() const;
+    void ClearError()
+    {
+        if (extras_)
+            extras_->pending.reset();
+    }
 
     int32_t Line() const { return line_; }
     bool Armed() const { return armed_; }
+    const QString& File() const { return file_; }
+    const QString& Procedure() const { return procedure_; }
     QString Arguments() const;
 
 private:
     enum class Outcome { Retry, Next, Leave };
     Outcome Handle(const rt::RuntimeError& error);
+    // Trapping on and nothing to write or wait for: entry and exit only mark the stack.
+    static bool Quiet(const State& s)
+    {
+        return s.fsDisabled == 0 && s.fsStarted && !s.fsPause && !AnyDestination(s);
+    }
+    void Enter()
+    {
+        State& s = DavuZedi();
+        armed_ = s.fsDisabled != -1;
+        if (!armed_)
+            return;
+        const int32_t depth = s.fsDepth + 1;
+        if (Quiet(s) && depth >= 1 && depth < kStackSize) {
+            // The entry's own texts, if any are left, are not read while it names a frame.
+            StackEntry& entry = s.fsCallStack[static_cast<size_t>(depth)];
+            entry.Depth = depth;
+            entry.Used = true;
+            entry.Frame = this;
+            s.fsDepth = depth;
+            slot_ = depth;
+            return;
+        }
+        slot_ = PushFrame(*this);
+    }
+    // Every other exit: a line to write, a pause, an unbalanced stack, trapping switched off.
+    void Leave();
+    const ErrorFilter* FindFilter(int32_t number) const;
+
+    struct FixedText {
+        QString text;
+        QString operator()() const { return text.isEmpty() ? QStringLiteral("()") : text; }
+    };
+    struct FilterRow {
+        int32_t number;
+        ErrorFilter what;
+    };
+    // What only some procedures need: filters (the session's members set a dozen) and the
+    // error a filter left pending.
+    struct Extras {
+        std::vector<FilterRow> filters;
+        std::optional<rt::RuntimeError> pending;
+    };
 
     QString file_;
     QString procedure_;
     ArgsRenderer args_;
-    QString fixedArgs_;
     bool secret_ = false;
     bool armed_ = false;
     int32_t line_ = 0;
-    std::map<int32_t, ErrorFilter> filters_;
-    std::optional<rt::RuntimeError> pending_;
+    int32_t slot_ = 0;  // the stack entry this frame filled, 0 when none
+    std::unique_ptr<Extras> extras_;
 };
 
 }  // namespace errortrap

@@ -38,7 +38,7 @@ public:
     LineFrame(const QString& procedure, Args&& args)
     {
         if (errortrap::DavuZedi().fsDisabled != -1)
-            frame_.emplace(WriterFile(), procedure, errortrap::TraceFrame::ArgsRenderer(std::forward<Args>(args)));
+            frame_.emplace(WriterFile(), procedure, std::forward<Args>(args));
     }
     template <class Body>
     bool Do(int32_t line, Body&& body)

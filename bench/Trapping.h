@@ -1,0 +1,84 @@
+#pragma once
+// The shipped program runs with error trapping and call tracing on (it is always a built
+// program), so the benchmarks time its paths that way. Where a path is traced, the same step
+// is timed with trapping off beside it, the two taking turns, and the cost is printed as the
+// ratio of the two. Goal for every path: trapping costs at most 1.10x (moonshot 1.02x).
+
+#include "BenchTiming.h"
+#include "PeerRounds.h"
+#include "errortrap/DavuZedi.h"
+
+#include <cstdio>
+#include <functional>
+#include <string>
+
+namespace bench {
+
+inline constexpr double kTrappingGoal = 1.10;
+
+// As shipped: trapping on, the module started as the program's first traced call starts it.
+inline void TrappingAsShipped()
+{
+    errortrap::DavuZedi().fsDisabled = 0;
+    errortrap::fsSTART();
+}
+
+inline void TrappingOff() { errortrap::DavuZedi().fsDisabled = -1; }
+
+// Runs `step` with trapping off and then puts it back as shipped; answers what the step answered.
+template <class Step>
+auto WithTrappingOff(Step&& step)
+{
+    TrappingOff();
+    struct Restore {
+        ~Restore() { TrappingAsShipped(); }
+    } restore;
+    return step();
+}
+
+struct BothWays {
+    Timing shipped;
+    Timing off;
+};
+
+// The best of `runs` each way, a run as shipped and a run with trapping off taking turns (who
+// goes first too).
+inline BothWays BestTimingBothWays(int runs, const std::function<void()>& prepare, const std::function<void()>& step)
+{
+    BothWays best;
+    for (int run = 0; run < runs; ++run) {
+        for (int turn = 0; turn < 2; ++turn) {
+            const bool shipped = (run + turn) % 2 == 0;
+            const Timing t = shipped ? BestTiming(1, prepare, step)
+                                     : WithTrappingOff([&] { return BestTiming(1, prepare, step); });
+            Timing& kept = shipped ? best.shipped : best.off;
+            kept.cpu = std::min(kept.cpu, t.cpu);
+            kept.wall = std::min(kept.wall, t.wall);
+        }
+    }
+    return best;
+}
+
+// Wall time only.
+inline BothWays BestMsBothWays(int runs, const std::function<void()>& prepare, const std::function<void()>& step)
+{
+    return BestTimingBothWays(runs, prepare, step);
+}
+
+// ", trapping off 12.34 ms: cost 1.02x" for a figure as shipped and the same with trapping off.
+inline std::string OffNote(double shipped, double off, const char* unit = "ms")
+{
+    char text[96];
+    std::snprintf(text, sizeof text, ", trapping off %.4g %s: cost %.2fx", off, unit, off > 0 ? shipped / off : 0.0);
+    return text;
+}
+
+// The cost over rounds in which the two took turns: "trapping cost of <what>: median ratio ...;
+// goal <= 1.10: MET". True when met.
+inline bool PrintTrappingCost(const char* what, const PeerRounds& shippedOverOff)
+{
+    const std::string label = std::string("  trapping cost of ") + what;
+    return shippedOverOff.PrintVerdict(label.c_str(), kTrappingGoal);
+}
+
+}  // namespace bench
