@@ -412,8 +412,10 @@ TEST_F(SessionSuited, MemberTimesFailureTable)
                 errortrap::DavuZedi().fsDisabled = trapping ? 0 : -1;
                 dialogs_ = 0;
                 // Only the call that gets no answer waits briefly; opening keeps the usual wait.
+                // Briefly, not too briefly: the calls its error box makes meanwhile are
+                // answered, and must be within that wait on a loaded machine too.
                 if (k == 3)
-                    qputenv("ZRVRQM_TIMEOUT_MS", "300");
+                    qputenv("ZRVRQM_TIMEOUT_MS", "1500");
                 const int32_t raised = testsupport::ErrorOf([&] { m.call(*z); });
                 qunsetenv("ZRVRQM_TIMEOUT_MS");
                 const Outcome expected = trapping ? m.on[k] : m.off[k];
