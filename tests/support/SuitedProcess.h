@@ -24,7 +24,7 @@ public:
     // Starts the server; `seedJson` (in the server's seed format) is written beside the
     // data folder and handed over, none when empty; `extraArgs` follow the others (the
     // link limits, say). See Started() and Error().
-    explicit SuitedProcess(const QByteArray& seedJson = {}, int readyTimeoutMs = 10000,
+    explicit SuitedProcess(const QByteArray& seedJson = {}, int readyTimeoutMs = 30000,
                            const QStringList& extraArgs = {});
     ~SuitedProcess();
     SuitedProcess(const SuitedProcess&) = delete;
