@@ -28,7 +28,6 @@ namespace designer {
 
 namespace {
 
-const QString kFile = QStringLiteral("frmReport");
 constexpr int32_t kErrNoGroups = 632;
 
 }  // namespace

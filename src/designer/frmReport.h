@@ -8,7 +8,8 @@
 // Every Options item is one QAction shared with its toolbar button, so the two are enabled
 // together and a disabled item's shortcut runs nothing. The pop-up menus have actions of
 // their own. Every command road asks one busy flag: a command while another runs does
-// nothing.
+// nothing. Every road runs its command under the window's error handling, so an error is
+// reported under the handler's name and the window and its commands stay usable.
 
 #include "platform/controls/ControlArray.h"
 #include "platform/controls/Form.h"
@@ -47,6 +48,12 @@ class rtbView;
 namespace extract {
 class DownloadFileWriter;
 }
+
+namespace util {
+template <class T>
+class BoundedArray;
+using TextArray = BoundedArray<QString>;
+}  // namespace util
 
 namespace presets {
 class PresetColumn;
@@ -200,6 +207,11 @@ private:
     void Form_GotFocus();
     void SetCommand(int button, bool enabled);
     void SetItem(const char* name, bool enabled);
+    // Runs `body` unless another command runs; the busy flag is released on every road out.
+    template <class Body>
+    void OneCommandAtATime(Body&& body);
+    // An Options item (and so its toolbar button and shortcut): `handler` is its title.
+    void OptionItem_Click(int button, const QString& handler);
     void RunCommand(int Index);
     void CopySelectionGuarded();
     void qcboFontSize_ItemSelected(int ItemIndex, bool UserGenerated);
@@ -223,7 +235,12 @@ private:
     bool FinishLoadingReport();
 
     void qgrdSpecifications_FetchColumnSetup(int Index, controls::GridColumnSetup& Setup);
+    // Whether a letter stands in the array after its element 0.
+    static bool IsLetterDuplicated(const util::TextArray& pstrData, const QString& pstrLetter);
     QString MarkedText() const;
+    // Tells the user when the place marked last lies past the last column a mask or a column
+    // can hold; true then, and the command stores nothing.
+    bool MarkedPastLastColumn();
     void AddMarkedText(bool general);
     void RemoveRowFromGroupGrid();
     void RemoveRowFromColumnGrid();
@@ -272,6 +289,8 @@ private:
     bool booInRowChange_ = false;
     bool booBusy_ = false;
     bool resizing_ = false;
+    // The last place marked lies past column 32767; the selection columns kept the one before.
+    bool pastLastColumn_ = false;
     // The run's host answers the pass from the controls above.
     friend class DesignerRunHost;
     bool runActive_ = false;
