@@ -3,6 +3,7 @@
 #include "app/AppState.h"
 #include "app/ChangeUserLink.h"
 #include "app/CloseDown.h"
+#include "app/LocalCopies.h"
 
 #include "about/SaveUserInfo.h"
 #include "about/frmAbout.h"
@@ -178,6 +179,8 @@ void Main(const QStringList& arguments)
         shell::MsgBox(QString::fromLatin1(kSecondInstanceText) + QStringLiteral("2"), shell::OKOnly);
         rt::EndProcess(0);
     }
+    // Alone over the data folder: the working files found there are a crash's leftovers.
+    app::RemoveWorkingFilesLeftBehind(rt::DataFolder());
 
     g.gbooNewFilesBaseline = true;
     g.gstrNewestFileMark.clear();

@@ -3,6 +3,7 @@
 #include "designer/DesignerCells.h"
 #include "designer/DesignerHooks.h"
 #include "designer/frmAskGroupAndLine.h"
+#include "errortrap/DavuZedi.h"
 #include "errortrap/TraceFrame.h"
 #include "hostlink/HostLinkGlobals.h"
 #include "hostlink/HostLinkPorts.h"
@@ -49,6 +50,7 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QResizeEvent>
 #include <QTabBar>
 #include <QTabWidget>
@@ -56,6 +58,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <array>
+#include <set>
 #include <utility>
 
 namespace designer {
@@ -207,7 +210,43 @@ int DesignerKeyCode(const QKeyEvent* event)
     return controls::VbKeyCode(event->key());
 }
 
+// The plain copies of the windows still open. The end after an error closes no window, so
+// it removes them itself.
+std::set<QString>& OpenCopies()
+{
+    static std::set<QString> copies;
+    static const bool hooked = [] {
+        errortrap::AddExitHook([] {
+            for (const QString& path : std::exchange(OpenCopies(), {}))
+                QFile::remove(path);
+        });
+        return true;
+    }();
+    (void)hooked;
+    return copies;
+}
+
+void RemoveCopy(const QString& path)
+{
+    if (path.isEmpty())
+        return;
+    QFile::remove(path);
+    OpenCopies().erase(path);
+}
+
 }  // namespace
+
+QString PlainCopyName(const QString& localCopy, qint64 window)
+{
+    return QStringLiteral("Designer_") + localCopy + QLatin1Char('_') + QString::number(window) +
+           QStringLiteral(".txt");
+}
+
+bool IsPlainCopyName(const QString& fileName)
+{
+    static const QRegularExpression name(QStringLiteral(R"(^Designer_.*_\d+\.txt$)"));
+    return name.match(fileName).hasMatch();
+}
 
 frmReport::frmReport() : controls::Form(QStringLiteral("frmReport"))
 {
@@ -217,7 +256,7 @@ frmReport::frmReport() : controls::Form(QStringLiteral("frmReport"))
 
 frmReport::~frmReport()
 {
-    AbandonPlainCopy();
+    DropPlainCopy();
     // The bar loses its buttons as the children go, after this window's part is gone.
     disconnect(tbrDown_, nullptr, this, nullptr);
 }
@@ -574,27 +613,27 @@ bool frmReport::LoadFileFromMain(const QString& pstrFile)
     // An earlier report still coming in is dropped, with what it wrote of its copy.
     AbandonPlainCopy();
     const QString folder = hostlink::HostLink().gPrintFileFolder;
-    const QString copy =
-        QDir(folder).filePath(QStringLiteral("Designer_") + QFileInfo(pstrFile).completeBaseName() +
-                              QStringLiteral("_") + QString::number(hWnd()) + QStringLiteral(".txt"));
+    const QString copy = QDir(folder).filePath(PlainCopyName(QFileInfo(pstrFile).completeBaseName(), hWnd()));
     // The copy is private to the user from its creation; the pieces are appended as they come.
     QString error;
     bool ok = !folder.isEmpty() && QDir().mkpath(folder) && QFileInfo::exists(pstrFile);
     const bool fresh = ok;
     if (ok) {
-        QFile::remove(copy);
+        RemoveCopy(copy);
         ok = rt::AppendToFile(copy, QByteArray(), &error);
     }
     if (ok) {
-        if (!originalFileName_.isEmpty() && originalFileName_ != copy)
-            QFile::remove(originalFileName_);
+        if (originalFileName_ != copy)
+            DropPlainCopy();
         originalFileName_ = copy;
+        OpenCopies().insert(copy);
         copyState_ = CopyState::Writing;
         copyWritten_ = 0;
         // The first piece comes in now; the rest between events, each appended to the copy.
         ScopedFlag loading(this, loadingFromMain_);
-        ok = rtbReport_->LoadFile(pstrFile, &error,
-                                  [this](QByteArrayView piece, QString* why) { return AppendPlainPiece(piece, why); });
+        // The box shows the copy's own pages: the text is not held in memory twice.
+        ok = rtbReport_->LoadFile(
+            pstrFile, &error, [this](QByteArrayView piece, QString* why) { return AppendPlainPiece(piece, why); }, copy);
         rtbReport_->SetFileName(copy);
     }
     if (ok && !rtbReport_->Loading())
@@ -604,7 +643,7 @@ bool frmReport::LoadFileFromMain(const QString& pstrFile)
             util::Add_status(1, QStringLiteral("The designer could not load ") + pstrFile + QStringLiteral(": ") + error);
         AbandonPlainCopy();
         if (fresh)
-            QFile::remove(copy);
+            RemoveCopy(copy);
         shell::MsgBox(kNotDownloaded, shell::OKOnly);
         Unload();
         return false;
@@ -641,7 +680,7 @@ void frmReport::EndPlainCopy()
     util::Add_status(1, QStringLiteral("The designer's copy of the report could not be made: ") +
                             rtbReport_->LoadError());
     copyState_ = CopyState::Failed;
-    QFile::remove(originalFileName_);
+    RemoveCopy(originalFileName_);
     originalFileName_.clear();
     if (!loadingFromMain_) {
         QTimer::singleShot(0, this, [this] {
@@ -659,7 +698,15 @@ void frmReport::AbandonPlainCopy()
         return;
     copyState_ = CopyState::None;
     rtbReport_->SetText(QByteArray());
-    QFile::remove(originalFileName_);
+    RemoveCopy(originalFileName_);
+    originalFileName_.clear();
+}
+
+void frmReport::DropPlainCopy()
+{
+    AbandonPlainCopy();
+    copyState_ = CopyState::None;
+    RemoveCopy(originalFileName_);
     originalFileName_.clear();
 }
 
@@ -725,8 +772,8 @@ void frmReport::Form_Unload(int& Cancel)
         return errortrap::TraceArgs().Value("Cancel", Cancel).Text();
     });
     frame.Do(1, [&] {
-        // A report still coming in stops here; what it wrote of its copy goes.
-        AbandonPlainCopy();
+        // The plain copy lives only as long as the window, whole or still coming in.
+        DropPlainCopy();
         if (util::Util().gbooClosing)
             return;
         struct DialogClosed {

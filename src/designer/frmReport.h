@@ -64,6 +64,12 @@ class PresetSettings;
 
 namespace designer {
 
+// The designer's private plain copy of a local copy: "Designer_<local copy>_<window>.txt" in
+// the print-file folder. It lives only as long as its window; what a crash left is removed at
+// the next start.
+QString PlainCopyName(const QString& localCopy, qint64 window);
+bool IsPlainCopyName(const QString& fileName);
+
 class frmReport : public controls::Form {
     Q_OBJECT
 public:
@@ -93,7 +99,7 @@ public:
     // ---- public operations
     void SetFormCaption(const QString& pstrCaption);
     // Unscrambles the local copy into a plain copy of the window's own (private to the
-    // user, in the print-file folder, removed with the local copies) and shows it: the first
+    // user, in the print-file folder, removed when the window closes) and shows it: the first
     // piece at once, the rest between events, each piece appended to the copy. A copy that is
     // missing or cannot be unscrambled, or a plain copy that cannot be written, is told and
     // the window closes (false when that happens before the call returns).
@@ -231,6 +237,8 @@ private:
     void EndPlainCopy();
     // Stops a load still coming in and removes what it wrote of the copy.
     void AbandonPlainCopy();
+    // Removes the copy, whole or still coming in.
+    void DropPlainCopy();
     // Brings the rest of the report in; false when its plain copy could not be made.
     bool FinishLoadingReport();
 

@@ -7,6 +7,8 @@
 #include "DemoDistrict.h"
 #include "SecretScan.h"
 
+#include "designer/frmReport.h"
+#include "extract/DownloadFileWriter.h"
 #include "util/Cipher.h"
 
 #include <QDir>
@@ -123,6 +125,64 @@ TEST_F(SkarnelProcessDrills, KilledDuringATransferLosesNothingAndLeavesNoSecretB
     EXPECT_EQ(testsupport::FindSecrets(district.Host().LogPath(), apptest::HostSecrets()), QStringList());
 }
 
+// Killed while a designer window held its plain copy and an extraction ran: the next start
+// over the same data folder removes those working files, and only those. The same names in
+// another data folder (another instance's) and the files handed to other programs stay.
+TEST_F(SkarnelProcessDrills, KilledWithADesignerOpenLeavesNoPlainCopyAfterTheNextStart)
+{
+    testsupport::HostdProcess::Options options;
+    options.reports = 60;
+    DemoDistrict district(options);
+    ASSERT_TRUE(district.Started()) << district.Error().toStdString();
+    QTemporaryDir appData;
+    QTemporaryDir otherAppData;
+    ASSERT_TRUE(appData.isValid() && otherAppData.isValid());
+    RunToTheEnd(district, appData.path());
+    const QString printFiles = PrintFileFolder(appData.path());
+    ASSERT_FALSE(printFiles.isEmpty()) << "no print-file folder";
+    const QString dataFolder = appData.path() + QStringLiteral("/zrv");
+    ASSERT_TRUE(QFileInfo(dataFolder).isDir());
+
+    // What the killed run leaves: a plain copy whole and one half written (a print-file
+    // folder of another server too), the writer's file and the private file it was writing.
+    const QString otherServer = dataFolder + QStringLiteral("/UserFiles/SVR.10.0.0.9.PORT.5100/PrintFiles");
+    const QStringList leftovers = {
+        printFiles + QStringLiteral("/") + designer::PlainCopyName(QStringLiteral("P0000007"), 42),
+        printFiles + QStringLiteral("/") + designer::PlainCopyName(QStringLiteral("P0000008"), 43),
+        otherServer + QStringLiteral("/") + designer::PlainCopyName(QStringLiteral("P0000009"), 44),
+        dataFolder + QStringLiteral("/ZRVTempReportFileaB3dE9.zrv"),
+        dataFolder + QStringLiteral("/ZRVTempReportFileaB3dE9.zrv.Qx7yZ1"),
+    };
+    // What must stay: a hand-off copy and a kept local copy, and the same names elsewhere.
+    const QString otherFolder = otherAppData.path() + QStringLiteral("/zrv");
+    const QStringList kept = {
+        printFiles + QStringLiteral("/Excel1022025101530.txt"),
+        printFiles + QStringLiteral("/P0999999.txt"),
+        otherFolder + QStringLiteral("/UserFiles/PrintFiles/") + designer::PlainCopyName(QStringLiteral("P0000007"), 42),
+        otherFolder + QStringLiteral("/ZRVTempReportFileaB3dE9.zrv"),
+    };
+    {
+        const std::unique_ptr<SkarnelProcess> program = std::make_unique<SkarnelProcess>(district, QStringList(), appData.path());
+        ASSERT_TRUE(program->WaitForMark(QStringLiteral("shown"), kStartMs)) << program->Output().toStdString();
+        for (const QString& path : leftovers + kept) {
+            ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+            file.write("REPORT LINE\r\n");
+        }
+        program->Kill();
+    }
+
+    // The next start removes them before anything else happens; "SaveLocal" keeps nothing of them.
+    const std::unique_ptr<SkarnelProcess> program = std::make_unique<SkarnelProcess>(district, QStringList(), appData.path());
+    ASSERT_TRUE(program->WaitForMark(QStringLiteral("shown"), kStartMs)) << program->Output().toStdString();
+    for (const QString& path : leftovers)
+        EXPECT_FALSE(QFile::exists(path)) << path.toStdString();
+    for (const QString& path : kept)
+        EXPECT_TRUE(QFile::exists(path)) << path.toStdString();
+    program->Kill();
+}
+
 // The host's log lines that end a link.
 int ClosedLinks(const std::vector<QJsonObject>& log)
 {
@@ -161,7 +221,7 @@ TEST_F(SkarnelProcessDrills, AStalledSettingsServerIsWaitedForAndALostOneIsToldB
                                     {"session", QString::fromLatin1(DemoDistrict::SessionId())},
                                     {"name", "lngConnectionWaitTime"},
                                     {"value", QString::number(c.waitSeconds)}}));
-        const std::unique_ptr<SkarnelProcess> program = apptest::StartAlone(district, kStartMs);
+        const std::unique_ptr<SkarnelProcess> program = std::make_unique<SkarnelProcess>(district);
         ASSERT_TRUE(program->WaitForMark(QStringLiteral("shown"), kStartMs)) << program->Output().toStdString();
         const int shutdownsBefore = district.ShutdownRequests();
         const int closedBefore = ClosedLinks(district.Host().Log());

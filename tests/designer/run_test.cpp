@@ -97,6 +97,7 @@ protected:
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(util::StringEncryptORDecrypt(kReport, util::eEncrypt));
         file.close();
+        window_->SetFormCaption(local);
         ASSERT_TRUE(window_->LoadFileFromMain(local));
         Fill(kGroups, kColumns);
         window_->qddDelimiter()->SetListIndex(2);
@@ -176,7 +177,9 @@ TEST_F(DesignerRunTest, QuickReportShowsTheRowsInTheViewerAndKeepsNoFile)
     ASSERT_NE(viewer, nullptr);
     EXPECT_TRUE(viewer->isVisible());
     EXPECT_EQ(viewer->rtbViewReport()->Text(), kCommaRows);
-    EXPECT_FALSE(QFile::exists(viewer->Caption())) << viewer->Caption().toStdString();
+    // Named after the report it was made from, not after the working file the run removed.
+    EXPECT_EQ(viewer->Caption(), window_->Caption());
+    EXPECT_TRUE(QFile::exists(viewer->Caption())) << viewer->Caption().toStdString();
     EXPECT_EQ(LeftOverDefaults(), before);
     EXPECT_EQ(Control<controls::ZRVChkBox>("qcbPreviewMode")->Value(), 1);
     EXPECT_EQ(Control<QLabel>("lblLinesProcessed")->text(), QString());
