@@ -149,8 +149,10 @@ void DownloadFileWriter::JudgeLine(QByteArrayView line)
         return;
     }
     if (letter == "Z") {
-        if (mintLetterGroupCount == 0 && mintNoLetterGroupCount == 0 && !TrimBlanks(line).isEmpty() &&
-            line != "\f" && line != "\r" && line != "\n" && line != "\r\n")
+        // Blanks around a lone form feed or line end do not make the line worth a row.
+        const QByteArrayView trimmed = TrimBlanks(line);
+        if (mintLetterGroupCount == 0 && mintNoLetterGroupCount == 0 && !trimmed.isEmpty() && trimmed != "\f" &&
+            trimmed != "\r" && trimmed != "\n" && trimmed != "\r\n")
             WriteRow(line);
         return;
     }

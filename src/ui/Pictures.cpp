@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QScreen>
+#include <QWindow>
 #include <utility>
 
 namespace ui {
@@ -181,6 +182,11 @@ void EnforceFormSizeLimits(controls::Form* frm, int32_t minWidth, int32_t minHei
 
     if (width != frm->TwipsWidth() || height != frm->TwipsHeight())
         frm->resize(controls::TwipsToPixels(width), controls::TwipsToPixels(height));
+    // A window on its way to the screen (being shown, or being framed by the window manager)
+    // can report its frame where it never is: moving it by that reading shifts it by its
+    // frame. Its place is kept once it is on the screen; until then its showing keeps it there.
+    if (const QWindow* native = frm->windowHandle(); native && !native->isExposed())
+        return;
     if (top != frm->TwipsTop() || left != frm->TwipsLeft())
         frm->move(controls::TwipsToPixels(left), controls::TwipsToPixels(top));
 }

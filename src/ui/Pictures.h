@@ -45,7 +45,8 @@ void SetPictureObserverForTesting(PictureObserver observer);
 // Keeps a window that is neither maximized nor minimized within the limits, in twips: a
 // size limit of 0 or less and a position limit of -1 mean none. A window whose bottom or
 // right edge lies less than 600 twips from the desktop's top or left edge, or whose top or
-// left edge lies beyond the desktop, returns to 0 on that axis.
+// left edge lies beyond the desktop, returns to 0 on that axis. The place of a window that is
+// not on the screen yet (still being shown or framed) is left as it is.
 void EnforceFormSizeLimits(controls::Form* frm, int32_t minWidth, int32_t minHeight, int32_t minTop,
                            int32_t minLeft, int32_t maxWidth, int32_t maxHeight, int32_t maxTop, int32_t maxLeft);
 

@@ -210,7 +210,12 @@ qint64 rtbView::GetCharFromLine(qint64 line) const
 
 qint64 rtbView::TopLine() const { return verticalScrollBar()->value(); }
 
-qint64 rtbView::VisibleLines() const { return std::max(1, viewport()->height() / std::max(1, lineHeight_)); }
+double rtbView::FirstBaseline() const { return lead_ + QFontMetricsF(font()).ascent(); }
+
+qint64 rtbView::VisibleLines() const
+{
+    return std::max(1, (viewport()->height() - lead_) / std::max(1, lineHeight_));
+}
 
 void rtbView::SetFontSize(double points)
 {
@@ -292,6 +297,20 @@ void rtbView::Relayout()
     const QFontMetricsF metrics(font());
     charWidth_ = std::max(1.0, metrics.horizontalAdvance(QLatin1Char('M')));
     lineHeight_ = std::max(1, int(std::ceil(metrics.lineSpacing())));
+    // Some faces reach above their ascent with accented capitals: the first line is let down
+    // by as much, or it would lose its accents at the top edge (lines further down have the
+    // line above them to reach into).
+    if (lead_ < 0 || font() != leadFont_) {
+        static const QString codePage = [] {
+            QByteArray bytes;
+            for (int b = 0x21; b <= 0xFF; ++b)
+                if (b != 0x7F)
+                    bytes += char(b);
+            return rt::FromCp1252(bytes);
+        }();
+        leadFont_ = font();
+        lead_ = std::max(0, int(std::ceil(-metrics.tightBoundingRect(codePage).top() - metrics.ascent())));
+    }
     const qint64 visible = VisibleLines();
     const qint64 columns = std::max<qint64>(1, qint64(viewport()->width() / charWidth_));
     QScrollBar* v = verticalScrollBar();
@@ -327,7 +346,7 @@ qint64 rtbView::PositionAt(const QPoint& point) const
     if (text_.isEmpty())
         return 0;
     const qint64 line =
-        std::clamp<qint64>(TopLine() + std::max(0, point.y()) / lineHeight_, 0, index_.LineCount() - 1);
+        std::clamp<qint64>(TopLine() + std::max(0, point.y() - lead_) / lineHeight_, 0, index_.LineCount() - 1);
     const qint64 column = horizontalScrollBar()->value() + qint64(std::lround(std::max(0, point.x()) / charWidth_));
     const qint64 length = index_.Line(text_, line).size();
     return index_.LineStart(line) + std::min(column, length);
@@ -354,14 +373,14 @@ void rtbView::paintEvent(QPaintEvent* /*event*/)
     const qint64 top = TopLine();
     const qint64 left = horizontalScrollBar()->value();
     const qint64 columns = qint64(viewport()->width() / charWidth_) + 2;
-    const qint64 rows = viewport()->height() / lineHeight_ + 1;
+    const qint64 rows = std::max(0, viewport()->height() - lead_) / lineHeight_ + 1;
     const qint64 selA = selStart_;
     const qint64 selB = selStart_ + selLength_;
     for (qint64 r = 0; r < rows && top + r < index_.LineCount(); ++r) {
         const qint64 line = top + r;
         const QByteArrayView bytes = text_.isEmpty() ? QByteArrayView() : index_.Line(text_, line);
         const qint64 lineStart = index_.LineStart(line);
-        const int y = int(r * lineHeight_);
+        const int y = lead_ + int(r * lineHeight_);
         const double baseline = y + metrics.ascent();
         // Only the columns in sight are decoded.
         const qint64 from = std::min<qint64>(left, bytes.size());
@@ -388,7 +407,7 @@ void rtbView::paintEvent(QPaintEvent* /*event*/)
         const qint64 line = index_.LineOf(selStart_);
         if (line >= top && line < top + rows) {
             const double x = double(selStart_ - index_.LineStart(line) - left) * charWidth_;
-            const int y = int((line - top) * lineHeight_);
+            const int y = lead_ + int((line - top) * lineHeight_);
             p.setPen(pal.color(QPalette::Text));
             p.drawLine(QPointF(x, y), QPointF(x, y + lineHeight_ - 1));
         }

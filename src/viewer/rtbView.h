@@ -64,6 +64,8 @@ public:
     // The first line in sight.
     qint64 TopLine() const;
     qint64 VisibleLines() const;
+    // Where the baseline of the first line in sight lies, in pixels below the top of the text.
+    double FirstBaseline() const;
     // The path the text was loaded from, when it was loaded by name ("" otherwise).
     const QString& FileName() const { return fileName_; }
     void SetFileName(const QString& name) { fileName_ = name; }
@@ -141,6 +143,8 @@ private:
     bool dragging_ = false;
     double charWidth_ = 8;
     int lineHeight_ = 14;
+    int lead_ = -1;  // pixels above the first line's ascent (-1 until measured)
+    QFont leadFont_;  // the font lead_ was measured for
 };
 
 }  // namespace viewer

@@ -252,4 +252,69 @@ TEST_F(BrowserGrids, APersonsClicksReachTheWindowsCommandsAndPopUpMenu)
     EXPECT_FALSE(frm->mnuPop(6)->isEnabled());
 }
 
+// The pop-up shows what the row under the pointer allows, also when the button's release
+// comes in while the press that moved the current row is still being handled (a quick
+// click: both wait in the queue, and the row change lets events run).
+TEST_F(BrowserGrids, ThePopUpFollowsTheRowTheRightClickSelects)
+{
+    hostlink::HostLinkState& h = hostlink::HostLink();
+    hostlink::typPrintFileEntry withPdf = Report("ANN", "101", "J00001");
+    withPdf.SetPdfFlag("Y");
+    hostlink::typPrintFileEntry withoutPdf = Report("ANN", "102", "J00002");
+    withoutPdf.SetPdfFlag("N");
+    h.gShownPrintFiles = {hostlink::typPrintFileEntry(), withPdf, withoutPdf};
+    frm->resize(1000, 700);
+    frm->show();
+    hostlink::MainWindow().GridSize(0, 2, 18);
+    controls::ZRVDataGrid* reports = frm->qdegItems(0);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(reports->CellValue(1, browser::kColPdf), QByteArray("Yes"));
+    ASSERT_EQ(reports->CellValue(2, browser::kColPdf), QByteArray("No"));
+
+    // What the pop-up offered while it was shown.
+    struct Shown {
+        bool seen = false;
+        bool downloadPdf = false;
+        QString open;
+    };
+    auto rightClick = [&](int row, bool queued) {
+        Shown shown;
+        QTimer closer;
+        QObject::connect(&closer, &QTimer::timeout, frm.data(), [&] {
+            if (frm->mnuPopAll()->isVisible()) {
+                shown = {true, frm->mnuPop(9)->isEnabled(), frm->mnuPop(0)->text()};
+                frm->mnuPopAll()->close();
+            }
+        });
+        closer.start(10);
+        QWidget* viewport = reports->viewport();
+        const QPoint cell = reports->visualRect(reports->model()->index(row - 1, 6)).center();
+        if (queued) {
+            for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
+                QCoreApplication::postEvent(
+                    viewport, new QMouseEvent(type, QPointF(cell), QPointF(viewport->mapToGlobal(cell)), Qt::RightButton,
+                                              type == QEvent::MouseButtonPress ? Qt::RightButton : Qt::NoButton,
+                                              Qt::NoModifier));
+            QCoreApplication::processEvents();
+        } else {
+            QTest::mouseClick(viewport, Qt::RightButton, {}, cell);
+        }
+        closer.stop();
+        return shown;
+    };
+    for (bool queued : {false, true}) {
+        for (const std::vector<int>& order : {std::vector<int>{1, 2, 1}, std::vector<int>{2, 1, 2}}) {
+            reports->SetCurrentCell(order[0] == 1 ? 2 : 1, 1);
+            for (int row : order) {
+                SCOPED_TRACE(testing::Message() << (queued ? "queued" : "one by one") << ", row " << row);
+                const Shown shown = rightClick(row, queued);
+                ASSERT_TRUE(shown.seen);
+                EXPECT_EQ(shown.open, QStringLiteral("Open file on line %1").arg(row));
+                EXPECT_EQ(shown.downloadPdf, row == 1);
+                EXPECT_EQ(reports->ActiveRow(), row);
+            }
+        }
+    }
+}
+
 }  // namespace

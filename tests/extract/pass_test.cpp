@@ -25,6 +25,34 @@ TEST_F(Pass, WithoutGroupsEveryLineWithTextIsCopied)
     EXPECT_TRUE(host.statuses.empty());
 }
 
+// Without groups a line is judged blank-looking after its blanks are trimmed; what is kept is
+// still the line as it stands.
+TEST_F(Pass, WithoutGroupsBlankLookingLinesAreTrimmedFirst)
+{
+    struct Case {
+        QByteArray report;
+        QByteArray skipped;  // blank lines skipped
+        QByteArray kept;     // blank lines kept as empty rows
+    };
+    const Case cases[] = {
+        {" \f \r\n", "", ""},
+        {"\f ", "", ""},
+        {"  \f", "", ""},
+        {" \r", "", ""},
+        {" \r\r\n", "", ""},
+        {"\f", "", ""},
+        {"\r\r\n", "", ""},
+        {"   \r\n", "", "\r\n"},
+        {" TEXT \r\n", " TEXT \r\n", " TEXT \r\n"},
+        {" \f x \r\n", " \f x \r\n", " \f x \r\n"},
+        {" \f\f \r\n", " \f\f \r\n", " \f\f \r\n"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Extract(c.report, {}), c.skipped) << c.report.toPercentEncoding().toStdString();
+        EXPECT_EQ(Extract(c.report, {}, nullptr, false), c.kept) << c.report.toPercentEncoding().toStdString();
+    }
+}
+
 TEST_F(Pass, EmptyReportWritesOnlyTheHeader)
 {
     host.includeHeaders = 1;

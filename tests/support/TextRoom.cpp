@@ -5,14 +5,17 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QStyleOptionComboBox>
 #include <QStyleOptionGroupBox>
 #include <QTabBar>
 #include <QTextDocument>
@@ -169,6 +172,51 @@ void Frame(std::vector<Overflow>& out, QGroupBox* box, const QWidget* window)
     Check(out, PathOf(box, window) + QStringLiteral(" (caption)"), Shown(box->title()), label.size(), room);
 }
 
+// The controls a frame holds start below its caption and its top line, inside the room the
+// frame gives its contents.
+void Contents(std::vector<Overflow>& out, QGroupBox* box, const QWidget* window)
+{
+    QStyleOptionGroupBox option;
+    option.initFrom(box);
+    option.text = box->title();
+    option.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+    option.textAlignment = box->alignment();
+    option.lineWidth = 1;
+    const QRect contents = box->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxContents, box);
+    for (QWidget* child : box->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (!child->isVisibleTo(box) || child->isWindow())
+            continue;
+        const QRect place = child->geometry();
+        if (place.top() < contents.top())
+            out.push_back({PathOf(child, window) + QStringLiteral(" (in its frame)"), box->title(), 0,
+                           contents.top() - place.top(), place.size(), QSize(place.width(), place.bottom() - contents.top() + 1)});
+    }
+}
+
+// The text a closed drop list shows, against the room its box gives the text.
+void Combo(std::vector<Overflow>& out, QComboBox* combo, const QWidget* window)
+{
+    const QString text = combo->currentText();
+    if (text.isEmpty())
+        return;
+    QRect room;
+    if (const QLineEdit* edit = combo->lineEdit()) {
+        room = edit->geometry();
+        room.adjust(2, 0, -2, 0);  // the edit's own text margins
+    } else {
+        QStyleOptionComboBox option;
+        option.initFrom(combo);
+        option.editable = false;
+        option.frame = combo->hasFrame();
+        option.currentText = text;
+        room = combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo);
+    }
+    room = InView(combo, window, room);
+    const QSize need(combo->fontMetrics().horizontalAdvance(Drawn(text)), combo->fontMetrics().height());
+    // Across only: the box's height is the desktop's.
+    Check(out, PathOf(combo, window) + QStringLiteral(" (shown item)"), text, need, QRect(0, 0, room.width(), need.height()));
+}
+
 void Tabs(std::vector<Overflow>& out, QTabBar* bar, const QWidget* window)
 {
     const int space = bar->style()->pixelMetric(QStyle::PM_TabBarTabHSpace, nullptr, bar);
@@ -272,8 +320,11 @@ std::vector<Overflow> TextOverflows(QWidget* window)
             Label(out, label, window);
         else if (auto* button = qobject_cast<QAbstractButton*>(w))
             Button(out, button, window);
-        else if (auto* box = qobject_cast<QGroupBox*>(w))
+        else if (auto* box = qobject_cast<QGroupBox*>(w)) {
             Frame(out, box, window);
+            Contents(out, box, window);
+        } else if (auto* combo = qobject_cast<QComboBox*>(w))
+            Combo(out, combo, window);
         else if (auto* bar = qobject_cast<QTabBar*>(w))
             Tabs(out, bar, window);
         else if (auto* header = qobject_cast<QHeaderView*>(w))

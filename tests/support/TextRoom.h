@@ -1,8 +1,10 @@
 #pragma once
 // Whether a window's captions fit their boxes: every shown label, button, check box,
-// option, frame caption, tab, column header and grid cell whose text needs more room than
-// its box gives it (the box cut by the controls around it and by the window's edge), at the
-// font the control draws with; and every tool bar button that lies partly outside its bar.
+// option, frame caption, tab, column header, grid cell and drop list's shown item whose text
+// needs more room than its box gives it (the box cut by the controls around it and by the
+// window's edge), at the font the control draws with; every control that starts above the
+// room its frame gives (on the frame's caption or top line); and every tool bar button that
+// lies partly outside its bar.
 
 #include <QSize>
 #include <QString>

@@ -11,6 +11,7 @@
 
 #include <QDeadlineTimer>
 #include <QJsonObject>
+#include <QTest>
 #include <unistd.h>
 
 namespace {
@@ -28,6 +29,10 @@ const char kSeed[] = R"({
     {"user": "JSMITH", "app": "VOSK", "module": "TQPL", "section": "GENERAL", "key": "FRMVIEW2.LEFT", "value": " 3000", "desc": "View form - left"},
     {"user": "JSMITH", "app": "VOSK", "module": "TQPL", "section": "GENERAL", "key": "FRMVIEW2.WIDTH", "value": " 12000", "desc": "View form - width"},
     {"user": "JSMITH", "app": "VOSK", "module": "TQPL", "section": "GENERAL", "key": "FRMVIEW2.HEIGHT", "value": " 6000", "desc": "View form - height"},
+    {"user": "JSMITH", "app": "VOSK", "module": "TQPL", "section": "GENERAL", "key": "FRMVIEW3.TOP", "value": " 1500", "desc": "View form - top"},
+    {"user": "JSMITH", "app": "VOSK", "module": "TQPL", "section": "GENERAL", "key": "FRMVIEW3.LEFT", "value": " 0", "desc": "View form - left"},
+    {"user": "JSMITH", "app": "VOSK", "module": "TQPL", "section": "GENERAL", "key": "FRMVIEW3.WIDTH", "value": " 12000", "desc": "View form - width"},
+    {"user": "JSMITH", "app": "VOSK", "module": "TQPL", "section": "GENERAL", "key": "FRMVIEW3.HEIGHT", "value": " 6000", "desc": "View form - height"},
     {"user": "JSMITH", "app": "VOSK", "module": "TQPL", "section": "MROUTE", "key": "PRINTER", "value": "LP1", "desc": "PRINTER NAME"}]
 })";
 
@@ -128,6 +133,24 @@ TEST_F(ViewerPlacement, OpensWhereItsSlotWasAndKeepsTheLastNormalPlace)
         Close(w);
         EXPECT_EQ(P().lngSettingValue("GENERAL", "FRMVIEW2.LEFT"), 4500) << (maximised ? "maximised" : "minimised");
         EXPECT_EQ(P().lngSettingValue("GENERAL", "FRMVIEW2.WIDTH"), 13500);
+    }
+}
+
+// A viewer at the screen's left edge opens where it closed, time after time: nothing read
+// while the window is still settling on the screen moves it.
+TEST_F(ViewerPlacement, AViewerAtTheLeftEdgeStaysWhereItWas)
+{
+    for (int round = 1; round <= 5; ++round) {
+        SCOPED_TRACE(round);
+        frmView* v = Open(3, QStringLiteral("3|P0004711"), "text\r\n", Folder() + QStringLiteral("a.txt"));
+        ASSERT_NE(v, nullptr);
+        // Under a window manager the place settles once the framed window is on the screen.
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(v));
+        EXPECT_EQ(v->TwipsTop(), 1500);
+        EXPECT_EQ(v->TwipsLeft(), 0);
+        Close(v);
+        EXPECT_EQ(P().lngSettingValue("GENERAL", "FRMVIEW3.TOP"), 1500);
+        EXPECT_EQ(P().lngSettingValue("GENERAL", "FRMVIEW3.LEFT"), 0);
     }
 }
 

@@ -1339,17 +1339,28 @@ void ZRVDataGrid::mousePressEvent(QMouseEvent* event)
     pressedButton_ = event->button();
     pressedCurrent_ = index.isValid() && index == currentIndex();
     afterDoubleClick_ = false;
+    QPointer<ZRVDataGrid> self(this);
+    ++pressing_;
     if (event->button() == Qt::LeftButton) {
         QTableView::mousePressEvent(event);
-        return;
+    } else {
+        if (event->button() == Qt::RightButton && changeCellOnRightClick_ && index.isValid())
+            setCurrentIndex(index);
+        event->accept();
     }
-    if (event->button() == Qt::RightButton && changeCellOnRightClick_ && index.isValid())
-        setCurrentIndex(index);
-    event->accept();
+    if (!self || --pressing_ > 0 || !heldRelease_)
+        return;
+    const std::unique_ptr<QMouseEvent> release = std::move(heldRelease_);
+    mouseReleaseEvent(release.get());
 }
 
 void ZRVDataGrid::mouseReleaseEvent(QMouseEvent* event)
 {
+    if (pressing_ > 0) {
+        heldRelease_.reset(static_cast<QMouseEvent*>(event->clone()));
+        event->accept();
+        return;
+    }
     const QPoint pos = event->position().toPoint();
     const QModelIndex index = indexAt(pos);
     const bool click = event->button() == Qt::LeftButton && pressedButton_ == Qt::LeftButton && !afterDoubleClick_

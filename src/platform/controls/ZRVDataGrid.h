@@ -284,6 +284,10 @@ private:
     Qt::MouseButton pressedButton_ = Qt::NoButton;
     bool pressedCurrent_ = false;
     bool afterDoubleClick_ = false;
+    // A press still being handled (its handlers let events run), and the release that came
+    // meanwhile: it is handled once the press is done, so it sees the row the press chose.
+    int pressing_ = 0;
+    std::unique_ptr<QMouseEvent> heldRelease_;
     int trackedRow_ = 0;
     int trackedColumn_ = 0;
     int sortColumn_ = 0;
