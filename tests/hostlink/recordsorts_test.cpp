@@ -286,33 +286,43 @@ TEST_F(RecordSortTest, SmallSetsOfEveryShapeGiveTheProcedureOrder)
 // numbers from 40 or from 3, so that files tie across jobs and within them), a host's files
 // listed either way (which also wears out the room between neighbours' places in the sort's
 // own bookkeeping), and with job numbers coming back.
-TEST_F(RecordSortTest, ThousandsOfFilesGiveTheProcedureOrder)
+struct LargeSortSet {
+    const char* what;
+    std::vector<typPrintFileEntry> (*files)();
+    std::vector<qint32> modes;
+    std::vector<qint32> directions;
+};
+
+// One case each, so that a slow machine runs them side by side, each within its time.
+const LargeSortSet kLargeSortSets[] = {
+    {"few distinct keys, many ties", [] { return reference::RandomPrintFiles(5000, 11); }, {0}, {0, 1, 2}},
+    {"three file numbers, ties everywhere", [] { return reference::RandomPrintFiles(3000, 15, 3); }, {0}, {0, 1, 2}},
+    {"a host's files, newest first", [] { return reference::HostLikePrintFiles(5000, 12, true); }, {0}, {0, 1, 2}},
+    {"a host's files with job numbers reused", [] { return reference::HostLikePrintFiles(5000, 14, true, true); },
+     {0}, {0, 1, 2}},
+    {"a host's files, oldest first", [] { return reference::HostLikePrintFiles(5000, 16, false); }, {0}, {0, 1, 2}},
+    {"a host's files, oldest first, other modes", [] { return reference::HostLikePrintFiles(2000, 13, false); },
+     {1, 3}, {0, 1}},
+};
+
+class LargeRecordSort : public RecordSortTest, public ::testing::WithParamInterface<size_t> {};
+
+TEST_P(LargeRecordSort, ThousandsOfFilesGiveTheProcedureOrder)
 {
-    const struct {
-        const char* what;
-        std::vector<typPrintFileEntry> files;
-        std::vector<qint32> modes;
-        std::vector<qint32> directions;
-    } sets[] = {
-        {"few distinct keys, many ties", reference::RandomPrintFiles(5000, 11), {0}, {0, 1, 2}},
-        {"three file numbers, ties everywhere", reference::RandomPrintFiles(3000, 15, 3), {0}, {0, 1, 2}},
-        {"a host's files, newest first", reference::HostLikePrintFiles(5000, 12, true), {0}, {0, 1, 2}},
-        {"a host's files with job numbers reused", reference::HostLikePrintFiles(5000, 14, true, true), {0}, {0, 1, 2}},
-        {"a host's files, oldest first", reference::HostLikePrintFiles(5000, 16, false), {0}, {0, 1, 2}},
-        {"a host's files, oldest first, other modes", reference::HostLikePrintFiles(2000, 13, false), {1, 3}, {0, 1}},
-    };
-    for (const auto& set : sets) {
-        for (const qint32 mode : set.modes) {
-            for (const qint32 ascDsc : set.directions) {
-                std::vector<typPrintFileEntry> fast = set.files;
-                std::vector<typPrintFileEntry> plain = set.files;
-                hostlink::SortPrintFiles(fast, mode, ascDsc, {});
-                reference::PrintFileSortKeyed(plain, mode, ascDsc);
-                EXPECT_EQ(Differing(fast, plain), 0u) << set.what << ", mode " << mode << " direction " << ascDsc;
-            }
+    const LargeSortSet& set = kLargeSortSets[GetParam()];
+    const std::vector<typPrintFileEntry> files = set.files();
+    for (const qint32 mode : set.modes) {
+        for (const qint32 ascDsc : set.directions) {
+            std::vector<typPrintFileEntry> fast = files;
+            std::vector<typPrintFileEntry> plain = files;
+            hostlink::SortPrintFiles(fast, mode, ascDsc, {});
+            reference::PrintFileSortKeyed(plain, mode, ascDsc);
+            EXPECT_EQ(Differing(fast, plain), 0u) << set.what << ", mode " << mode << " direction " << ascDsc;
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Sets, LargeRecordSort, ::testing::Range(size_t{0}, std::size(kLargeSortSets)));
 
 // ---------------------------------------------------------------------------------------
 
