@@ -174,6 +174,7 @@ private:
     std::unique_ptr<QSaveFile> pdfFile_;
     qint64 pdfBytes_ = 0;   // written of it so far
     qint64 pdfBlocks_ = 0;
+    QByteArray pdfHead_;    // its first bytes, to tell a PDF
     struct PendingFileCommand {
         QByteArray cmd, option, designator;
         AnswerHandler onAnswer;

@@ -55,6 +55,8 @@ TEST_F(HostFaultDrills, EveryRoadEndsWithNothingLostWhenTheHostMisbehaves)
         {"stop_after", "1", Road::Pdf, false, true},
         {"no_reply", "", Road::Pdf, false, true},
         {"delay", "300", Road::Pdf, false, false, false},
+        {"empty_pdf", "", Road::Pdf},
+        {"empty_pdf", "1", Road::Pdf},
         {"close", "", Road::Retrieve, true},
         {"garbage", "", Road::Retrieve, true},
         {"close", "", Road::Pdf, true},
