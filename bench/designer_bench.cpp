@@ -6,11 +6,15 @@
 //   - the designer's plain copy (the local copy read, unscrambled, written private and handed
 //     to the report box, piece by piece, until the last piece is in) beside `cp` of the plain
 //     bytes; the copy must equal them;
+//   - a new designer window opened on the local copy to its plain copy whole (the last piece
+//     in) beside `cp` of the plain bytes; the copy must equal them;
 //   - the status of a caret marking text on the last line (GetCursorStatus), absolute.
+// Error trapping is on, as the shipped program runs.
 
 #include "PeerRounds.h"
 #include "ViewerReport.h"
 #include "designer/frmReport.h"
+#include "errortrap/DavuZedi.h"
 #include "hostlink/HostLinkGlobals.h"
 #include "hostlink/HostLinkPorts.h"
 #include "platform/controls/StatusBar.h"
@@ -123,6 +127,9 @@ int main(int argc, char** argv)
     QTemporaryDir dir;
     if (!dir.isValid())
         return 1;
+    qputenv("APPDATA", dir.path().toLocal8Bit());
+    errortrap::ResetForTesting();
+    errortrap::fsSTART();
     hostlink::HostLink().gPrintFileFolder = dir.filePath(QStringLiteral("PrintFiles")) + QLatin1Char('/');
     const QString report = dir.filePath(QStringLiteral("report.txt"));
     const QString plain = dir.filePath(QStringLiteral("plain.txt"));
@@ -139,6 +146,7 @@ int main(int argc, char** argv)
 
     bench::PeerRounds firstScreen;
     bench::PeerRounds plainCopy;
+    bench::PeerRounds openToCopy;
     std::vector<double> status;
     int wrong = 0;
     for (int round = 0; round < kRounds; ++round) {
@@ -198,6 +206,31 @@ int main(int argc, char** argv)
         }
         w->Unload();
         Drain();
+
+        // A new window from the request to its plain copy whole, then cp, then cp first.
+        double openMs = 0;
+        if (round % 2 == 0)
+            cpMs = CopyMs(plain, cpTarget);
+        {
+            QElapsedTimer t;
+            t.start();
+            designer::frmReport* fresh = nullptr;
+            if (hostlink::Designer().OpenReport(report) && (fresh = ShownDesigner()))
+                fresh->rtbReport()->FinishLoading();
+            openMs = Ms(t);
+            if (!fresh || ReadFile(fresh->OriginalFileName()) != plainBytes) {
+                std::printf("round %d: the new window's copy differs from the plain report\n", round + 1);
+                ++wrong;
+            }
+            if (fresh)
+                fresh->Unload();
+            Drain();
+        }
+        if (round % 2)
+            cpMs = CopyMs(plain, cpTarget);
+        openToCopy.Add(openMs, cpMs);
+        if (ReadFile(cpTarget) != plainBytes)
+            ++wrong;
         QFile::remove(cpTarget);
     }
 
@@ -207,6 +240,10 @@ int main(int argc, char** argv)
     std::printf("plain copy: designer median %.1f ms, cp median %.1f ms\n", plainCopy.MedianOurs(),
                 plainCopy.MedianPeer());
     plainCopy.PrintVerdict("designer's plain copy / cp", 2.0);
+    std::printf("open to the plain copy whole: designer median %.1f ms, cp median %.1f ms\n", openToCopy.MedianOurs(),
+                openToCopy.MedianPeer());
+    if (openToCopy.PrintVerdict("designer opened to its plain copy whole / cp", 3.0))
+        std::printf("moonshot <= 2.00: %s\n", openToCopy.MedianRatio() <= 2.0 ? "MET" : "MISSED");
     const double statusMedian = bench::PeerRounds::Median(status);
     const bool statusMet = statusMedian < 1.0;
     std::printf("GetCursorStatus, text marked on the last line: median %.4f ms (min %.4f, max %.4f, %zu calls over %d "

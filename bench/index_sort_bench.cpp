@@ -1,20 +1,27 @@
 // The report-file sort at the end of an index (`hostlink::SortPrintFiles`, date mode, newest
 // first: the defaults) beside `std::stable_sort` of the same records by the same keys made
 // beforehand (user, then date and time), the two alternating for 5 rounds on fresh copies
-// made outside the timed part. Two kinds of files at 5,000, 20,000 and 50,000: a host's (jobs
-// of a few files each, numbers unique for the period with some reused, jobs of a user
-// running at the same time, newest first as listed) and random ones over few keys (12 job
-// numbers reused across three years: every job interleaves with others). Before timing, the
-// sort's order is checked against the exchange procedure record for record.
-// Goal: 50,000 of a host's files within 100 ms; moonshot within 1.5x the stable sort.
+// made outside the timed part. Three kinds of files at 5,000, 20,000 and 50,000: a host's
+// (jobs of a few files each, numbers unique for the period, jobs of a user running at the
+// same time, newest first as listed), the same with now and then a job number that comes
+// back months later, and random ones over few keys (12 job numbers reused across three
+// years: every job interleaves with others); and the random kind at 200,000. Before timing,
+// the sort's order is checked against the exchange procedure record for record (up to
+// 50,000; the plain procedure would take minutes beyond). Error trapping is on, as the
+// shipped program runs it; the sort has no trace frames of its own.
+// Goals: 50,000 of each kind within 100 ms, 200,000 random ones within 500 ms; moonshot
+// within 1.5x the stable sort.
 
 #include "BenchTiming.h"
 #include "ReferenceSorts.h"
+#include "errortrap/DavuZedi.h"
 #include "hostlink/RecordSorts.h"
 #include "hostlink/typPrintFileEntry.h"
 #include "platform/runtime/Strings.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
+#include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
 #include <numeric>
@@ -26,6 +33,9 @@ constexpr qint32 kDateMode = 0;
 constexpr qint32 kDescending = 0;
 constexpr int kRounds = 5;
 constexpr double kGoalMs = 100.0;
+constexpr double kLargeGoalMs = 500.0;
+constexpr size_t kLargest = 200000;
+constexpr size_t kLargestChecked = 50000;
 constexpr double kMoonshotRatio = 1.5;
 
 using Files = std::vector<hostlink::typPrintFileEntry>;
@@ -102,13 +112,23 @@ bool SameOrder(const Files& input)
     return ours == plain;
 }
 
+const char* Verdict(bool met) { return met ? "MET" : "MISSED"; }
+
 }  // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    QCoreApplication app(argc, argv);
+    // Error trapping on, as the shipped program runs.
+    QTemporaryDir dir;
+    qputenv("APPDATA", dir.path().toLocal8Bit());
+    errortrap::ResetForTesting();
+    errortrap::fsSTART();
+
     int status = 0;
-    std::printf("report-file sort, date mode, newest first; %d rounds alternating with std::stable_sort "
-                "of the same records by keys made beforehand\n", kRounds);
+    std::printf("report-file sort, date mode, newest first, error trapping on as shipped (no trace frames in the "
+                "sort); %d rounds alternating with std::stable_sort of the same records by keys made beforehand\n",
+                kRounds);
     const struct {
         const char* kind;
         bool hostLike;
@@ -117,12 +137,13 @@ int main()
                  {"with job numbers reused", true, true},
                  {"random files over few keys", false, false}};
     for (const auto& kind : kinds) {
-        for (const size_t n : {5000u, 20000u, 50000u}) {
+        std::vector<size_t> sizes = {5000, 20000, 50000};
+        if (!kind.hostLike)
+            sizes.push_back(kLargest);
+        for (const size_t n : sizes) {
             const Files input = kind.hostLike ? reference::HostLikePrintFiles(n, static_cast<uint32_t>(n), true, kind.reused)
                                               : reference::RandomPrintFiles(n, static_cast<uint32_t>(n));
-            // The plain procedure takes seconds at 50,000 random files; their order is
-            // checked up to 20,000.
-            const bool check = kind.hostLike || n <= 20000;
+            const bool check = n <= kLargestChecked;
             if (check && !SameOrder(input)) {
                 std::printf("  %s, %zu: the order differs from the exchange procedure's\n", kind.kind, n);
                 status = 1;
@@ -131,10 +152,11 @@ int main()
             const Figures f = Measure(input);
             std::printf("  %-28s %6zu files: %9.1f ms, stable_sort %6.1f ms, ratio %.2f (%.2f-%.2f)%s\n", kind.kind, n,
                         f.oursMs, f.peerMs, f.ratio, f.ratioMin, f.ratioMax, check ? ", order identical" : "");
-            if (kind.hostLike && !kind.reused && n == 50000) {
-                std::printf("  goal: 50,000 of a host's files within %.0f ms: %s; moonshot within %.1fx stable_sort: %s\n",
-                            kGoalMs, f.oursMs <= kGoalMs ? "MET" : "MISSED", kMoonshotRatio,
-                            f.ratio <= kMoonshotRatio ? "MET" : "MISSED");
+            if (n == 50000) {
+                std::printf("    goal: within %.0f ms: %s; moonshot within %.1fx stable_sort: %s\n", kGoalMs,
+                            Verdict(f.oursMs <= kGoalMs), kMoonshotRatio, Verdict(f.ratio <= kMoonshotRatio));
+            } else if (n == kLargest) {
+                std::printf("    goal: within %.0f ms: %s\n", kLargeGoalMs, Verdict(f.oursMs <= kLargeGoalMs));
             }
         }
     }

@@ -1,10 +1,16 @@
 #include "app/LocalCopies.h"
 
 #include "app/AppState.h"
+#include "designer/frmReport.h"
+#include "extract/DownloadFileWriter.h"
 #include "hostlink/HostLinkGlobals.h"
 #include "platform/runtime/RuntimeError.h"
 #include "util/FileUtils.h"
 
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
 #include <QString>
 #include <exception>
 
@@ -25,6 +31,30 @@ void RemoveLocalCopies(int32_t saveLocal)
     } catch (const rt::RuntimeError&) {
     } catch (const std::exception&) {
     }
+}
+
+namespace {
+
+void RemoveNamed(const QString& folder, bool (*owned)(const QString&))
+{
+    for (const QFileInfo& file : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (owned(file.fileName()) && !file.isSymLink() && file.isFile())
+            QFile::remove(file.filePath());
+    }
+}
+
+}  // namespace
+
+void RemoveWorkingFilesLeftBehind(const QString& dataFolder)
+{
+    if (dataFolder.isEmpty())
+        return;
+    RemoveNamed(dataFolder, &extract::DownloadFileWriter::IsWorkingFileName);
+    // The print-file folders of every server and user that ran over this data folder.
+    QDirIterator folders(QDir(dataFolder).filePath(QStringLiteral("UserFiles")), {QStringLiteral("PrintFiles")},
+                         QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDirIterator::Subdirectories);
+    while (folders.hasNext())
+        RemoveNamed(folders.next(), &designer::IsPlainCopyName);
 }
 
 }  // namespace app

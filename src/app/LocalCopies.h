@@ -5,6 +5,7 @@
 // any other road, and an end that bypasses the shutdown (an error nobody handled, through
 // the exit hook that the main window's load registers once it has read "SaveLocal").
 
+#include <QString>
 #include <cstdint>
 
 namespace app {
@@ -15,5 +16,11 @@ namespace app {
 // run: the first call decides (StartupGlobals::booLocalCopiesRemoved), later calls do
 // nothing. No error reaches the caller; each removal and failure is a diagnostic log line.
 void RemoveLocalCopies(int32_t saveLocal);
+
+// Removes the working files that runs ended by a crash left in this data folder: the
+// designer's plain copies in every print-file folder under it, and the extraction writer's
+// files. Called at start, once the data folder's lock is held, so no running instance owns
+// them. Regular files only; links are neither followed nor removed.
+void RemoveWorkingFilesLeftBehind(const QString& dataFolder);
 
 }  // namespace app

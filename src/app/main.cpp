@@ -16,6 +16,7 @@
 #include "platform/runtime/App.h"
 #include "platform/runtime/Events.h"
 #include "platform/shell/MsgBox.h"
+#include "util/UtilState.h"
 
 #include <QApplication>
 #include <QByteArray>
@@ -89,7 +90,7 @@ private:
 void EndEventLoop()
 {
     // Queued: the shutdown may run inside a handler, or before the loop has started.
-    QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+    QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(util::Util().runExitStatus); });
 }
 
 }  // namespace
@@ -119,6 +120,6 @@ int main(int argc, char** argv)
     errortrap::RunGuarded([&] { modMain::Main(arguments); });
     // A start that ended before any window came up has nothing left to wait for.
     if (controls::LoadedForms().empty())
-        return 0;
+        return util::Util().runExitStatus;
     return QApplication::exec();
 }

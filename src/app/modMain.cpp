@@ -3,6 +3,7 @@
 #include "app/AppState.h"
 #include "app/ChangeUserLink.h"
 #include "app/CloseDown.h"
+#include "app/LocalCopies.h"
 
 #include "about/SaveUserInfo.h"
 #include "about/frmAbout.h"
@@ -171,17 +172,17 @@ void Main(const QStringList& arguments)
     } catch (const rt::RuntimeError&) {
     }
 
-    // A second instance of this user's program is refused, before it shows anything.
-    int32_t running = 0;
-    try {
-        running = util::TotalProcessRunning(rt::App().Title, static_cast<int32_t>(rt::App().Title.size()));
-    } catch (const rt::RuntimeError&) {
-    }
-    errortrap::DavuZedi().fsPrevInstance = running > 1;
-    if (running > 1) {
-        shell::MsgBox(QString::fromLatin1(kSecondInstanceText) + QString::number(running), shell::OKOnly);
+    // A second instance over the same data folder is refused, before it shows anything;
+    // the program of another folder or account runs beside this one.
+    rt::EnsurePrivateFolder(rt::DataFolder());
+    const bool alone = util::HoldInstanceLock(rt::DataFolder());
+    errortrap::DavuZedi().fsPrevInstance = !alone;
+    if (!alone) {
+        shell::MsgBox(QString::fromLatin1(kSecondInstanceText) + QStringLiteral("2"), shell::OKOnly);
         rt::EndProcess(0);
     }
+    // Alone over the data folder: the working files found there are a crash's leftovers.
+    app::RemoveWorkingFilesLeftBehind(rt::DataFolder());
 
     g.gbooNewFilesBaseline = true;
     g.gstrNewestFileMark.clear();

@@ -6,10 +6,14 @@
 #include <QByteArray>
 #include <QObject>
 #include <QPointer>
+#include <QString>
 #include <QTabWidget>
 #include <cstdint>
 
 namespace designer {
+
+// The source file the designer window's procedures trace under.
+inline const QString kFile = QStringLiteral("frmReport");
 
 // The tab shown while a procedure reads a grid's rows; the old tab comes back.
 class TabShown {

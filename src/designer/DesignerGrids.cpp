@@ -4,10 +4,12 @@
 #include "designer/frmReport.h"
 
 #include "designer/DesignerCells.h"
+#include "errortrap/TraceFrame.h"
 #include "platform/controls/ZRVDataGrid.h"
 #include "platform/controls/ZRVListControls.h"
 #include "platform/runtime/Cp1252.h"
 #include "platform/runtime/Numbers.h"
+#include "platform/runtime/RuntimeError.h"
 #include "platform/runtime/Strings.h"
 #include "presets/PresetGroup.h"
 #include "util/MStringSortRoutines.h"
@@ -63,59 +65,77 @@ void frmReport::ConnectGrids()
 
 // ---- events ---------------------------------------------------------------------------------
 
-void frmReport::qgrdSpecifications_ColumnOrRowChange(int Index, int CurrentRow, int /*CurrentColumn*/,
-                                                     int /*TotalRows*/, int /*TotalColumns*/)
+void frmReport::qgrdSpecifications_ColumnOrRowChange(int Index, int CurrentRow, int CurrentColumn, int TotalRows,
+                                                     int TotalColumns)
 {
-    // Going to the duplicate's cell must not run this again (its message would be cleared).
-    if (booInRowChange_)
-        return;
-    ScopedFlag changing(this, booInRowChange_);
-    DisplayMessage(QString());
-    const bool filled = !IsRowEmpty(CurrentRow);
-    SetCommand(15, filled);
-    SetCommand(10, filled);
-    if (Index == 0) {
-        controls::ZRVDataGrid* groups = qgrdSpecifications(0);
-        const int row = groups->TrackedRow();
-        const int column = groups->TrackedColumn();
-        for (int button : {4, 5, 6, 7, 8, 9})
-            SetCommand(button, true);
-        if ((column == 1 || column == 3) && row >= 1 && row < groups->RowTotal()) {
-            const QString group = groups->CellText(row, 1);
-            const QString option = groups->CellText(row, 3);
-            if (CheckForExistingGroup(group, option, row)) {
-                QApplication::beep();
-                DisplayMessage(QStringLiteral("Group ") + group + QStringLiteral(" with option ") + option +
-                               QStringLiteral(" already exist."));
-                Guard quiet(gridGuard_);
-                groups->GoToCell(row, 1);
-            }
-        }
-        const int active = groups->ActiveRow();
-        QAction* raw = Action(QStringLiteral("mnuOptionAddToRawMask"));
-        QAction* general = Action(QStringLiteral("mnuOptionAddToGeneralMask"));
-        if (!IsRowEmpty(active)) {
-            const QString letter = groups->CellText(active, 1);
-            raw->setText(QStringLiteral("Add Raw Mask to Group ") + letter);
-            general->setText(QStringLiteral("Add General Mask to Group ") + letter);
-            SetCommand(21, true);
-            SetCommand(22, true);
-        } else {
-            raw->setText(QStringLiteral("Add Raw Mask to Group"));
-            general->setText(QStringLiteral("Add General mask to Group"));
-            SetCommand(21, false);
-            SetCommand(22, false);
-        }
-    } else if (Index == 1) {
-        if (IsRowEmpty(CurrentRow))
+    errortrap::TraceFrame frame(kFile, QStringLiteral("Sub qgrdSpecifications_ColumnOrRowChange"), [&] {
+        return errortrap::TraceArgs()
+            .Value("Index", Index)
+            .Value("CurrentRow", CurrentRow)
+            .Value("CurrentColumn", CurrentColumn)
+            .Value("TotalRows", TotalRows)
+            .Value("TotalColumns", TotalColumns)
+            .Text();
+    });
+    frame.Do(1, [&] {
+        // Going to the duplicate's cell must not run this again (its message would be cleared).
+        if (booInRowChange_)
             return;
-        SetCommand(12, !(CurrentRow - 1 <= 0 || IsRowEmpty(CurrentRow - 1)));
-        SetCommand(13, !(CurrentRow >= kColumnRows || IsRowEmpty(CurrentRow + 1)));
-    }
+        ScopedFlag changing(this, booInRowChange_);
+        DisplayMessage(QString());
+        const bool filled = !IsRowEmpty(CurrentRow);
+        SetCommand(15, filled);
+        SetCommand(10, filled);
+        if (Index == 0) {
+            controls::ZRVDataGrid* groups = qgrdSpecifications(0);
+            const int row = groups->TrackedRow();
+            const int column = groups->TrackedColumn();
+            for (int button : {4, 5, 6, 7, 8, 9})
+                SetCommand(button, true);
+            if ((column == 1 || column == 3) && row >= 1 && row < groups->RowTotal()) {
+                const QString group = groups->CellText(row, 1);
+                const QString option = groups->CellText(row, 3);
+                if (CheckForExistingGroup(group, option, row)) {
+                    QApplication::beep();
+                    DisplayMessage(QStringLiteral("Group ") + group + QStringLiteral(" with option ") + option +
+                                   QStringLiteral(" already exist."));
+                    Guard quiet(gridGuard_);
+                    groups->GoToCell(row, 1);
+                }
+            }
+            const int active = groups->ActiveRow();
+            QAction* raw = Action(QStringLiteral("mnuOptionAddToRawMask"));
+            QAction* general = Action(QStringLiteral("mnuOptionAddToGeneralMask"));
+            if (!IsRowEmpty(active)) {
+                const QString letter = groups->CellText(active, 1);
+                raw->setText(QStringLiteral("Add Raw Mask to Group ") + letter);
+                general->setText(QStringLiteral("Add General Mask to Group ") + letter);
+                SetCommand(21, true);
+                SetCommand(22, true);
+            } else {
+                raw->setText(QStringLiteral("Add Raw Mask to Group"));
+                general->setText(QStringLiteral("Add General mask to Group"));
+                SetCommand(21, false);
+                SetCommand(22, false);
+            }
+        } else if (Index == 1) {
+            if (IsRowEmpty(CurrentRow))
+                return;
+            SetCommand(12, !(CurrentRow - 1 <= 0 || IsRowEmpty(CurrentRow - 1)));
+            SetCommand(13, !(CurrentRow >= kColumnRows || IsRowEmpty(CurrentRow + 1)));
+        }
+    });
 }
 
 bool frmReport::CheckForExistingGroup(const QString& pstrGroup, const QString& pstrOption, int32_t plngLastRow)
 {
+    errortrap::TraceFrame frame(kFile, QStringLiteral("Function CheckForExistingGroup"), [&] {
+        return errortrap::TraceArgs()
+            .Value("pstrGroup", pstrGroup)
+            .Value("pstrOption", pstrOption)
+            .Value("plngLastRow", plngLastRow)
+            .Text();
+    });
     if (pstrOption.isEmpty() || rt::Trim(pstrGroup).isEmpty() || pstrOption != QLatin1String("Include"))
         return false;
     controls::ZRVDataGrid* groups = qgrdSpecifications(0);
@@ -128,15 +148,25 @@ bool frmReport::CheckForExistingGroup(const QString& pstrGroup, const QString& p
     return false;
 }
 
-void frmReport::qgrdSpecifications_ValidateCell(int Index, int Row, int Column, const QString& /*Value*/,
-                                                bool& /*eCancel*/)
+void frmReport::qgrdSpecifications_ValidateCell(int Index, int Row, int Column, const QString& Value, bool& eCancel)
 {
-    if (Index == 0) {
-        if (Column == 4 && IsRowEmpty(Row, 4))
-            qgrdSpecifications(0)->SetCellValue(Row, Column, QByteArray());
-        return;
-    }
-    FollowDelimiterRule();
+    errortrap::TraceFrame frame(kFile, QStringLiteral("Sub qgrdSpecifications_ValidateCell"), [&] {
+        return errortrap::TraceArgs()
+            .Value("Index", Index)
+            .Value("Row", Row)
+            .Value("Column", Column)
+            .Value("Value", Value)
+            .Value("eCancel", eCancel)
+            .Text();
+    });
+    frame.Do(1, [&] {
+        if (Index == 0) {
+            if (Column == 4 && IsRowEmpty(Row, 4))
+                qgrdSpecifications(0)->SetCellValue(Row, Column, QByteArray());
+            return;
+        }
+        FollowDelimiterRule();
+    });
 }
 
 void frmReport::SetDelimiterEnabled(bool enabled)
@@ -157,37 +187,63 @@ void frmReport::FollowDelimiterRule()
     }
 }
 
-void frmReport::qgrdSpecifications_Dirty(int Index, const QString& /*Reason*/)
+void frmReport::qgrdSpecifications_Dirty(int Index, const QString& Reason)
 {
-    SetCommand(1, true);
-    if (Index == 0) {
-        for (int button : {4, 5, 6, 7, 8, 9})
-            SetCommand(button, true);
-        GetGroupsForCombo();
-    }
+    errortrap::TraceFrame frame(kFile, QStringLiteral("Sub qgrdSpecifications_Dirty"), [&] {
+        return errortrap::TraceArgs().Value("Index", Index).Value("Reason", Reason).Text();
+    });
+    frame.Do(1, [&] {
+        SetCommand(1, true);
+        if (Index == 0) {
+            for (int button : {4, 5, 6, 7, 8, 9})
+                SetCommand(button, true);
+            GetGroupsForCombo();
+        }
+    });
 }
 
 void frmReport::qgrdSpecifications_DisplayOnlyCellClicked(int Index, int ColumnNumber, int RowNumber)
 {
-    // The mask cell of a row that holds more than its mask; not while a command runs.
-    if (Index != 0 || ColumnNumber != 4 || booBusy_ || IsRowEmpty(RowNumber, 4))
-        return;
-    ScopedFlag busy(this, booBusy_);
-    UpdateMask(RowNumber, ColumnNumber);
+    errortrap::TraceFrame frame(kFile, QStringLiteral("Sub qgrdSpecifications_DisplayOnlyCellClicked"), [&] {
+        return errortrap::TraceArgs()
+            .Value("Index", Index)
+            .Value("ColumnNumber", ColumnNumber)
+            .Value("RowNumber", RowNumber)
+            .Text();
+    });
+    frame.Do(1, [&] {
+        // The mask cell of a row that holds more than its mask; not while a command runs.
+        if (Index != 0 || ColumnNumber != 4 || booBusy_ || IsRowEmpty(RowNumber, 4))
+            return;
+        ScopedFlag busy(this, booBusy_);
+        UpdateMask(RowNumber, ColumnNumber);
+    });
 }
 
-void frmReport::qgrdSpecifications_BeforeColumnSort(int Index, int /*ColumnNumber*/, bool& Cancel)
+void frmReport::qgrdSpecifications_BeforeColumnSort(int Index, int ColumnNumber, bool& Cancel)
 {
-    if (Index != 0)
-        return;
-    Cancel = true;
-    DoSort();
+    errortrap::TraceFrame frame(kFile, QStringLiteral("Sub qgrdSpecifications_BeforeColumnSort"), [&] {
+        return errortrap::TraceArgs()
+            .Value("Index", Index)
+            .Value("ColumnNumber", ColumnNumber)
+            .Value("Cancel", Cancel)
+            .Text();
+    });
+    frame.Do(1, [&] {
+        if (Index != 0)
+            return;
+        Cancel = true;
+        DoSort();
+    });
 }
 
 // ---- questions about the group rows -------------------------------------------------------
 
 bool frmReport::DoesGroupExist(const QString& pstrGroup)
 {
+    errortrap::TraceFrame frame(kFile, QStringLiteral("Function DoesGroupExist"), [&] {
+        return errortrap::TraceArgs().Value("pstrGroup", pstrGroup).Text();
+    });
     const QString wanted = rt::Trim(pstrGroup);
     for (int row = 1; row <= kGroupRows; ++row)
         if (rt::Trim(qgrdSpecifications(0)->CellText(row, 1)) == wanted)
@@ -197,6 +253,9 @@ bool frmReport::DoesGroupExist(const QString& pstrGroup)
 
 int32_t frmReport::GetLineDepthForGroup(const QString& pstrGroup)
 {
+    errortrap::TraceFrame frame(kFile, QStringLiteral("Function GetLineDepthForGroup"), [&] {
+        return errortrap::TraceArgs().Value("pstrGroup", pstrGroup).Text();
+    });
     const QString wanted = rt::Trim(pstrGroup);
     controls::ZRVDataGrid* groups = qgrdSpecifications(0);
     for (int row = 1; row <= kGroupRows; ++row) {
@@ -210,26 +269,51 @@ int32_t frmReport::GetLineDepthForGroup(const QString& pstrGroup)
 
 void frmReport::GetGroupsForCombo()
 {
-    QStringList letters;
+    errortrap::TraceFrame frame(kFile, QStringLiteral("Sub GetGroupsForCombo"));
+    // Element 0 stays empty: it sorts first and never enters the list.
+    util::TextArray letters(QList<QString>{QString()}, 0);
     for (int row = 1; row <= kGroupRows; ++row) {
         const QString letter = rt::Trim(qgrdSpecifications(0)->CellText(row, 1));
-        if (!letter.isEmpty() && !letters.contains(letter))
-            letters.push_back(letter);
+        if (!letter.isEmpty() && !IsLetterDuplicated(letters, letter))
+            letters = util::TextArray(letters.Items() + QList<QString>{letter}, 0);
     }
-    std::stable_sort(letters.begin(), letters.end(),
-                     [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
-    qgrdSpecifications(1)->SetColumnList(1, (QStringList{QStringLiteral(" ")} + letters).join(QLatin1Char('|')));
+    util::QuickSortStringsStart(letters, true, false);
+    QString list = QStringLiteral(" |");
+    for (int32_t i = 1; i <= letters.UBound(); ++i)
+        list += letters[i] + QLatin1Char('|');
+    list.chop(1);
+    qgrdSpecifications(1)->SetColumnList(1, list);
+}
+
+bool frmReport::IsLetterDuplicated(const util::TextArray& pstrData, const QString& pstrLetter)
+{
+    errortrap::TraceFrame frame(kFile, QStringLiteral("Function IsLetterDuplicated"), [&] {
+        return errortrap::TraceArgs().Array("pstrData").Value("pstrLetter", pstrLetter).Text();
+    });
+    for (int32_t i = 1; i <= pstrData.UBound(); ++i)
+        if (pstrData[i] == pstrLetter)
+            return true;
+    return false;
 }
 
 void frmReport::txtLines_LostFocus()
 {
-    const double lines = rt::Val(txtLines_->text());
+    // A number beyond the number range is out of bounds like any other.
+    double lines = 0;
+    try {
+        lines = rt::Val(txtLines_->text());
+    } catch (const rt::RuntimeError&) {
+        lines = 0;
+    }
     if (lines < 1 || lines > 100000)
         txtLines_->setText(QStringLiteral("300"));
 }
 
 std::shared_ptr<presets::PresetGroup> frmReport::CreatePresetGroup(int32_t plngRow)
 {
+    errortrap::TraceFrame frame(kFile, QStringLiteral("Function CreatePresetGroup"), [&] {
+        return errortrap::TraceArgs().Value("plngRow", plngRow).Text();
+    });
     controls::ZRVDataGrid* groups = qgrdSpecifications(0);
     auto group = std::make_shared<presets::PresetGroup>();
     group->Let_Group(rt::Trim(groups->CellText(plngRow, 1)));
@@ -248,6 +332,7 @@ std::shared_ptr<presets::PresetGroup> frmReport::CreatePresetGroup(int32_t plngR
 
 void frmReport::Remove_Row()
 {
+    errortrap::TraceFrame frame(kFile, QStringLiteral("Sub Remove_Row"));
     SetCommand(15, false);
     const bool groups = SSTab1_->currentIndex() == 0;
     if (groups)
@@ -280,6 +365,7 @@ void RemoveRow(controls::ZRVDataGrid* grid, int removed, int rows, int columns)
 
 void frmReport::RemoveRowFromGroupGrid()
 {
+    errortrap::TraceFrame frame(kFile, QStringLiteral("Sub RemoveRowFromGroupGrid"));
     Guard quiet(gridGuard_);
     controls::ZRVDataGrid* groups = qgrdSpecifications(0);
     RemoveRow(groups, groups->ActiveRow(), kGroupRows, kGroupColumns);
@@ -287,6 +373,7 @@ void frmReport::RemoveRowFromGroupGrid()
 
 void frmReport::RemoveRowFromColumnGrid()
 {
+    errortrap::TraceFrame frame(kFile, QStringLiteral("Sub RemoveRowFromColumnGrid"));
     {
         Guard quiet(gridGuard_);
         controls::ZRVDataGrid* columns = qgrdSpecifications(1);
@@ -298,6 +385,9 @@ void frmReport::RemoveRowFromColumnGrid()
 
 void frmReport::MoveRowUpOrDown(bool pblnMoveUp)
 {
+    errortrap::TraceFrame frame(kFile, QStringLiteral("Sub MoveRowUpOrDown"), [&] {
+        return errortrap::TraceArgs().Value("pblnMoveUp", pblnMoveUp).Text();
+    });
     controls::ZRVDataGrid* columns = qgrdSpecifications(1);
     const int row = columns->ActiveRow();
     if (row < 1 || row > kColumnRows)
@@ -327,6 +417,7 @@ void frmReport::MoveRowUpOrDown(bool pblnMoveUp)
 
 void frmReport::DoSort()
 {
+    errortrap::TraceFrame frame(kFile, QStringLiteral("Sub DoSort"));
     // Every filled row counts, also below an empty one: a gap loses no group.
     TabShown groupTab(SSTab1_, 0);
     util::ObjectArray list;
@@ -349,6 +440,9 @@ void frmReport::DoSort()
 
 void frmReport::RefillGrid(const std::vector<std::shared_ptr<presets::PresetGroup>>& parrGroups)
 {
+    errortrap::TraceFrame frame(kFile, QStringLiteral("Sub RefillGrid"), [&] {
+        return errortrap::TraceArgs().Array("parrGroups").Text();
+    });
     if (parrGroups.empty())
         return;
     Guard quiet(gridGuard_);
@@ -372,6 +466,9 @@ void frmReport::RefillGrid(const std::vector<std::shared_ptr<presets::PresetGrou
 
 QString GetOptionFromLetter(const QString& pstrOption)
 {
+    errortrap::TraceFrame frame(kFile, QStringLiteral("Function GetOptionFromLetter"), [&] {
+        return errortrap::TraceArgs().Value("pstrOption", pstrOption).Text();
+    });
     const QString upper = pstrOption.toUpper();
     if (upper == QLatin1String("I"))
         return QStringLiteral("Include");
@@ -384,6 +481,9 @@ QString GetOptionFromLetter(const QString& pstrOption)
 
 QString GetLetterFromOption(const QString& pstrLetter)
 {
+    errortrap::TraceFrame frame(kFile, QStringLiteral("Function GetLetterFromOption"), [&] {
+        return errortrap::TraceArgs().Value("pstrLetter", pstrLetter).Text();
+    });
     const QString upper = pstrLetter.toUpper();
     if (upper == QLatin1String("INCLUDE"))
         return QStringLiteral("I");
@@ -417,6 +517,9 @@ constexpr std::array<ColumnOption, 8> kColumnOptions{{
 
 QString GetColumnOptionFromLetterCode(const QString& pstrLetterCode)
 {
+    errortrap::TraceFrame frame(kFile, QStringLiteral("Function GetColumnOptionFromLetterCode"), [&] {
+        return errortrap::TraceArgs().Value("pstrLetterCode", pstrLetterCode).Text();
+    });
     const QString upper = pstrLetterCode.toUpper();
     for (const ColumnOption& option : kColumnOptions)
         if (upper == QLatin1String(option.code))
@@ -426,6 +529,9 @@ QString GetColumnOptionFromLetterCode(const QString& pstrLetterCode)
 
 QString GetLetterCodeFromColumnOption(const QString& pstrOption)
 {
+    errortrap::TraceFrame frame(kFile, QStringLiteral("Function GetLetterCodeFromColumnOption"), [&] {
+        return errortrap::TraceArgs().Value("pstrOption", pstrOption).Text();
+    });
     for (const ColumnOption& option : kColumnOptions)
         if (pstrOption == QLatin1String(option.caption))
             return QString::fromLatin1(option.code);
@@ -434,12 +540,18 @@ QString GetLetterCodeFromColumnOption(const QString& pstrOption)
 
 QString ProcessOptionToString(int32_t pValue)
 {
+    errortrap::TraceFrame frame(kFile, QStringLiteral("Function ProcessOptionToString"), [&] {
+        return errortrap::TraceArgs().Typed("pValue", "ProcessOption").Text();
+    });
     return pValue >= 0 && pValue < int32_t(kColumnOptions.size()) ? QString::fromLatin1(kColumnOptions[size_t(pValue)].code)
                                                                    : QString();
 }
 
 int32_t CreatePresetDelimiter(const QString& pstrDelimeter)
 {
+    errortrap::TraceFrame frame(kFile, QStringLiteral("Function CreatePresetDelimiter"), [&] {
+        return errortrap::TraceArgs().Value("pstrDelimeter", pstrDelimeter).Text();
+    });
     const QString upper = pstrDelimeter.toUpper();
     if (upper == QLatin1String("C"))
         return 2;

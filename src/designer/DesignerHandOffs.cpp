@@ -3,6 +3,7 @@
 // go with the local copies when the program closes.
 #include "designer/frmReport.h"
 
+#include "designer/DesignerCells.h"
 #include "designer/DesignerHooks.h"
 #include "errortrap/TraceFrame.h"
 #include "hostlink/HostLinkGlobals.h"
@@ -22,8 +23,6 @@
 namespace designer {
 
 namespace {
-
-const QString kFile = QStringLiteral("frmReport");
 
 // Month, day, year, hour, month, hour, minute, second: each from its own reading of the
 // clock, without leading zeros.

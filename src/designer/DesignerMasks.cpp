@@ -1,8 +1,10 @@
 // Masks and columns made from the text marked in the report.
 #include "designer/frmReport.h"
 
+#include "designer/DesignerCells.h"
 #include "designer/frmAskGroupAndLine.h"
 #include "designer/frmMakeMask.h"
+#include "errortrap/TraceFrame.h"
 #include "extract/ZRVMask.h"
 #include "platform/controls/Form.h"
 
@@ -52,8 +54,11 @@ QString MaskLine(const QString& mask, const QByteArray& beginCell, const QByteAr
 
 }  // namespace
 
-void frmReport::UpdateMask(int32_t RowNumber, int32_t /*ColumnNumber*/)
+void frmReport::UpdateMask(int32_t RowNumber, int32_t ColumnNumber)
 {
+    errortrap::TraceFrame frame(kFile, QStringLiteral("Sub UpdateMask"), [&] {
+        return errortrap::TraceArgs().Value("RowNumber", RowNumber).Value("ColumnNumber", ColumnNumber).Text();
+    });
     controls::ZRVDataGrid* groups = qgrdSpecifications(0);
     if (RowNumber < 1 || RowNumber >= groups->RowTotal())
         return;
@@ -80,6 +85,7 @@ void frmReport::UpdateMask(int32_t RowNumber, int32_t /*ColumnNumber*/)
 
 void frmReport::MaskEdit()
 {
+    errortrap::TraceFrame frame(kFile, QStringLiteral("Sub MaskEdit"));
     if (SSTab1_->currentIndex() != 0)
         return;
     controls::ZRVDataGrid* groups = qgrdSpecifications(0);
@@ -90,8 +96,21 @@ void frmReport::MaskEdit()
 
 QString frmReport::MarkedText() const { return rt::FromCp1252(rtbReport_->SelText()); }
 
+bool frmReport::MarkedPastLastColumn()
+{
+    if (!pastLastColumn_)
+        return false;
+    QApplication::beep();
+    DisplayMessage(QStringLiteral("The place marked is past column %1, the last column a mask or a column can hold.")
+                       .arg(INT16_MAX));
+    return true;
+}
+
 QString frmReport::CreateGeneralMask(const QString& pstrMask)
 {
+    errortrap::TraceFrame frame(kFile, QStringLiteral("Function CreateGeneralMask"), [&] {
+        return errortrap::TraceArgs().Value("pstrMask", pstrMask).Text();
+    });
     static const QString kKept = QStringLiteral("!$%^&*()-{}|[]\\:/.");
     QString mask;
     mask.reserve(pstrMask.size());
@@ -110,12 +129,18 @@ QString frmReport::CreateGeneralMask(const QString& pstrMask)
 
 bool frmReport::IsMaskRaw(const QString& pstrMask)
 {
+    errortrap::TraceFrame frame(kFile, QStringLiteral("Function IsMaskRaw"), [&] {
+        return errortrap::TraceArgs().Value("pstrMask", pstrMask).Text();
+    });
     return !pstrMask.contains(QLatin1Char('#')) && !pstrMask.contains(QLatin1Char('@')) &&
            !pstrMask.contains(QLatin1Char('~'));
 }
 
 bool frmReport::CheckForOverlapInCurrentMask(int32_t plngRow)
 {
+    errortrap::TraceFrame frame(kFile, QStringLiteral("Function CheckForOverlapInCurrentMask"), [&] {
+        return errortrap::TraceArgs().Value("plngRow", plngRow).Text();
+    });
     controls::ZRVDataGrid* groups = qgrdSpecifications(0);
     if (plngRow < 1 || plngRow >= groups->RowTotal())
         return true;
@@ -133,6 +158,9 @@ bool frmReport::CheckForOverlapInCurrentMask(int32_t plngRow)
 
 void frmReport::AddToMask(const QString& pstrAdditionalMask, int32_t plngRow)
 {
+    errortrap::TraceFrame frame(kFile, QStringLiteral("Sub AddToMask"), [&] {
+        return errortrap::TraceArgs().Value("pstrAdditionalMask", pstrAdditionalMask).Value("plngRow", plngRow).Text();
+    });
     controls::ZRVDataGrid* groups = qgrdSpecifications(0);
     const QByteArray beginCell = groups->CellValue(plngRow, 6);
     const QByteArray endCell = groups->CellValue(plngRow, 7);
@@ -169,6 +197,7 @@ void frmReport::AddToMask(const QString& pstrAdditionalMask, int32_t plngRow)
 
 int16_t frmReport::GetEmptySlotForGroup()
 {
+    errortrap::TraceFrame frame(kFile, QStringLiteral("Function GetEmptySlotForGroup"));
     controls::ZRVDataGrid* groups = qgrdSpecifications(0);
     for (int row = 1; row <= kGroupRows; ++row)
         if (groups->CellValue(row, 2).isEmpty() && groups->CellValue(row, 3).isEmpty() &&
@@ -179,6 +208,7 @@ int16_t frmReport::GetEmptySlotForGroup()
 
 int16_t frmReport::GetEmptySlotForColumn()
 {
+    errortrap::TraceFrame frame(kFile, QStringLiteral("Function GetEmptySlotForColumn"));
     controls::ZRVDataGrid* columns = qgrdSpecifications(1);
     for (int row = 1; row <= kColumnRows; ++row) {
         bool empty = true;
@@ -190,8 +220,11 @@ int16_t frmReport::GetEmptySlotForColumn()
     return 0;
 }
 
-QString frmReport::GetLetterFromNum(int32_t /*plngNumber*/)
+QString frmReport::GetLetterFromNum(int32_t plngNumber)
 {
+    errortrap::TraceFrame frame(kFile, QStringLiteral("Function GetLetterFromNum"), [&] {
+        return errortrap::TraceArgs().Value("plngNumber", plngNumber).Text();
+    });
     QString highest = QStringLiteral(" ");
     controls::ZRVDataGrid* groups = qgrdSpecifications(0);
     for (int row = 1; row <= kGroupRows; ++row) {
@@ -207,6 +240,15 @@ QString frmReport::GetLetterFromNum(int32_t /*plngNumber*/)
 
 void frmReport::PutGroupDataInGrid(const QString& pstrMask, bool pblnGeneralMask, bool pblnNoGroup)
 {
+    errortrap::TraceFrame frame(kFile, QStringLiteral("Sub PutGroupDataInGrid"), [&] {
+        return errortrap::TraceArgs()
+            .Value("pstrMask", pstrMask)
+            .Value("pblnGeneralMask", pblnGeneralMask)
+            .Value("pblnNoGroup", pblnNoGroup)
+            .Text();
+    });
+    if (MarkedPastLastColumn())
+        return;
     controls::ZRVDataGrid* groups = qgrdSpecifications(0);
     const int16_t row = GetEmptySlotForGroup();
     if (row == 0) {
@@ -231,6 +273,9 @@ void frmReport::PutGroupDataInGrid(const QString& pstrMask, bool pblnGeneralMask
 
 void frmReport::PutColumnDataInGrid(const QString& pstrGroup, int16_t pintLine)
 {
+    errortrap::TraceFrame frame(kFile, QStringLiteral("Sub PutColumnDataInGrid"), [&] {
+        return errortrap::TraceArgs().Value("pstrGroup", pstrGroup).Value("pintLine", pintLine).Text();
+    });
     controls::ZRVDataGrid* columns = qgrdSpecifications(1);
     const int16_t row = GetEmptySlotForColumn();
     if (row == 0) {
@@ -244,12 +289,61 @@ void frmReport::PutColumnDataInGrid(const QString& pstrGroup, int16_t pintLine)
     SetDelimiterEnabled(true);
 }
 
-void frmReport::mnuCreateRawMaskNoGroup_Click() { PutGroupDataInGrid(MarkedText(), false, true); }
-void frmReport::mnuCreateGeneralMaskNoGroup_Click() { PutGroupDataInGrid(CreateGeneralMask(MarkedText()), true, true); }
-void frmReport::mnuCreateGroupRawMask_Click() { PutGroupDataInGrid(MarkedText(), false, false); }
-void frmReport::mnuCreateGroupGeneralMask_Click() { PutGroupDataInGrid(CreateGeneralMask(MarkedText()), true, false); }
-void frmReport::mnuAddRawMaskTo_Click() { AddMarkedText(false); }
-void frmReport::mnuAddGeneralMaskTo_Click() { AddMarkedText(true); }
+// The masks and columns come from the marked text: none of the commands acts on a report
+// still coming in.
+void frmReport::mnuCreateRawMaskNoGroup_Click()
+{
+    errortrap::TraceFrame frame(kFile, QStringLiteral("Sub mnuCreateRawMaskNoGroup_Click"));
+    frame.Do(1, [&] {
+        if (FinishLoadingReport())
+            PutGroupDataInGrid(MarkedText(), false, true);
+    });
+}
+
+void frmReport::mnuCreateGeneralMaskNoGroup_Click()
+{
+    errortrap::TraceFrame frame(kFile, QStringLiteral("Sub mnuCreateGeneralMaskNoGroup_Click"));
+    frame.Do(1, [&] {
+        if (FinishLoadingReport())
+            PutGroupDataInGrid(CreateGeneralMask(MarkedText()), true, true);
+    });
+}
+
+void frmReport::mnuCreateGroupRawMask_Click()
+{
+    errortrap::TraceFrame frame(kFile, QStringLiteral("Sub mnuCreateGroupRawMask_Click"));
+    frame.Do(1, [&] {
+        if (FinishLoadingReport())
+            PutGroupDataInGrid(MarkedText(), false, false);
+    });
+}
+
+void frmReport::mnuCreateGroupGeneralMask_Click()
+{
+    errortrap::TraceFrame frame(kFile, QStringLiteral("Sub mnuCreateGroupGeneralMask_Click"));
+    frame.Do(1, [&] {
+        if (FinishLoadingReport())
+            PutGroupDataInGrid(CreateGeneralMask(MarkedText()), true, false);
+    });
+}
+
+void frmReport::mnuAddRawMaskTo_Click()
+{
+    errortrap::TraceFrame frame(kFile, QStringLiteral("Sub mnuAddRawMaskTo_Click"));
+    frame.Do(1, [&] {
+        if (FinishLoadingReport())
+            AddMarkedText(false);
+    });
+}
+
+void frmReport::mnuAddGeneralMaskTo_Click()
+{
+    errortrap::TraceFrame frame(kFile, QStringLiteral("Sub mnuAddGeneralMaskTo_Click"));
+    frame.Do(1, [&] {
+        if (FinishLoadingReport())
+            AddMarkedText(true);
+    });
+}
 
 void frmReport::AddMarkedText(bool general)
 {
@@ -258,6 +352,8 @@ void frmReport::AddMarkedText(bool general)
         DisplayMessage(QStringLiteral("No text selected"));
         return;
     }
+    if (MarkedPastLastColumn())
+        return;
     const int row = qgrdSpecifications(0)->ActiveRow();
     if (CheckForOverlapInCurrentMask(row)) {
         QApplication::beep();
@@ -269,34 +365,41 @@ void frmReport::AddMarkedText(bool general)
 
 void frmReport::mnuColumnActionsColumnRange_Click()
 {
-    if (MarkedText().isEmpty()) {
-        DisplayMessage(QStringLiteral("No text selected. Select the text to include in the mask and try again"));
-        return;
-    }
-    // The dialog serves one designer at a time: another window's leftover choices are
-    // not this one's.
-    if (controls::IsFormLoaded(QStringLiteral("frmAskGroupAndLine")) &&
-        controls::FormInstance<frmAskGroupAndLine>().AttachedReportForm() != this)
-        controls::FormInstance<frmAskGroupAndLine>().Unload();
-    const bool fresh = !controls::IsFormLoaded(QStringLiteral("frmAskGroupAndLine"));
-    frmAskGroupAndLine& dialog = controls::FormInstance<frmAskGroupAndLine>();
-    if (fresh) {
-        dialog.AttachReportForm(this);
-        dialog.SetGroup(qgrdSpecifications(0)->CellText(qgrdSpecifications(0)->ActiveRow(), 1));
-    }
-    QPointer<frmReport> self(this);
-    QPointer<frmAskGroupAndLine> asked(&dialog);
-    dialog.Show(true);
-    if (!self)
-        return;
-    // Closed by its box, the dialog answered Cancel.
-    const QString group = asked ? rt::Trim(asked->Group()) : QStringLiteral("Z");
-    const int16_t line = asked ? asked->LineNumber() : int16_t(-1);
-    if (group != QLatin1String("Z"))
-        PutColumnDataInGrid(group, line);
-    controls::ZRVDataGrid* columns = qgrdSpecifications(1);
-    qgrdSpecifications_ColumnOrRowChange(1, columns->ActiveRow(), columns->ActiveColumn(), columns->RowTotal(),
-                                         columns->ColumnTotal());
+    errortrap::TraceFrame frame(kFile, QStringLiteral("Sub mnuColumnActionsColumnRange_Click"));
+    frame.Do(1, [&] {
+        if (!FinishLoadingReport())
+            return;
+        if (MarkedText().isEmpty()) {
+            DisplayMessage(QStringLiteral("No text selected. Select the text to include in the mask and try again"));
+            return;
+        }
+        if (MarkedPastLastColumn())
+            return;
+        // The dialog serves one designer at a time: another window's leftover choices are
+        // not this one's.
+        if (controls::IsFormLoaded(QStringLiteral("frmAskGroupAndLine")) &&
+            controls::FormInstance<frmAskGroupAndLine>().AttachedReportForm() != this)
+            controls::FormInstance<frmAskGroupAndLine>().Unload();
+        const bool fresh = !controls::IsFormLoaded(QStringLiteral("frmAskGroupAndLine"));
+        frmAskGroupAndLine& dialog = controls::FormInstance<frmAskGroupAndLine>();
+        if (fresh) {
+            dialog.AttachReportForm(this);
+            dialog.SetGroup(qgrdSpecifications(0)->CellText(qgrdSpecifications(0)->ActiveRow(), 1));
+        }
+        QPointer<frmReport> self(this);
+        QPointer<frmAskGroupAndLine> asked(&dialog);
+        dialog.Show(true);
+        if (!self)
+            return;
+        // Closed by its box, the dialog answered Cancel.
+        const QString group = asked ? rt::Trim(asked->Group()) : QStringLiteral("Z");
+        const int16_t line = asked ? asked->LineNumber() : int16_t(-1);
+        if (group != QLatin1String("Z"))
+            PutColumnDataInGrid(group, line);
+        controls::ZRVDataGrid* columns = qgrdSpecifications(1);
+        qgrdSpecifications_ColumnOrRowChange(1, columns->ActiveRow(), columns->ActiveColumn(), columns->RowTotal(),
+                                             columns->ColumnTotal());
+    });
 }
 
 }  // namespace designer

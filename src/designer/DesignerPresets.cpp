@@ -3,6 +3,7 @@
 #include "designer/frmReport.h"
 
 #include "designer/DesignerCells.h"
+#include "errortrap/TraceFrame.h"
 #include "platform/controls/ZRVChoiceControls.h"
 #include "platform/controls/ZRVDataGrid.h"
 #include "platform/controls/ZRVListControls.h"
@@ -27,11 +28,21 @@ namespace designer {
 
 namespace {
 
-// The hourglass for the length of a preset's round trip.
+// The hourglass for the length of a preset's round trip, released before the user is told
+// anything: nobody waits for a message under the hourglass.
 class Hourglass {
 public:
     Hourglass() { controls::SetScreenMousePointer(controls::MousePointer::Hourglass); }
-    ~Hourglass() { controls::SetScreenMousePointer(controls::MousePointer::Default); }
+    ~Hourglass() { Release(); }
+    void Release()
+    {
+        if (held_)
+            controls::SetScreenMousePointer(controls::MousePointer::Default);
+        held_ = false;
+    }
+
+private:
+    bool held_ = true;
 };
 
 // The preset's own refusals: too many groups, not loaded, not saved.
@@ -55,15 +66,17 @@ constexpr int kStoredHeaderLength = 30;
 
 void frmReport::SavePresets()
 {
+    errortrap::TraceFrame frame(kFile, QStringLiteral("Sub SavePresets"));
     // What the stored record cannot hold is said before anything goes out.
     QStringList lost;
     controls::ZRVDataGrid* groups = qgrdSpecifications(0);
     for (int row = 1; row <= 24; ++row)
         if (!groups->CellValue(row, 4).isEmpty() && rt::Val(groups->CellValue(row, 7)) > kStoredMaskEnd)
             lost << QStringLiteral("The mask of group row %1 ends past column %2.").arg(row).arg(kStoredMaskEnd);
+    // A header is kept trimmed: its blanks around it take no room.
     controls::ZRVDataGrid* columns = qgrdSpecifications(1);
     for (int row = 1; row <= 48; ++row)
-        if (columns->CellValue(row, 6).size() > kStoredHeaderLength)
+        if (rt::Trim(columns->CellValue(row, 6)).size() > kStoredHeaderLength)
             lost << QStringLiteral("The header of column row %1 is longer than %2 characters.").arg(row).arg(kStoredHeaderLength);
     if (!lost.isEmpty()) {
         const QString text = QStringLiteral("The preset cannot keep all of this recipe:\r\n") + lost.join(QStringLiteral("\r\n")) +
@@ -90,6 +103,7 @@ void frmReport::SavePresets()
         if (self && !preset.Name().isEmpty())
             qtxtPresetName_->SetText(preset.Name());
     } catch (const rt::RuntimeError& e) {
+        wait.Release();
         if (!IsPresetRefusal(e))
             throw;
         TellRefusal(e);
@@ -100,6 +114,7 @@ void frmReport::SavePresets()
 
 void frmReport::GetPreset()
 {
+    errortrap::TraceFrame frame(kFile, QStringLiteral("Sub GetPreset"));
     Hourglass wait;
     QPointer<frmReport> self(this);
     try {
@@ -109,6 +124,7 @@ void frmReport::GetPreset()
             return;
         raise();
         if (preset.UserCanceledPresetGet()) {
+            wait.Release();
             shell::MsgBox(QStringLiteral("User cancelled 'get preset'"), shell::OKOnly);
             return;
         }
@@ -121,6 +137,7 @@ void frmReport::GetPreset()
         LoadFormFromPreset(preset);
         qgrdSpecifications_Dirty(0, QString());
     } catch (const rt::RuntimeError& e) {
+        wait.Release();
         // A stored group letter or option that no group may have: the preset is not taken.
         if (e.Number() == rt::ClassError(presets::kErrIllegalGroup) ||
             e.Number() == rt::ClassError(presets::kErrIllegalGroupOption)) {
@@ -135,6 +152,9 @@ void frmReport::GetPreset()
 
 void frmReport::LoadFormFromPreset(presets::PresetSettings& ppsPreset)
 {
+    errortrap::TraceFrame frame(kFile, QStringLiteral("Sub LoadFormFromPreset"), [&] {
+        return errortrap::TraceArgs().Typed("ppsPreset", "PresetSettings").Text();
+    });
     qtxtPresetName_->SetText(ppsPreset.Name());
     qtxtPresetDesc_->SetText(ppsPreset.Desc());
     qddDelimiter_->SetListIndex(CreatePresetDelimiter(ppsPreset.Delimiter()));
@@ -181,6 +201,7 @@ void frmReport::LoadFormFromPreset(presets::PresetSettings& ppsPreset)
 
 std::vector<std::shared_ptr<presets::PresetGroup>> frmReport::GetAllGroups()
 {
+    errortrap::TraceFrame frame(kFile, QStringLiteral("Function GetAllGroups"));
     TabShown groupTab(SSTab1_, 0);
     std::vector<std::shared_ptr<presets::PresetGroup>> groups;
     for (int row = 1; row <= 24; ++row)
@@ -191,6 +212,7 @@ std::vector<std::shared_ptr<presets::PresetGroup>> frmReport::GetAllGroups()
 
 std::shared_ptr<presets::PresetColumns> frmReport::CreatePresetColumns()
 {
+    errortrap::TraceFrame frame(kFile, QStringLiteral("Function CreatePresetColumns"));
     auto set = std::make_shared<presets::PresetColumns>();
     TabShown columnTab(SSTab1_, 1);
     for (int row = 1; row <= 48; ++row)
@@ -201,6 +223,9 @@ std::shared_ptr<presets::PresetColumns> frmReport::CreatePresetColumns()
 
 std::shared_ptr<presets::PresetColumn> frmReport::CreatePresetColumn(int32_t plngRow)
 {
+    errortrap::TraceFrame frame(kFile, QStringLiteral("Function CreatePresetColumn"), [&] {
+        return errortrap::TraceArgs().Value("plngRow", plngRow).Text();
+    });
     controls::ZRVDataGrid* columns = qgrdSpecifications(1);
     auto column = std::make_shared<presets::PresetColumn>();
     column->Let_GroupLink(rt::Trim(columns->CellText(plngRow, 1)));
@@ -220,6 +245,7 @@ std::shared_ptr<presets::PresetColumn> frmReport::CreatePresetColumn(int32_t pln
 
 QString frmReport::GetDelimiter() const
 {
+    errortrap::TraceFrame frame(kFile, QStringLiteral("Function GetDelimiter"));
     switch (qddDelimiter_->ListIndex()) {
     case 2: return QStringLiteral("C");
     case 3: return QStringLiteral("B");
@@ -230,6 +256,7 @@ QString frmReport::GetDelimiter() const
 
 void frmReport::ClearForm()
 {
+    errortrap::TraceFrame frame(kFile, QStringLiteral("Sub ClearForm"));
     ++gridGuard_;
     if (SSTab1_->currentIndex() == 0) {
         qgrdSpecifications(0)->ResetGrid(8, 24);
@@ -240,7 +267,11 @@ void frmReport::ClearForm()
     --gridGuard_;
 }
 
-void frmReport::qddDelimiter_GotFocus() { DisplayMessage(QString()); }
+void frmReport::qddDelimiter_GotFocus()
+{
+    errortrap::TraceFrame frame(kFile, QStringLiteral("Sub qddDelimiter_GotFocus"));
+    frame.Do(1, [&] { DisplayMessage(QString()); });
+}
 
 void frmReport::qchkSubSetClearRule1_Click()
 {

@@ -28,7 +28,6 @@ namespace designer {
 
 namespace {
 
-const QString kFile = QStringLiteral("frmReport");
 constexpr int32_t kErrNoGroups = 632;
 
 }  // namespace
@@ -120,7 +119,8 @@ frmReport::RunResult frmReport::CreateDownloadFile(bool pblnShowDownLoadFile, bo
         if (pblnShowDownLoadFile) {
             extract::frmViewDownloadFile& viewer = controls::FormInstance<extract::frmViewDownloadFile>();
             viewer.LoadFile(writer.TempFile());
-            viewer.SetFormCaption(writer.TempFile());
+            // The working file goes when the run ends: the window is named after the report.
+            viewer.SetFormCaption(Caption());
             viewer.setWindowState(viewer.windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized));
             viewer.Show();
         }

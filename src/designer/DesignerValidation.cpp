@@ -3,7 +3,9 @@
 // the columns' lines and ranges fit.
 #include "designer/frmReport.h"
 
+#include "designer/DesignerCells.h"
 #include "designer/DesignerHooks.h"
+#include "errortrap/TraceFrame.h"
 #include "platform/controls/ZRVDataGrid.h"
 #include "platform/runtime/Numbers.h"
 #include "platform/runtime/Strings.h"
@@ -31,6 +33,7 @@ struct GroupEntry {
 
 bool frmReport::ValidateGrids()
 {
+    errortrap::TraceFrame frame(kFile, QStringLiteral("Function ValidateGrids"));
     controls::ZRVDataGrid* groups = qgrdSpecifications(0);
     controls::ZRVDataGrid* columns = qgrdSpecifications(1);
     bool result = true;
@@ -157,6 +160,7 @@ bool frmReport::ValidateGrids()
 
 bool frmReport::IsAGroupLetterInGroupGrid()
 {
+    errortrap::TraceFrame frame(kFile, QStringLiteral("Function IsAGroupLetterInGroupGrid"));
     for (int row = 1; row <= kGroupRows; ++row)
         if (!rt::Trim(qgrdSpecifications(0)->CellText(row, 1)).isEmpty())
             return true;
@@ -165,6 +169,9 @@ bool frmReport::IsAGroupLetterInGroupGrid()
 
 int32_t frmReport::GetLineDepth(const QString& pstrGroup)
 {
+    errortrap::TraceFrame frame(kFile, QStringLiteral("Function GetLineDepth"), [&] {
+        return errortrap::TraceArgs().Value("pstrGroup", pstrGroup).Text();
+    });
     const QString wanted = rt::Trim(pstrGroup);
     controls::ZRVDataGrid* groups = qgrdSpecifications(0);
     for (int row = 1; row <= kGroupRows; ++row) {

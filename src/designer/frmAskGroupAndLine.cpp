@@ -1,9 +1,11 @@
 #include "designer/frmAskGroupAndLine.h"
 
 #include "designer/frmReport.h"
+#include "errortrap/TraceFrame.h"
 #include "platform/controls/ToolBar.h"
 #include "platform/controls/ZRVListControls.h"
 #include "platform/runtime/Numbers.h"
+#include "platform/runtime/RuntimeError.h"
 #include "platform/runtime/Strings.h"
 #include "settings/MFProxy.h"
 #include "settings/SettingsCatalogue.h"
@@ -20,6 +22,8 @@
 namespace designer {
 
 namespace {
+
+const QString kFile = QStringLiteral("frmAskGroupAndLine");
 
 int Px(int twips) { return controls::TwipsToPixels(twips); }
 
@@ -85,6 +89,7 @@ frmAskGroupAndLine::frmAskGroupAndLine() : controls::Form(QStringLiteral("frmAsk
 
 void frmAskGroupAndLine::Form_Load()
 {
+    errortrap::TraceFrame frame(kFile, QStringLiteral("Sub Form_Load"));
     QString name = QStringLiteral("ZRVTOLQA");
     const QPixmap icon = ui::GetStdResPicture(name, true, hWnd(), 1, false, 16, 16);
     if (!icon.isNull())
@@ -105,12 +110,16 @@ void frmAskGroupAndLine::Form_Load()
 
 void frmAskGroupAndLine::AttachReportForm(frmReport* frm)
 {
+    errortrap::TraceFrame frame(kFile, QStringLiteral("Sub AttachReportForm"), [&] {
+        return errortrap::TraceArgs().Typed("frm", "frmReport").Text();
+    });
     report_ = frm;
     LoadDropDowns();
 }
 
 void frmAskGroupAndLine::LoadDropDowns()
 {
+    errortrap::TraceFrame frame(kFile, QStringLiteral("Sub LoadDropDowns"));
     controls::ZRVDropListTopCaption* groups = qddGroupColumnData_(0);
     groups->AddItem(QString());
     groups->SetListItemTag(1, QString());
@@ -132,6 +141,9 @@ void frmAskGroupAndLine::LoadDropDowns()
 
 void frmAskGroupAndLine::SetGroup(const QString& pstrGroup)
 {
+    errortrap::TraceFrame frame(kFile, QStringLiteral("Sub SetGroup"), [&] {
+        return errortrap::TraceArgs().Value("pstrGroup", pstrGroup).Text();
+    });
     controls::ZRVDropListTopCaption* groups = qddGroupColumnData_(0);
     groups->SetListIndex(1);
     const QString wanted = rt::Trim(pstrGroup);
@@ -160,6 +172,7 @@ void frmAskGroupAndLine::SetLinesAvailable(bool available)
 
 void frmAskGroupAndLine::LoadLineDropDown()
 {
+    errortrap::TraceFrame frame(kFile, QStringLiteral("Sub LoadLineDropDown"));
     const int32_t depth = report_ ? report_->GetLineDepthForGroup(qddGroupColumnData_(0)->Text()) : 0;
     controls::ZRVDropListTopCaption* lines = qddGroupColumnData_(1);
     lines->Clear();
@@ -168,25 +181,35 @@ void frmAskGroupAndLine::LoadLineDropDown()
         lines->AddItem(QString::number(line));
 }
 
-void frmAskGroupAndLine::qddGroupColumnData_ItemSelected(int Index, int /*ItemIndex*/, bool UserGenerated)
+void frmAskGroupAndLine::qddGroupColumnData_ItemSelected(int Index, int ItemIndex, bool UserGenerated)
 {
-    if (!UserGenerated || Index != 0)
-        return;
-    controls::ZRVDropListTopCaption* lines = qddGroupColumnData_(1);
-    if (qddGroupColumnData_(0)->ListIndex() == 1) {
+    errortrap::TraceFrame frame(kFile, QStringLiteral("Sub qddGroupColumnData_ItemSelected"), [&] {
+        return errortrap::TraceArgs()
+            .Value("Index", Index)
+            .Value("ItemIndex", ItemIndex)
+            .Value("UserGenerated", UserGenerated)
+            .Text();
+    });
+    frame.Do(1, [&] {
+        if (!UserGenerated || Index != 0)
+            return;
+        controls::ZRVDropListTopCaption* lines = qddGroupColumnData_(1);
+        if (qddGroupColumnData_(0)->ListIndex() == 1) {
+            if (lines->ListCount() > 1)
+                lines->SetListIndex(2);
+            SetLinesAvailable(false);
+            return;
+        }
+        LoadLineDropDown();
         if (lines->ListCount() > 1)
             lines->SetListIndex(2);
-        SetLinesAvailable(false);
-        return;
-    }
-    LoadLineDropDown();
-    if (lines->ListCount() > 1)
-        lines->SetListIndex(2);
-    SetLinesAvailable(true);
+        SetLinesAvailable(true);
+    });
 }
 
 void frmAskGroupAndLine::AddData()
 {
+    errortrap::TraceFrame frame(kFile, QStringLiteral("Sub AddData"));
     mstrGroup = rt::Trim(qddGroupColumnData_(0)->Text());
     const QString line = qddGroupColumnData_(1)->Text();
     mintLine = rt::IsNumeric(line) ? rt::CInt(rt::Val(line)) : int16_t(1);
@@ -194,49 +217,80 @@ void frmAskGroupAndLine::AddData()
 
 void frmAskGroupAndLine::Cancel()
 {
+    errortrap::TraceFrame frame(kFile, QStringLiteral("Sub Cancel"));
     mstrGroup = QStringLiteral("Z");
     mintLine = -1;
 }
 
 void frmAskGroupAndLine::tbrAddCol_ButtonClick(int Index)
 {
-    if (Index == 1)
-        AddData();
-    else if (Index == 2)
-        Cancel();
+    errortrap::TraceFrame frame(kFile, QStringLiteral("Sub tbrAddCol_ButtonClick"),
+                                [&] { return errortrap::TraceArgs().Value("Index", Index).Text(); });
+    // A command that fails answers no group and line 0; the dialog hides all the same.
+    try {
+        if (Index == 1)
+            AddData();
+        else if (Index == 2)
+            Cancel();
+    } catch (const rt::RuntimeError&) {
+        if (!frame.Armed())
+            throw;
+        mstrGroup.clear();
+        mintLine = 0;
+    }
     Hide();
 }
 
 void frmAskGroupAndLine::mnuColumn_Click()
 {
-    AddData();
-    Hide();
+    errortrap::TraceFrame frame(kFile, QStringLiteral("Sub mnuColumn_Click"));
+    frame.Do(1, [&] {
+        AddData();
+        Hide();
+    });
 }
 
 void frmAskGroupAndLine::cmdDefault_Click()
 {
-    AddData();
-    Hide();
+    errortrap::TraceFrame frame(kFile, QStringLiteral("Sub cmdDefault_Click"));
+    frame.Do(1, [&] {
+        AddData();
+        Hide();
+    });
 }
 
-void frmAskGroupAndLine::mnuCancel_Click() { Cancel(); }
-
-void frmAskGroupAndLine::Form_QueryUnload(int& /*Cancel*/, int UnloadMode)
+void frmAskGroupAndLine::mnuCancel_Click()
 {
-    if (UnloadMode == controls::FormControlMenu)
-        Cancel();
+    errortrap::TraceFrame frame(kFile, QStringLiteral("Sub mnuCancel_Click"));
+    frame.Do(1, [&] { Cancel(); });
 }
 
-void frmAskGroupAndLine::Form_Unload(int& /*Cancel*/)
+void frmAskGroupAndLine::Form_QueryUnload(int& Cancel, int UnloadMode)
 {
-    report_ = nullptr;
-    if (isMinimized() || isMaximized())
-        return;
-    if (settings::MFProxy* proxy = settings::Settings().gMFProxy.get()) {
-        namespace cat = settings::catalogue;
-        cat::Queue(*proxy, cat::kFrmAskGroupAndLineTop, cat::WriteStr(TwipsTop()));
-        cat::Queue(*proxy, cat::kFrmAskGroupAndLineLeft, cat::WriteStr(TwipsLeft()));
-    }
+    errortrap::TraceFrame frame(kFile, QStringLiteral("Sub Form_QueryUnload"), [&] {
+        return errortrap::TraceArgs().Value("Cancel", Cancel).Value("UnloadMode", UnloadMode).Text();
+    });
+    frame.Do(1, [&] {
+        if (UnloadMode == controls::FormControlMenu)
+            this->Cancel();
+    });
+}
+
+void frmAskGroupAndLine::Form_Unload(int& Cancel)
+{
+    errortrap::TraceFrame frame(kFile, QStringLiteral("Sub Form_Unload"), [&] {
+        return errortrap::TraceArgs().Value("Cancel", Cancel).Text();
+    });
+    frame.Do(1, [&] {
+        report_ = nullptr;
+        if (isMinimized() || isMaximized())
+            return;
+        if (settings::MFProxy* proxy = settings::Settings().gMFProxy.get()) {
+            namespace cat = settings::catalogue;
+            cat::Queue(*proxy, cat::kFrmAskGroupAndLineTop, cat::WriteStr(TwipsTop()));
+            cat::Queue(*proxy, cat::kFrmAskGroupAndLineLeft, cat::WriteStr(TwipsLeft()));
+        }
+    });
 }
 
 }  // namespace designer

@@ -1,6 +1,7 @@
 #include "designer/frmMakeMask.h"
 
 #include "designer/frmReport.h"
+#include "errortrap/TraceFrame.h"
 #include "extract/ZRVMask.h"
 #include "platform/controls/KeyCodes.h"
 #include "platform/controls/ToolBar.h"
@@ -36,6 +37,8 @@
 namespace designer {
 
 namespace {
+
+const QString kFile = QStringLiteral("frmMakeMask");
 
 int Px(int twips) { return controls::TwipsToPixels(twips); }
 
@@ -223,6 +226,7 @@ int frmMakeMask::DefaultTop() const
 
 void frmMakeMask::Form_Load()
 {
+    errortrap::TraceFrame frame(kFile, QStringLiteral("Sub Form_Load"));
     handler_ = new util::ZRVOverWriteHandler(this);
     handler_->SetForm(this);
     handler_->SetBlockCaret(true);
@@ -258,6 +262,7 @@ void frmMakeMask::Form_Load()
 
 void frmMakeMask::InitializeIcons()
 {
+    errortrap::TraceFrame frame(kFile, QStringLiteral("Sub InitializeIcons"));
     QString name = QStringLiteral("ZRVTOLQA");
     const QPixmap icon = ui::GetStdResPicture(name, true, hWnd(), 1, false, 16, 16);
     if (!icon.isNull())
@@ -275,12 +280,16 @@ void frmMakeMask::InitializeIcons()
 
 void frmMakeMask::SetString(const QString& strString)
 {
+    errortrap::TraceFrame frame(kFile, QStringLiteral("Sub SetString"), [&] {
+        return errortrap::TraceArgs().Value("strString", strString).Text();
+    });
     lineText_ = rt::RTrim(strString).left(kLineColumns);
     SetTextBox();
 }
 
 void frmMakeMask::SetTextBox()
 {
+    errortrap::TraceFrame frame(kFile, QStringLiteral("Sub SetTextBox"));
     const QString text = rt::Trim(lineText_).isEmpty() ? QString(kLineColumns, QLatin1Char(' ')) : lineText_;
     reach_ = std::max(int(rt::RTrim(text).size()), int(kTypedColumns));
     txtMask_->setText(text);
@@ -289,15 +298,23 @@ void frmMakeMask::SetTextBox()
 
 void frmMakeMask::SetCaption(const QString& pstrGroupName)
 {
+    errortrap::TraceFrame frame(kFile, QStringLiteral("Sub SetCaption"), [&] {
+        return errortrap::TraceArgs().Value("pstrGroupName", pstrGroupName).Text();
+    });
     Form::SetCaption(QStringLiteral("Mask definition form for group ") + pstrGroupName);
 }
 
-void frmMakeMask::CloseMe() { Unload(); }
+void frmMakeMask::CloseMe()
+{
+    errortrap::TraceFrame frame(kFile, QStringLiteral("Sub CloseMe"));
+    Unload();
+}
 
 // ---- saving and cancelling ------------------------------------------------------------------
 
 void frmMakeMask::GetMask()
 {
+    errortrap::TraceFrame frame(kFile, QStringLiteral("Sub GetMask"));
     const QString s = (txtMask_->text() + QString(kLineColumns, QLatin1Char(' '))).left(kLineColumns);
     qsizetype first = 0;
     while (first < s.size() && s[first] == QLatin1Char(' '))
@@ -315,59 +332,88 @@ void frmMakeMask::GetMask()
     mask_->Let_EndColumn(int16_t(last + 1));
 }
 
-void frmMakeMask::Cancel() { mask_.reset(); }
+void frmMakeMask::Cancel()
+{
+    errortrap::TraceFrame frame(kFile, QStringLiteral("Sub Cancel"));
+    mask_.reset();
+}
 
 void frmMakeMask::mnuAccept_Click()
 {
-    GetMask();
-    Hide();
+    errortrap::TraceFrame frame(kFile, QStringLiteral("Sub mnuAccept_Click"));
+    frame.Do(1, [&] {
+        GetMask();
+        Hide();
+    });
 }
 
-void frmMakeMask::Command1_Click() { mnuAccept_Click(); }
+void frmMakeMask::Command1_Click()
+{
+    errortrap::TraceFrame frame(kFile, QStringLiteral("Sub Command1_Click"));
+    frame.Do(1, [&] { mnuAccept_Click(); });
+}
 
 void frmMakeMask::mnuCancel_Click()
 {
-    Cancel();
-    Hide();
+    errortrap::TraceFrame frame(kFile, QStringLiteral("Sub mnuCancel_Click"));
+    frame.Do(1, [&] {
+        Cancel();
+        Hide();
+    });
 }
 
 void frmMakeMask::tbrMask_ButtonClick(int Index)
 {
-    if (Index == 1)
-        mnuAccept_Click();
-    else
-        mnuCancel_Click();
+    errortrap::TraceFrame frame(kFile, QStringLiteral("Sub tbrMask_ButtonClick"), [&] {
+        return errortrap::TraceArgs().Value("Index", Index).Text();
+    });
+    frame.Do(1, [&] {
+        if (Index == 1)
+            mnuAccept_Click();
+        else
+            mnuCancel_Click();
+    });
 }
 
 void frmMakeMask::Form_QueryUnload(int& Cancel, int UnloadMode)
 {
-    // The close box is Cancel; the window stays loaded until the designer is done with it.
-    if (UnloadMode == controls::FormControlMenu) {
-        this->Cancel();
-        Hide();
-        Cancel = 1;
-    }
+    errortrap::TraceFrame frame(kFile, QStringLiteral("Sub Form_QueryUnload"), [&] {
+        return errortrap::TraceArgs().Value("Cancel", Cancel).Value("UnloadMode", UnloadMode).Text();
+    });
+    frame.Do(1, [&] {
+        // The close box is Cancel; the window stays loaded until the designer is done with it.
+        if (UnloadMode == controls::FormControlMenu) {
+            this->Cancel();
+            Hide();
+            Cancel = 1;
+        }
+    });
 }
 
-void frmMakeMask::Form_Unload(int& /*Cancel*/)
+void frmMakeMask::Form_Unload(int& Cancel)
 {
-    settings::MFProxy* proxy = settings::Settings().gMFProxy.get();
-    if (!proxy)
-        return;
-    namespace cat = settings::catalogue;
-    if (!isMinimized() && !isMaximized()) {
-        cat::Queue(*proxy, cat::kFrmMakeMaskTop, cat::WriteStr(TwipsTop()));
-        cat::Queue(*proxy, cat::kFrmMakeMaskLeft, cat::WriteStr(TwipsLeft()));
-        cat::Queue(*proxy, cat::kFrmMakeMaskWidth, cat::WriteStr(TwipsWidth()));
-        cat::Queue(*proxy, cat::kFrmMakeMaskHeight, cat::WriteStr(TwipsHeight()));
-    }
-    // Without the link nothing would answer: the rows held stay as they are.
-    const bool lost = settings::SettingsLinkLost();
-    if (!lost)
-        cat::RequestProgramSections(*proxy);
-    proxy->UpdateSettings();
-    if (!lost)
-        proxy->GetRequestedSettings(true, 5);
+    errortrap::TraceFrame frame(kFile, QStringLiteral("Sub Form_Unload"), [&] {
+        return errortrap::TraceArgs().Value("Cancel", Cancel).Text();
+    });
+    frame.Do(1, [&] {
+        settings::MFProxy* proxy = settings::Settings().gMFProxy.get();
+        if (!proxy)
+            return;
+        namespace cat = settings::catalogue;
+        if (!isMinimized() && !isMaximized()) {
+            cat::Queue(*proxy, cat::kFrmMakeMaskTop, cat::WriteStr(TwipsTop()));
+            cat::Queue(*proxy, cat::kFrmMakeMaskLeft, cat::WriteStr(TwipsLeft()));
+            cat::Queue(*proxy, cat::kFrmMakeMaskWidth, cat::WriteStr(TwipsWidth()));
+            cat::Queue(*proxy, cat::kFrmMakeMaskHeight, cat::WriteStr(TwipsHeight()));
+        }
+        // Without the link nothing would answer: the rows held stay as they are.
+        const bool lost = settings::SettingsLinkLost();
+        if (!lost)
+            cat::RequestProgramSections(*proxy);
+        proxy->UpdateSettings();
+        if (!lost)
+            proxy->GetRequestedSettings(true, 5);
+    });
 }
 
 // ---- layout ---------------------------------------------------------------------------------
@@ -380,6 +426,7 @@ void frmMakeMask::resizeEvent(QResizeEvent* event)
 
 void frmMakeMask::Form_Resize()
 {
+    errortrap::TraceFrame frame(kFile, QStringLiteral("Sub Form_Resize"));
     if (laying_ || isMinimized())
         return;
     laying_ = true;
@@ -447,12 +494,20 @@ bool frmMakeMask::eventFilter(QObject* watched, QEvent* event)
 
 void frmMakeMask::ShowCursorPosition()
 {
-    lblCursorPosition_->setText(QStringLiteral("Character Position: ") + QString::number(txtMask_->cursorPosition() + 1));
+    errortrap::TraceFrame frame(kFile, QStringLiteral("Sub ShowCursorPosition"));
+    frame.Do(1, [&] {
+        lblCursorPosition_->setText(QStringLiteral("Character Position: ") +
+                                    QString::number(txtMask_->cursorPosition() + 1));
+    });
 }
 
 void frmMakeMask::ShowTypingMode()
 {
-    lblInsert_->setText(handler_ && handler_->OverwriteMode() ? QStringLiteral("Typeover") : QStringLiteral("Insert On"));
+    errortrap::TraceFrame frame(kFile, QStringLiteral("Sub ShowTypingMode"));
+    frame.Do(1, [&] {
+        lblInsert_->setText(handler_ && handler_->OverwriteMode() ? QStringLiteral("Typeover")
+                                                                  : QStringLiteral("Insert On"));
+    });
 }
 
 }  // namespace designer

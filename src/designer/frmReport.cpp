@@ -3,6 +3,7 @@
 #include "designer/DesignerCells.h"
 #include "designer/DesignerHooks.h"
 #include "designer/frmAskGroupAndLine.h"
+#include "errortrap/DavuZedi.h"
 #include "errortrap/TraceFrame.h"
 #include "hostlink/HostLinkGlobals.h"
 #include "hostlink/HostLinkPorts.h"
@@ -49,6 +50,7 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QResizeEvent>
 #include <QTabBar>
 #include <QTabWidget>
@@ -56,6 +58,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <array>
+#include <set>
 #include <utility>
 
 namespace designer {
@@ -207,7 +210,43 @@ int DesignerKeyCode(const QKeyEvent* event)
     return controls::VbKeyCode(event->key());
 }
 
+// The plain copies of the windows still open. The end after an error closes no window, so
+// it removes them itself.
+std::set<QString>& OpenCopies()
+{
+    static std::set<QString> copies;
+    static const bool hooked = [] {
+        errortrap::AddExitHook([] {
+            for (const QString& path : std::exchange(OpenCopies(), {}))
+                QFile::remove(path);
+        });
+        return true;
+    }();
+    (void)hooked;
+    return copies;
+}
+
+void RemoveCopy(const QString& path)
+{
+    if (path.isEmpty())
+        return;
+    QFile::remove(path);
+    OpenCopies().erase(path);
+}
+
 }  // namespace
+
+QString PlainCopyName(const QString& localCopy, qint64 window)
+{
+    return QStringLiteral("Designer_") + localCopy + QLatin1Char('_') + QString::number(window) +
+           QStringLiteral(".txt");
+}
+
+bool IsPlainCopyName(const QString& fileName)
+{
+    static const QRegularExpression name(QStringLiteral(R"(^Designer_.*_\d+\.txt$)"));
+    return name.match(fileName).hasMatch();
+}
 
 frmReport::frmReport() : controls::Form(QStringLiteral("frmReport"))
 {
@@ -217,7 +256,7 @@ frmReport::frmReport() : controls::Form(QStringLiteral("frmReport"))
 
 frmReport::~frmReport()
 {
-    AbandonPlainCopy();
+    DropPlainCopy();
     // The bar loses its buttons as the children go, after this window's part is gone.
     disconnect(tbrDown_, nullptr, this, nullptr);
 }
@@ -274,13 +313,15 @@ void frmReport::BuildMenus()
     mnuGroup_ = menuBar_->addMenu(QStringLiteral("&Group Actions"));
     mnuGroup_->setObjectName(QStringLiteral("mnuGroup"));
     mnuGroup_->menuAction()->setVisible(false);
-    // The pop-up items run the same commands as their Options twins, under the same flag.
+    // The pop-up items run the same commands as their Options twins, under the same flag;
+    // each command is the pop-up item's own handler, which reports its errors itself.
     int twin = 17;
     for (const PopUpItem& item : kGroupItems) {
         QAction* a = mnuGroup_->addAction(QString::fromLatin1(item.caption));
         a->setObjectName(QString::fromLatin1(item.name));
         actions_[a->objectName()] = a;
-        connect(a, &QAction::triggered, this, [this, button = twin++] { tbrDown_ButtonClick(button); });
+        connect(a, &QAction::triggered, this,
+                [this, button = twin++] { OneCommandAtATime([&] { RunCommand(button); }); });
     }
     mnuColumnActions_ = menuBar_->addMenu(QStringLiteral("&Column Actions"));
     mnuColumnActions_->setObjectName(QStringLiteral("mnuColumnActions"));
@@ -288,7 +329,7 @@ void frmReport::BuildMenus()
     QAction* range = mnuColumnActions_->addAction(QStringLiteral("&Select Column Range"));
     range->setObjectName(QStringLiteral("mnuColumnActionsColumnRange"));
     actions_[range->objectName()] = range;
-    connect(range, &QAction::triggered, this, [this] { tbrDown_ButtonClick(23); });
+    connect(range, &QAction::triggered, this, [this] { OneCommandAtATime([&] { RunCommand(23); }); });
 
     mnuOption_ = menuBar_->addMenu(QStringLiteral("&Options"));
     mnuOption_->setObjectName(QStringLiteral("mnuOption"));
@@ -302,7 +343,12 @@ void frmReport::BuildMenus()
         }
         a->setShortcut(QKeySequence(QString::fromLatin1(item.shortcut), QKeySequence::PortableText));
         buttons_[item.button] = a;
-        connect(a, &QAction::triggered, this, [this, i = item.button] { tbrDown_ButtonClick(i); });
+        // The toolbar button is this item: its click runs the item's handler.
+        connect(a, &QAction::triggered, this,
+                [this, i = item.button,
+                 handler = QStringLiteral("Sub ") + QLatin1String(item.name) + QStringLiteral("_Click")] {
+                    OptionItem_Click(i, handler);
+                });
     }
 }
 
@@ -430,6 +476,7 @@ void frmReport::BuildTabs()
 
 void frmReport::Form_Load()
 {
+    errortrap::TraceFrame frame(kFile, QStringLiteral("Sub Form_Load"));
     settings::MFProxy* proxy = settings::Settings().gMFProxy.get();
     namespace cat = settings::catalogue;
     int32_t delimiter = 0;
@@ -457,7 +504,8 @@ void frmReport::Form_Load()
     InitialStates();
     SSTab1_->setCurrentIndex(0);
     SSTab1_Click(0);
-    const QString printFiles = util::Util().strUserFilesFolder + QStringLiteral("\\printfiles\\");
+    // Grid Output writes into the print-file folder, which the program cleans.
+    const QString printFiles = hostlink::HostLink().gPrintFileFolder;
     qgrdSpecifications(0)->SetOutputFolder(printFiles);
     qgrdSpecifications(1)->SetOutputFolder(printFiles);
     ui::StatusBarDualSetup(sbrReport(0), sbrReport(1), true, true, true, false, true, true, false);
@@ -470,6 +518,7 @@ void frmReport::Form_Load()
 
 void frmReport::LoadIcons()
 {
+    errortrap::TraceFrame frame(kFile, QStringLiteral("Sub LoadIcons"));
     QString icon = QStringLiteral("ZRVTOLQA");
     const QPixmap windowIcon = ui::GetStdResPicture(icon, true, 0, 0, false, 16, 16);
     if (!windowIcon.isNull())
@@ -506,6 +555,9 @@ void frmReport::LoadIcons()
 
 void frmReport::LoadDropDowns(int32_t delimiter)
 {
+    errortrap::TraceFrame frame(kFile, QStringLiteral("Sub LoadDropDowns"), [&] {
+        return errortrap::TraceArgs().Value("delimiter", delimiter).Text();
+    });
     qddDelimiter_->Clear();
     for (const char* item : {"None", "Comma Delimited", "Blank space", "Tab Delimited"})
         qddDelimiter_->AddItem(QString::fromLatin1(item));
@@ -545,34 +597,43 @@ void frmReport::SetItem(const char* name, bool enabled)
         a->setEnabled(enabled);
 }
 
-void frmReport::SetFormCaption(const QString& pstrCaption) { SetCaption(pstrCaption); }
+void frmReport::SetFormCaption(const QString& pstrCaption)
+{
+    errortrap::TraceFrame frame(kFile, QStringLiteral("Sub SetFormCaption"), [&] {
+        return errortrap::TraceArgs().Value("pstrCaption", pstrCaption).Text();
+    });
+    SetCaption(pstrCaption);
+}
 
 bool frmReport::LoadFileFromMain(const QString& pstrFile)
 {
+    errortrap::TraceFrame frame(kFile, QStringLiteral("Sub LoadFileFromMain"), [&] {
+        return errortrap::TraceArgs().Value("pstrFile", pstrFile).Text();
+    });
     // An earlier report still coming in is dropped, with what it wrote of its copy.
     AbandonPlainCopy();
     const QString folder = hostlink::HostLink().gPrintFileFolder;
-    const QString copy =
-        QDir(folder).filePath(QStringLiteral("Designer_") + QFileInfo(pstrFile).completeBaseName() +
-                              QStringLiteral("_") + QString::number(hWnd()) + QStringLiteral(".txt"));
+    const QString copy = QDir(folder).filePath(PlainCopyName(QFileInfo(pstrFile).completeBaseName(), hWnd()));
     // The copy is private to the user from its creation; the pieces are appended as they come.
     QString error;
     bool ok = !folder.isEmpty() && QDir().mkpath(folder) && QFileInfo::exists(pstrFile);
     const bool fresh = ok;
     if (ok) {
-        QFile::remove(copy);
+        RemoveCopy(copy);
         ok = rt::AppendToFile(copy, QByteArray(), &error);
     }
     if (ok) {
-        if (!originalFileName_.isEmpty() && originalFileName_ != copy)
-            QFile::remove(originalFileName_);
+        if (originalFileName_ != copy)
+            DropPlainCopy();
         originalFileName_ = copy;
+        OpenCopies().insert(copy);
         copyState_ = CopyState::Writing;
         copyWritten_ = 0;
         // The first piece comes in now; the rest between events, each appended to the copy.
         ScopedFlag loading(this, loadingFromMain_);
-        ok = rtbReport_->LoadFile(pstrFile, &error,
-                                  [this](QByteArrayView piece, QString* why) { return AppendPlainPiece(piece, why); });
+        // The box shows the copy's own pages: the text is not held in memory twice.
+        ok = rtbReport_->LoadFile(
+            pstrFile, &error, [this](QByteArrayView piece, QString* why) { return AppendPlainPiece(piece, why); }, copy);
         rtbReport_->SetFileName(copy);
     }
     if (ok && !rtbReport_->Loading())
@@ -582,7 +643,7 @@ bool frmReport::LoadFileFromMain(const QString& pstrFile)
             util::Add_status(1, QStringLiteral("The designer could not load ") + pstrFile + QStringLiteral(": ") + error);
         AbandonPlainCopy();
         if (fresh)
-            QFile::remove(copy);
+            RemoveCopy(copy);
         shell::MsgBox(kNotDownloaded, shell::OKOnly);
         Unload();
         return false;
@@ -619,7 +680,7 @@ void frmReport::EndPlainCopy()
     util::Add_status(1, QStringLiteral("The designer's copy of the report could not be made: ") +
                             rtbReport_->LoadError());
     copyState_ = CopyState::Failed;
-    QFile::remove(originalFileName_);
+    RemoveCopy(originalFileName_);
     originalFileName_.clear();
     if (!loadingFromMain_) {
         QTimer::singleShot(0, this, [this] {
@@ -637,7 +698,15 @@ void frmReport::AbandonPlainCopy()
         return;
     copyState_ = CopyState::None;
     rtbReport_->SetText(QByteArray());
-    QFile::remove(originalFileName_);
+    RemoveCopy(originalFileName_);
+    originalFileName_.clear();
+}
+
+void frmReport::DropPlainCopy()
+{
+    AbandonPlainCopy();
+    copyState_ = CopyState::None;
+    RemoveCopy(originalFileName_);
     originalFileName_.clear();
 }
 
@@ -649,6 +718,9 @@ bool frmReport::FinishLoadingReport()
 
 void frmReport::LoadFile(const QString& pstrFile)
 {
+    errortrap::TraceFrame frame(kFile, QStringLiteral("Sub LoadFile"), [&] {
+        return errortrap::TraceArgs().Value("pstrFile", pstrFile).Text();
+    });
     QString error;
     rtbReport_->LoadFile(pstrFile, &error);
 }
@@ -664,6 +736,7 @@ void frmReport::resizeEvent(QResizeEvent* event)
 
 void frmReport::Form_Resize()
 {
+    errortrap::TraceFrame frame(kFile, QStringLiteral("Sub Form_Resize"));
     if (resizing_)
         return;
     // Placing the bar may change its rows; that layout is this one.
@@ -693,65 +766,84 @@ void frmReport::Form_Resize()
 
 // ---- closing --------------------------------------------------------------------------------
 
-void frmReport::Form_Unload(int& /*Cancel*/)
+void frmReport::Form_Unload(int& Cancel)
 {
-    // A report still coming in stops here; what it wrote of its copy goes.
-    AbandonPlainCopy();
-    if (util::Util().gbooClosing)
-        return;
-    struct DialogClosed {
-        ~DialogClosed()
-        {
-            if (controls::IsFormLoaded(QStringLiteral("frmAskGroupAndLine")))
-                controls::FormInstance<frmAskGroupAndLine>().Unload();
+    errortrap::TraceFrame frame(kFile, QStringLiteral("Sub Form_Unload"), [&] {
+        return errortrap::TraceArgs().Value("Cancel", Cancel).Text();
+    });
+    frame.Do(1, [&] {
+        // The plain copy lives only as long as the window, whole or still coming in.
+        DropPlainCopy();
+        if (util::Util().gbooClosing)
+            return;
+        struct DialogClosed {
+            ~DialogClosed()
+            {
+                if (controls::IsFormLoaded(QStringLiteral("frmAskGroupAndLine")))
+                    controls::FormInstance<frmAskGroupAndLine>().Unload();
+            }
+        } dialog;
+        settings::MFProxy* proxy = settings::Settings().gMFProxy.get();
+        if (!isMinimized() && !isMaximized()) {
+            SetPreviewModeLimit(txtLines_->text());
+            SetPreviewMode(qcbPreviewMode_->Value() == 0 ? QStringLiteral("0") : QStringLiteral("1"));
+            if (proxy) {
+                namespace cat = settings::catalogue;
+                cat::Queue(*proxy, cat::kFrmReportTop, cat::WriteStr(TwipsTop()));
+                cat::Queue(*proxy, cat::kFrmReportLeft, cat::WriteStr(TwipsLeft()));
+                cat::Queue(*proxy, cat::kFrmReportWidth, cat::WriteStr(TwipsWidth()));
+                cat::Queue(*proxy, cat::kFrmReportHeight, cat::WriteStr(TwipsHeight()));
+                cat::Queue(*proxy, cat::kDELIMITER, cat::WriteStr(qddDelimiter_->ListIndex()));
+                cat::Queue(*proxy, cat::kPreviewModeLimit, rt::ToCp1252(PreviewModeLimit()));
+                cat::Queue(*proxy, cat::kPreviewMode, rt::ToCp1252(PreviewMode()));
+                proxy->UpdateSettings();
+                proxy->AddSettingsRequest("GENERAL", "", true);
+                proxy->GetRequestedSettings(true, 5);
+            }
         }
-    } dialog;
-    settings::MFProxy* proxy = settings::Settings().gMFProxy.get();
-    if (!isMinimized() && !isMaximized()) {
-        SetPreviewModeLimit(txtLines_->text());
-        SetPreviewMode(qcbPreviewMode_->Value() == 0 ? QStringLiteral("0") : QStringLiteral("1"));
-        if (proxy) {
-            namespace cat = settings::catalogue;
-            cat::Queue(*proxy, cat::kFrmReportTop, cat::WriteStr(TwipsTop()));
-            cat::Queue(*proxy, cat::kFrmReportLeft, cat::WriteStr(TwipsLeft()));
-            cat::Queue(*proxy, cat::kFrmReportWidth, cat::WriteStr(TwipsWidth()));
-            cat::Queue(*proxy, cat::kFrmReportHeight, cat::WriteStr(TwipsHeight()));
-            cat::Queue(*proxy, cat::kDELIMITER, cat::WriteStr(qddDelimiter_->ListIndex()));
-            cat::Queue(*proxy, cat::kPreviewModeLimit, rt::ToCp1252(PreviewModeLimit()));
-            cat::Queue(*proxy, cat::kPreviewMode, rt::ToCp1252(PreviewMode()));
-            proxy->UpdateSettings();
-            proxy->AddSettingsRequest("GENERAL", "", true);
-            proxy->GetRequestedSettings(true, 5);
-        }
-    }
+    });
 }
 
 // ---- the report box -------------------------------------------------------------------------
 
-void frmReport::DisplayMessage(const QString& pstrMessage) { ui::SetStatusBarMessage(sbrReport(0), pstrMessage); }
+void frmReport::DisplayMessage(const QString& pstrMessage)
+{
+    errortrap::TraceFrame frame(kFile, QStringLiteral("Sub DisplayMessage"), [&] {
+        return errortrap::TraceArgs().Value("pstrMessage", pstrMessage).Text();
+    });
+    ui::SetStatusBarMessage(sbrReport(0), pstrMessage);
+}
 
 void frmReport::GetCursorStatus()
 {
-    const qint64 start = rtbReport_->SelStart();
-    const qint64 length = rtbReport_->SelLength();
-    const qint64 line = rtbReport_->GetLineFromChar(start) + 1;
-    const qint64 last = rtbReport_->GetLineFromChar(start + length) + 1;
-    if (line < last) {
-        DisplayMessage(QStringLiteral("Can not highlight more than one row at a time."));
-        QApplication::beep();
-        rtbReport_->SetSelLength(0);
-        return;
-    }
-    const qint64 column = start + 1 - rtbReport_->GetCharFromLine(line - 1);
-    QString status = QStringLiteral("Line: %1, Col: %2").arg(line).arg(column);
-    qint64 end = column;
-    if (length > 0) {
-        end = column + length - 1;
-        status += QStringLiteral(" - %1").arg(end);
-    }
-    DisplayMessage(status);
-    mintBeginCol = int16_t(std::clamp<qint64>(column, INT16_MIN, INT16_MAX));
-    mintEndCol = int16_t(std::clamp<qint64>(end, INT16_MIN, INT16_MAX));
+    errortrap::TraceFrame frame(kFile, QStringLiteral("Sub GetCursorStatus"));
+    frame.Do(1, [&] {
+        const qint64 start = rtbReport_->SelStart();
+        const qint64 length = rtbReport_->SelLength();
+        const qint64 line = rtbReport_->GetLineFromChar(start) + 1;
+        const qint64 last = rtbReport_->GetLineFromChar(start + length) + 1;
+        if (line < last) {
+            DisplayMessage(QStringLiteral("Can not highlight more than one row at a time."));
+            QApplication::beep();
+            rtbReport_->SetSelLength(0);
+            return;
+        }
+        const qint64 column = start + 1 - rtbReport_->GetCharFromLine(line - 1);
+        QString status = QStringLiteral("Line: %1, Col: %2").arg(line).arg(column);
+        qint64 end = column;
+        if (length > 0) {
+            end = column + length - 1;
+            status += QStringLiteral(" - %1").arg(end);
+        }
+        DisplayMessage(status);
+        // A mask or column holds 16-bit columns: a place past them is remembered as such, not
+        // as the last column, so that nothing is made where the user did not mark.
+        pastLastColumn_ = end > INT16_MAX;
+        if (pastLastColumn_)
+            return;
+        mintBeginCol = int16_t(column);
+        mintEndCol = int16_t(end);
+    });
 }
 
 bool frmReport::eventFilter(QObject* watched, QEvent* event)
@@ -787,44 +879,71 @@ bool frmReport::eventFilter(QObject* watched, QEvent* event)
     return controls::Form::eventFilter(watched, event);
 }
 
-void frmReport::rtbReport_GotFocus() { DisplayMessage(QString()); }
+void frmReport::rtbReport_GotFocus()
+{
+    errortrap::TraceFrame frame(kFile, QStringLiteral("Sub rtbReport_GotFocus"));
+    frame.Do(1, [&] { DisplayMessage(QString()); });
+}
 
 void frmReport::rtbReport_KeyDown(int& KeyCode, int Shift)
 {
-    DisplayMessage(QString());
-    if (Shift >= controls::kVbCtrlMask) {
-        if (KeyCode == 67 && (Shift & controls::kVbCtrlMask))
-            CopySelectionGuarded();
-        return;
-    }
-    const bool editing = (KeyCode >= 65 && KeyCode <= 90) || (KeyCode >= 48 && KeyCode <= 57) ||
-                         (KeyCode >= 96 && KeyCode <= 105) || KeyCode == 8 || KeyCode == 46 || KeyCode == 32 ||
-                         KeyCode == 13;
-    if (!editing)
-        return;
-    KeyCode = 0;
-    QApplication::beep();
-    DisplayMessage(QStringLiteral("Can not file edit using this form"));
+    errortrap::TraceFrame frame(kFile, QStringLiteral("Sub rtbReport_KeyDown"), [&] {
+        return errortrap::TraceArgs().Value("KeyCode", KeyCode).Value("Shift", Shift).Text();
+    });
+    frame.Do(1, [&] {
+        DisplayMessage(QString());
+        if (Shift >= controls::kVbCtrlMask) {
+            if (KeyCode == 67 && (Shift & controls::kVbCtrlMask))
+                CopySelectionGuarded();
+            return;
+        }
+        const bool editing = (KeyCode >= 65 && KeyCode <= 90) || (KeyCode >= 48 && KeyCode <= 57) ||
+                             (KeyCode >= 96 && KeyCode <= 105) || KeyCode == 8 || KeyCode == 46 || KeyCode == 32 ||
+                             KeyCode == 13;
+        if (!editing)
+            return;
+        KeyCode = 0;
+        QApplication::beep();
+        DisplayMessage(QStringLiteral("Can not file edit using this form"));
+    });
 }
 
-void frmReport::rtbReport_KeyUp(int /*KeyCode*/, int /*Shift*/) { GetCursorStatus(); }
-
-void frmReport::rtbReport_MouseDown(int /*Button*/, int /*Shift*/, int /*x*/, int /*Y*/) { DisplayMessage(QString()); }
-
-void frmReport::rtbReport_MouseUp(int Button, int /*Shift*/, int /*x*/, int /*Y*/)
+void frmReport::rtbReport_KeyUp(int KeyCode, int Shift)
 {
-    if (Button != 2) {
-        GetCursorStatus();
-        return;
-    }
-    if (SSTab1_->currentIndex() == 0)
-        PopUpMaskMenu();
-    else
-        mnuColumnActions_->popup(QCursor::pos());
+    errortrap::TraceFrame frame(kFile, QStringLiteral("Sub rtbReport_KeyUp"), [&] {
+        return errortrap::TraceArgs().Value("KeyCode", KeyCode).Value("Shift", Shift).Text();
+    });
+    frame.Do(1, [&] { GetCursorStatus(); });
+}
+
+void frmReport::rtbReport_MouseDown(int Button, int Shift, int x, int Y)
+{
+    errortrap::TraceFrame frame(kFile, QStringLiteral("Sub rtbReport_MouseDown"), [&] {
+        return errortrap::TraceArgs().Value("Button", Button).Value("Shift", Shift).Value("x", x).Value("Y", Y).Text();
+    });
+    frame.Do(1, [&] { DisplayMessage(QString()); });
+}
+
+void frmReport::rtbReport_MouseUp(int Button, int Shift, int x, int Y)
+{
+    errortrap::TraceFrame frame(kFile, QStringLiteral("Sub rtbReport_MouseUp"), [&] {
+        return errortrap::TraceArgs().Value("Button", Button).Value("Shift", Shift).Value("x", x).Value("Y", Y).Text();
+    });
+    frame.Do(1, [&] {
+        if (Button != 2) {
+            GetCursorStatus();
+            return;
+        }
+        if (SSTab1_->currentIndex() == 0)
+            PopUpMaskMenu();
+        else
+            mnuColumnActions_->popup(QCursor::pos());
+    });
 }
 
 void frmReport::PopUpMaskMenu()
 {
+    errortrap::TraceFrame frame(kFile, QStringLiteral("Sub PopUpMaskMenu"));
     controls::ZRVDataGrid* groups = qgrdSpecifications(0);
     const int row = groups->ActiveRow();
     QAction* raw = Action(QStringLiteral("mnuAddRawMaskTo"));
@@ -852,83 +971,94 @@ void frmReport::CopySelectionGuarded()
     QApplication::clipboard()->setText(rt::FromCp1252(rtbReport_->SelText()));
 }
 
-void frmReport::qcboFontSize_ItemSelected(int /*ItemIndex*/, bool /*UserGenerated*/)
+void frmReport::qcboFontSize_ItemSelected(int ItemIndex, bool UserGenerated)
 {
-    const QString size = qcboFontSize_->Text();
-    if (rt::IsNumeric(size) && rt::Val(size) > 0)
-        rtbReport_->SetFontSize(rt::Val(size));
+    errortrap::TraceFrame frame(kFile, QStringLiteral("Sub qcboFontSize_ItemSelected"), [&] {
+        return errortrap::TraceArgs().Value("ItemIndex", ItemIndex).Value("UserGenerated", UserGenerated).Text();
+    });
+    frame.Do(1, [&] {
+        const QString size = qcboFontSize_->Text();
+        if (rt::IsNumeric(size) && rt::Val(size) > 0)
+            rtbReport_->SetFontSize(rt::Val(size));
+    });
 }
 
 // ---- tabs, toolbar and focus ----------------------------------------------------------------
 
 void frmReport::SSTab1_Click(int PreviousTab)
 {
-    QString name = QStringLiteral("golightsmall");
-    const QPixmap light = ui::GetStdResPicture(name, false, 0, 1, false, 16, 16);
-    SSTab1_->setTabIcon(PreviousTab, QIcon());
-    SSTab1_->setTabIcon(SSTab1_->currentIndex(), light.isNull() ? QIcon() : QIcon(light));
-    const bool groups = SSTab1_->currentIndex() == 0;
-    if (groups) {
-        SetCommand(12, false);
-        SetCommand(13, false);
-        SetCommand(23, false);
-    } else {
-        SetCommand(21, false);
-        Action(QStringLiteral("mnuOptionAddToRawMask"))->setText(QStringLiteral("Add Raw Mask to Group"));
-        SetCommand(22, false);
-        Action(QStringLiteral("mnuOptionAddToGeneralMask"))->setText(QStringLiteral("Add General Mask to Group"));
-        SetCommand(23, true);
-    }
-    for (int button : {20, 19, 17, 18})
-        SetCommand(button, groups);
-    for (const char* item :
-         {"mnuCreateGroupGeneralMask", "mnuCreateGroupRawMask", "mnuCreateRawMaskNoGroup", "mnuCreateGeneralMaskNoGroup"})
-        SetItem(item, groups);
-    if (!groups) {
-        const int row = qgrdSpecifications(1)->ActiveRow();
-        if (!IsRowEmpty(row, -1)) {
-            SetCommand(12, row > 1 && !IsRowEmpty(row - 1, -1));
-            SetCommand(13, !IsRowEmpty(row + 1, -1));
+    errortrap::TraceFrame frame(kFile, QStringLiteral("Sub SSTab1_Click"), [&] {
+        return errortrap::TraceArgs().Value("PreviousTab", PreviousTab).Text();
+    });
+    frame.Do(1, [&] {
+        QString name = QStringLiteral("golightsmall");
+        const QPixmap light = ui::GetStdResPicture(name, false, 0, 1, false, 16, 16);
+        SSTab1_->setTabIcon(PreviousTab, QIcon());
+        SSTab1_->setTabIcon(SSTab1_->currentIndex(), light.isNull() ? QIcon() : QIcon(light));
+        const bool groups = SSTab1_->currentIndex() == 0;
+        if (groups) {
+            SetCommand(12, false);
+            SetCommand(13, false);
+            SetCommand(23, false);
+        } else {
+            SetCommand(21, false);
+            Action(QStringLiteral("mnuOptionAddToRawMask"))->setText(QStringLiteral("Add Raw Mask to Group"));
+            SetCommand(22, false);
+            Action(QStringLiteral("mnuOptionAddToGeneralMask"))->setText(QStringLiteral("Add General Mask to Group"));
+            SetCommand(23, true);
         }
-    }
+        for (int button : {20, 19, 17, 18})
+            SetCommand(button, groups);
+        for (const char* item : {"mnuCreateGroupGeneralMask", "mnuCreateGroupRawMask", "mnuCreateRawMaskNoGroup",
+                                 "mnuCreateGeneralMaskNoGroup"})
+            SetItem(item, groups);
+        if (!groups) {
+            const int row = qgrdSpecifications(1)->ActiveRow();
+            if (!IsRowEmpty(row, -1)) {
+                SetCommand(12, row > 1 && !IsRowEmpty(row - 1, -1));
+                SetCommand(13, !IsRowEmpty(row + 1, -1));
+            }
+        }
+    });
+}
+
+template <class Body>
+void frmReport::OneCommandAtATime(Body&& body)
+{
+    if (booBusy_)
+        return;
+    ScopedFlag busy(this, booBusy_);
+    body();
 }
 
 void frmReport::tbrDown_ButtonClick(int Index)
 {
-    if (booBusy_)
-        return;
-    booBusy_ = true;
-    QPointer<frmReport> self(this);
-    try {
-        RunCommand(Index);
-    } catch (...) {
-        if (self)
-            booBusy_ = false;
-        throw;
-    }
-    if (self)
-        booBusy_ = false;
+    errortrap::TraceFrame frame(kFile, QStringLiteral("Sub tbrDown_ButtonClick"),
+                                [&] { return errortrap::TraceArgs().Value("Button", Index).Text(); });
+    OneCommandAtATime([&] { frame.Do(1, [&] { RunCommand(Index); }); });
+}
+
+void frmReport::OptionItem_Click(int button, const QString& handler)
+{
+    errortrap::TraceFrame frame(kFile, handler);
+    OneCommandAtATime([&] { frame.Do(1, [&] { RunCommand(button); }); });
 }
 
 void frmReport::RunCommand(int Index)
 {
-    // The masks and columns come from the marked text, the outputs from the whole report:
-    // none of them acts on a report still coming in.
-    if (((Index >= 4 && Index <= 8) || (Index >= 17 && Index <= 23)) && !FinishLoadingReport())
+    // The outputs read the whole report: none of them acts on a report still coming in.
+    if (Index >= 4 && Index <= 8 && !FinishLoadingReport())
         return;
     switch (Index) {
     case 9: {
         controls::ZRVDataGrid* grid = qgrdSpecifications(SSTab1_->currentIndex() == 0 ? 0 : 1);
-        grid->OutputGrid();
+        const QString path = grid->OutputGrid();
+        DisplayMessage(QStringLiteral("Grid Output saved to ") + QDir::toNativeSeparators(path));
         break;
     }
     case 1: SavePresets(); break;
     case 2: GetPreset(); break;
-    case 4: {
-        errortrap::TraceFrame frame(QStringLiteral("frmReport"), QStringLiteral("Sub mnuOptionRenderReport_Click"));
-        frame.Do(1, [this] { CreateDownloadFile(true, false, QString(), false, false); });
-        break;
-    }
+    case 4: CreateDownloadFile(true, false, QString(), false, false); break;
     case 5: OpenInPDF(); break;
     case 6: OpenInExcel(false); break;
     case 7: OpenInExcel(true); break;
@@ -950,7 +1080,11 @@ void frmReport::RunCommand(int Index)
     }
 }
 
-void frmReport::mnuFileExit_Click() { Unload(); }
+void frmReport::mnuFileExit_Click()
+{
+    errortrap::TraceFrame frame(kFile, QStringLiteral("Sub mnuFileExit_Click"));
+    frame.Do(1, [&] { Unload(); });
+}
 
 void frmReport::changeEvent(QEvent* event)
 {
@@ -961,23 +1095,29 @@ void frmReport::changeEvent(QEvent* event)
 
 void frmReport::Form_GotFocus()
 {
-    if (SSTab1_->currentIndex() != 1)
-        return;
-    controls::ZRVDataGrid* columns = qgrdSpecifications(1);
-    const int row = columns->ActiveRow();
-    if (IsRowEmpty(row, -1))
-        return;
-    SetCommand(12, row > 1 && !IsRowEmpty(row - 1, -1));
-    if (row >= columns->RowTotal() - 1)
-        SetCommand(13, false);
-    else
-        SetCommand(13, !IsRowEmpty(row + 1, -1));
+    errortrap::TraceFrame frame(kFile, QStringLiteral("Sub Form_GotFocus"));
+    frame.Do(1, [&] {
+        if (SSTab1_->currentIndex() != 1)
+            return;
+        controls::ZRVDataGrid* columns = qgrdSpecifications(1);
+        const int row = columns->ActiveRow();
+        if (IsRowEmpty(row, -1))
+            return;
+        SetCommand(12, row > 1 && !IsRowEmpty(row - 1, -1));
+        if (row >= columns->RowTotal() - 1)
+            SetCommand(13, false);
+        else
+            SetCommand(13, !IsRowEmpty(row + 1, -1));
+    });
 }
 
 // ---- the grids' set-up ----------------------------------------------------------------------
 
 void frmReport::qgrdSpecifications_FetchColumnSetup(int Index, controls::GridColumnSetup& Setup)
 {
+    errortrap::TraceFrame frame(kFile, QStringLiteral("Sub qgrdSpecifications_FetchColumnSetup"), [&] {
+        return errortrap::TraceArgs().Value("Index", Index).Value("ColumnNumber", Setup.ColumnNumber).Text();
+    });
     using namespace controls;
     static const QString kLetters = QStringLiteral("A|B|C|D|E|F|G|H|I|J");
     static const QString kLines = QStringLiteral("1|2|3|4|5|6|7|8|9");
@@ -1032,10 +1172,22 @@ void frmReport::qgrdSpecifications_FetchColumnSetup(int Index, controls::GridCol
     }
 }
 
-void frmReport::qgrdSpecifications_ControlGotFocus(int /*Index*/) { DisplayMessage(QString()); }
+void frmReport::qgrdSpecifications_ControlGotFocus(int Index)
+{
+    errortrap::TraceFrame frame(kFile, QStringLiteral("Sub qgrdSpecifications_ControlGotFocus"), [&] {
+        return errortrap::TraceArgs().Value("Index", Index).Text();
+    });
+    frame.Do(1, [&] { DisplayMessage(QString()); });
+}
 
 bool frmReport::IsRowEmpty(int32_t plngRow, int32_t lngDoNotCheckColumn)
 {
+    errortrap::TraceFrame frame(kFile, QStringLiteral("Function IsRowEmpty"), [&] {
+        return errortrap::TraceArgs()
+            .Value("plngRow", plngRow)
+            .Value("lngDoNotCheckColumn", lngDoNotCheckColumn)
+            .Text();
+    });
     const bool groups = SSTab1_->currentIndex() == 0;
     const int rows = groups ? 24 : 48;
     const int columns = groups ? 7 : 6;

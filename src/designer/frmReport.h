@@ -8,7 +8,8 @@
 // Every Options item is one QAction shared with its toolbar button, so the two are enabled
 // together and a disabled item's shortcut runs nothing. The pop-up menus have actions of
 // their own. Every command road asks one busy flag: a command while another runs does
-// nothing.
+// nothing. Every road runs its command under the window's error handling, so an error is
+// reported under the handler's name and the window and its commands stay usable.
 
 #include "platform/controls/ControlArray.h"
 #include "platform/controls/Form.h"
@@ -48,6 +49,12 @@ namespace extract {
 class DownloadFileWriter;
 }
 
+namespace util {
+template <class T>
+class BoundedArray;
+using TextArray = BoundedArray<QString>;
+}  // namespace util
+
 namespace presets {
 class PresetColumn;
 class PresetColumns;
@@ -56,6 +63,12 @@ class PresetSettings;
 }  // namespace presets
 
 namespace designer {
+
+// The designer's private plain copy of a local copy: "Designer_<local copy>_<window>.txt" in
+// the print-file folder. It lives only as long as its window; what a crash left is removed at
+// the next start.
+QString PlainCopyName(const QString& localCopy, qint64 window);
+bool IsPlainCopyName(const QString& fileName);
 
 class frmReport : public controls::Form {
     Q_OBJECT
@@ -86,7 +99,7 @@ public:
     // ---- public operations
     void SetFormCaption(const QString& pstrCaption);
     // Unscrambles the local copy into a plain copy of the window's own (private to the
-    // user, in the print-file folder, removed with the local copies) and shows it: the first
+    // user, in the print-file folder, removed when the window closes) and shows it: the first
     // piece at once, the rest between events, each piece appended to the copy. A copy that is
     // missing or cannot be unscrambled, or a plain copy that cannot be written, is told and
     // the window closes (false when that happens before the call returns).
@@ -200,6 +213,11 @@ private:
     void Form_GotFocus();
     void SetCommand(int button, bool enabled);
     void SetItem(const char* name, bool enabled);
+    // Runs `body` unless another command runs; the busy flag is released on every road out.
+    template <class Body>
+    void OneCommandAtATime(Body&& body);
+    // An Options item (and so its toolbar button and shortcut): `handler` is its title.
+    void OptionItem_Click(int button, const QString& handler);
     void RunCommand(int Index);
     void CopySelectionGuarded();
     void qcboFontSize_ItemSelected(int ItemIndex, bool UserGenerated);
@@ -219,11 +237,18 @@ private:
     void EndPlainCopy();
     // Stops a load still coming in and removes what it wrote of the copy.
     void AbandonPlainCopy();
+    // Removes the copy, whole or still coming in.
+    void DropPlainCopy();
     // Brings the rest of the report in; false when its plain copy could not be made.
     bool FinishLoadingReport();
 
     void qgrdSpecifications_FetchColumnSetup(int Index, controls::GridColumnSetup& Setup);
+    // Whether a letter stands in the array after its element 0.
+    static bool IsLetterDuplicated(const util::TextArray& pstrData, const QString& pstrLetter);
     QString MarkedText() const;
+    // Tells the user when the place marked last lies past the last column a mask or a column
+    // can hold; true then, and the command stores nothing.
+    bool MarkedPastLastColumn();
     void AddMarkedText(bool general);
     void RemoveRowFromGroupGrid();
     void RemoveRowFromColumnGrid();
@@ -272,6 +297,8 @@ private:
     bool booInRowChange_ = false;
     bool booBusy_ = false;
     bool resizing_ = false;
+    // The last place marked lies past column 32767; the selection columns kept the one before.
+    bool pastLastColumn_ = false;
     // The run's host answers the pass from the controls above.
     friend class DesignerRunHost;
     bool runActive_ = false;

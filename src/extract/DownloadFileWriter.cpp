@@ -7,12 +7,25 @@
 #include "platform/runtime/Paths.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QTemporaryFile>
 
 namespace extract {
 
 using detail::WriterFile;
+
+namespace {
+constexpr const char* kWorkingFile = "ZRVTempReportFile";
+}  // namespace
+
+bool DownloadFileWriter::IsWorkingFileName(const QString& fileName)
+{
+    // The file itself, and the atomic write's "name.XXXXXX" beside it.
+    static const QRegularExpression name(QStringLiteral("^") + QLatin1String(kWorkingFile) +
+                                         QStringLiteral(R"([A-Za-z0-9]+\.zrv(\.[A-Za-z0-9]{6})?$)"));
+    return name.match(fileName).hasMatch();
+}
 
 DownloadFileWriter::DownloadFileWriter()
 {
@@ -21,13 +34,13 @@ DownloadFileWriter::DownloadFileWriter()
     // A file of this writer's own, private to the user; nothing else is touched.
     const QString folder = rt::DataFolder();
     rt::EnsurePrivateFolder(folder);
-    QTemporaryFile file(folder + QStringLiteral("/ZRVTempReportFileXXXXXX.zrv"));
+    QTemporaryFile file(folder + QLatin1Char('/') + QLatin1String(kWorkingFile) + QStringLiteral("XXXXXX.zrv"));
     file.setAutoRemove(false);
     if (file.open()) {
         mstrDefaultTempFile = file.fileName();
         file.close();
     } else {
-        mstrDefaultTempFile = folder + QStringLiteral("/ZRVTempReportFile") +
+        mstrDefaultTempFile = folder + QLatin1Char('/') + QLatin1String(kWorkingFile) +
                               QString::number(reinterpret_cast<quintptr>(this), 16) + QStringLiteral(".zrv");
     }
     mstrTempFile = mstrDefaultTempFile;

@@ -40,6 +40,9 @@ public:
 
     DownloadFileWriter();
     ~DownloadFileWriter();
+    // The default TempFile's name in the data folder, or the private file being written
+    // beside it: what a run ended by a crash leaves.
+    static bool IsWorkingFileName(const QString& fileName);
     DownloadFileWriter(const DownloadFileWriter&) = delete;
     DownloadFileWriter& operator=(const DownloadFileWriter&) = delete;
 

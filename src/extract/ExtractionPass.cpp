@@ -12,6 +12,7 @@
 #include "util/Status.h"
 
 #include <QSaveFile>
+#include <limits>
 
 namespace extract {
 
@@ -34,6 +35,21 @@ struct PassFailure {
     QString path;
     QString reason;
 };
+
+// The preview line limit: the number its text begins with. A number beyond the number
+// range is no error here: it lies beyond every count, or below the first when negative.
+double LineLimit(const QString& text)
+{
+    try {
+        return rt::Val(text);
+    } catch (const rt::RuntimeError&) {
+        for (const QChar c : text)
+            if (c != QLatin1Char(' ') && c != QLatin1Char('\t') && c != QLatin1Char('\n'))
+                return c == QLatin1Char('-') ? -std::numeric_limits<double>::infinity()
+                                             : std::numeric_limits<double>::infinity();
+        return 0;
+    }
+}
 
 }  // namespace
 
@@ -262,7 +278,7 @@ bool DownloadFileWriter::RunPass(ExtractionHost& host, bool show)
                 host.SetPreviewMode(0);
         }
         int preview = host.PreviewMode();
-        double limit = rt::Val(host.LineLimitText());
+        double limit = LineLimit(host.LineLimitText());
         if (host.IncludeHeaders() == 1) {
             const std::string header = GetHeaders();
             if (!TrimBlanks(QByteArrayView(header.data(), qsizetype(header.size()))).isEmpty())
@@ -296,7 +312,7 @@ bool DownloadFileWriter::RunPass(ExtractionHost& host, bool show)
                     return false;
                 }
                 preview = host.PreviewMode();
-                limit = rt::Val(host.LineLimitText());
+                limit = LineLimit(host.LineLimitText());
             }
             ++glngLinesProcessed;
             try {

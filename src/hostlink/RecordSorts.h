@@ -3,9 +3,8 @@
 // job listings at the end of a listing. Both give the order of the exchange procedure the
 // program has always used (for i in 1..n-1, for j in i+1..n: exchange i and j when the pair
 // rule holds; equal keys never exchange), ties and the mixed keys of the date mode included,
-// in O(n log n); only files of jobs whose times interleave with other jobs' of the same user
-// are put in order by the procedure itself, among themselves. Element 0 is never a record
-// and is left alone.
+// without comparing every pair (see DateOrder.h for the date mode). Element 0 is never a
+// record and is left alone.
 
 #include "hostlink/typPrintFileEntry.h"
 #include "hostlink/typSpoolFileEntry.h"

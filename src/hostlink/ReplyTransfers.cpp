@@ -438,6 +438,9 @@ void CSocketPVRT::Reply05(const sockets::udtMessageHeader& header, const QByteAr
             bool written = false;
             ReplyStep([&] { written = WriteLocalCopy(g.gPrintFileFolder, t.localName, text, &path, &error); });
             ReplyStep([&] { Feedback().SetBusyPointer(false); });
+            // The server's part is over: the main window stops asking the user to wait for it
+            // (before the hand-off, whose own message stays).
+            ReplyStep([] { MainWindow().SetStatusMess(QString(), 1, 0); });
             if (!written) {
                 ReplyStep([&] {
                     util::Add_status(1, QStringLiteral("ERROR: the local copy ") + path + QStringLiteral(" could not be written: ") + error);

@@ -52,6 +52,13 @@ public:
     QByteArray FileDate() const { return Field(144, 8); }  // YYYYMMDD
     QByteArray FileTime() const { return Field(152, 8); }  // hh:mm:ss
 
+    // The fields the index sort reads, as views of the record's own bytes (no copies).
+    QByteArrayView FileNumView() const { return View(0, 6); }
+    QByteArrayView UserView() const { return View(6, 8); }
+    QByteArrayView JobNumView() const { return View(38, 6); }
+    QByteArrayView FileDateView() const { return View(144, 8); }
+    QByteArrayView FileTimeView() const { return View(152, 8); }
+
     // Each writes exactly the field's width: a longer value is cut, a shorter one
     // filled with blanks.
     void SetFileNum(QByteArrayView value) { SetField(0, 6, value); }
@@ -91,6 +98,7 @@ public:
 
 private:
     QByteArray Field(qsizetype offset, qsizetype width) const { return bytes_.mid(offset, width); }
+    QByteArrayView View(qsizetype offset, qsizetype width) const { return QByteArrayView(bytes_).sliced(offset, width); }
     void SetField(qsizetype offset, qsizetype width, QByteArrayView value);
 
     QByteArray bytes_;

@@ -33,7 +33,8 @@ WordPreferences Preferences() { return PreferencesSource() ? PreferencesSource()
 void NoProgramOpened(const QString& why, const QString& file)
 {
     const QString text = why + shell::NoProgramCouldOpen(file);
-    hostlink::MainWindow().SetStatusMess(text, 1, 5);
+    // Kept until the next message: the panel's tip shows the whole path.
+    hostlink::MainWindow().SetStatusMess(text, 1, 0);
     hostfiles::Add_History_Line(text);
 }
 

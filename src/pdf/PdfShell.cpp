@@ -27,10 +27,14 @@ bool OpenPdf(const QString& path, QLabel* line)
 {
     if (OpenPath(path))
         return true;
+    // The path is longer than the line: its tip holds the whole text, and the status line
+    // keeps it until the next message.
     const QString text = shell::NoProgramCouldOpen(path);
-    if (line)
+    if (line) {
         line->setText(text);
-    hostlink::MainWindow().SetStatusMess(text, 1, 5);
+        line->setToolTip(text);
+    }
+    hostlink::MainWindow().SetStatusMess(text, 1, 0);
     return false;
 }
 

@@ -564,6 +564,7 @@ void frmText2PDF::LetEventsRun() { rt::DoEvents(); }
 void frmText2PDF::Convert()
 {
     lblInfo_->setText(QStringLiteral(" "));
+    lblInfo_->setToolTip(QString());
     SetCaption(kCaption);
     if (txtFilename_->Text().isEmpty() || txtOutputFile_->Text().isEmpty()) {
         shell::MsgBox(QStringLiteral("Please specify file names."));

@@ -91,15 +91,20 @@ void Step(Body&& body)
     UntracedSub(std::forward<Body>(body));
 }
 
-// Runs one call and answers the number of its error, 0 when it went through.
+// How one call went: the number of its error, 0 when it went through, and why it failed.
+struct CallOutcome {
+    int32_t number = 0;
+    QString why;
+};
+
 template <class Body>
-int32_t CallNumber(Body&& body)
+CallOutcome Outcome(Body&& body)
 {
     try {
         body();
-        return 0;
+        return {};
     } catch (const rt::RuntimeError& e) {
-        return e.Number();
+        return {e.Number(), e.Description()};
     }
 }
 

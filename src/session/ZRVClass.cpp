@@ -7,6 +7,7 @@
 #include "platform/controls/Form.h"
 #include "platform/kernel/Kernel.h"
 #include "platform/rqm/RQMMessage.h"
+#include "platform/runtime/App.h"
 #include "platform/runtime/Clock.h"
 #include "platform/runtime/Cp1252.h"
 #include "platform/runtime/Events.h"
@@ -28,6 +29,8 @@ namespace session {
 namespace {
 
 constexpr int kSessionIdWidth = 34;
+// The run that a lost settings server ended ends as a failure.
+constexpr int kServerLostExitStatus = 1;
 
 QString Fit34(const QString& value) { return value.left(kSessionIdWidth).leftJustified(kSessionIdWidth, QLatin1Char(' ')); }
 
@@ -140,6 +143,10 @@ void ZRVClass::ZRVOpenTVN()
         Step([&] { request->Add(B(exe), "ProgramName"); });
     }
 
+    // From here on a call waits for the server as long as the session says, so that a slow
+    // answer is not taken for a lost server.
+    Step([&] { Msg().SetAnswerWaitSeconds(lngConnectionWaitTime()); });
+
     if (util::StatusWanted(6))
         util::Add_status(6, QStringLiteral("pzrvclass ask RQM to open"));
     Step([&] {
@@ -218,8 +225,23 @@ int32_t ZRVClass::GetClientProcessID()
 
 // ---- Carrying and the link-loss road ----------------------------------------------------------
 
-void ZRVClass::LinkLost(int32_t number, bool once)
+void ZRVClass::TellServerLost(const QString& why)
 {
+    if (lossTold_ || Closing())
+        return;
+    lossTold_ = true;
+    util::Util().runExitStatus = kServerLostExitStatus;
+    // Nothing more to watch; a tick during the box would start the close behind it.
+    if (tmrIsRQMAlive_)
+        tmrIsRQMAlive_->stop();
+    shell::MsgBox(QStringLiteral("The connection to the settings server ZRVRQM was lost (") + why +
+                      QStringLiteral("); the '") + rt::App().Title + QStringLiteral("' program will now close!"),
+                  shell::Critical | shell::OKOnly, QStringLiteral("TOlqa - Connection to Server Error"));
+}
+
+void ZRVClass::LinkLost(const CallOutcome& outcome, bool once)
+{
+    const int32_t number = outcome.number;
     if (number != 462 && number >= 0)
         return;
     if (!controls::LoadedForms().empty())
@@ -231,15 +253,17 @@ void ZRVClass::LinkLost(int32_t number, bool once)
             return;
         closeRequested_ = true;
     }
-    // Nothing of this object is touched after the shutdown has run.
+    // Nothing of this object is touched after the box, which lets events run, nor after the
+    // shutdown has run.
+    TellServerLost(outcome.why);
     CallCloseDown();
 }
 
 void ZRVClass::MessageToRQM(kernel::ZRVCollection& qcolMTXParmsTo, kernel::ZRVCollection& qcolMTXParmsFrom)
 {
-    const int32_t number = CallNumber([&] { Msg().MessageToRQM(qcolMTXParmsTo, qcolMTXParmsFrom); });
-    lastCarryError_ = number;
-    LinkLost(number, true);
+    const CallOutcome outcome = Outcome([&] { Msg().MessageToRQM(qcolMTXParmsTo, qcolMTXParmsFrom); });
+    lastCarryError_ = outcome.number;
+    LinkLost(outcome, true);
 }
 
 QString ZRVClass::ProcessRequestForACCVEL(QString& strRequestedProgram, int32_t& lngStart, int32_t& lngLength)
@@ -247,9 +271,8 @@ QString ZRVClass::ProcessRequestForACCVEL(QString& strRequestedProgram, int32_t&
     if (Closing())
         return {};
     QString answer;
-    const int32_t number = CallNumber(
-        [&] { answer = S(Msg().ProcessRequestForACCVEL(B(strRequestedProgram), lngStart, lngLength)); });
-    LinkLost(number, false);
+    LinkLost(Outcome([&] { answer = S(Msg().ProcessRequestForACCVEL(B(strRequestedProgram), lngStart, lngLength)); }),
+             false);
     return answer;
 }
 
@@ -268,14 +291,16 @@ void ZRVClass::tmrIsRQMAlive_Tick()
                 rt::Raise(91, QStringLiteral("ZRVClass"));
             Let_lnghWndfrmMain(static_cast<int32_t>(main->hWnd()));
         }
-    } catch (const rt::RuntimeError&) {
+    } catch (const rt::RuntimeError& e) {
         lostLink_ = true;
         if (tmrIsRQMAlive_)
             tmrIsRQMAlive_->stop();
         QPointer<ZRVClass> self(this);
         rt::DoEvents();
-        if (self)
+        if (self) {
             ZRVCloseTVN();
+            TellServerLost(e.Description());
+        }
         CallCloseDown();
     }
 }
@@ -739,7 +764,7 @@ QString ZRVClass::GetServerPortFromModuleName(QString& strApp, QString& strModul
 void ZRVClass::HelpAddRequestEx(const QString& helpDlgMode, const QString& manual, const QString& helpKey,
                                 const QString& keyType)
 {
-    LinkLost(CallNumber([&] { Msg().HelpAddRequestEx(B(helpDlgMode), B(manual), B(helpKey), B(keyType)); }), false);
+    LinkLost(Outcome([&] { Msg().HelpAddRequestEx(B(helpDlgMode), B(manual), B(helpKey), B(keyType)); }), false);
 }
 
 void ZRVClass::HelpAddRequest(QString strcommand, QString strManual_Video, QString strKey_Program,
@@ -780,7 +805,7 @@ void ZRVClass::HelpAddRequest(QString strcommand, QString strManual_Video, QStri
             }
         }
     }
-    LinkLost(CallNumber([&] {
+    LinkLost(Outcome([&] {
                  Msg().HelpAddRequest(B(strcommand), B(strManual_Video), B(strKey_Program),
                                       B(strKeyType_mt_mf_po_us_rp_rx));
              }),
@@ -789,7 +814,7 @@ void ZRVClass::HelpAddRequest(QString strcommand, QString strManual_Video, QStri
 
 void ZRVClass::HelpFindKeyEx(QString& manual, QString& helpKey, QString& keyType, QString& fullKey)
 {
-    LinkLost(CallNumber([&] {
+    LinkLost(Outcome([&] {
                  QByteArray a = B(manual), b = B(helpKey), c = B(keyType), d = B(fullKey);
                  Msg().HelpFindKeyEx(a, b, c, d);
                  manual = S(a);
@@ -812,7 +837,7 @@ void ZRVClass::HelpFindKey(QString& strManual_Video, QString& strKey_Program, QS
                       QStringLiteral("HelpAddRequest"));
         return;
     }
-    LinkLost(CallNumber([&] {
+    LinkLost(Outcome([&] {
                  QByteArray a = B(strManual_Video), b = B(strKey_Program), c = B(strKeyType_mt_mf_po_us_rp_rx),
                             d = B(strKeyFull);
                  Msg().HelpFindKey(a, b, c, d);

@@ -22,6 +22,8 @@ class RQMMessage;
 
 namespace session {
 
+struct CallOutcome;
+
 class ZRVClass : public QObject, public SessionServices {
     Q_OBJECT
 public:
@@ -154,8 +156,11 @@ private:
     void LockAllForms(bool booLock);
     // The message object; 91 once it is gone, as reading through a released object was.
     rqm::RQMMessage& Msg();
-    // The link-loss road of a carrying call that failed with `number`.
-    void LinkLost(int32_t number, bool once);
+    // The link-loss road of a carrying call that went as `outcome` says.
+    void LinkLost(const CallOutcome& outcome, bool once);
+    // The user is told, once, that the settings server is lost, and the run is marked to end
+    // as a failure; nothing when the program is closing already. The box lets events run.
+    void TellServerLost(const QString& why);
 
     bool lostLink_ = false;
     QString storedSessionId_ = QString(34, QLatin1Char(' '));
@@ -163,6 +168,7 @@ private:
     std::unique_ptr<rqm::RQMMessage> mRQMMessage_;
     std::unique_ptr<QTimer> tmrIsRQMAlive_;
     bool closeRequested_ = false;
+    bool lossTold_ = false;
     int32_t lastCarryError_ = 0;
 };
 

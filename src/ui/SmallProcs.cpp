@@ -33,6 +33,16 @@ controls::Form* OwnerOf(controls::Form* frm)
     return parent ? qobject_cast<controls::Form*>(parent->window()) : nullptr;
 }
 
+// A message longer than the panel is cut off there (a path the user must read above all):
+// the panel's tip holds it whole, and its own tip again when there is no message.
+void TipOfMessage(QObject* bar, controls::StatusPanel& panel, const QString& message)
+{
+    static const char* const kStandingTip = "zrvStandingTip";
+    if (!bar->property(kStandingTip).isValid())
+        bar->setProperty(kStandingTip, panel.ToolTipText());
+    panel.SetToolTipText(message.isEmpty() ? bar->property(kStandingTip).toString() : message);
+}
+
 }  // namespace
 
 void SetStatusBarMessage(QObject* bar, const QString& message)
@@ -41,6 +51,7 @@ void SetStatusBarMessage(QObject* bar, const QString& message)
         controls::StatusPanel& panel = MessagePanel(bar);
         panel.SetText(message);
         panel.SetTag(message);
+        TipOfMessage(bar, panel, message);
     } catch (const rt::RuntimeError& e) {
         if (util::StatusWanted(6))
             util::Add_status(6, QStringLiteral("ERROR in SetStatusBarMessage: ") + e.Description());
@@ -61,6 +72,7 @@ void ClearStatusBarMessage(QObject* bar)
     controls::StatusPanel& panel = MessagePanel(bar);
     panel.SetText(QString());
     panel.SetTag(QString());
+    TipOfMessage(bar, panel, QString());
 }
 
 QString DayOfWeek(int32_t day)

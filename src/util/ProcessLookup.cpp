@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
+#include <memory>
 #include <unistd.h>
 
 namespace util {
@@ -104,6 +106,24 @@ int32_t TotalProcessRunning(const QString& strProcessName, int32_t lngLength)
             ++count;
     }
     return count;
+}
+
+bool HoldInstanceLock(const QString& folder)
+{
+    // Held for the life of the process; the toolkit's lock records our process id, so a
+    // holder that died (kill -9 included) leaves a lock the next start takes over.
+    static std::unique_ptr<QLockFile> held;
+    if (held)
+        return true;
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        return true;
+    auto lock = std::make_unique<QLockFile>(QDir(folder).filePath(QString::fromLatin1(kInstanceLockName)));
+    lock->setStaleLockTime(0);
+    if (!lock->tryLock(0))
+        return lock->error() != QLockFile::LockFailedError;
+    QFile::setPermissions(lock->fileName(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    held = std::move(lock);
+    return true;
 }
 
 }  // namespace util

@@ -21,6 +21,9 @@ struct UtilState {
     QStringList strDisabledFormsExcept{QString()};  // likewise
     // Set once when the orderly shutdown begins; many services do nothing afterwards.
     bool gbooClosing = false;
+    // The status the program's run ends with: 0, or another once a failure has forced
+    // the close (the settings server lost).
+    int runExitStatus = 0;
     // The 8000-byte transfer buffer through which fixed-layout records go into requests
     // and come out of replies (route records, profile parameters, preset records). Every
     // user sets the bytes it reads before reading them.

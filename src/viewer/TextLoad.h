@@ -9,9 +9,32 @@
 #include <QFile>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace viewer {
+
+// A file's own pages shown as a text, without a copy in the program's memory: an address
+// range of the text's final size that reads as zeros until the file's pages, read-only, are
+// mapped over it as the file grows. What it shows stays valid while it lives, even after the
+// file is removed.
+class FileView {
+public:
+    // Null when the range cannot be had.
+    static std::shared_ptr<FileView> Reserve(qint64 size);
+    ~FileView();
+    FileView(const FileView&) = delete;
+    FileView& operator=(const FileView&) = delete;
+    const char* Data() const { return base_; }
+    // Shows the first `upTo` bytes of the file open as `fd` in place of the zeros.
+    bool Show(int fd, qint64 upTo);
+
+private:
+    FileView() = default;
+    char* base_ = nullptr;
+    size_t length_ = 0;
+    size_t shown_ = 0;
+};
 
 class TextFileLoader {
 public:
@@ -21,7 +44,12 @@ public:
 
     // Opens the file and makes `buffer` the text's size (its bytes not yet read). False, with
     // the reason, when the file cannot be opened.
-    bool Open(const QString& path, QByteArray& buffer, QString* error, PieceSink sink = {});
+    // With `copy`, the sink writes each plain piece to the end of that file (empty at the
+    // start), and `buffer` shows the copy's own pages (View()) instead of holding the text.
+    bool Open(const QString& path, QByteArray& buffer, QString* error, PieceSink sink = {},
+              const QString& copy = {});
+    // The pages a copy's text is shown from; the text is valid while they live.
+    const std::shared_ptr<FileView>& View() const { return view_; }
     // Reads and unscrambles up to maxBytes more; the bytes loaded so far come back. A read
     // that fails or comes up short (the file shrank), or a piece the sink refuses, ends the
     // text there: the buffer is cut.
@@ -36,7 +64,13 @@ private:
     static constexpr qint64 kBlock = 1 << 20;
     void Block(QByteArray& buffer, qint64 want);
 
+    void End();
+
     QFile file_;
+    QFile copy_;
+    std::shared_ptr<FileView> view_;
+    // Where a piece is read and unscrambled before it goes to the copy: made once.
+    QByteArray scratch_;
     std::optional<util::PieceUnscrambler> cipher_;
     PieceSink sink_;
     qint64 loaded_ = 0;

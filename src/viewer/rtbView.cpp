@@ -85,7 +85,10 @@ void rtbView::StopLoading()
 void rtbView::Start(QByteArray text, std::unique_ptr<TextFileLoader> loader)
 {
     StopLoading();
+    // The pages an earlier text was shown from go only once nothing points into them.
+    std::shared_ptr<FileView> view = loader ? loader->View() : nullptr;
     text_ = std::move(text);
+    view_ = std::move(view);
     loader_ = std::move(loader);
     loadError_.clear();
     index_.Begin(text_.size());
@@ -106,11 +109,11 @@ void rtbView::SetText(QByteArray text)
     emit Change();
 }
 
-bool rtbView::LoadFile(const QString& path, QString* error, TextFileLoader::PieceSink sink)
+bool rtbView::LoadFile(const QString& path, QString* error, TextFileLoader::PieceSink sink, const QString& copy)
 {
     auto loader = std::make_unique<TextFileLoader>();
     QByteArray buffer;
-    if (!loader->Open(path, buffer, error, std::move(sink))) {
+    if (!loader->Open(path, buffer, error, std::move(sink), copy)) {
         SetText(QByteArray());
         return false;
     }

@@ -40,14 +40,18 @@ public:
     // Reads the file as the text, unscrambling a scrambled local copy; the first piece now,
     // the rest between events (Change is raised once the whole text is in; its length is
     // known at once). False, with the reason, when the file cannot be opened (the text is
-    // then empty). Each plain piece also goes to `sink` as it comes in.
-    bool LoadFile(const QString& path, QString* error, TextFileLoader::PieceSink sink = {});
+    // then empty). Each plain piece also goes to `sink` as it comes in. With `copy`, the sink
+    // writes the pieces to that file and the box shows the file's own pages (see TextFileLoader).
+    bool LoadFile(const QString& path, QString* error, TextFileLoader::PieceSink sink = {},
+                  const QString& copy = {});
     // Why the file's text ended before its end ("" when it came in whole, or is still coming).
     const QString& LoadError() const { return loadError_; }
     // The text and its index are not all in yet.
     bool Loading() const { return loader_ != nullptr || !index_.Finished(); }
     // Brings the rest of the text and index in now.
     void FinishLoading();
+    // A text shown from a copy's pages is not owned by a copy of this array: it holds while
+    // the box shows it.
     const QByteArray& Text() const;
     // The selected bytes.
     QByteArray SelText() const;
@@ -121,6 +125,8 @@ private:
     qint64 PositionAt(const QPoint& point) const;
     void Select(qint64 anchor, qint64 caret);
 
+    // Declared before the text, so the text goes first.
+    std::shared_ptr<FileView> view_;
     QByteArray text_;
     LineIndex index_;
     std::unique_ptr<TextFileLoader> loader_;

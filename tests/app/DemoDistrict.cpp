@@ -87,23 +87,6 @@ QList<QByteArray> ClientSecrets() { return {DemoDistrict::SessionId(), kKey1, kK
 
 QList<QByteArray> HostSecrets() { return {kKey1, kKey2, kBegin, kEnd}; }
 
-int RunningInstances() { return util::TotalProcessRunning(QStringLiteral("skarnel"), 7); }
-
-void WaitUntilNoInstanceRuns(int ms)
-{
-    QDeadlineTimer deadline(ms);
-    while (RunningInstances() > 0 && !deadline.hasExpired())
-        QThread::msleep(200);
-}
-
-bool RefusedAsSecondInstance(const QStringList& boxes)
-{
-    for (const QString& box : boxes)
-        if (box.section(QLatin1Char('|'), 2).startsWith(QLatin1String(modMain::kSecondInstanceText)))
-            return true;
-    return false;
-}
-
 void SettleReleased()
 {
     for (int i = 0; i < 5; ++i) {
@@ -271,20 +254,6 @@ bool SkarnelProcess::WaitForExit(int ms)
     output_ += process_.readAll();
     testsupport::ExpectNoSanitizerFinding(output_, "skarnel");
     return ended && process_.exitStatus() == QProcess::NormalExit;
-}
-
-std::unique_ptr<SkarnelProcess> StartAlone(DemoDistrict& district, int startMs, const QString& appData)
-{
-    constexpr int kOthersGoneMs = 60000;
-    std::unique_ptr<SkarnelProcess> program;
-    for (int attempt = 0; attempt < 5; ++attempt) {
-        WaitUntilNoInstanceRuns(kOthersGoneMs);
-        program = std::make_unique<SkarnelProcess>(district, QStringList(), appData);
-        if (!program->Started() || program->WaitForMark(QStringLiteral("settings"), startMs) ||
-            !RefusedAsSecondInstance(program->Boxes()))
-            break;
-    }
-    return program;
 }
 
 QByteArray SkarnelProcess::Output()

@@ -36,13 +36,6 @@ QStringList RequestCodes(const std::vector<QJsonObject>& log);
 // True when `want` appears in `codes` in order, other entries standing between.
 bool InOrder(const QStringList& codes, const QStringList& want);
 
-// The program's instances of this account that run now (the program counts them the same way).
-int RunningInstances();
-// Waits, at most `ms`, until no instance of the program runs for this account: the program
-// refuses a second one, and another build's tests may start one at any moment.
-void WaitUntilNoInstanceRuns(int ms);
-// Whether an unattended run's boxes hold the refusal of a second instance.
-bool RefusedAsSecondInstance(const QStringList& boxes);
 // The lines of one kind ("MARK", "BOX") of an unattended run's record, the kind left off.
 QStringList UnattendedLines(const QString& record, const char* kind);
 // The milestone names among an unattended run's marks.
@@ -121,12 +114,5 @@ private:
     bool started_ = false;
     QByteArray output_;
 };
-
-// Starts the program on the district as this account's only instance, waiting up to
-// `startMs` for its settings. The program refuses a second instance, and another build's
-// tests may start one at any moment (CTest's lock covers only this test program's runs): a
-// start refused so is made again once that instance has gone. The refusal comes before the
-// settings server is reached, so the district has seen nothing of it.
-std::unique_ptr<SkarnelProcess> StartAlone(DemoDistrict& district, int startMs, const QString& appData = {});
 
 }  // namespace apptest

@@ -43,8 +43,6 @@ inline viewer::frmView* ArrivedInSlotOne(int ms)
 class DemoRunTest : public AppTest {
 protected:
     static constexpr int kMainWindowMs = 90000;
-    static constexpr int kOthersGoneMs = 60000;
-    static constexpr int kStartsRefused = 10;
 
     void SetUp() override
     {
@@ -112,23 +110,8 @@ protected:
                 QStringLiteral("PoRt=") + district_->Host().PortText()};
     }
 
-    // The start routine against the district. It refuses to run while two instances of the
-    // program run for this account, and other tests, this program's or another build's, start
-    // it as a process at any moment: it waits for them, and a start refused all the same (it
-    // ends before it reaches the stand-ins) is made again once they have gone.
-    void RunMain()
-    {
-        for (int refused = 0;; ++refused) {
-            WaitUntilNoInstanceRuns(kOthersGoneMs);
-            try {
-                modMain::Main(Arguments());
-                return;
-            } catch (const testsupport::ProcessEnded&) {
-                if (!errortrap::DavuZedi().fsPrevInstance || refused >= kStartsRefused)
-                    throw;
-            }
-        }
-    }
+    // The start routine against the district.
+    void RunMain() { modMain::Main(Arguments()); }
 
     enum class Until { Shown, Settled };
     // Runs the start routine up to its shown main window, or with `Settled` up to the window

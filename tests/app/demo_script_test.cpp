@@ -34,7 +34,6 @@ namespace {
 // demo district first.
 constexpr int kShownMs = 150000;
 constexpr int kExitMs = 60000;
-constexpr int kOthersGoneMs = 60000;
 
 QString ScriptPath() { return QStringLiteral(ZRV_SOURCE_DIR "/scripts/demo"); }
 
@@ -221,17 +220,9 @@ TEST_F(SkarnelProcessDemoScript, ANewAccountGetsTheMainWindowAndTerminateLeavesN
     const QString home = account.filePath(QStringLiteral("home"));
     ASSERT_TRUE(QDir().mkpath(home));
 
-    // Another build's tests may run the program at this moment; a start refused as a second
-    // instance is made again once that one has gone.
-    std::unique_ptr<DemoRun> run;
-    for (int attempt = 0; attempt < 5; ++attempt) {
-        apptest::WaitUntilNoInstanceRuns(kOthersGoneMs);
-        run = std::make_unique<DemoRun>(home);
-        ASSERT_TRUE(run->Started());
-        if (run->WaitForShown(kShownMs) || !apptest::RefusedAsSecondInstance(run->Boxes()))
-            break;
-        ASSERT_TRUE(run->WaitForExit(kExitMs)) << run->Output().toStdString();
-    }
+    auto run = std::make_unique<DemoRun>(home);
+    ASSERT_TRUE(run->Started());
+    run->WaitForShown(kShownMs);
     ASSERT_TRUE(run->Marks().contains(QStringLiteral("shown"))) << run->Output().toStdString();
     EXPECT_TRUE(run->Boxes().isEmpty()) << run->Boxes().join('\n').toStdString();
     const QString work = run->Work();

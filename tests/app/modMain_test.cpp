@@ -80,7 +80,6 @@ TEST_F(StartRoutine, WithoutASessionIdTheMessageAndNothingReachesTheServer)
 {
     ASSERT_TRUE(StartDistrict()) << district_->Error().toStdString();
     const QStringList cases[] = {{}, {QStringLiteral("PoRt=3001")}, {QStringLiteral("SID=")}, {QStringLiteral("SID=,PoRt=1")}};
-    apptest::WaitUntilNoInstanceRuns(kOthersGoneMs);
     for (const QStringList& args : cases) {
         MsgBoxes().Reset();
         MsgBoxes().Answer(shell::ResultOK);

@@ -1,11 +1,14 @@
 // The program as a process on the demo district: killed in the middle of a transfer and
-// started again on the same data folder, and what its files hold afterwards. Nothing the
-// program writes may carry the session id, the key strings, the sentinels or the console
-// password; the host's request log may carry no key string or sentinel.
+// started again on the same data folder, and what its files hold afterwards; and its settings
+// server stalled for a while, stalled for good or killed under it. Nothing the program writes
+// may carry the session id, the key strings, the sentinels or the console password; the
+// host's request log may carry no key string or sentinel.
 
 #include "DemoDistrict.h"
 #include "SecretScan.h"
 
+#include "designer/frmReport.h"
+#include "extract/DownloadFileWriter.h"
 #include "util/Cipher.h"
 
 #include <QDir>
@@ -13,6 +16,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <algorithm>
+#include <csignal>
+#include <optional>
 
 using apptest::DemoDistrict;
 using apptest::SkarnelProcess;
@@ -54,7 +60,7 @@ protected:
     // The program up to its shown main window, then ended by the suite's TERMINATE.
     void RunToTheEnd(DemoDistrict& district, const QString& appData)
     {
-        const std::unique_ptr<SkarnelProcess> program = apptest::StartAlone(district, kStartMs, appData);
+        const std::unique_ptr<SkarnelProcess> program = std::make_unique<SkarnelProcess>(district, QStringList(), appData);
         ASSERT_TRUE(program->WaitForMark(QStringLiteral("shown"), kStartMs)) << program->Output().toStdString();
         EXPECT_TRUE(program->Boxes().isEmpty()) << program->Boxes().join('\n').toStdString();
         ASSERT_TRUE(district.Push("TERMINATE"));
@@ -93,7 +99,7 @@ TEST_F(SkarnelProcessDrills, KilledDuringATransferLosesNothingAndLeavesNoSecretB
     const int listsBefore = lists(district.Host().Log());
     ASSERT_TRUE(district.Host().SetFaults(R"([{"cmd": "04", "act": "delay", "value": "3000"}])"));
     {
-        const std::unique_ptr<SkarnelProcess> program = apptest::StartAlone(district, kStartMs, appData.path());
+        const std::unique_ptr<SkarnelProcess> program = std::make_unique<SkarnelProcess>(district, QStringList(), appData.path());
         ASSERT_TRUE(district.Host().WaitForLog(
             [&](const std::vector<QJsonObject>& log) { return lists(log) > listsBefore; }, kStartMs))
             << district.Codes().join(' ').toStdString();
@@ -117,6 +123,146 @@ TEST_F(SkarnelProcessDrills, KilledDuringATransferLosesNothingAndLeavesNoSecretB
 
     EXPECT_EQ(testsupport::FindSecrets(appData.path(), apptest::ClientSecrets()), QStringList());
     EXPECT_EQ(testsupport::FindSecrets(district.Host().LogPath(), apptest::HostSecrets()), QStringList());
+}
+
+// Killed while a designer window held its plain copy and an extraction ran: the next start
+// over the same data folder removes those working files, and only those. The same names in
+// another data folder (another instance's) and the files handed to other programs stay.
+TEST_F(SkarnelProcessDrills, KilledWithADesignerOpenLeavesNoPlainCopyAfterTheNextStart)
+{
+    testsupport::HostdProcess::Options options;
+    options.reports = 60;
+    DemoDistrict district(options);
+    ASSERT_TRUE(district.Started()) << district.Error().toStdString();
+    QTemporaryDir appData;
+    QTemporaryDir otherAppData;
+    ASSERT_TRUE(appData.isValid() && otherAppData.isValid());
+    RunToTheEnd(district, appData.path());
+    const QString printFiles = PrintFileFolder(appData.path());
+    ASSERT_FALSE(printFiles.isEmpty()) << "no print-file folder";
+    const QString dataFolder = appData.path() + QStringLiteral("/zrv");
+    ASSERT_TRUE(QFileInfo(dataFolder).isDir());
+
+    // What the killed run leaves: a plain copy whole and one half written (a print-file
+    // folder of another server too), the writer's file and the private file it was writing.
+    const QString otherServer = dataFolder + QStringLiteral("/UserFiles/SVR.10.0.0.9.PORT.5100/PrintFiles");
+    const QStringList leftovers = {
+        printFiles + QStringLiteral("/") + designer::PlainCopyName(QStringLiteral("P0000007"), 42),
+        printFiles + QStringLiteral("/") + designer::PlainCopyName(QStringLiteral("P0000008"), 43),
+        otherServer + QStringLiteral("/") + designer::PlainCopyName(QStringLiteral("P0000009"), 44),
+        dataFolder + QStringLiteral("/ZRVTempReportFileaB3dE9.zrv"),
+        dataFolder + QStringLiteral("/ZRVTempReportFileaB3dE9.zrv.Qx7yZ1"),
+    };
+    // What must stay: a hand-off copy and a kept local copy, and the same names elsewhere.
+    const QString otherFolder = otherAppData.path() + QStringLiteral("/zrv");
+    const QStringList kept = {
+        printFiles + QStringLiteral("/Excel1022025101530.txt"),
+        printFiles + QStringLiteral("/P0999999.txt"),
+        otherFolder + QStringLiteral("/UserFiles/PrintFiles/") + designer::PlainCopyName(QStringLiteral("P0000007"), 42),
+        otherFolder + QStringLiteral("/ZRVTempReportFileaB3dE9.zrv"),
+    };
+    {
+        const std::unique_ptr<SkarnelProcess> program = std::make_unique<SkarnelProcess>(district, QStringList(), appData.path());
+        ASSERT_TRUE(program->WaitForMark(QStringLiteral("shown"), kStartMs)) << program->Output().toStdString();
+        for (const QString& path : leftovers + kept) {
+            ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+            file.write("REPORT LINE\r\n");
+        }
+        program->Kill();
+    }
+
+    // The next start removes them before anything else happens; "SaveLocal" keeps nothing of them.
+    const std::unique_ptr<SkarnelProcess> program = std::make_unique<SkarnelProcess>(district, QStringList(), appData.path());
+    ASSERT_TRUE(program->WaitForMark(QStringLiteral("shown"), kStartMs)) << program->Output().toStdString();
+    for (const QString& path : leftovers)
+        EXPECT_FALSE(QFile::exists(path)) << path.toStdString();
+    for (const QString& path : kept)
+        EXPECT_TRUE(QFile::exists(path)) << path.toStdString();
+    program->Kill();
+}
+
+// The host's log lines that end a link.
+int ClosedLinks(const std::vector<QJsonObject>& log)
+{
+    return static_cast<int>(std::count_if(log.begin(), log.end(),
+                                          [](const QJsonObject& line) { return line.value("type").toString() == "closed"; }));
+}
+
+// The settings server stops answering (SIGSTOP; a loaded machine does the same) or is
+// killed under the running program. A stall shorter than the session's connection wait time
+// is waited for and the program runs on; one longer than that, or a server killed, is a lost
+// server: one box names it before the orderly close (the host's one shut-down request), and
+// the run ends with a failure status.
+TEST_F(SkarnelProcessDrills, AStalledSettingsServerIsWaitedForAndALostOneIsToldBeforeTheClose)
+{
+    struct Case {
+        const char* what;
+        int waitSeconds;    // the session's connection wait time
+        int stopMs;         // how long the server stands stopped; 0: killed, -1: until the program ends
+        const char* why;    // the lost server's reason in the box; none: not lost
+    };
+    // The killed server is the last: nothing starts it again.
+    const Case cases[] = {
+        {"stopped for 8 s", 180, 8000, nullptr},
+        {"stopped past the wait time", 4, -1, "did not answer for 4 seconds"},
+        {"killed", 180, 0, "closed the link"},
+    };
+    testsupport::HostdProcess::Options options;
+    options.reports = 600;
+    DemoDistrict district(options);
+    ASSERT_TRUE(district.Started()) << district.Error().toStdString();
+    testsupport::SuitedProcess& suited = district.Suited();
+    const pid_t server = static_cast<pid_t>(suited.Pid());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(suited.AdminOk({{"cmd", "set"},
+                                    {"session", QString::fromLatin1(DemoDistrict::SessionId())},
+                                    {"name", "lngConnectionWaitTime"},
+                                    {"value", QString::number(c.waitSeconds)}}));
+        const std::unique_ptr<SkarnelProcess> program = std::make_unique<SkarnelProcess>(district);
+        ASSERT_TRUE(program->WaitForMark(QStringLiteral("shown"), kStartMs)) << program->Output().toStdString();
+        const int shutdownsBefore = district.ShutdownRequests();
+        const int closedBefore = ClosedLinks(district.Host().Log());
+
+        // The server goes on whatever the case's end, so the next case and the fixture find it.
+        struct Resume {
+            pid_t pid;
+            ~Resume() { ::kill(pid, SIGCONT); }
+        };
+        std::optional<Resume> resume;
+        if (c.stopMs == 0) {
+            ASSERT_EQ(::kill(server, SIGKILL), 0);
+        } else {
+            ASSERT_EQ(::kill(server, SIGSTOP), 0);
+            resume.emplace(server);
+        }
+        if (c.stopMs > 0) {
+            apptest::PumpUntil([] { return false; }, c.stopMs);
+            resume.reset();
+            EXPECT_FALSE(program->WaitForExit(3000)) << "the program ended: " << program->Boxes().join('\n').toStdString();
+            EXPECT_TRUE(program->Boxes().isEmpty()) << program->Boxes().join('\n').toStdString();
+            ASSERT_TRUE(district.Push("TERMINATE"));
+        }
+        ASSERT_TRUE(program->WaitForExit(kExitMs)) << program->Output().toStdString();
+        resume.reset();
+        ASSERT_TRUE(district.Host().WaitForLog(
+            [&](const std::vector<QJsonObject>& log) { return ClosedLinks(log) > closedBefore; }, kExitMs));
+        EXPECT_EQ(district.ShutdownRequests() - shutdownsBefore, 1);
+        if (!c.why) {
+            EXPECT_EQ(program->ExitCode(), 0);
+            continue;
+        }
+        EXPECT_NE(program->ExitCode(), 0);
+        const QStringList boxes = program->Boxes();
+        ASSERT_EQ(boxes.size(), 1) << boxes.join('\n').toStdString();
+        EXPECT_TRUE(boxes[0].startsWith(QStringLiteral("16|TOlqa - Connection to Server Error|"
+                                                       "The connection to the settings server ZRVRQM was lost (")))
+            << boxes[0].toStdString();
+        EXPECT_TRUE(boxes[0].contains(QLatin1String(c.why))) << boxes[0].toStdString();
+        EXPECT_TRUE(boxes[0].endsWith(QStringLiteral("; the 'Skarnel' program will now close!"))) << boxes[0].toStdString();
+    }
 }
 
 }  // namespace

@@ -44,8 +44,7 @@ TEST_F(SkarnelProcessTest, DemoDistrictToTheShownMainWindowThenTerminateEndsIt)
 {
     DemoDistrict district(Demo());
     ASSERT_TRUE(district.Started()) << district.Error().toStdString();
-    const std::unique_ptr<SkarnelProcess> started = apptest::StartAlone(district, kStartMs);
-    SkarnelProcess& program = *started;
+    SkarnelProcess program(district);
     ASSERT_TRUE(program.Started());
     ASSERT_TRUE(program.WaitForMark(QStringLiteral("shown"), kStartMs)) << program.Output().toStdString();
     EXPECT_EQ(program.Marks(), (QStringList{"settings", "ready", "index", "shown"}));
@@ -66,8 +65,7 @@ TEST_F(SkarnelProcessTest, CloseDownPushedDuringTheShutdownsWaitSendsOneRequest)
 {
     DemoDistrict district(Demo());
     ASSERT_TRUE(district.Started()) << district.Error().toStdString();
-    const std::unique_ptr<SkarnelProcess> started = apptest::StartAlone(district, kStartMs);
-    SkarnelProcess& program = *started;
+    SkarnelProcess program(district);
     ASSERT_TRUE(program.WaitForMark(QStringLiteral("shown"), kStartMs)) << program.Output().toStdString();
     // The shutdown waits two seconds letting events run; the second command comes in them.
     ASSERT_TRUE(district.Push("TERMINATE"));
@@ -89,8 +87,7 @@ TEST_F(SkarnelProcessTest, NoReadyReplyWithinTheWaitTimeEndsAtOnceWithoutShutdow
                     .value_or(QJsonObject())
                     .value("ok")
                     .toBool());
-    const std::unique_ptr<SkarnelProcess> started = apptest::StartAlone(district, kStartMs);
-    SkarnelProcess& program = *started;
+    SkarnelProcess program(district);
     ASSERT_TRUE(program.WaitForExit(kStartMs)) << program.Output().toStdString();
     EXPECT_EQ(program.Boxes(), QStringList{QStringLiteral("0|Skarnel|") + QString::fromLatin1(modMain::kTimedOutText)});
     EXPECT_FALSE(program.Marks().contains("ready"));
@@ -103,8 +100,7 @@ TEST_F(SkarnelProcessTest, AWrongHostVersionClosesDownWithOneRequest)
     options.faults = R"([{"cmd": "hello", "act": "version", "value": "9999"}])";
     DemoDistrict district(options);
     ASSERT_TRUE(district.Started()) << district.Error().toStdString();
-    const std::unique_ptr<SkarnelProcess> started = apptest::StartAlone(district, kStartMs);
-    SkarnelProcess& program = *started;
+    SkarnelProcess program(district);
     ASSERT_TRUE(program.WaitForExit(kStartMs)) << program.Output().toStdString();
     EXPECT_EQ(program.ExitCode(), 0);
     const QStringList boxes = program.Boxes();
@@ -117,30 +113,37 @@ TEST_F(SkarnelProcessTest, AWrongHostVersionClosesDownWithOneRequest)
     EXPECT_EQ(district.ShutdownRequests(), 1);
 }
 
-TEST_F(SkarnelProcessTest, ASecondInstanceIsRefusedBeforeItReachesTheServer)
+TEST_F(SkarnelProcessTest, OneInstanceRunsPerDataFolder)
 {
     // The first waits for a ready reply that does not come.
     testsupport::HostdProcess::Options options = Demo();
     options.faults = R"([{"cmd": "hello", "act": "no_reply"}])";
     DemoDistrict district(options);
     ASSERT_TRUE(district.Started()) << district.Error().toStdString();
-    const std::unique_ptr<SkarnelProcess> first = apptest::StartAlone(district, kStartMs);
+    auto first = std::make_unique<SkarnelProcess>(district);
     ASSERT_TRUE(first->WaitForMark(QStringLiteral("settings"), kStartMs)) << first->Output().toStdString();
     const size_t connects = district.Suited().Messages(QStringLiteral("connect")).size();
 
-    SkarnelProcess second(district);
+    // A second start over the same data folder is refused before it reaches the server.
+    SkarnelProcess second(district, {}, first->AppData());
     ASSERT_TRUE(second.WaitForExit(kStartMs)) << second.Output().toStdString();
     EXPECT_EQ(second.ExitCode(), 0);
-    // The count follows as digits only: 2, or more while another build's instance runs too.
-    const QString head = QStringLiteral("0|Skarnel|") + QString::fromLatin1(modMain::kSecondInstanceText);
-    ASSERT_EQ(second.Boxes().size(), 1);
-    const QString box = second.Boxes().at(0);
-    ASSERT_TRUE(box.startsWith(head)) << box.toStdString();
-    bool digits = false;
-    EXPECT_GE(box.mid(head.size()).toInt(&digits), 2) << box.toStdString();
-    EXPECT_TRUE(digits) << box.toStdString();
+    EXPECT_EQ(second.Boxes(), QStringList{QStringLiteral("0|Skarnel|") +
+                                          QString::fromLatin1(modMain::kSecondInstanceText) + QStringLiteral("2")});
     EXPECT_EQ(district.Suited().Messages(QStringLiteral("connect")).size(), connects);
     EXPECT_TRUE(second.Marks().isEmpty());
+
+    // Over a folder of its own, a start runs beside the first.
+    SkarnelProcess other(district);
+    EXPECT_TRUE(other.WaitForMark(QStringLiteral("settings"), kStartMs)) << other.Output().toStdString();
+    EXPECT_TRUE(other.Boxes().isEmpty()) << other.Boxes().join('\n').toStdString();
+
+    // A holder that died frees the folder: the next start over it runs.
+    const QString folder = first->AppData();
+    first->Kill();
+    SkarnelProcess next(district, {}, folder);
+    EXPECT_TRUE(next.WaitForMark(QStringLiteral("settings"), kStartMs)) << next.Output().toStdString();
+    EXPECT_TRUE(next.Boxes().isEmpty()) << next.Boxes().join('\n').toStdString();
 }
 
 }  // namespace

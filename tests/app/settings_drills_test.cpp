@@ -1,8 +1,9 @@
 // Fault drills against the settings server: the program, started as the demo starts it and
 // driven by control name, meets a settings server that goes away, is busy, stays silent,
-// answers with an error or shuts down, during the start, a settings save and a preset save.
-// After each drill nothing in the print-file folder is lost, the user has been told, and the
-// program is usable again or has ended the orderly way; no wait outlives its time.
+// answers with an error or shuts down, during the start, a settings save and a preset save,
+// and one that stalls a while during a retrieve. After each drill nothing in the print-file
+// folder is lost, the user has been told, and the program is usable again or has ended the
+// orderly way; no wait outlives its time.
 
 #include "AfterDrill.h"
 #include "DemoRun.h"
@@ -30,6 +31,11 @@
 #include <QString>
 #include <QStringList>
 #include <QTimer>
+#include <QElapsedTimer>
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <thread>
 
 using apptest::PumpUntil;
 
@@ -41,10 +47,13 @@ struct ServerFault {
     const char* kind;    // the admin fail kind, or "shutdown"
     const char* member;  // the call it hits ("Request.GetRequestedMF"); none: every call
     const char* carry;   // or the calls carrying this command ("Preset")
-    // A server that answers, if only with a refusal, has the user told. A link that is lost
-    // closes the program the way the control centre's end closes it, with no box.
-    bool tells = true;
 };
+
+// The box that tells of a lost settings server.
+bool TellsOfALostServer(const QString& text)
+{
+    return text.startsWith(QLatin1String("The connection to the settings server ZRVRQM was lost ("));
+}
 
 std::string Name(const ServerFault& f)
 {
@@ -70,6 +79,7 @@ protected:
     }
     void TearDown() override
     {
+        qunsetenv("ZRVRQM_TIMEOUT_MS");
         DemoRunTest::TearDown();
         errortrap::SetErrorDialogHandlerForTesting({});
         testsupport::UseScriptedMsgBoxes();
@@ -80,6 +90,10 @@ protected:
     {
         if (QLatin1String(f.kind) == QLatin1String("shutdown"))
             return district_->Suited().Shutdown();
+        // A call left unanswered is waited for the session's connection wait time; here
+        // five seconds stand for it.
+        if (QLatin1String(f.kind) == QLatin1String("noanswer"))
+            qputenv("ZRVRQM_TIMEOUT_MS", "5000");
         QJsonObject fail{{"cmd", "fail"}, {"kind", f.kind}};
         if (f.member)
             fail.insert("member", f.member);
@@ -87,7 +101,11 @@ protected:
             fail.insert("carry", f.carry);
         return district_->Suited().AdminOk(fail);
     }
-    void Restore() { district_->Suited().AdminOk({{"cmd", "restore"}}); }
+    void Restore()
+    {
+        qunsetenv("ZRVRQM_TIMEOUT_MS");
+        district_->Suited().AdminOk({{"cmd", "restore"}});
+    }
 
     // Whether the program's run has ended or its main window stands usable.
     static bool EndedOrShown()
@@ -150,7 +168,7 @@ TEST_F(SettingsServerDrills, AStartEndsOrGoesOnWhenTheSettingsServerFails)
     const ServerFault faults[] = {
         {"error", "Request.GetRequestedMF", nullptr},
         {"busy", "Request.GetRequestedSettings", nullptr},
-        {"noanswer", "Request.GetRequestedSettings", nullptr, false},
+        {"noanswer", "Request.GetRequestedSettings", nullptr},
         {"gone", nullptr, nullptr},
         {"shutdown", nullptr, nullptr},
     };
@@ -176,7 +194,8 @@ TEST_F(SettingsServerDrills, AStartEndsOrGoesOnWhenTheSettingsServerFails)
         EXPECT_TRUE(settled) << "the start neither ended nor showed its window";
         testsupport::AfterDrill after;
         after.told = told_;
-        after.mustTell = f.tells && (EndsOfRun() > 0 || ended);
+        // Every road that ends the program tells the user first.
+        after.mustTell = EndsOfRun() > 0 || ended;
         after.alive = !ended && EndsOfRun() == 0;
         after.closeDowns = ended ? 1 : EndsOfRun();
         after.linkUp = false;
@@ -199,8 +218,8 @@ struct SaveDrill {
 
 // A window's settings saved as the viewer closes, and the designer's preset saved under a
 // name, while the server fails. A save the server refuses leaves the program as it was (the
-// preset's refusal told, the settings' silent as their saves always are); a link lost ends
-// the program the orderly way.
+// preset's refusal told, the settings' silent as their saves always are); a link lost is
+// told in one box and ends the program the orderly way.
 TEST_F(SettingsServerDrills, ASaveMeetsAFailingServer)
 {
     if (!testsupport::HostdProcess::Available())
@@ -209,12 +228,12 @@ TEST_F(SettingsServerDrills, ASaveMeetsAFailingServer)
         {Save::Settings, {"error", "Request.UpdateSettings", nullptr}},
         {Save::Settings, {"busy", "Request.UpdateSettings", nullptr}},
         {Save::Preset, {"error", nullptr, "Preset"}},
-        {Save::Settings, {"noanswer", "Request.UpdateSettings", nullptr, false}, true},
+        {Save::Settings, {"noanswer", "Request.UpdateSettings", nullptr}, true},
         // Busy is the mechanism's "cannot call out now", which on a carried message means
         // the link is lost.
-        {Save::Preset, {"busy", nullptr, "Preset", false}, true},
-        {Save::Preset, {"gone", nullptr, nullptr, false}, true},
-        {Save::Settings, {"shutdown", nullptr, nullptr, false}, true},
+        {Save::Preset, {"busy", nullptr, "Preset"}, true},
+        {Save::Preset, {"gone", nullptr, nullptr}, true},
+        {Save::Settings, {"shutdown", nullptr, nullptr}, true},
     };
     ASSERT_TRUE(StartDistrict(FewUsers())) << district_->Error().toStdString();
     app::frmMain* frm = StartProgram(Until::Settled);
@@ -262,7 +281,10 @@ TEST_F(SettingsServerDrills, ASaveMeetsAFailingServer)
         tick.stop();
         EXPECT_TRUE(settled) << "the save's end did not come";
         after.told = told_;
-        after.mustTell = d.fault.tells && d.save == Save::Preset;
+        after.mustTell = d.ends || d.save == Save::Preset;
+        if (d.ends) {
+            EXPECT_EQ(std::count_if(told_.begin(), told_.end(), TellsOfALostServer), 1) << told_.join('\n').toStdString();
+        }
         after.alive = !d.ends;
         after.closeDowns = EndsOfRun();
         // The host link was up: its one shut-down request is due.
@@ -287,6 +309,46 @@ TEST_F(SettingsServerDrills, ASaveMeetsAFailingServer)
                 Restore();
         }
     }
+}
+
+// The server stops answering for eight seconds while a report is retrieved (stopped, as a
+// loaded machine can leave it), less than the session's connection wait time: the program
+// waits for it. The retrieve completes, nobody is told of a loss and the program runs on.
+TEST_F(SettingsServerDrills, AServerThatStallsDuringARetrieveIsWaitedFor)
+{
+    if (!testsupport::HostdProcess::Available())
+        GTEST_SKIP() << "no hostd in the program folder";
+    static constexpr int kStallMs = 8000;
+    ASSERT_TRUE(StartDistrict(FewUsers())) << district_->Error().toStdString();
+    app::frmMain* frm = StartProgram(Until::Settled);
+    ASSERT_NE(frm, nullptr);
+    // Each reply of the retrieve comes a second late, so the transfer spans the stall.
+    ASSERT_TRUE(district_->Host().SetFaults(R"([{"cmd": "05", "act": "delay", "value": "1000"}])"));
+    told_.clear();
+
+    const pid_t suited = static_cast<pid_t>(district_->Suited().Pid());
+    ASSERT_EQ(::kill(suited, SIGSTOP), 0);
+    QElapsedTimer sinceStop;
+    sinceStop.start();
+    // This thread is the program's: it waits inside its call to the stopped server, so
+    // another one lets the server go on.
+    std::jthread resume([suited] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(kStallMs));
+        ::kill(suited, SIGCONT);
+    });
+    viewer::frmView* view = Retrieved(frm);
+    resume.join();
+
+    ASSERT_NE(view, nullptr) << told_.join('\n').toStdString();
+    EXPECT_GE(sinceStop.elapsed(), kStallMs) << "the retrieve ended before the stall did";
+    EXPECT_EQ(util::Util().runExitStatus, 0);
+    testsupport::AfterDrill after;
+    after.told = told_;
+    after.alive = true;
+    after.closeDowns = EndsOfRun();
+    testsupport::ExpectNothingLost(after, QStringLiteral("a stall during a retrieve"));
+    EXPECT_TRUE(told_.isEmpty()) << told_.join('\n').toStdString();
+    EXPECT_TRUE(EndedOrShown());
 }
 
 }  // namespace

@@ -1,14 +1,19 @@
 #include "TestSupport.h"
 
 #include "designer/DesignerHooks.h"
+#include "designer/frmAskGroupAndLine.h"
+#include "designer/frmMakeMask.h"
 #include "designer/frmReport.h"
+#include "errortrap/DavuZedi.h"
 #include "hostlink/HostLinkGlobals.h"
 #include "hostlink/HostLinkPorts.h"
 #include "platform/controls/StatusBar.h"
 #include "platform/controls/ZRVChoiceControls.h"
 #include "platform/controls/ZRVDataGrid.h"
 #include "platform/controls/ZRVListControls.h"
+#include "platform/printing/Printer.h"
 #include "platform/runtime/Paths.h"
+#include "ui/Capture.h"
 #include "ui/SmallProcs.h"
 #include "util/Cipher.h"
 #include "util/UtilState.h"
@@ -26,6 +31,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <functional>
 #include <set>
 #include <QToolBar>
 
@@ -455,6 +461,191 @@ TEST_F(DesignerTest, TheSharedWindowIsReusedAndEachViewerRequestOpensANewOne)
     for (controls::Form* f : controls::LoadedForms())
         if (qobject_cast<frmReport*>(f) && f != window_)
             f->Unload();
+}
+
+TEST_F(DesignerTest, GridOutputGoesIntoThePrintFileFolderAndSaysWhere)
+{
+    // The window reads its folder when it loads.
+    const QString userFiles = util::Util().strUserFilesFolder;
+    util::Util().strUserFilesFolder = folder_.path();
+    window_->Unload();
+    window_ = new frmReport();
+    window_->Load();
+    window_->qgrdSpecifications(0)->SetCellValue(1, 4, "MASK");
+    window_->qgrdSpecifications(1)->SetCellValue(1, 6, "Header");
+    const QString said = QStringLiteral("Grid Output saved to ");
+    for (int tab : {0, 1}) {
+        SCOPED_TRACE(tab);
+        window_->SSTab1()->setCurrentIndex(tab);
+        window_->tbrDown_ButtonClick(9);
+        const QFileInfo written(
+            QDir(hostlink::HostLink().gPrintFileFolder).filePath(QStringLiteral("GridOutput_qgrdSpecifications%1.txt").arg(tab)));
+        EXPECT_TRUE(written.isFile());
+        ASSERT_TRUE(Status().startsWith(said)) << Status().toStdString();
+        EXPECT_EQ(QFileInfo(Status().mid(said.size())), written) << Status().toStdString();
+    }
+    EXPECT_EQ(QDir(folder_.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList{"PrintFiles"});
+    util::Util().strUserFilesFolder = userFiles;
+}
+
+TEST_F(DesignerTest, ACommandsErrorIsReportedUnderItsHandlerAndTheWindowStaysUsable)
+{
+    // Trapping on, as the built program runs; the error dialog answers Continue.
+    std::vector<int16_t> shown;
+    errortrap::SetErrorDialogHandlerForTesting([&] {
+        shown.push_back(int16_t(errortrap::DavuZedi().fsLastError.Number));
+        return int16_t(0);
+    });
+    auto sink = std::make_shared<printing::RecordingSink>();
+    printing::CurrentPrinter().SetSinkForTesting(sink);
+    controls::ZRVDataGrid* groups = window_->qgrdSpecifications(0);
+    controls::ZRVDataGrid* columns = window_->qgrdSpecifications(1);
+    groups->SetCellValue(1, 4, "MASK");
+    columns->SetCellValue(1, 6, "Header");
+
+    // A file where the output folder should be, a folder where the output file should be.
+    const QString fileInTheWay = folder_.filePath(QStringLiteral("not a folder"));
+    QFile blocker(fileInTheWay);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const QString goodFolder = folder_.filePath(QStringLiteral("out"));
+    ASSERT_TRUE(QDir().mkpath(goodFolder + QStringLiteral("/GridOutput_qgrdSpecifications1.txt")));
+
+    struct Case {
+        const char* what;
+        const char* item;  // the Options item triggered (menu, shortcut and button alike), or
+        int button;        // the toolbar's handler called with this button
+        int tab;
+        QString folder;
+        bool printerFails;
+        int16_t error;
+        const char* handler;
+    };
+    const Case cases[] = {
+        {"Grid Output into a file", "mnuOptionsGridOutput", 0, 0, fileInTheWay, false, 76,
+         "Sub mnuOptionsGridOutput_Click"},
+        {"Grid Output onto a folder", nullptr, 9, 1, goodFolder, false, 75, "Sub tbrDown_ButtonClick"},
+        {"Print Screen on a failing printer", "mnuOptionsPrintScreen", 0, 0, goodFolder, true, 482,
+         "Sub mnuOptionsPrintScreen_Click"},
+        {"Print Screen button on a failing printer", nullptr, 25, 1, goodFolder, true, 482,
+         "Sub tbrDown_ButtonClick"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        errortrap::ResetForTesting();
+        errortrap::DavuZedi().fsDisabled = 0;
+        ui::ResetCaptureForTesting();
+        shown.clear();
+        window_->SSTab1()->setCurrentIndex(c.tab);
+        for (int index : {0, 1})
+            window_->qgrdSpecifications(index)->SetOutputFolder(c.folder);
+        if (c.printerFails)
+            sink->FailNext(printing::RecordingSink::Step::EndDoc);
+        if (c.item)
+            window_->Action(QString::fromLatin1(c.item))->trigger();
+        else
+            window_->tbrDown_ButtonClick(c.button);
+        EXPECT_EQ(shown, std::vector<int16_t>{c.error});
+        EXPECT_TRUE(errortrap::DavuZedi().fsLastError.Procedure.startsWith(QString::fromLatin1(c.handler)))
+            << errortrap::DavuZedi().fsLastError.Procedure.toStdString();
+        ASSERT_TRUE(window_);
+        EXPECT_TRUE(window_->IsLoaded());
+        EXPECT_FALSE(window_->Busy());
+        EXPECT_EQ(groups->CellValue(1, 4), QByteArray("MASK"));
+        EXPECT_EQ(columns->CellValue(1, 6), QByteArray("Header"));
+    }
+    errortrap::SetErrorDialogHandlerForTesting({});
+    errortrap::ResetForTesting();
+
+    // The same commands work again once the folder and the printer do.
+    sink = std::make_shared<printing::RecordingSink>();
+    printing::CurrentPrinter().SetSinkForTesting(sink);
+    window_->SSTab1()->setCurrentIndex(0);
+    window_->tbrDown_ButtonClick(9);
+    EXPECT_TRUE(QFileInfo(goodFolder + QStringLiteral("/GridOutput_qgrdSpecifications0.txt")).isFile());
+    ui::ResetCaptureForTesting();
+    window_->Action(QStringLiteral("mnuOptionsPrintScreen"))->trigger();
+    ASSERT_FALSE(sink->Ended().isEmpty());
+    EXPECT_EQ(sink->Ended().last().pictures.size(), 1);
+    printing::CurrentPrinter().SetSinkForTesting(std::make_shared<printing::RecordingSink>());
+    ui::ResetCaptureForTesting();
+}
+
+TEST_F(DesignerTest, DesignerProceduresTraceTheirNamesAndArguments)
+{
+    // Tracing to a plain log, with the arguments, as a trace destination asks for them.
+    errortrap::ResetForTesting();
+    errortrap::State& trace = errortrap::DavuZedi();
+    trace.fsStarted = true;
+    trace.fsCaptureToDisk = true;
+    trace.fsWriteToDisk = true;
+    trace.fsIncludeArguments = 1;
+    trace.fsPlainLogFile = folder_.filePath(QStringLiteral("trace.log"));
+    window_->rtbReport()->SetText(QByteArray("AB 12\r\n"));
+    window_->qgrdSpecifications(0)->SetCellValue(3, 1, "C");
+
+    struct Case {
+        const char* what;
+        std::function<void()> run;
+        QStringList entries;
+    };
+    const std::vector<Case> cases{
+        {"a create command from the pop-up menu",
+         [&] {
+             window_->rtbReport()->SetSelLength(2);
+             window_->GetCursorStatus();
+             window_->Action(QStringLiteral("mnuCreateGroupRawMask"))->trigger();
+         },
+         {"frmReport : Sub GetCursorStatus : ()", "frmReport : Sub DisplayMessage : (pstrMessage=Line: 1, Col: 1 - 2)",
+          "frmReport : Sub mnuCreateGroupRawMask_Click : ()",
+          "frmReport : Sub PutGroupDataInGrid : (pstrMask=AB, pblnGeneralMask=False, pblnNoGroup=False)",
+          "frmReport : Function GetLetterFromNum : (plngNumber=0)", "frmReport : Function GetEmptySlotForGroup : ()"}},
+        {"an Options item, which runs its pop-up twin",
+         [&] { window_->Action(QStringLiteral("mnuOptionsCreateGeneralMaskNoGroup"))->trigger(); },
+         {"frmReport : Sub mnuOptionsCreateGeneralMaskNoGroup_Click : ()",
+          "frmReport : Sub mnuCreateGeneralMaskNoGroup_Click : ()", "frmReport : Function CreateGeneralMask : (pstrMask=AB)",
+          "frmReport : Sub PutGroupDataInGrid : (pstrMask=@@, pblnGeneralMask=True, pblnNoGroup=True)"}},
+        {"a grid's event",
+         [&] { window_->qgrdSpecifications_Dirty(0, QString()); },
+         {"frmReport : Sub qgrdSpecifications_Dirty : (Index=0, Reason=)", "frmReport : Sub GetGroupsForCombo : ()",
+          "frmReport : Function IsLetterDuplicated : (pstrData()=<Array>, pstrLetter=C)"}},
+        {"the code tables",
+         [&] {
+             designer::GetOptionFromLetter(QStringLiteral("X"));
+             designer::CreatePresetDelimiter(QStringLiteral("T"));
+         },
+         {"frmReport : Function GetOptionFromLetter : (pstrOption=X)",
+          "frmReport : Function CreatePresetDelimiter : (pstrDelimeter=T)"}},
+        {"the group-and-line dialog",
+         [&] {
+             designer::frmAskGroupAndLine& dialog = controls::FormInstance<designer::frmAskGroupAndLine>();
+             dialog.AttachReportForm(window_);
+             dialog.SetGroup(QStringLiteral("C"));
+             dialog.Unload();
+         },
+         {"frmAskGroupAndLine : Sub AttachReportForm : (frm=<frmReport>)",
+          "frmReport : Function DoesGroupExist : (pstrGroup=C)", "frmAskGroupAndLine : Sub SetGroup : (pstrGroup=C)",
+          "frmReport : Function GetLineDepthForGroup : (pstrGroup=C)", "frmAskGroupAndLine : Sub Form_Unload : (Cancel=0)"}},
+        {"the mask editor",
+         [&] {
+             designer::frmMakeMask& editor = designer::frmMakeMask::Instance(window_);
+             editor.SetString(QStringLiteral("  M"));
+             editor.SetCaption(QStringLiteral("C"));
+             editor.CloseMe();
+         },
+         {"frmMakeMask : Sub Form_Load : ()", "frmMakeMask : Sub SetString : (strString=  M)",
+          "frmMakeMask : Sub SetCaption : (pstrGroupName=C)", "frmMakeMask : Sub CloseMe : ()"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(trace.fsPlainLogFile);
+        testsupport::MsgBoxes().Reset();
+        c.run();
+        const QString log = QString::fromLatin1(ReadAll(trace.fsPlainLogFile));
+        for (const QString& entry : c.entries)
+            EXPECT_TRUE(log.contains(entry)) << entry.toStdString();
+    }
+    errortrap::ResetForTesting();
 }
 
 }  // namespace

@@ -255,8 +255,10 @@ TEST_F(DesignerGridsTest, PreviewLineLimitIsKeptInBoundsWhenLeft)
     struct Case {
         QString text, after;
     };
+    // Numbers past the number range are out of bounds too, not an error.
     for (const Case& c : {Case{"0", "300"}, Case{"abc", "300"}, Case{"", "300"}, Case{"100000", "100000"},
-                          Case{"1", "1"}, Case{"100001", "300"}, Case{"12abc", "12abc"}, Case{" 50", " 50"}}) {
+                          Case{"1", "1"}, Case{"100001", "300"}, Case{"12abc", "12abc"}, Case{" 50", " 50"},
+                          Case{"-1", "300"}, Case{"999999", "300"}, Case{"1E999", "300"}, Case{"-1E999", "300"}}) {
         window_->txtLines()->setText(c.text);
         QEvent out(QEvent::FocusOut);
         QCoreApplication::sendEvent(window_->txtLines(), &out);

@@ -171,6 +171,66 @@ TEST_F(DesignerMasksTest, WideningPutsThePieceBeforeOrAfterTheRange)
     EXPECT_EQ(Status(), QStringLiteral("No text selected"));
 }
 
+TEST_F(DesignerMasksTest, APlacePastTheLastColumnIsToldAndNothingIsStored)
+{
+    // "TARGET" at columns 40,001 to 40,006 of a line of 200,000 characters.
+    QByteArray line(200000, '.');
+    line.replace(40000, 6, "TARGET");
+    window_->rtbReport()->SetText(line + "\r\nsecond line\r\n");
+    const std::vector<QByteArray> row{"A", "1", "Include", "OLD", "No", "1", "3"};
+    for (size_t c = 0; c < row.size(); ++c)
+        Groups()->SetCellValue(1, int(c) + 1, row[c]);
+    Groups()->SetCurrentCell(1, 1);
+    controls::ZRVDataGrid* columns = window_->qgrdSpecifications(1);
+    const auto cells = [&] {
+        QList<QByteArray> all;
+        for (controls::ZRVDataGrid* grid : {Groups(), columns})
+            for (int r = 1; r < grid->RowTotal(); ++r)
+                for (int c = 1; c < grid->ColumnTotal(); ++c)
+                    all << grid->CellValue(r, c);
+        return all;
+    };
+    const QList<QByteArray> before = cells();
+
+    struct Case {
+        const char* what;
+        int begin, end;  // an end before the begin: the caret alone
+        int button;
+    };
+    const Case cases[] = {
+        {"create a group raw mask", 40001, 40006, 19},
+        {"create a general mask without a group", 40001, 40006, 18},
+        {"add to the current group's mask", 40001, 40006, 21},
+        {"select a column range", 40001, 40006, 23},
+        {"a range that runs past the last column", 32760, 32770, 19},
+        {"the caret alone", 40001, 40000, 17},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Mark(c.begin, c.end);
+        bool asked = false;
+        QTimer answer;
+        answer.setSingleShot(true);
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            asked = true;
+            controls::FormInstance<designer::frmAskGroupAndLine>().tbrAddCol_ButtonClick(1);
+        });
+        answer.start(0);
+        window_->tbrDown_ButtonClick(c.button);
+        answer.stop();
+        EXPECT_FALSE(asked);
+        EXPECT_EQ(Status(), QStringLiteral("The place marked is past column 32767, the last column a mask or a column "
+                                           "can hold."));
+        EXPECT_EQ(cells(), before);
+    }
+
+    // A place within the columns is taken again.
+    Mark(40001 - 39990, 40006 - 39990);
+    window_->tbrDown_ButtonClick(19);
+    EXPECT_EQ(Groups()->CellValue(2, 6), QByteArray("11"));
+    EXPECT_EQ(Groups()->CellValue(2, 7), QByteArray("16"));
+}
+
 // Runs `answer` on the dialog once it is shown modally.
 void WhenAsked(std::function<void(designer::frmAskGroupAndLine&)> answer)
 {

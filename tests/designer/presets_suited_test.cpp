@@ -20,6 +20,7 @@
 #include "viewer/ViewerHooks.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -181,6 +182,57 @@ TEST_F(DesignerPresetsSuited, ASavedRecipeComesBackIntoEmptiedGrids)
     want[25] = {"B", "2", "7", "11", "Upshift", "Name"};
     EXPECT_EQ(Cells(), want);
     EXPECT_EQ(window_->GetDelimiter(), QStringLiteral("T"));
+
+    // Saved again after the get, the recipe replaces that preset under its name: nothing
+    // is asked, and the next get finds one preset of the name, with the new delimiter.
+    window_->qddDelimiter()->SetListIndex(3);
+    window_->tbrDown_ButtonClick(1);
+    EXPECT_EQ(dialogs_.calls.size(), 2u);
+    dialogs_.Answer(QByteArray("ROUND TRIP").leftJustified(16));
+    window_->tbrDown_ButtonClick(2);
+    ASSERT_EQ(dialogs_.calls.size(), 3u);
+    int named = 0;
+    for (const rqm::ui::StoredPreset& stored : dialogs_.calls[2].presets)
+        named += stored.name.trimmed() == "ROUND TRIP" ? 1 : 0;
+    EXPECT_EQ(named, 1);
+    EXPECT_EQ(window_->GetDelimiter(), QStringLiteral("B"));
+
+    // Each dialog waited for the user under the normal pointer, and the pointer is normal
+    // again once the commands are done.
+    EXPECT_EQ(dialogs_.pointers, std::vector<Qt::CursorShape>(3, Qt::ArrowCursor));
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(DesignerPresetsSuited, TheSaveWarnsOnlyOfHeadersLongerThanTheyAreKept)
+{
+    // A header is kept trimmed, in 30 characters: blanks around it lose nothing.
+    Fill(0, {{"A", "1", "Include", "HDR", "No", "1", "3"}});
+    Box("qtxtPresetName")->SetText(QStringLiteral("HEADERS"));
+    window_->qddDelimiter()->SetListIndex(2);
+    const QByteArray thirty(30, 'H');
+    struct Case {
+        const char* what;
+        QByteArray header;
+        bool warned;
+    };
+    const Case cases[] = {
+        {"thirty characters", thirty, false},
+        {"thirty inside blanks", "  " + thirty + "      ", false},
+        {"thirty-one", thirty + "H", true},
+        {"thirty-one inside blanks", " " + thirty + "H ", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Grid(1)->ResetGrid(7, 48);
+        Fill(1, {{"A", "1", "5", "5", "", c.header}});
+        testsupport::MsgBoxes().Reset();
+        if (c.warned)
+            testsupport::MsgBoxes().Answer(shell::ResultCancel);
+        const qsizetype sent = PresetCommands().size();
+        window_->tbrDown_ButtonClick(1);
+        EXPECT_EQ(testsupport::MsgBoxes().Shown().size(), c.warned ? 1u : 0u);
+        EXPECT_EQ(PresetCommands().size() - sent, c.warned ? 0 : 4);
+    }
 }
 
 TEST_F(DesignerPresetsSuited, GetsThatAreCancelledRefusedOrBrokenLeaveTheWindowAsItWas)

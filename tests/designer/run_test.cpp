@@ -6,6 +6,7 @@
 #include "designer/DesignerHooks.h"
 #include "designer/frmAskGroupAndLine.h"
 #include "designer/frmReport.h"
+#include "errortrap/DavuZedi.h"
 #include "extract/DownloadFileWriter.h"
 #include "extract/view/frmViewDownloadFile.h"
 #include "hostlink/HostLinkGlobals.h"
@@ -96,6 +97,7 @@ protected:
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(util::StringEncryptORDecrypt(kReport, util::eEncrypt));
         file.close();
+        window_->SetFormCaption(local);
         ASSERT_TRUE(window_->LoadFileFromMain(local));
         Fill(kGroups, kColumns);
         window_->qddDelimiter()->SetListIndex(2);
@@ -175,7 +177,9 @@ TEST_F(DesignerRunTest, QuickReportShowsTheRowsInTheViewerAndKeepsNoFile)
     ASSERT_NE(viewer, nullptr);
     EXPECT_TRUE(viewer->isVisible());
     EXPECT_EQ(viewer->rtbViewReport()->Text(), kCommaRows);
-    EXPECT_FALSE(QFile::exists(viewer->Caption())) << viewer->Caption().toStdString();
+    // Named after the report it was made from, not after the working file the run removed.
+    EXPECT_EQ(viewer->Caption(), window_->Caption());
+    EXPECT_TRUE(QFile::exists(viewer->Caption())) << viewer->Caption().toStdString();
     EXPECT_EQ(LeftOverDefaults(), before);
     EXPECT_EQ(Control<controls::ZRVChkBox>("qcbPreviewMode")->Value(), 1);
     EXPECT_EQ(Control<QLabel>("lblLinesProcessed")->text(), QString());
@@ -188,6 +192,41 @@ TEST_F(DesignerRunTest, QuickReportShowsTheRowsInTheViewerAndKeepsNoFile)
     window_->tbrDown_ButtonClick(4);
     EXPECT_EQ(Viewer(), viewer);
     EXPECT_EQ(viewer->rtbViewReport()->Text(), QByteArray("Num,Name,\r\n\"1\",\"SMITH\"\r\n"));
+}
+
+TEST_F(DesignerRunTest, ThePreviewLimitTextGoesStraightIntoThePassWithoutAnError)
+{
+    // The box is never left, so its own check does not run first.
+    int errors = 0;
+    errortrap::SetErrorDialogHandlerForTesting([&] {
+        ++errors;
+        return int16_t(0);
+    });
+    const QByteArray firstLine = "Num,Name,\r\n\"1\",\"SMITH\"\r\n";
+    struct Case {
+        const char* text;
+        QByteArray rows;
+    };
+    const Case cases[] = {
+        {"1E999", kCommaRows}, {"999999", kCommaRows}, {"-1E999", firstLine},
+        {"-1", firstLine},     {"abc", firstLine},     {"", firstLine},
+    };
+    Control<controls::ZRVChkBox>("qcbPreviewMode")->SetValue(1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        errortrap::ResetForTesting();
+        errortrap::DavuZedi().fsDisabled = 0;
+        Control<QLineEdit>("txtLines")->setText(QString::fromLatin1(c.text));
+        testsupport::MsgBoxes().Reset();
+        testsupport::MsgBoxes().Answer(shell::ResultYes);
+        window_->tbrDown_ButtonClick(4);
+        EXPECT_EQ(errors, 0);
+        ASSERT_NE(Viewer(), nullptr);
+        EXPECT_EQ(Viewer()->rtbViewReport()->Text(), c.rows);
+        EXPECT_EQ(Control<QLineEdit>("txtLines")->text(), QString::fromLatin1(c.text));
+    }
+    errortrap::SetErrorDialogHandlerForTesting({});
+    errortrap::ResetForTesting();
 }
 
 TEST_F(DesignerRunTest, ARunStartedWhileTheReportComesInReadsAllOfIt)

@@ -120,14 +120,15 @@ inline std::vector<qint64> TextRanks(const std::vector<QByteArray>& texts)
 }
 
 // The same procedure and pair rule with each text key replaced by its rank once, so that
-// thousands of records sort in a test's time; the records are moved into the order at the
-// end.
+// thousands of records sort in a test's time: each row's ranks are kept together and the
+// rows exchanged whole, the rule chosen once for the mode; the records are moved into the
+// order at the end.
 inline void PrintFileSortKeyed(std::vector<hostlink::typPrintFileEntry>& files, qint32 defaultSort, qint32 ascDsc)
 {
     const size_t n = files.size();
+    if (n < 2)
+        return;
     std::vector<QByteArray> users(n), titles(n), dateTimes(n), dates(n), jobs(n);
-    std::vector<qint64> jobNumbers(n);
-    std::vector<bool> own(n);
     for (size_t k = 1; k < n; ++k) {
         const hostlink::typPrintFileEntry& f = files[k];
         users[k] = rt::LCase(f.User());
@@ -135,38 +136,43 @@ inline void PrintFileSortKeyed(std::vector<hostlink::typPrintFileEntry>& files, 
         dateTimes[k] = DateKey(f, true);
         dates[k] = DateKey(f, false);
         jobs[k] = f.JobNum();
-        jobNumbers[k] = hostlink::NumericValue(rt::Mid(f.JobNum(), 2, 5));
-        own[k] = OwnJob(f);
     }
     const std::vector<qint64> user = TextRanks(users), title = TextRanks(titles), dateTime = TextRanks(dateTimes),
                               date = TextRanks(dates), job = TextRanks(jobs);
+    struct Row {
+        qint64 user, title, dateTime, date, job, jobNumber;
+        bool own;
+        size_t file;
+    };
+    std::vector<Row> rows(n);
+    for (size_t k = 1; k < n; ++k)
+        rows[k] = Row{user[k], title[k], dateTime[k], date[k], job[k],
+                      hostlink::NumericValue(rt::Mid(files[k].JobNum(), 2, 5)), OwnJob(files[k]), k};
     const auto holds = [ascDsc](qint64 a, qint64 b) { return (ascDsc == 0 && a < b) || (ascDsc == 1 && a > b); };
-    const auto rule = [&](size_t a, size_t b) {
-        if (user[a] != user[b])
-            return user[a] > user[b];
-        switch (defaultSort) {
-        case 3:
-        case 2: return holds(title[a], title[b]);
-        case 1: return holds(jobNumbers[a], jobNumbers[b]);
-        default:
-            if (job[a] != job[b] || own[a] || own[b])
-                return holds(dateTime[a], dateTime[b]);
-            return date[a] > date[b];
+    const auto run = [&rows, n](auto rule) {
+        for (size_t i = 1; i + 1 < n; ++i) {
+            for (size_t j = i + 1; j < n; ++j) {
+                if (rows[i].user > rows[j].user || (rows[i].user == rows[j].user && rule(rows[i], rows[j])))
+                    std::swap(rows[i], rows[j]);
+            }
         }
     };
-    std::vector<size_t> at(n);
-    for (size_t k = 0; k < n; ++k)
-        at[k] = k;
-    for (size_t i = 1; i + 1 < n; ++i) {
-        for (size_t j = i + 1; j < n; ++j) {
-            if (rule(at[i], at[j]))
-                std::swap(at[i], at[j]);
-        }
+    switch (defaultSort) {
+    case 3:
+    case 2: run([&](const Row& a, const Row& b) { return holds(a.title, b.title); }); break;
+    case 1: run([&](const Row& a, const Row& b) { return holds(a.jobNumber, b.jobNumber); }); break;
+    default:
+        run([&](const Row& a, const Row& b) {
+            if (a.job != b.job || a.own || b.own)
+                return holds(a.dateTime, b.dateTime);
+            return a.date > b.date;
+        });
     }
     std::vector<hostlink::typPrintFileEntry> sorted;
     sorted.reserve(n);
-    for (const size_t k : at)
-        sorted.push_back(files[k]);
+    sorted.push_back(files[0]);
+    for (size_t k = 1; k < n; ++k)
+        sorted.push_back(files[rows[k].file]);
     files = std::move(sorted);
 }
 
@@ -262,8 +268,9 @@ QByteArray Pick(std::mt19937& random, const std::array<const char*, N>& texts, s
 
 // Report files 1..n (element 0 a new record) that meet every branch of the sort: users that
 // differ only in case (also in the code page's upper half), shared job numbers, "i" jobs,
-// equal dates, times and file numbers, and a few dates and times that do not read.
-inline std::vector<hostlink::typPrintFileEntry> RandomPrintFiles(size_t n, uint32_t seed)
+// equal dates, times and file numbers (of `fileNumbers` different ones), and a few dates and
+// times that do not read.
+inline std::vector<hostlink::typPrintFileEntry> RandomPrintFiles(size_t n, uint32_t seed, uint32_t fileNumbers = 40)
 {
     static constexpr std::array<const char*, 10> users = {"abc", "ABC", "Abd", "mgr", "MGR", "zed",
                                                           "\xC0lpha", "\xE0lpha", "\x8Aim", "\x9Aim"};
@@ -279,7 +286,7 @@ inline std::vector<hostlink::typPrintFileEntry> RandomPrintFiles(size_t n, uint3
     std::vector<hostlink::typPrintFileEntry> files(n + 1);
     for (size_t k = 1; k <= n; ++k) {
         hostlink::typPrintFileEntry& file = files[k];
-        file.SetFileNum(QByteArray::number(100 + random() % 40).rightJustified(6, '0'));
+        file.SetFileNum(QByteArray::number(100 + random() % fileNumbers).rightJustified(6, '0'));
         file.SetUser(Pick(random, users, users.size() - 1));
         file.SetJobNum(Pick(random, jobs, 9));
         file.SetFileDate(Pick(random, dates, 4));

@@ -281,21 +281,29 @@ TEST_F(RecordSortTest, SmallSetsOfEveryShapeGiveTheProcedureOrder)
     }
 }
 
+// Large indexes in the date mode, where the pair rule is no order, in both directions and
+// with none (a direction other than 0 and 1): random files over few keys (12 job numbers, file
+// numbers from 40 or from 3, so that files tie across jobs and within them), a host's files
+// listed either way (which also wears out the room between neighbours' places in the sort's
+// own bookkeeping), and with job numbers coming back.
 TEST_F(RecordSortTest, ThousandsOfFilesGiveTheProcedureOrder)
 {
     const struct {
         const char* what;
         std::vector<typPrintFileEntry> files;
         std::vector<qint32> modes;
+        std::vector<qint32> directions;
     } sets[] = {
-        {"few distinct keys, many ties", reference::RandomPrintFiles(5000, 11), {0}},
-        {"a host's files, newest first", reference::HostLikePrintFiles(5000, 12, true), {0}},
-        {"a host's files with job numbers reused", reference::HostLikePrintFiles(5000, 14, true, true), {0}},
-        {"a host's files, oldest first", reference::HostLikePrintFiles(2000, 13, false), {1, 3}},
+        {"few distinct keys, many ties", reference::RandomPrintFiles(5000, 11), {0}, {0, 1, 2}},
+        {"three file numbers, ties everywhere", reference::RandomPrintFiles(3000, 15, 3), {0}, {0, 1, 2}},
+        {"a host's files, newest first", reference::HostLikePrintFiles(5000, 12, true), {0}, {0, 1, 2}},
+        {"a host's files with job numbers reused", reference::HostLikePrintFiles(5000, 14, true, true), {0}, {0, 1, 2}},
+        {"a host's files, oldest first", reference::HostLikePrintFiles(5000, 16, false), {0}, {0, 1, 2}},
+        {"a host's files, oldest first, other modes", reference::HostLikePrintFiles(2000, 13, false), {1, 3}, {0, 1}},
     };
     for (const auto& set : sets) {
         for (const qint32 mode : set.modes) {
-            for (const qint32 ascDsc : {0, 1}) {
+            for (const qint32 ascDsc : set.directions) {
                 std::vector<typPrintFileEntry> fast = set.files;
                 std::vector<typPrintFileEntry> plain = set.files;
                 hostlink::SortPrintFiles(fast, mode, ascDsc, {});

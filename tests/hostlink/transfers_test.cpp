@@ -348,6 +348,43 @@ TEST_F(TransferTest, EachHandOffGetsWhatItNeedsAndTheLocalCopyStaysScrambled)
     EXPECT_EQ(pdf_->converted[0].first, CopyPath("P0000105"));
 }
 
+// The main window asks the user to wait while the server's lines are written; once the
+// copy is written (or could not be), it no longer does, whatever comes of the copy.
+TEST_F(TransferTest, TheMainWindowStopsAskingToWaitOnceTheCopyIsWritten)
+{
+    struct StatusLine : hostlink::MainWindowPort {
+        QStringList said;
+        QString showing;
+        void SetStatusMess(const QString& text, int, int) override
+        {
+            said.append(text);
+            showing = text;
+        }
+    };
+    struct Case {
+        const char* name;
+        QString sendTo;
+        bool writeFails;
+    };
+    int slot = 0;
+    for (const Case& c : {Case{"shown", {}, false}, Case{"handed to Word", QStringLiteral("Word"), false},
+                          Case{"not written", {}, true}}) {
+        SCOPED_TRACE(c.name);
+        auto main = std::make_unique<StatusLine>();
+        StatusLine* line = main.get();
+        hostlink::InstallMainWindow(std::move(main));
+        if (c.writeFails)
+            rt::SetAtomicWriteFailureForTesting([](const QString&) { return QStringLiteral("disk full"); });
+        ++slot;
+        Retrieve(slot, QStringLiteral("P000020%1").arg(slot), 0, c.sendTo);
+        Deliver(slot, kReport);
+        rt::SetAtomicWriteFailureForTesting({});
+        EXPECT_TRUE(line->said.contains(QStringLiteral("Accessing server... Please wait."))) << line->said.join('|').toStdString();
+        EXPECT_EQ(line->showing, QString());
+        EXPECT_FALSE(link_->Gate().Running());
+    }
+}
+
 TEST_F(TransferTest, ACopyThatCannotBeWrittenKeepsTheOldOneAndTellsTheUser)
 {
     Retrieve(1, "P0000031");

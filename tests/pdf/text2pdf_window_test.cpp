@@ -583,6 +583,8 @@ TEST_F(Text2PdfWindowTest, OpenPdfWithoutAProgramSaysWhereTheFileIs)
     Action("mnuOpen")->trigger();
     EXPECT_EQ(opened_, QStringList{pdf});
     EXPECT_EQ(Control<QLabel>("lblInfo")->text(), shell::NoProgramCouldOpen(pdf));
+    // The path is wider than the line: its tip holds it whole, until the next conversion.
+    EXPECT_EQ(Control<QLabel>("lblInfo")->toolTip(), shell::NoProgramCouldOpen(pdf));
     EXPECT_EQ(said, QStringList{shell::NoProgramCouldOpen(pdf)});
     EXPECT_TRUE(shell::NoProgramCouldOpen(pdf).endsWith(pdf));
     hostlink::ResetPortsForTesting();

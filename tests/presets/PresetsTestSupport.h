@@ -10,6 +10,8 @@
 #include "presets/PresetTransport.h"
 #include "util/UtilState.h"
 
+#include <QCursor>
+#include <QGuiApplication>
 #include <deque>
 #include <functional>
 #include <optional>
@@ -44,6 +46,8 @@ public:
     {
         rqm::ui::SetPresetDialogHandler([this](const rqm::ui::PresetDialogCall& call) {
             calls.push_back(call);
+            const QCursor* shown = QGuiApplication::overrideCursor();
+            pointers.push_back(shown ? shown->shape() : Qt::ArrowCursor);
             if (answers_.empty()) {
                 ADD_FAILURE() << "a preset dialog nobody expected";
                 return rqm::ui::PresetDialogAnswer();
@@ -64,6 +68,8 @@ public:
     void Answer(const rqm::ui::PresetDialogAnswer& answer) { answers_.push_back(answer); }
 
     std::vector<rqm::ui::PresetDialogCall> calls;
+    // The mouse pointer each dialog was shown under.
+    std::vector<Qt::CursorShape> pointers;
 
 private:
     std::deque<rqm::ui::PresetDialogAnswer> answers_;

@@ -242,12 +242,17 @@ TEST_F(PresetsSuited, AnErrorAnsweringTheFirstPartChangesNothing)
 TEST_F(PresetsSuited, ALostServerTakesTheCloseRoadOnceAndNothingMoreGoes)
 {
     ASSERT_TRUE(Admin({{"cmd", "fail"}, {"kind", "gone"}}));
+    testsupport::MsgBoxes().Answer(shell::ResultOK);
     PresetSettings load;
     const auto loadError = ErrorOf([&] { load.Get_Preset(); });
     ASSERT_TRUE(loadError);
     EXPECT_EQ(loadError->number, rt::ClassError(655));
     EXPECT_EQ(gCloseDowns, 1);
     EXPECT_TRUE(util::Util().gbooClosing);
+    // The user is told before the close.
+    ASSERT_EQ(testsupport::MsgBoxes().Shown().size(), 1u);
+    EXPECT_TRUE(testsupport::MsgBoxes().Shown()[0].prompt.startsWith(
+        QStringLiteral("The connection to the settings server ZRVRQM was lost (")));
 
     PresetSettings save;
     save.Let_Name(QStringLiteral("LATE"));

@@ -92,6 +92,7 @@ protected:
         server_->Use();
         util::UtilState& u = util::Util();
         u.gbooClosing = false;
+        u.runExitStatus = 0;
         u.intStatusDisplayLevel = 9;
         u.intStatusLogLevel = -1;
         util::SetStatusDisplay([this](const QString& line) { status_.push_back(line); });
@@ -136,6 +137,17 @@ protected:
     }
 
     bool Admin(const QJsonObject& request) { return server_->AdminOk(request); }
+
+    // The one box that tells of the lost settings server, before the close.
+    static void ExpectLossToldOnce()
+    {
+        const std::vector<shell::MsgBoxCall>& shown = testsupport::MsgBoxes().Shown();
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_TRUE(shown[0].prompt.startsWith(QStringLiteral("The connection to the settings server ZRVRQM was lost (")))
+            << shown[0].prompt.toStdString();
+        EXPECT_EQ(shown[0].title, QStringLiteral("TOlqa - Connection to Server Error"));
+        EXPECT_EQ(shown[0].icon, shell::Critical);
+    }
 
     // One pair per element: a lone QJsonArray in braces would be taken as the list itself.
     static QJsonArray Pairs(std::initializer_list<std::pair<const char*, const char*>> pairs)
@@ -474,6 +486,7 @@ TEST_F(SessionSuited, LinkLossRoadRunsOnce)
     (void)window;
     ASSERT_TRUE(Admin({{"cmd", "fail"}, {"kind", "error"}, {"count", 2}, {"member", "Message.MessageToRQM"}, {"number", 462}}));
     session::SetCloseDown([] { ++gCloseDowns; });  // the program stays up for the second failure
+    testsupport::MsgBoxes().Answer(shell::ResultOK);
     kernel::ZRVCollection request, reply;
     request.Add(QByteArray("x"), "CMD");
     z->MessageToRQM(request, reply);
@@ -484,12 +497,15 @@ TEST_F(SessionSuited, LinkLossRoadRunsOnce)
     for (const QString& line : status_)
         lines += line.contains(QStringLiteral("CLosing  err:462<errmsg>"));
     EXPECT_EQ(lines, 2);
+    ExpectLossToldOnce();
+    EXPECT_NE(util::Util().runExitStatus, 0);
 
-    // Help members call the shutdown each time.
+    // Help members call the shutdown each time; the user was told already.
     ASSERT_TRUE(Admin({{"cmd", "fail"}, {"kind", "error"}, {"count", 2}, {"member", "Message.HelpAddRequest"}, {"number", 462}}));
     z->HelpAddRequest(QStringLiteral("showmain"), {}, {}, {});
     z->HelpAddRequest(QStringLiteral("showmain"), {}, {}, {});
     EXPECT_EQ(gCloseDowns, 3);
+    ExpectLossToldOnce();
 }
 
 TEST_F(SessionSuited, OtherCarryFailuresAreIgnored)
@@ -541,11 +557,14 @@ TEST_F(SessionSuited, AliveTickClosesWhenTheServerIsGone)
     NewForm(QStringLiteral("frmA"), true);
     status_.clear();
     ASSERT_TRUE(Admin({{"cmd", "fail"}, {"kind", "gone"}}));
+    testsupport::MsgBoxes().Answer(shell::ResultOK);
     z->tmrIsRQMAlive_Tick();
     EXPECT_EQ(gCloseDowns, 1);
     EXPECT_TRUE(util::Util().gbooClosing);
     EXPECT_EQ(session::gZRVClass, nullptr);
     EXPECT_TRUE(status_.empty());
+    ExpectLossToldOnce();
+    EXPECT_NE(util::Util().runExitStatus, 0);
 }
 
 // ---- Pushed commands ----------------------------------------------------------------------------
@@ -609,6 +628,8 @@ TEST_F(SessionSuited, CommandsThatCloseAndThoseThatDoNot)
         if (*r.status) {
             EXPECT_TRUE(StatusHas(QString::fromLatin1(r.status)));
         }
+        // The session's own end is no lost server: nothing to tell.
+        EXPECT_TRUE(testsupport::MsgBoxes().Shown().empty());
         forms_.clear();
         session::ReleaseZRVClass();
         Flush();

@@ -47,6 +47,23 @@ TEST(StatusBarMessage, SetReadBackFromTheTagAndClear)
     EXPECT_EQ(ui::GetStatusBarMessage(&bar), QString());
 }
 
+// A message wider than its panel is cut off there: the panel's tip holds it whole, and the
+// panel's own tip comes back when the message goes.
+TEST(StatusBarMessage, ThePanelsTipHoldsTheWholeMessage)
+{
+    controls::StatusBar bar;
+    bar.Panel(1).SetToolTipText(QStringLiteral("Program messages are displayed here"));
+    const QString message = QStringLiteral("No program could open the file; it is at ") + QString(300, QLatin1Char('x'));
+    ui::SetStatusBarMessage(&bar, message);
+    EXPECT_EQ(bar.Panel(1).ToolTipText(), message);
+    ui::SetStatusBarMessage(&bar, QStringLiteral("next"));
+    EXPECT_EQ(bar.Panel(1).ToolTipText(), QStringLiteral("next"));
+    ui::ClearStatusBarMessage(&bar);
+    EXPECT_EQ(bar.Panel(1).ToolTipText(), QStringLiteral("Program messages are displayed here"));
+    ui::SetStatusBarMessage(&bar, QString());
+    EXPECT_EQ(bar.Panel(1).ToolTipText(), QStringLiteral("Program messages are displayed here"));
+}
+
 TEST(StatusBarMessage, FailuresAreReportedAndRaisedAgain)
 {
     StatusLines status;

@@ -66,8 +66,10 @@ private:
 // Page-structured report lines: a page eject with the title and "PAGE" followed by the
 // page number right-aligned in a field of kPageNumberWidth, as host reports head their
 // pages; a column heading, a rule and rows, kLinesPerPage lines a page. Line i depends
-// only on the recipe and i.
-inline constexpr int kLinesPerPage = 60;
+// only on the recipe and i. With the blank lines the advance codes add (before the
+// heading and every tenth row) a page prints 62 lines: the most the district's default
+// outputs all hold (its drawn print takes 62, Create PDF and the word processor 66).
+inline constexpr int kLinesPerPage = 55;
 inline constexpr int kPageNumberWidth = 6;
 QByteArray ReportLine(const Recipe& recipe, qint64 index);
 // The number of the last page of a recipe's lines.

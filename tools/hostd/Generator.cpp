@@ -172,7 +172,9 @@ QByteArray ReportRecord(const QByteArray& fileNum, const QByteArray& user, const
     Put(rec, report::ProgramTitle, t.title);
     Put(rec, report::ReportTitle, title);
     PutBigEndian(rec, report::BeginNum, 1);
-    PutBigEndian(rec, report::EndNum, uint32_t(qBound(qint64(1), lastPage, qint64(65535))));
+    // The client reads the page fields as signed 16-bit numbers: a longer report keeps the most
+    // they hold, as a host does.
+    PutBigEndian(rec, report::EndNum, uint32_t(qBound(qint64(1), lastPage, qint64(32767))));
     PutBigEndian(rec, report::LineCount, uint32_t(count));
     Put(rec, report::Printed, "N");
     Put(rec, report::Ready, "N");

@@ -240,6 +240,12 @@ QByteArray ParagraphText(QByteArrayView line)
 
 QByteArray Number(double value) { return QByteArray::number(value, 'g', 6); }
 
+// A report page is 66 lines: at 8 points they fill a landscape page between margins of a
+// quarter inch. The face's own spacing (1.13 em) would leave room for 63 and push the rest
+// onto a page of its own; a fixed spacing of 1.0875 em keeps the 66, and still leaves the
+// capitals' accents and the descenders inside their line.
+constexpr double kLineHeightPerPoint = 1.0875;
+
 }  // namespace
 
 WordLayout ReadWordLayout(const CommandLine& line)
@@ -290,15 +296,15 @@ QByteArray WordDocument(QByteArrayView text, const WordLayout& layout)
         "<office:font-face-decls><style:font-face style:name=\"Report\" svg:font-family=\"&apos;" + face +
         "&apos;\"/></office:font-face-decls>\n"
         "<office:styles><style:style style:name=\"Report\" style:family=\"paragraph\">"
-        "<style:paragraph-properties fo:margin-top=\"0in\" fo:margin-bottom=\"0in\" fo:orphans=\"0\""
-        " fo:widows=\"0\"/>"
+        "<style:paragraph-properties fo:margin-top=\"0in\" fo:margin-bottom=\"0in\" fo:line-height=\"" +
+        Number(layout.fontSize * kLineHeightPerPoint) + "pt\" fo:orphans=\"0\" fo:widows=\"0\"/>"
         "<style:text-properties style:font-name=\"Report\" fo:font-size=\"" + Number(layout.fontSize) +
         "pt\"/></style:style></office:styles>\n"
         "<office:automatic-styles>"
         "<style:page-layout style:name=\"Page\"><style:page-layout-properties fo:page-width=\"" + width +
         "\" fo:page-height=\"" + height + "\" style:print-orientation=\"" +
         (layout.landscape ? "landscape" : "portrait") +
-        "\" fo:margin-top=\"0.5in\" fo:margin-bottom=\"0.5in\" fo:margin-left=\"0.5in\""
+        "\" fo:margin-top=\"0.25in\" fo:margin-bottom=\"0.25in\" fo:margin-left=\"0.5in\""
         " fo:margin-right=\"0.5in\"/></style:page-layout>"
         "<style:style style:name=\"NewPage\" style:family=\"paragraph\" style:parent-style-name=\"Report\">"
         "<style:paragraph-properties fo:break-before=\"page\"/></style:style>"

@@ -9,6 +9,7 @@
 #include <QLocalSocket>
 #include <QTimer>
 #include <algorithm>
+#include <climits>
 
 namespace rqm {
 
@@ -25,16 +26,19 @@ std::weak_ptr<Link>& Shared()
     return link;
 }
 
-[[noreturn]] void Fail(int32_t number, const char* why)
-{
-    throw rt::RuntimeError(number, kSource, QString::fromLatin1(why));
-}
+// The suite's wait for an answer when no session has given its own.
+constexpr int64_t kNoSessionWaitMs = 185000;
 
-int TimeoutFromEnvironment()
+[[noreturn]] void Fail(int32_t number, const QString& why) { throw rt::RuntimeError(number, kSource, why); }
+
+[[noreturn]] void Fail(int32_t number, const char* why) { Fail(number, QString::fromLatin1(why)); }
+
+// The wait that tests set for every call; 0 when none is set.
+int64_t WaitFromEnvironment()
 {
     bool ok = false;
     const int ms = qEnvironmentVariableIntValue("ZRVRQM_TIMEOUT_MS", &ok);
-    return ok && ms > 0 ? ms : 5000;
+    return ok && ms > 0 ? ms : 0;
 }
 
 bool SideOf(const QByteArray& member, Side& side)
@@ -94,11 +98,11 @@ void Link::Open(const QByteArray& socketName)
     connect(socket_, &QLocalSocket::readyRead, this, &Link::OnReadyRead);
     connect(socket_, &QLocalSocket::disconnected, this, [this] {
         if (!inCall_)
-            Die();
+            Die(QStringLiteral("The settings server closed the link"));
     });
     socket_->connectToServer(QString::fromLocal8Bit(socketName));
-    if (!socket_->waitForConnected(TimeoutFromEnvironment())) {
-        Die();
+    if (!socket_->waitForConnected(static_cast<int>(std::min<int64_t>(AnswerWaitMs(), INT_MAX)))) {
+        Die(QStringLiteral("The settings server cannot be reached"));
         Fail(names::kErrCannotCreate, "The settings server cannot be reached");
     }
 }
@@ -113,11 +117,28 @@ void Link::Close()
     }
 }
 
-void Link::Die()
+void Link::Die(const QString& why)
 {
+    // The first reason stays: what a later step meets follows from it.
+    if (!dead_ && deathReason_.isEmpty())
+        deathReason_ = why;
     dead_ = true;
     if (socket_ && socket_->state() != QLocalSocket::UnconnectedState)
         socket_->abort();
+}
+
+QString Link::DeathReason() const
+{
+    return deathReason_.isEmpty() ? QStringLiteral("The settings server is no longer available") : deathReason_;
+}
+
+void Link::SetAnswerWaitSeconds(int32_t seconds) { sessionWaitMs_ = seconds > 0 ? int64_t{seconds} * 1000 : 0; }
+
+int64_t Link::AnswerWaitMs() const
+{
+    if (const int64_t ms = WaitFromEnvironment())
+        return ms;
+    return sessionWaitMs_ > 0 ? sessionWaitMs_ : kNoSessionWaitMs;
 }
 
 uint32_t Link::Attach(LinkClient* client, Side side)
@@ -137,7 +158,7 @@ void Link::Detach(uint32_t object)
 std::vector<Value> Link::Call(uint32_t object, const QByteArray& member, std::vector<Value> args)
 {
     if (dead_)
-        Fail(names::kErrServerGone, "The settings server is no longer available");
+        Fail(names::kErrServerGone, DeathReason());
     if (inCall_)
         Fail(names::kErrBusy, "A call to the settings server is already in progress");
 
@@ -166,13 +187,15 @@ std::vector<Value> Link::Call(uint32_t object, const QByteArray& member, std::ve
         }
     } leave{this};
 
-    // Read at each call, so a wait set for one call does not outlive it.
-    const int64_t deadline = rt::MonotonicMs() + TimeoutFromEnvironment();
+    // Read at each call, so a wait set for one call does not outlive it. A server that is
+    // merely slow (stopped a while, or on a loaded machine) is waited for.
+    const int64_t wait = AnswerWaitMs();
+    const int64_t deadline = rt::MonotonicMs() + wait;
     auto waitSlice = [&](bool writing) {
         const int64_t remaining = deadline - rt::MonotonicMs();
         if (remaining <= 0) {
-            Die();
-            Fail(names::kErrServerGone, "The settings server did not answer in time");
+            Die(QStringLiteral("The settings server did not answer for %1 seconds").arg(double(wait) / 1000.0));
+            Fail(names::kErrServerGone, DeathReason());
         }
         const int slice = static_cast<int>(std::min<int64_t>(remaining, kSliceMs));
         QElapsedTimer waited;
@@ -184,8 +207,8 @@ std::vector<Value> Link::Call(uint32_t object, const QByteArray& member, std::ve
             rt::CurrentClock().AdvanceOnPump(static_cast<int>(std::max<qint64>(1, waited.elapsed())));
     };
     auto closed = [&] {
-        Die();
-        Fail(names::kErrServerGone, "The settings server closed the link");
+        Die(QStringLiteral("The settings server closed the link"));
+        Fail(names::kErrServerGone, DeathReason());
     };
 
     socket_->write(bytes);
@@ -200,7 +223,7 @@ std::vector<Value> Link::Call(uint32_t object, const QByteArray& member, std::ve
         if (TakeFrames(call.sequence, answer))
             break;
         if (dead_)
-            Fail(names::kErrServerGone, "The settings server sent what it should not");
+            Fail(names::kErrServerGone, DeathReason());
         if (socket_->bytesAvailable() > 0) {
             reader_.Append(socket_->readAll());
             continue;
@@ -235,7 +258,7 @@ bool Link::TakeFrames(uint32_t sequence, wire::Frame& answer)
         case wire::FrameReader::Status::NeedMore:
             return false;
         case wire::FrameReader::Status::Bad:
-            Die();
+            Die(QStringLiteral("The settings server sent what it should not"));
             return false;
         case wire::FrameReader::Status::Frame:
             break;
@@ -252,7 +275,7 @@ bool Link::TakeFrames(uint32_t sequence, wire::Frame& answer)
             }
             break;  // the late answer of a call that is over
         case wire::Kind::Call:
-            Die();
+            Die(QStringLiteral("The settings server sent what it should not"));
             return false;
         }
     }

@@ -5,13 +5,15 @@
 // A call writes its frame and then waits on this socket alone, so nothing else runs
 // meanwhile: events that arrive during the call are kept and delivered, in the order
 // they came, from the event loop once the call has returned. A reply whose sequence
-// number is not the awaited one is dropped. When the server closes, refuses or does not
-// answer in time, the link is dead for good and every call fails at once with 462.
+// number is not the awaited one is dropped. A slow answer is waited for: only when the
+// server closes the link, refuses it, or leaves a call unanswered for the whole answer wait
+// is the link dead for good, and every call fails at once with 462 and the reason.
 
 #include "platform/rqm/Wire.h"
 
 #include <QByteArray>
 #include <QObject>
+#include <QString>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -50,11 +52,18 @@ public:
 
     bool Dead() const { return dead_; }
 
+    // How long a call waits for the server's answer: the session's connection wait time
+    // once the session has given it (seconds; 0 or less: not given), else the suite's wait
+    // when no session is known. ZRVRQM_TIMEOUT_MS, when set, replaces both (tests).
+    void SetAnswerWaitSeconds(int32_t seconds);
+    int64_t AnswerWaitMs() const;
+
 private:
     Link();
     void Open(const QByteArray& socketName);
     void Close();
-    void Die();
+    void Die(const QString& why);
+    QString DeathReason() const;
     void OnReadyRead();
     void ScheduleDrain();
     void Drain();
@@ -81,6 +90,8 @@ private:
     uint32_t nextObject_ = 1;
     uint32_t nextSequence_ = 1;
     bool dead_ = false;
+    QString deathReason_;
+    int64_t sessionWaitMs_ = 0;
     bool inCall_ = false;
     bool drainScheduled_ = false;
 };

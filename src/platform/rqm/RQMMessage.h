@@ -105,6 +105,11 @@ public:
     // Write only, before the registration.
     void Let_lngClientProcessID(int32_t processId);
 
+    // How long each call waits for the server's answer from now on: the session's
+    // connection wait time, in seconds (0 or less: the wait when no session is known).
+    // The request objects share it.
+    void SetAnswerWaitSeconds(int32_t seconds) { link_->SetAnswerWaitSeconds(seconds); }
+
     // Registers a normal program with the session; False without a control-centre
     // session. The server may rewrite the session id.
     bool SetNormalProgramInstanceID(QByteArray& sessionId);

@@ -9,10 +9,13 @@
 #include "platform/rqm/WireNames.h"
 #include "platform/runtime/Clock.h"
 #include "platform/runtime/Events.h"
+#include "platform/runtime/RuntimeError.h"
 
 #include <QtEndian>
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -454,6 +457,58 @@ TEST_F(RqmClient, NoAnswerInTimeKillsTheLinkForGood)
         RQMMessage fresh;
         EXPECT_EQ(fresh.strDesc(), "v:Message.Get.strDesc");
         EXPECT_EQ(server.Connections(), 2);
+    }
+}
+
+// Why `step` found the server lost (462); "" when it raised nothing, the number otherwise.
+QString LostFor(const std::function<void()>& step)
+{
+    try {
+        step();
+    } catch (const rt::RuntimeError& e) {
+        return e.Number() == names::kErrServerGone ? e.Description() : QStringLiteral("error %1").arg(e.Number());
+    }
+    return {};
+}
+
+// A slow answer is waited for as long as the session's connection wait time says (a long
+// wait of the suite's own before the session has said), and only then is the server lost;
+// the wait that tests set replaces both. The failure says why.
+TEST_F(RqmClient, AnAnswerIsWaitedForAsLongAsTheSessionSays)
+{
+    struct Case {
+        const char* what;
+        int sessionSeconds;     // 0: the session has said nothing
+        const char* testWait;   // ZRVRQM_TIMEOUT_MS, none when unset
+        const char* lost;       // the failure's reason; none: the answer comes
+    };
+    const Case cases[] = {
+        {"shorter than the session's wait", 2, nullptr, nullptr},
+        {"longer than the session's wait", 1, nullptr, "The settings server did not answer for 1 seconds"},
+        {"before the session has said", 0, nullptr, nullptr},
+        {"longer than the test's wait", 2, "200", "The settings server did not answer for 0.2 seconds"},
+    };
+    static constexpr int kAnswerAfterMs = 1300;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeServer server([](const Frame& call) -> std::vector<Step> {
+            if (call.member == "Message.Get.strUserName")
+                std::this_thread::sleep_for(std::chrono::milliseconds(kAnswerAfterMs));
+            return Plain(call);
+        });
+        server.Use();
+        if (c.testWait)
+            qputenv("ZRVRQM_TIMEOUT_MS", c.testWait);
+        else
+            qunsetenv("ZRVRQM_TIMEOUT_MS");
+        RQMMessage m;
+        m.SetAnswerWaitSeconds(c.sessionSeconds);
+        const QString lost = QString::fromLatin1(c.lost ? c.lost : "");
+        EXPECT_EQ(LostFor([&] { EXPECT_EQ(m.strUserName(), "v:Message.Get.strUserName"); }), lost);
+        // A lost server stays lost, for the same reason.
+        if (c.lost) {
+            EXPECT_EQ(LostFor([&] { m.strDesc(); }), lost);
+        }
     }
 }
 

@@ -187,13 +187,15 @@ TEST(HostdGenerator, RecipesStreamTheSameLinesEachTime) {
     ASSERT_TRUE(hostd::DecodeRecipe(encoded, &back));
     const hostd::RecipeContent a(r), b(back);
     EXPECT_EQ(a.Count(), 1000000);
-    for (qint64 i : {qint64(0), qint64(1), qint64(59), qint64(60), qint64(123456), qint64(999999)})
+    const qint64 perPage = hostd::kLinesPerPage;
+    for (qint64 i : {qint64(0), qint64(1), perPage - 1, perPage, qint64(123456), qint64(999999)})
         EXPECT_EQ(a.Line(i), b.Line(i)) << i;
-    EXPECT_TRUE(a.Line(60).startsWith("1"));
+    EXPECT_TRUE(a.Line(perPage).startsWith("1"));
+    EXPECT_FALSE(a.Line(perPage - 1).startsWith("1"));
     // "PAGE" and the number right-aligned in a fixed field, as host reports head their pages.
-    EXPECT_TRUE(a.Line(60).endsWith("PAGE     2"));
-    EXPECT_TRUE(a.Line(999960).endsWith("PAGE 16667"));
-    EXPECT_EQ(hostd::LastPage(r), 16667);
+    EXPECT_TRUE(a.Line(perPage).endsWith("PAGE     2"));
+    EXPECT_TRUE(a.Line(18181 * perPage).endsWith("PAGE 18182"));
+    EXPECT_EQ(hostd::LastPage(r), 18182);
     EXPECT_TRUE(a.Line(999999).size() <= a.OwnWidth());
     // Stored lines keep every byte, line feeds and length bytes included.
     const QList<QByteArray> lines = {QByteArray("\x81\n\r\0x", 5), {}, QByteArray(300, '\xff')};

@@ -378,6 +378,31 @@ TEST_F(HostdAddReport, InADistrictDatedAheadOfTheClockTheMarkStillRises) {
     EXPECT_EQ(after.right(6) + "\n", run.out);
 }
 
+// The end page is a 16-bit field the client reads signed: a report of more pages than it
+// holds stores the most it can, as a host does, never a number that wraps negative.
+TEST_F(HostdAddReport, TheEndPageFieldHoldsWhatItCan) {
+    struct Case {
+        const char* lines;
+        bool pastTheField;  // its last page heading names a page the field cannot hold
+    };
+    for (const Case& c : {Case{"2500", false}, Case{"2000000", true}}) {
+        SCOPED_TRACE(c.lines);
+        const Outcome run = AddReport(data_, {"--lines", c.lines});
+        ASSERT_EQ(run.code, 0) << run.err.constData();
+        const hostd::DataFolder d = Load(data_);
+        const QByteArray rec = d.reports.last();
+        EXPECT_EQ(hostd::GetBigEndian(rec, hostd::report::LineCount), QByteArray(c.lines).toUInt());
+        const auto content = d.ReportContent(rec);
+        ASSERT_TRUE(content);
+        qint64 lastHeading = 0;
+        for (qint64 i = content->Count() - 1; i >= 0 && lastHeading == 0; --i)
+            if (const QByteArray line = content->Line(i); line.startsWith('1') && line.contains("PAGE"))
+                lastHeading = line.mid(line.lastIndexOf("PAGE") + 4).trimmed().toLongLong();
+        EXPECT_EQ(lastHeading > 32767, c.pastTheField) << lastHeading;
+        EXPECT_EQ(int16_t(hostd::GetBigEndian(rec, hostd::report::EndNum)), qMin<qint64>(lastHeading, 32767));
+    }
+}
+
 TEST_F(HostdAddReport, RefusesWithAClearMessageAndChangesNothing) {
     QTemporaryDir other;
     const QString empty = other.filePath("empty");

@@ -1,7 +1,8 @@
 // The recipe lines are the demo's data: any change to the generator that moves a byte
 // would change every demo district and every test that reads one. The digests below
 // were taken from the first generator, those of the first lines again once page headings
-// right-aligned their numbers in a fixed field.
+// right-aligned their numbers in a fixed field, and all of them again once a page held 55
+// lines (so that it prints on the district's default pages).
 #include "hostd/Content.h"
 
 #include <QCryptographicHash>
@@ -33,13 +34,13 @@ TEST(HostdRecipeBytes, EveryTypeKeepsItsBytes) {
     using hostd::HostKind;
     using hostd::ReportType;
     const Case cases[] = {
-        {ReportType::Payroll, HostKind::Mpe, 1, "a1fcab1c5b498100", "c1f83c6625dd3339"},
-        {ReportType::Checks, HostKind::Nebu, 2, "4090777603ee0580", "74eb10bb89f426d0"},
-        {ReportType::Budget, HostKind::Mpe, 3, "5f3acab14af42a47", "2547d98e4d9ff596"},
-        {ReportType::Attendance, HostKind::Nebu, 4, "2519f7ad3f52b674", "7d2ea805cab77553"},
-        {ReportType::ReportCards, HostKind::Mpe, 5, "c359a02738237721", "4a5a01ba301c87d0"},
-        {ReportType::BusRoster, HostKind::Nebu, 6, "6479405deb0e305a", "9d18b2ea2d4bd6a2"},
-        {ReportType::JobListing, HostKind::Mpe, 0xFFFFFFFFFFFFFFFFULL, "b70310f48617537d", "294f31d2bb992840"},
+        {ReportType::Payroll, HostKind::Mpe, 1, "ccf50a1970f4fd3e", "f871961ffaf28ad9"},
+        {ReportType::Checks, HostKind::Nebu, 2, "3839e6f9038814c5", "09aaddecc137f2df"},
+        {ReportType::Budget, HostKind::Mpe, 3, "b326b470e10fc2d4", "d4a9fd29fe27a6c3"},
+        {ReportType::Attendance, HostKind::Nebu, 4, "5f90b00ef02f6be5", "12f506ba0d98b451"},
+        {ReportType::ReportCards, HostKind::Mpe, 5, "f507b0893f2c2802", "33f203a2395e449b"},
+        {ReportType::BusRoster, HostKind::Nebu, 6, "85732831db0911bb", "a8310ce38d0f5956"},
+        {ReportType::JobListing, HostKind::Mpe, 0xFFFFFFFFFFFFFFFFULL, "62f3c78d3eec8d55", "25d1b5e527c1a3ea"},
     };
     for (const Case& c : cases) {
         const hostd::RecipeContent content(

@@ -5,6 +5,7 @@
 #include "platform/shell/MsgBox.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -39,6 +40,12 @@ public:
 
 PresetDialogAnswer Run(PresetDialogKind kind, const QList<StoredPreset>& presets)
 {
+    // The dialog waits for the user: the normal pointer meanwhile, whatever the caller shows
+    // while it works, and the caller's back afterwards.
+    QGuiApplication::setOverrideCursor(Qt::ArrowCursor);
+    struct PointerBack {
+        ~PointerBack() { QGuiApplication::restoreOverrideCursor(); }
+    } pointerBack;
     if (Handler())
         return Handler()({kind, presets});
     PresetDialog dialog(kind, presets, QApplication::activeWindow());
