@@ -38,7 +38,7 @@ const QList<hostd::Packet>& Requests() {
 auto Tie(const hostd::FaultActs& a) {
     return std::tie(a.failStatus, a.version, a.refuse, a.close, a.garbage, a.noReply, a.tinyBlocks, a.delayMs,
                     a.countAbove, a.oddWidth, a.stopAfter, a.stallAfter, a.dropBlock, a.halveBlock, a.negativeWidth,
-                    a.cutFirst);
+                    a.announcedWidth, a.cutFirst, a.emptyPdfBlocks);
 }
 
 // What the file asks of the greeting and of each request, twice over.

@@ -136,6 +136,8 @@ void ResetLists()
 
 void Main(const QStringList& arguments)
 {
+    // Local copies, downloads and hand-off copies hold report text: no one else reads them.
+    rt::MakeNewFilesPrivate();
     if (!errortrap::RunningCompiled())
         errortrap::DavuZedi().fsDisabled = -1;
     errortrap::TraceFrame frame(kFile, QStringLiteral("Sub Main"), QStringLiteral("()"));

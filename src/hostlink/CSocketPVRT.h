@@ -142,11 +142,16 @@ private:
     void Reply15(const sockets::udtMessageHeader& MH, const QByteArray& strInfo);
 
     // The running transfer ends here and now: its lines are let go, the next waiting
-    // request goes, and the replies of it that still come are dropped (LateReply).
-    void AbandonTransfer();
+    // request goes, and the replies of it that still come are dropped (LateReply). A
+    // transfer the host has already ended (`hostEnded`) is not told to stop.
+    void AbandonTransfer(bool hostEnded = false);
     // The running transfer failed: ended as above, no local copy, and the user told once,
     // at its viewer or its output run, naming the file.
-    void FailTransfer(const QString& why);
+    void FailTransfer(const QString& why, bool hostEnded = false);
+    // Whether the records received are as many as the host announced at the start; `why`
+    // says how they differ. One without a count, or one the user stopped, is taken as it came.
+    bool AllAnnounced(QString* why) const;
+    void TakeCount(const QByteArray& strInfo);
     // A reply of the running transfer came, or its request went: the wait starts again.
     void TransferHeard();
     void CheckTransferWait();
@@ -174,6 +179,7 @@ private:
     std::unique_ptr<QSaveFile> pdfFile_;
     qint64 pdfBytes_ = 0;   // written of it so far
     qint64 pdfBlocks_ = 0;
+    QByteArray pdfHead_;    // its first bytes, to tell a PDF
     struct PendingFileCommand {
         QByteArray cmd, option, designator;
         AnswerHandler onAnswer;
@@ -195,6 +201,10 @@ private:
     bool Unanswered(const TransferContext& t) const;
     void SendHeldStart();
     QByteArray transferParamC_;
+    // The records the running transfer's count announced (none: no count came, or it was no
+    // number), and whether it was told to stop because the user cancelled.
+    std::optional<qint64> transferAnnounced_;
+    bool transferStopped_ = false;
     int64_t transferHeardMs_ = 0;
     int64_t transferWaitMs_ = 0;
     QTimer* transferWatch_ = nullptr;

@@ -25,6 +25,9 @@ namespace hostlink {
 
 namespace {
 
+// How every PDF file begins.
+constexpr QByteArrayView kPdfMagic = "%PDF-";
+
 // The records a data reply carries: its count, but never past the end of its text, so a
 // wrong count cannot make work out of nothing.
 qint64 RecordsInText(const sockets::udtMessageHeader& MH, const QByteArray& strInfo, qint64 width)
@@ -155,6 +158,7 @@ void CSocketPVRT::Reply15(const sockets::udtMessageHeader& MH, const QByteArray&
         pdfFile_ = std::make_unique<QSaveFile>(g.gstrPDFDownloadName);
         pdfBytes_ = 0;
         pdfBlocks_ = 0;
+        pdfHead_.clear();
         if (!pdfFile_->open(QIODevice::WriteOnly)) {
             failed(PdfPort::DownloadFailure::FileNotWritten,
                    g.gstrPDFDownloadName.isEmpty() ? QStringLiteral("no file name was given") : pdfFile_->errorString());
@@ -194,6 +198,7 @@ void CSocketPVRT::Reply15(const sockets::udtMessageHeader& MH, const QByteArray&
         }
         pdfBytes_ += block.size();
         ++pdfBlocks_;
+        pdfHead_ += block.left(qMax<qsizetype>(0, kPdfMagic.size() - pdfHead_.size()));
         ReplyStep([&] {
             if (pdf.DownloadWindowShown())
                 pdf.ShowPDFStatus(NumericValue(MH.ParamH), NumericValue(MH.ParamF), false);
@@ -220,6 +225,15 @@ void CSocketPVRT::Reply15(const sockets::udtMessageHeader& MH, const QByteArray&
                        .arg(pdfBytes_)
                        .arg(pdfBlocks_)
                        .arg(rt::FromCp1252(rt::Trim(MH.ParamH)), rt::FromCp1252(rt::Trim(MH.ParamF))));
+            pdfFile_.reset();
+            return;
+        }
+        // Whole, but a PDF only when it holds a block and begins as one: an empty file or
+        // some other text must not replace the user's PDF.
+        if (pdfBlocks_ < 1 || !pdfHead_.startsWith(kPdfMagic)) {
+            failed(PdfPort::DownloadFailure::HostCouldNotSend,
+                   pdfBlocks_ < 1 ? QStringLiteral("the host sent no block of the PDF")
+                                  : QStringLiteral("what the host sent does not begin as a PDF does"));
             pdfFile_.reset();
             return;
         }

@@ -103,8 +103,8 @@ HostRequest Continue(const QByteArray& cmd, const QByteArray& status, const QByt
     return HostRequest::Standard(cmd, "02", status).Message(message).Set(Field::ParamC, paramC);
 }
 
-// Whether a data reply holds the records its header announces, each whole; `why` says
-// what is wrong.
+// Whether a data reply holds exactly the records its header announces, each whole and of
+// a width above 0; `why` says what is wrong.
 bool WholeRecords(const sockets::udtMessageHeader& MH, const QByteArray& strInfo, QString* why)
 {
     qint64 width = 0, count = 0;
@@ -115,7 +115,7 @@ bool WholeRecords(const sockets::udtMessageHeader& MH, const QByteArray& strInfo
         return false;
     }
     // Compared by division: the product of two 12-digit numbers overflows.
-    if (width > 0 && count > strInfo.size() / width) {
+    if (width <= 0 || strInfo.size() % width != 0 || strInfo.size() / width != count) {
         *why = QStringLiteral("the host sent %1 bytes for %2 records of %3").arg(strInfo.size()).arg(count).arg(width);
         return false;
     }
@@ -127,6 +127,8 @@ bool WholeRecords(const sockets::udtMessageHeader& MH, const QByteArray& strInfo
 void CSocketPVRT::StartedTransfer(const HostRequest& request)
 {
     transferParamC_ = request.Value(Field::ParamC);
+    transferAnnounced_.reset();
+    transferStopped_ = false;
     transferWaitMs_ = WaitTimeMs();
     TransferHeard();
     transferWatch_->start();
@@ -181,7 +183,7 @@ void CSocketPVRT::CheckTransferWait()
     FailTransfer(QStringLiteral("the host sent nothing for %1 seconds").arg(transferWaitMs_ / 1000));
 }
 
-void CSocketPVRT::AbandonTransfer()
+void CSocketPVRT::AbandonTransfer(bool hostEnded)
 {
     if (!gate_.Running())
         return;
@@ -190,7 +192,7 @@ void CSocketPVRT::AbandonTransfer()
     if (heldStart_) {
         // Never asked: nothing of it can come.
         heldStart_.reset();
-    } else {
+    } else if (!hostEnded) {
         abandoned_.push_back({t.kind, view ? t.slot : 0, rt::MonotonicMs()});
         // A host that never answers leaves few behind; the oldest are long gone.
         while (abandoned_.size() > 4)
@@ -209,12 +211,12 @@ void CSocketPVRT::AbandonTransfer()
     gate_.End();
 }
 
-void CSocketPVRT::FailTransfer(const QString& why)
+void CSocketPVRT::FailTransfer(const QString& why, bool hostEnded)
 {
     if (!gate_.Running())
         return;
     const TransferContext t = *gate_.Running();
-    AbandonTransfer();
+    AbandonTransfer(hostEnded);
     const QString name = t.localName.isEmpty() ? QString::fromLatin1(t.key) : t.localName;
     const QString text = QStringLiteral("The file ") + name + QStringLiteral(" could not be retrieved: ") + why +
                          QLatin1Char('.');
@@ -225,6 +227,23 @@ void CSocketPVRT::FailTransfer(const QString& why)
     }
     ReplyStep([&] { Viewer().ShowFailure(t.slot, text); });
     RunAfterReply([text] { shell::MsgBox(text, shell::Critical | shell::OKOnly, rt::App().Title); });
+}
+
+bool CSocketPVRT::AllAnnounced(QString* why) const
+{
+    const qint64 received = HostLink().gsbReceivedLines.lCount();
+    if (!transferAnnounced_ || transferStopped_ || received == *transferAnnounced_)
+        return true;
+    *why = QStringLiteral("the host announced %1 lines and sent %2").arg(*transferAnnounced_).arg(received);
+    return false;
+}
+
+// The count that starts a transfer: what its end is held to, when it is a number.
+void CSocketPVRT::TakeCount(const QByteArray& strInfo)
+{
+    qint64 n = 0;
+    transferAnnounced_ = PlainNumber(strInfo, &n) ? std::optional<qint64>(n) : std::nullopt;
+    transferStopped_ = false;
 }
 
 bool CSocketPVRT::LateReply(TransferContext::Kind kind, int slot, const sockets::udtMessageHeader& MH)
@@ -325,6 +344,7 @@ void CSocketPVRT::Reply05(const sockets::udtMessageHeader& header, const QByteAr
 
     if (option == "01" && status == "01") {
         ReplyStep([&] { g.gsbReceivedLines.Clear(); });
+        TakeCount(strInfo);
         lngReceivedLines = 0;  // the counters of a transfer start at its count
         ReplyStep([&] {
             const qint64 n = NumericValue(strInfo);
@@ -379,11 +399,19 @@ void CSocketPVRT::Reply05(const sockets::udtMessageHeader& header, const QByteAr
         ReplyStep([&] {
             const bool goOn = slot >= 1 && slot <= 9 && viewer.Exists(slot) && viewer.Visible(slot) &&
                               viewer.CancelLoadVisible(slot);
+            // Stopped by the user: the end keeps what came, short of the count.
+            transferStopped_ = transferStopped_ || !goOn;
             Send(Continue("05", goOn ? "05" : "06", "010000", MH.ParamC));
         });
         return;
     }
     if (option == "02" && (status == "03" || status == "06")) {
+        // Lines missing from what the count announced: a copy made of it would be silently
+        // short, and the one on disk stays.
+        if (QString why; gate_.Running() && !AllAnnounced(&why)) {
+            FailTransfer(why, true);
+            return;
+        }
         lngReceivedLines = 0;
         ReplyStep([] { rt::DoEvents(); });
         const bool stillThere = slot >= 1 && slot <= 9 && viewer.Exists(slot) && viewer.ViewButtonVisible(slot);
@@ -545,6 +573,7 @@ void CSocketPVRT::Reply09(const sockets::udtMessageHeader& MH, const QByteArray&
         TransferHeard();
     if (option == "01" && status == "01") {
         ReplyStep([&] { g.gsbReceivedLines.Clear(); });
+        TakeCount(strInfo);
         ReplyStep([&] {
             const qint64 n = NumericValue(strInfo);
             const QString text = QStringLiteral("File: ") + key + QStringLiteral(" has ") +
@@ -580,6 +609,10 @@ void CSocketPVRT::Reply09(const sockets::udtMessageHeader& MH, const QByteArray&
     } else if (option == "02" && status == "05") {
         ReplyStep([&] { Send(Continue("09", "05", "001000", MH.ParamC)); });
     } else if (option == "02" && (status == "03" || status == "06")) {
+        if (QString why; gate_.Running() && !AllAnnounced(&why)) {
+            FailTransfer(why, true);
+            return;
+        }
         ReplyStep([] { rt::DoEvents(); });
         QByteArray text;
         ReplyStep([&] {

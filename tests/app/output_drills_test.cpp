@@ -24,6 +24,8 @@ TEST_F(OutputFaultDrills, APdfRunConvertsOnlyWholeFiles)
         {"no_reply", "", Road::PdfRun, false, true},
         {"no_reply", "", Road::PdfRun, false, true, true, 2},
         {"odd_width", "40", Road::PdfRun, false, false, false},
+        {"drop_block", "1", Road::PdfRun},
+        {"announce_width", "7", Road::PdfRun},
         {"close", "", Road::PdfRun, true},
     });
 }

@@ -420,6 +420,35 @@ TEST_F(CommandsTest, AFailedDownloadKeepsTheOldPdfReleasesTheWaitAndTellsTheWind
     }
 }
 
+// What the host announced came whole, but it is no PDF: nothing at all, an empty block, or
+// bytes that do not begin as a PDF does. The old PDF stays, as when the host cannot send it.
+TEST_F(CommandsTest, ADownloadThatIsNoPdfKeepsTheOldOne)
+{
+    struct Case {
+        const char* what;
+        QList<QByteArray> blocks;
+    };
+    for (const Case& c : {Case{"no block", {}}, Case{"one empty block", {""}},
+                          Case{"a text in its place", {"<html>PDF not ready</html>"}},
+                          Case{"a PDF's start cut in two", {"%PD", "F-1.3"}}}) {
+        SCOPED_TRACE(c.what);
+        pdf_->failures.clear();
+        HostLink().gbooServerReplied = false;
+        ASSERT_TRUE(WriteAll(target_, "OLD PDF"));
+        const qint64 size = c.blocks.join().size();
+        Reply(Pdf("01", 0, size, 0));
+        qint64 sent = 0;
+        for (const QByteArray& block : c.blocks)
+            Reply(Pdf("02", int(block.size()), size, ++sent), block);
+        Reply(Pdf("03", 0, size, sent));
+        const bool pdf = c.blocks.join().startsWith("%PDF-");
+        EXPECT_TRUE(HostLink().gbooServerReplied);
+        EXPECT_EQ(ReadAll(target_), pdf ? c.blocks.join() : QByteArray("OLD PDF"));
+        EXPECT_EQ(pdf_->failures, pdf ? std::vector<Failure>{} : std::vector<Failure>{Failure::HostCouldNotSend});
+        EXPECT_EQ(Entries(dir_.path()), QStringList{"report.pdf"});
+    }
+}
+
 TEST_F(CommandsTest, APdfThatCannotBeOpenedIsToldAndItsBlocksAreDropped)
 {
     const QString missing = dir_.filePath("no such folder/report.pdf");
@@ -498,10 +527,10 @@ TEST_F(CommandsTest, ABlockBeforeAnyStartIsLoggedAndDropped)
 
     // A finished download closes the writer: a late block is dropped as well.
     Reply(Pdf("01"));
-    Reply(Pdf("02", 4, 4, 1), "%PDF");
-    Reply(Pdf("03", 0, 4, 1));
+    Reply(Pdf("02", 5, 5, 1), "%PDF-");
+    Reply(Pdf("03", 0, 5, 1));
     Reply(Pdf("02", 4, 4, 2), "MORE");
-    EXPECT_EQ(ReadAll(target_), "%PDF");
+    EXPECT_EQ(ReadAll(target_), "%PDF-");
     EXPECT_TRUE(status_.back().contains("no download open"));
 }
 

@@ -440,6 +440,74 @@ TEST_P(TransferChainTest, ARecordCutShortFailsTheTransfer)
     }
 }
 
+// A host that leaves out a block, or says its records are of another width than they are,
+// never replaces a whole copy: each fault runs beside an honest transfer of the same report
+// into the same folder, and the copy that one left stays byte for byte, the user told once,
+// naming the file. Records cut or padded whole to another width still make a copy.
+TEST_P(TransferChainTest, OnlyAWholeTransferReplacesTheCopy)
+{
+    if (!testsupport::HostdProcess::Available())
+        GTEST_SKIP() << "no hostd in the program folder";
+    Open();
+    const QByteArray record = ReportOf(2500);
+    ASSERT_FALSE(record.isEmpty());
+    const QString file = "P0" + hostd::Get(record, hostd::report::FileNum);
+    auto onDisk = [&] {
+        QFile f(folder_.path() + "/" + file + ".txt");
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    };
+    struct Case {
+        const char* act;
+        const char* value;
+        bool whole;
+    };
+    for (const bool output : {false, true}) {
+        const QByteArray cmd = output ? "09" : "05";
+        for (const Case& c : {Case{"drop_block", "2", false}, Case{"announce_width", "0", false},
+                              Case{"announce_width", "133", false}, Case{"announce_width", "7", false},
+                              Case{"odd_width", "40", true}}) {
+            SCOPED_TRACE(cmd.toStdString() + " " + c.act + " " + c.value);
+            auto run = [&] {
+                viewers_->slots_[1] = {};
+                runs_->continued.clear();
+                runs_->failures.clear();
+                output ? Fetch(record) : Retrieve(1, record);
+                return sockettest::PumpUntil(
+                    [&] {
+                        // A failure at the viewer is told in a box once the reply is handled.
+                        const bool told = !viewers_->slots_[1].failure.isEmpty() && !testsupport::MsgBoxes().Shown().empty();
+                        const bool ended = output ? !runs_->continued.empty() || !runs_->failures.empty()
+                                                  : viewers_->slots_[1].shownCalled || told;
+                        return ended && Idle();
+                    },
+                    60000);
+            };
+            ASSERT_TRUE(host_->SetFaults("[]"));
+            ASSERT_TRUE(run()) << Dump();
+            ASSERT_EQ(Plain(record), Expected(record)) << "the honest run's copy";
+            const QByteArray before = onDisk();
+
+            testsupport::MsgBoxes().Reset();
+            if (!output && !c.whole)
+                testsupport::MsgBoxes().Answer(shell::ResultOK);
+            ASSERT_TRUE(host_->SetFaults(QByteArray(R"([{"cmd": ")") + cmd + R"(", "act": ")" + c.act +
+                                         R"(", "value": ")" + c.value + R"("}])"));
+            ASSERT_TRUE(run()) << Dump();
+            const QString failure = output ? runs_->failures.value(0) : viewers_->slots_[1].failure;
+            if (c.whole) {
+                EXPECT_TRUE(failure.isEmpty()) << failure.toStdString();
+                EXPECT_NE(onDisk(), before) << "the copy at the new width";
+                continue;
+            }
+            EXPECT_EQ(onDisk(), before) << "the old copy stays byte for byte";
+            EXPECT_TRUE(failure.contains(file)) << failure.toStdString();
+            EXPECT_EQ(output ? runs_->failures.size() : qsizetype(testsupport::MsgBoxes().Shown().size()), 1);
+            EXPECT_EQ(output ? runs_->continued.size() : size_t(viewers_->slots_[1].shownCalled), 0u);
+            EXPECT_EQ(QDir(folder_.path()).entryList(QDir::Files), QStringList{file + ".txt"});
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(BothHostKinds, TransferChainTest, ::testing::Values("MPE", "NEBU"));
 
 }  // namespace

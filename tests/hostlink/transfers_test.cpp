@@ -284,7 +284,7 @@ TEST_F(TransferTest, ASecondRetrievalWaitsAndOneWhoseViewerClosedIsDropped)
     Request(1);
     sockets::udtMessageHeader MH = Header("05", "01", "01");
     MH.ParamC = "01";
-    Reply(MH, "10");
+    Reply(MH, "0");
     EXPECT_EQ(FieldOf(Request(2), "OptionIn"), "02") << "only the first transfer's line request";
     viewer_->slots_[2].exists = false;
     MH = Header("05", "02", "03");
@@ -399,6 +399,157 @@ TEST_F(TransferTest, ACopyThatCannotBeWrittenKeepsTheOldOneAndTellsTheUser)
     EXPECT_FALSE(link_->Gate().Running());
 }
 
+// A copy on disk is replaced only by a whole transfer: the end holds it to the count the
+// host announced at its start, and each data reply must hold exactly its count of whole
+// records of a width above 0. Anything else fails the transfer, told once and naming the
+// file, and the copy on disk stays byte for byte. A host that sent no count (or one that is
+// no number) and a retrieval the user stopped keep what came.
+class WholeTransferTest : public TransferTest {
+protected:
+    static constexpr const char* kName = "P0000051";
+    const QList<QByteArray> fresh_ = {" P0000051.X", " NEW TITLE", " NEW LINE 1", " NEW LINE 2"};
+
+    // The copy an honest retrieval left on disk.
+    QByteArray HonestCopy()
+    {
+        viewer_->slots_[1] = {};
+        Retrieve(1, kName);
+        Deliver(1, kReport);
+        viewer_->slots_[1] = {};
+        return ReadFile(CopyPath(kName));
+    }
+    // One transfer of `cmd` ("05" a retrieval into slot 1, "09" an output fetch): its count,
+    // one data reply and its end; a stop first when the user cancels.
+    void Transfer(const QByteArray& cmd, const QByteArray& count, const QByteArray& width, int records,
+                  const QByteArray& data, bool userStops = false)
+    {
+        const bool view = cmd == "05";
+        if (view) {
+            Retrieve(1, kName);
+        } else {
+            TransferContext t;
+            t.kind = TransferContext::Kind::Output;
+            t.key = kName;
+            t.localName = QString::fromLatin1(kName);
+            t.outputMode = 2;
+            link_->StartTransfer(t, HostRequest::Standard("09", "01", "01").Message("&P0000051&"));
+        }
+        auto reply = [&](const QByteArray& option, const QByteArray& status, const QByteArray& info = {}) {
+            sockets::udtMessageHeader MH = Header(cmd, option, status);
+            MH.ParamC = view ? "01" : " ";
+            if (option == "02" && status == "02") {
+                MH.RecordWidth = width;
+                MH.RecordCount = QByteArray::number(records);
+            }
+            Reply(MH, info);
+        };
+        reply("01", "01", count);
+        reply("02", "02", data);
+        if (userStops) {
+            viewer_->slots_[1].cancelVisible = false;
+            reply("02", "05");
+        }
+        if (link_->Gate().Running())
+            reply("02", userStops ? "06" : "03");
+    }
+    // Whether the transfer became the copy, or failed with the old copy kept.
+    void ExpectOutcome(const QByteArray& cmd, bool whole, const QByteArray& before)
+    {
+        const bool view = cmd == "05";
+        EXPECT_FALSE(link_->Gate().Running());
+        if (whole) {
+            EXPECT_NE(ReadFile(CopyPath(kName)), before) << "the new copy is written";
+            EXPECT_TRUE(view ? viewer_->slots_[1].shownCalled : output_->continued.size() == 1);
+            EXPECT_TRUE(testsupport::MsgBoxes().Shown().empty());
+            return;
+        }
+        EXPECT_EQ(ReadFile(CopyPath(kName)), before) << "the old copy stays byte for byte";
+        EXPECT_EQ(QDir(folder_.path()).entryList(QDir::Files), QStringList{QString(kName) + ".txt"});
+        if (view) {
+            EXPECT_FALSE(viewer_->slots_[1].shownCalled);
+            EXPECT_TRUE(viewer_->slots_[1].failure.contains(kName)) << viewer_->slots_[1].failure.toStdString();
+            ASSERT_EQ(testsupport::MsgBoxes().Shown().size(), 1u);
+            EXPECT_EQ(testsupport::MsgBoxes().Shown()[0].prompt, viewer_->slots_[1].failure);
+        } else {
+            EXPECT_TRUE(output_->continued.empty());
+            ASSERT_EQ(output_->failures.size(), 1);
+            EXPECT_TRUE(output_->failures[0].contains(kName)) << output_->failures[0].toStdString();
+        }
+    }
+    void Reset()
+    {
+        testsupport::MsgBoxes().Reset();
+        output_->continued.clear();
+        output_->failures.clear();
+    }
+};
+
+TEST_F(WholeTransferTest, TheEndHoldsATransferToItsAnnouncedCount)
+{
+    struct Case {
+        const char* what;
+        QByteArray count;
+        bool userStops;
+        bool whole;
+    };
+    for (const QByteArray cmd : {"05", "09"}) {
+        for (const Case& c : {Case{"the count", "4", false, true}, Case{"one line more announced", "5", false, false},
+                              Case{"one line fewer announced", "3", false, false},
+                              Case{"many more announced", "0111667", false, false},
+                              Case{"no count", "", false, true}, Case{"a count that is no number", "four", false, true},
+                              Case{"stopped by the user", "2000", true, true}}) {
+            if (cmd == "09" && c.userStops)
+                continue;  // an output fetch is never stopped
+            SCOPED_TRACE(cmd.toStdString() + ": " + c.what);
+            const QByteArray before = HonestCopy();
+            Reset();
+            if (!c.whole && cmd == "05")
+                testsupport::MsgBoxes().Answer(shell::ResultOK);
+            const size_t asked = Requests().size();
+            Transfer(cmd, c.count, "134", int(fresh_.size()), Lines(fresh_, 134), c.userStops);
+            ExpectOutcome(cmd, c.whole, before);
+            // The host ended the transfer itself: no stop follows its end.
+            sockettest::PumpUntil([] { return false; }, 50);
+            const auto requests = Requests();
+            for (size_t i = asked; i < requests.size() && !c.userStops; ++i)
+                EXPECT_NE(FieldOf(requests[i], "status"), "06") << "request " << i;
+        }
+    }
+}
+
+TEST_F(WholeTransferTest, ADataReplyMustHoldExactlyItsRecords)
+{
+    struct Case {
+        const char* what;
+        QByteArray width;
+        int extraBytes;
+        int cutTo;  // the width the records are cut to
+        bool whole;
+    };
+    for (const Case& c : {Case{"records of 134", "134", 0, 134, true}, Case{"records cut to 7", "7", 0, 7, true},
+                          Case{"a width of 0", "0", 0, 134, false}, Case{"a width one short", "133", 0, 134, false},
+                          Case{"a width of 7 for records of 134", "7", 0, 134, false},
+                          Case{"a byte past the records", "134", 1, 134, false},
+                          Case{"a width that is no number", "1x4", 0, 134, false}}) {
+        SCOPED_TRACE(c.what);
+        const QByteArray before = HonestCopy();
+        Reset();
+        if (!c.whole)
+            testsupport::MsgBoxes().Answer(shell::ResultOK);
+        Transfer("05", "4", c.width, int(fresh_.size()), Lines(fresh_, c.cutTo) + QByteArray(c.extraBytes, ' '));
+        ExpectOutcome("05", c.whole, before);
+        if (!c.whole) {
+            EXPECT_TRUE(sockettest::PumpUntil([&] {
+                const auto requests = Requests();
+                return !requests.empty() && FieldOf(requests.back(), "status") == "06";
+            })) << "the host is told to stop at once";
+            sockets::udtMessageHeader stopped = Header("05", "02", "06");
+            stopped.ParamC = "01";
+            Reply(stopped);
+        }
+    }
+}
+
 TEST_F(TransferTest, ARefusedRetrievalEndsAtTheViewerAndFreesTheGate)
 {
     Retrieve(6, "P0000041");
@@ -423,7 +574,7 @@ TEST_F(TransferTest, AnOutputFetchContinuesItsRunByModeOrEndsItWhenRefused)
         t.outputMode = mode;
         t.tab = 1;
         link_->StartTransfer(t, HostRequest::Standard("09", "01", "01").Message("&P0004711&"));
-        Reply(Header("09", "01", "01"), "0120");
+        Reply(Header("09", "01", "01"), "0003");
         Reply(Header("09", "02", "02", 134, 3), Lines({" L1", " L2", " L3"}, 134));
         Reply(Header("09", "02", "03"));
     }

@@ -418,8 +418,8 @@ TEST_F(DownloadTest, AMultiBlockPdfArrivesByteIdentical)
         EXPECT_EQ(fields.value(field).toString(), value) << field;
 }
 
-// Each way a download can break ends with one message, the old PDF whole and no partial
-// file; a reply that comes late is dropped.
+// Each way a download can break ends with one message, the PDF an honest download left
+// byte for byte as it was and no partial file; a reply that comes late is dropped.
 struct FaultCase {
     const char* name;
     QByteArray faults;
@@ -437,12 +437,21 @@ TEST_P(DownloadFaultTest, EndsWithTheMessageAndTheOldFileIntact)
     if (!testsupport::HostdProcess::Available())
         GTEST_SKIP() << "no hostd in the program folder";
     const FaultCase& c = GetParam();
-    ASSERT_TRUE(StartHost(c.faults));
+    ASSERT_TRUE(StartHost());
     QString number;
-    ASSERT_GT(HostPdf(&number).size(), 16000);
+    const QByteArray original = HostPdf(&number);
+    ASSERT_GT(original.size(), 16000);
     Grid("AR100", number);
     const QString name = folder_ + "AR100-" + number + ".pdf";
-    ASSERT_TRUE(pdftest::WriteFile(name, "OLD PDF"));
+    {
+        // The honest download whose PDF the user has; its window closes by itself.
+        Window().show();
+        Window().cmdDownload_Click();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_EQ(pdftest::ReadFile(name), original);
+        opened_.clear();
+    }
+    ASSERT_TRUE(host_->SetFaults(c.faults));
     MsgBoxes().Answer(shell::ResultYes);  // overwrite?
     MsgBoxes().Answer(shell::ResultOK);   // the failure
 
@@ -476,7 +485,7 @@ TEST_P(DownloadFaultTest, EndsWithTheMessageAndTheOldFileIntact)
     EXPECT_EQ(MsgBoxes().Shown()[1].prompt, message);
     EXPECT_EQ(MsgBoxes().Shown()[1].title, "Download PDF");
     EXPECT_EQ(Status(), message);
-    EXPECT_EQ(pdftest::ReadFile(name), "OLD PDF");
+    EXPECT_EQ(pdftest::ReadFile(name), original);
     EXPECT_EQ(FolderEntries(), QStringList{QFileInfo(name).fileName()});
     EXPECT_TRUE(opened_.isEmpty());
     EXPECT_TRUE(w->isVisible()) << "the window stays";
@@ -485,9 +494,9 @@ TEST_P(DownloadFaultTest, EndsWithTheMessageAndTheOldFileIntact)
 
     // Whatever the host still sends is dropped: no file, no second message.
     sockettest::PumpUntil([] { return false; }, 200);
-    EXPECT_EQ(pdftest::ReadFile(name), "OLD PDF");
+    EXPECT_EQ(pdftest::ReadFile(name), original);
     EXPECT_EQ(MsgBoxes().Shown().size(), 2u);
-    EXPECT_EQ(PdfRequests().size(), 1u);
+    EXPECT_EQ(PdfRequests().size(), 2u) << "the honest download's and this one";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -506,7 +515,12 @@ INSTANTIATE_TEST_SUITE_P(
                       FaultCase{"HostHalvesEveryBlock", R"([{"cmd": "15", "act": "halve_block"}])", false, false,
                                 "The PDF could not be downloaded: the host sent only part of <file>."},
                       FaultCase{"HostSendsANegativeWidth", R"([{"cmd": "15", "act": "negative_width"}])", false,
-                                false, "The PDF could not be downloaded: the host sent only part of <file>."}),
+                                false, "The PDF could not be downloaded: the host sent only part of <file>."},
+                      // All that was announced came, but it is no PDF.
+                      FaultCase{"HostAnnouncesNoBlock", R"([{"cmd": "15", "act": "empty_pdf"}])", false, false,
+                                "The PDF could not be downloaded: the host could not send it."},
+                      FaultCase{"HostSendsAZeroBytePdf", R"([{"cmd": "15", "act": "empty_pdf", "value": "1"}])",
+                                false, false, "The PDF could not be downloaded: the host could not send it."}),
     [](const ::testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
 
 // A wait already running refuses to nest: that is no time-out, the transfer goes on and the

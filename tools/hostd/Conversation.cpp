@@ -152,7 +152,9 @@ Outcome Conversation::Handle(const Packet& req, const FaultActs& acts) {
     shape.dropBlock = acts.dropBlock;
     shape.halveBlock = acts.halveBlock;
     shape.negativeWidth = acts.negativeWidth;
+    shape.announcedWidth = acts.announcedWidth;
     shape.cutFirst = acts.cutFirst;
+    shape.emptyPdfBlocks = acts.emptyPdfBlocks;
     Dispatch(req, shape, out);
     return out;
 }
@@ -472,6 +474,7 @@ void Conversation::StartTransfer(const Packet& req, const Shape& shape, Outcome&
     t->dropBlock = shape.dropBlock;
     t->halveBlock = shape.halveBlock;
     t->negativeWidth = shape.negativeWidth;
+    t->announcedWidth = shape.announcedWidth;
     t->cutFirst = shape.cutFirst;
     t->started = ++starts_;
     const QByteArray key = TransferKey(cmd, req[ParamC]);
@@ -583,7 +586,8 @@ void Conversation::NextReplies(QList<Packet>& replies) {
         if (t.halveBlock == 0 || t.halveBlock == t.blocks)
             text.truncate(text.size() / 2);
         Packet p = reply("02", text);
-        p[RecordWidth] = (t.negativeWidth ? "-" : "") + QByteArray::number(t.width);
+        const int announced = t.announcedWidth >= 0 ? t.announcedWidth : t.width;
+        p[RecordWidth] = (t.negativeWidth ? "-" : "") + QByteArray::number(announced);
         p[RecordCount] = QByteArray::number(n + w.countAbove);
         if (t.dropBlock != t.blocks)
             replies.append(p);
@@ -939,17 +943,25 @@ void Conversation::Pdf(const Packet& req, const Shape& shape, Outcome& out) {
         out.replies.append(Packet::Reply("15", option, "04", "PDF not found."));
         return;
     }
+    // The PDF's blocks; a fault may serve it as a file of 0 bytes in empty blocks.
+    QList<QByteArray> pieces;
+    if (shape.emptyPdfBlocks >= 0) {
+        bytes.clear();
+        pieces.fill(QByteArray(), shape.emptyPdfBlocks);
+    } else {
+        for (qsizetype at = 0; at < bytes.size(); at += kPdfBlock)
+            pieces.append(bytes.mid(at, kPdfBlock));
+    }
     const QByteArray size = QByteArray::number(bytes.size());
     Packet start = Packet::Reply("15", option, "01");
     start[ParamH] = size;
     start[ParamF] = "0";
     out.replies.append(start);
     qint64 blocks = 0;
-    for (qsizetype at = 0; at < bytes.size(); at += kPdfBlock) {
+    for (QByteArray& piece : pieces) {
         // A transfer cut short sends its first blocks and then nothing more.
         if (shape.stopAfter >= 0 && blocks >= shape.stopAfter)
             return;
-        QByteArray piece = bytes.mid(at, kPdfBlock);
         ++blocks;
         if (shape.halveBlock == 0 || shape.halveBlock == blocks)
             piece.truncate(piece.size() / 2);

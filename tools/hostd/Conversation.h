@@ -81,6 +81,7 @@ private:
         qint64 stallAfter = -1, windows = 0;
         qint64 dropBlock = -1, halveBlock = -1, blocks = 0;
         bool negativeWidth = false;
+        int announcedWidth = -1;  // -1: the width the records are cut to
         int cutFirst = 0;
         qint64 window = 0;      // lines the client asked for last
         quint64 started = 0;    // order of starting, to find the oldest
@@ -96,7 +97,9 @@ private:
         qint64 stopAfter = -1;
         qint64 stallAfter = -1, dropBlock = -1, halveBlock = -1;
         bool negativeWidth = false;
+        int announcedWidth = -1;
         int cutFirst = 0;
+        int emptyPdfBlocks = -1;
     };
     // The window being sent: lines up to `end`, `per` records a block.
     struct Window {

@@ -98,6 +98,10 @@ FaultActs Faults::Match(const Packet& req, bool greeting) {
             acts.halveBlock = r.value.isEmpty() ? 0 : n;
         else if (r.act == "negative_width")
             acts.negativeWidth = true;
+        else if (r.act == "announce_width")
+            acts.announcedWidth = qMax(0, n);
+        else if (r.act == "empty_pdf")
+            acts.emptyPdfBlocks = qMax(0, n);
         else if (r.act == "cut_first_record")
             acts.cutFirst = r.value.isEmpty() ? 49 : n;
         else if (r.act == "no_reply")

@@ -23,6 +23,9 @@
 //   halve_block  the `value`-th data block of a transfer or PDF carries half its bytes
 //                (0 or absent: every block); a PDF block's RecordWidth says so
 //   negative_width  the data blocks of a transfer or PDF announce a negative RecordWidth
+//   announce_width  the data blocks of a transfer (05, 09) announce RecordWidth `value` (0)
+//                while their records keep the width they are cut to
+//   empty_pdf    a PDF (15) is served as a file of 0 bytes in `value` (0) empty blocks
 //   cut_first_record  the first record of a transfer's first data block is `value` (49)
 //                bytes short, the block's header unchanged
 //   no_reply     the request gets no reply
@@ -55,7 +58,9 @@ struct FaultActs {
     qint64 dropBlock = -1;    // block number from 1; -1: none
     qint64 halveBlock = -1;   // block number from 1, 0 every block; -1: none
     bool negativeWidth = false;
+    int announcedWidth = -1;  // -1: the width the records are cut to
     int cutFirst = 0;         // bytes
+    int emptyPdfBlocks = -1;  // -1: the PDF as stored
 };
 
 class Faults {

@@ -40,11 +40,11 @@ void PresetExchange::Reset()
     saveNext_ = 0;
 }
 
-QByteArray PresetExchange::Answer(Store& store, const QByteArray& record,
+QByteArray PresetExchange::Answer(Store& store, const QByteArray& district, const QByteArray& record,
                                   const std::function<PresetChoice()>& takeChoice)
 {
     QByteArray answer = record.left(kRecordSize).leftJustified(kRecordSize, ' ');
-    if (record.size() != kRecordSize) {
+    if (record.size() != kRecordSize || record.mid(kDistrict, 2) != district) {
         Reset();
         return WithStatus(answer, 1);
     }
@@ -52,22 +52,21 @@ QByteArray PresetExchange::Answer(Store& store, const QByteArray& record,
     const int first = ReadNumber(record, kFirstRecord);
     const int last = ReadNumber(record, kLastRecord);
     if (function == 1 || function == 5)
-        return Load(store, answer, function, first, last, takeChoice);
+        return Load(store, district, answer, function, first, last, takeChoice);
     if (function == 3 || function == 6)
-        return Save(store, answer, function, first, last);
+        return Save(store, district, answer, function, first, last);
     Reset();
     return WithStatus(answer, 1);
 }
 
-QByteArray PresetExchange::Load(Store& store, QByteArray answer, int function, int first, int last,
-                                const std::function<PresetChoice()>& takeChoice)
+QByteArray PresetExchange::Load(Store& store, const QByteArray& district, QByteArray answer, int function, int first,
+                                int last, const std::function<PresetChoice()>& takeChoice)
 {
     save_.reset();
     if (function == 1) {
         load_.reset();
         if (first != 1 || last != 34)
             return WithStatus(answer, 1);
-        const QByteArray district = answer.mid(kDistrict, 2);
         const PresetChoice choice = takeChoice ? takeChoice() : PresetChoice{};
         if (choice.kind == PresetChoice::Kind::Cancel)
             return WithStatus(answer, 1);
@@ -87,7 +86,8 @@ QByteArray PresetExchange::Load(Store& store, QByteArray answer, int function, i
     return WithStatus(answer, 0);
 }
 
-QByteArray PresetExchange::Save(Store& store, QByteArray answer, int function, int first, int last)
+QByteArray PresetExchange::Save(Store& store, const QByteArray& district, QByteArray answer, int function, int first,
+                                int last)
 {
     load_.reset();
     const QByteArray data = answer.mid(kData, kDataSize);
@@ -96,7 +96,7 @@ QByteArray PresetExchange::Save(Store& store, QByteArray answer, int function, i
         const QByteArray name = answer.mid(kName, 16);
         if (rt::RTrim(name).isEmpty() || first != 1 || last != 34)
             return WithStatus(answer, 1);
-        save_ = Preset{answer.mid(kDistrict, 2), name, answer.mid(kDescription, 30), data};
+        save_ = Preset{district, name, answer.mid(kDescription, 30), data};
         saveNext_ = 35;
         return WithStatus(answer, 0);
     }

@@ -8,6 +8,8 @@
 // parts are gathered in order and the preset is stored, all 136 records together, only
 // when records 103-136 arrive after the others. A part out of order, a damaged record
 // or a failed store drops the save: a broken save never replaces a stored preset.
+// The district is the session's: a part naming another district is refused, so no
+// session reads or writes another district's presets.
 // The two-byte number fields go through the kernel's number converter.
 
 #include "suited/Store.h"
@@ -38,15 +40,17 @@ struct PresetChoice {
 
 class PresetExchange {
 public:
-    // The answer to one part. `takeChoice` is asked once per load, on its first part.
-    QByteArray Answer(Store& store, const QByteArray& record, const std::function<PresetChoice()>& takeChoice);
+    // The answer to one part for a session of `district`. `takeChoice` is asked once per
+    // load, on its first part.
+    QByteArray Answer(Store& store, const QByteArray& district, const QByteArray& record,
+                      const std::function<PresetChoice()>& takeChoice);
     // Forgets a load or save in progress (the link closed).
     void Reset();
 
 private:
-    QByteArray Load(Store& store, QByteArray answer, int function, int first, int last,
+    QByteArray Load(Store& store, const QByteArray& district, QByteArray answer, int function, int first, int last,
                     const std::function<PresetChoice()>& takeChoice);
-    QByteArray Save(Store& store, QByteArray answer, int function, int first, int last);
+    QByteArray Save(Store& store, const QByteArray& district, QByteArray answer, int function, int first, int last);
 
     std::optional<Preset> load_;
     std::optional<Preset> save_;

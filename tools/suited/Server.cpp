@@ -797,7 +797,8 @@ Server::Outcome Server::Carry(Link& link, const kernel::ZRVCollection& request)
         if (!request.Exists("Preset_Rec"))
             return Err(names::kErrBadArgument, "a preset request carries Preset_Rec");
         const QByteArray sid = link.sid;
-        reply->Add(link.presets.Answer(store_, text("Preset_Rec"), [&] { return TakePresetChoice(sid); }),
+        reply->Add(link.presets.Answer(store_, SessionDistrict(sid), text("Preset_Rec"),
+                                       [&] { return TakePresetChoice(sid); }),
                    "Preset_Rec");
         return Ok({Value(reply)});
     }

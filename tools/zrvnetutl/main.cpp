@@ -6,6 +6,8 @@
 
 int main(int argc, char** argv)
 {
+    // The documents it prepares hold report text, as the files they come from do.
+    rt::MakeNewFilesPrivate();
     QList<QByteArray> args;
     for (int i = 1; i < argc; ++i)
         args.append(QByteArray(argv[i]));

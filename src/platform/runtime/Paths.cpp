@@ -36,6 +36,8 @@ QString DataFolder()
     return DataFolderFor(qgetenv("APPDATA"), qEnvironmentVariable("XDG_DATA_HOME"), QDir::homePath());
 }
 
+void MakeNewFilesPrivate() { ::umask(S_IRWXG | S_IRWXO); }
+
 bool EnsurePrivateFolder(const QString& path)
 {
     if (path.isEmpty())
@@ -106,7 +108,8 @@ void SetAtomicWriteFailureForTesting(AtomicWriteFailure failure) { WriteFailure(
 bool AtomicWriteFile(const QString& path, const QByteArray& content, QString* error)
 {
     QSaveFile file(NativePath(path));
-    if (!file.open(QIODevice::WriteOnly)) {
+    // An existing file's mode would carry over to the rewrite.
+    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
         if (error)
             *error = file.errorString();
         return false;

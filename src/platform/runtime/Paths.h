@@ -16,6 +16,11 @@ namespace rt {
 QString DataFolderFor(const QByteArray& appData, const QString& xdgDataHome, const QString& home);
 QString DataFolder();
 
+// From now on every file and folder this process creates is its owner's only (files 0600,
+// folders 0700), whatever umask it was started with: one setting that every writer of
+// the process obeys, the toolkit's and the programs it starts included.
+void MakeNewFilesPrivate();
+
 // Creates the folder (and missing parents) and makes it private to the user (0700).
 // False when it cannot be created.
 bool EnsurePrivateFolder(const QString& path);
@@ -36,7 +41,8 @@ QString FindAnyCase(const QString& folder, const QString& name);
 QString FindOrCreateFolderAnyCase(const QString& parent, const QString& name);
 
 // Replaces the file's content as a whole: written to a temporary file in the same folder,
-// then renamed over it. On failure the old content stays and `error` says why.
+// then renamed over it, private to the user (0600) also where an older file was not. On
+// failure the old content stays and `error` says why.
 bool AtomicWriteFile(const QString& path, const QByteArray& content, QString* error = nullptr);
 // Tests: a non-empty answer for a path makes its next atomic writes fail with that text,
 // after the temporary file was written and before it replaces anything.

@@ -183,6 +183,9 @@ TEST_F(HostdFaults, TransferWindowsStallDropHalveOrCut) {
         {R"({"cmd":"05","act":"halve_block","value":"1"})", {"05/02/02 201", "05/02/05 0"}, {"05/02/02 402", "05/02/05 0"}},
         {R"({"cmd":"05","act":"negative_width"})", {"05/02/02 w-134", "05/02/05 w"}, {"05/02/02 w-134", "05/02/05 w"}},
         {R"({"cmd":"05","act":"cut_first_record"})", {"05/02/02 353", "05/02/05 0"}, {"05/02/02 402", "05/02/05 0"}},
+        // The records keep their width; only the header says otherwise.
+        {R"({"cmd":"05","act":"announce_width"})", {"05/02/02 w0", "05/02/05 w"}, {"05/02/02 402", "05/02/05 0"}},
+        {R"({"cmd":"05","act":"announce_width","value":"7"})", {"05/02/02 w7", "05/02/05 w"}, {"05/02/02 402", "05/02/05 0"}},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.rule);
@@ -208,6 +211,43 @@ TEST_F(HostdFaults, TransferWindowsStallDropHalveOrCut) {
             }
             EXPECT_EQ(got, expected);
         }
+    }
+}
+
+// A PDF served as a file of 0 bytes: in no block, or in empty ones, each told as such.
+TEST_F(HostdFaults, EmptyPdf) {
+    QByteArray number;
+    for (const QByteArray& r : data_->reports) {
+        bool ok = false;
+        if (hostd::Get(r, hostd::report::PdfFlag) == "Y" &&
+            !hostd::DataFolder::ReadFile(data_->PdfPath(r), &ok).isEmpty() && ok) {
+            number = hostd::Get(r, hostd::report::FileNum);
+            break;
+        }
+    }
+    ASSERT_FALSE(number.isEmpty());
+    struct Case {
+        const char* rule;
+        QList<QByteArray> replies;  // code, width, size and blocks announced
+    };
+    const Case cases[] = {
+        {R"({"cmd":"15","act":"empty_pdf"})", {"15/00/01 w size 0 blocks 0", "15/00/03 w size 0 blocks 0"}},
+        {R"({"cmd":"15","act":"empty_pdf","value":"2"})",
+         {"15/00/01 w size 0 blocks 0", "15/00/02 w0 size 0 blocks 1", "15/00/02 w0 size 0 blocks 2",
+          "15/00/03 w size 0 blocks 2"}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.rule);
+        hostd_.SetFaults(QByteArray("[") + k.rule + "]");
+        Client c;
+        Open(c);
+        c.Send(Fields("15", "00", "00"), number);
+        QList<QByteArray> got;
+        for (const Reply& r : c.Until({"15/00/03", "15/00/04"})) {
+            got << r.Code() + " w" + r["RecordWidth"] + " size " + r["ParamH"] + " blocks " + r["ParamF"];
+            EXPECT_TRUE(r.info.isEmpty());
+        }
+        EXPECT_EQ(got, k.replies);
     }
 }
 

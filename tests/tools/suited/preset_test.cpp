@@ -242,5 +242,40 @@ TEST_F(SuitedPresets, ABrokenSaveNeverReplacesTheStoredPreset)
     EXPECT_EQ(Load().data.left(60), QByteArray("first one").leftJustified(60));
 }
 
+// The district is the session's, whatever a record says: a session of district 02 that
+// writes district 01 into its records neither reads nor overwrites district 01's presets.
+TEST_F(SuitedPresets, ARecordNamingAnotherDistrictIsRefused)
+{
+    auto other = Session("SID0002");
+    const std::array<QByteArray, 4> areas{Area('e'), Area('f'), Area('g'), Area('h')};
+    const struct {
+        const char* name;
+        std::vector<QByteArray> parts;
+    } cases[] = {
+        {"a load", {Part(1, 1, "", "", "01")}},
+        {"a save over RPT1",
+         {Part(3, 1, "RPT1", areas[0], "01"), Part(6, 35, "RPT1", areas[1], "01"), Part(6, 69, "RPT1", areas[2], "01"),
+          Part(6, 103, "RPT1", areas[3], "01")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        int status = -1;
+        for (const QByteArray& part : c.parts)
+            status = Status(Exchange(part, other.get()));
+        EXPECT_EQ(status, 1);
+    }
+    // District 01 as it was: its last saved, and RPT1 with its own data.
+    EXPECT_EQ(Load().name, QByteArray("RPT2").leftJustified(16));
+    ASSERT_TRUE(Admin({{"cmd", "pick"}, {"session", "SID0001"}, {"name", "RPT1"}}).value("ok").toBool());
+    EXPECT_EQ(Load().data.left(60), QByteArray("first one").leftJustified(60));
+
+    // Its own district's records are served as ever.
+    for (int p = 0; p < 4; ++p)
+        EXPECT_EQ(Status(Exchange(Part(p == 0 ? 3 : 6, 1 + 34 * p, "OWN", areas[p], "02"), other.get())), 0);
+    const QByteArray own = Exchange(Part(1, 1, "", "", "02"), other.get());
+    EXPECT_EQ(Status(own), 0);
+    EXPECT_EQ(own.mid(18, 16), QByteArray("OWN").leftJustified(16));
+}
+
 }  // namespace
 }  // namespace suitedtest
