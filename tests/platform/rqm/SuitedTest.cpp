@@ -24,7 +24,7 @@ using testsupport::SuitedProcess;
 const char kSeed[] = R"({
   "suited_seed": 1,
   "sessions": [{"id": "SID0001", "instance": 3,
-                "values": {"strUserName": "JSMITH", "strServerUserName": "JSMITHHU",
+                "values": {"strUserName": "JSMITH", "strServerUserName": "JSMITHHU", "strUserDiNo": "01",
                            "lngConnectionWaitTime": 180, "booCanLog": true}}],
   "rights": [{"user": "JSMITH", "year": "24", "app": "BRANTEL", "module": "SKARNEL", "access": "W", "options": "YN"}],
   "user_security": [{"user": "JSMITH", "program": "tvnknu", "parms": "ALICE   Y"}],
