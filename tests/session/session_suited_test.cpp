@@ -412,12 +412,19 @@ TEST_F(SessionSuited, MemberTimesFailureTable)
                 errortrap::DavuZedi().fsDisabled = trapping ? 0 : -1;
                 dialogs_ = 0;
                 // Only the call that gets no answer waits briefly; opening keeps the usual wait.
-                // Briefly, not too briefly: the calls its error box makes meanwhile are
-                // answered, and must be within that wait on a loaded machine too.
-                if (k == 3)
-                    qputenv("ZRVRQM_TIMEOUT_MS", "1500");
+                // A server silent for the whole wait is lost, and a road that carries on to the
+                // link-loss handling tells the user so in its one box.
+                testsupport::MsgBoxes().Reset();
+                if (k == 3) {
+                    qputenv("ZRVRQM_TIMEOUT_MS", "300");
+                    testsupport::MsgBoxes().Answer(shell::ResultOK);
+                }
                 const int32_t raised = testsupport::ErrorOf([&] { m.call(*z); });
                 qunsetenv("ZRVRQM_TIMEOUT_MS");
+                for (const shell::MsgBoxCall& box : testsupport::MsgBoxes().Shown())
+                    EXPECT_TRUE(box.prompt.startsWith(QStringLiteral("The connection to the settings server ZRVRQM was lost")))
+                        << box.prompt.toStdString();
+                testsupport::MsgBoxes().Reset();
                 const Outcome expected = trapping ? m.on[k] : m.off[k];
                 EXPECT_EQ(raised != 0, expected == O::Raise) << raised;
                 EXPECT_EQ(dialogs_ > 0, expected == O::Dialog);
