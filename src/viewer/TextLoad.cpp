@@ -138,6 +138,8 @@ void TextFileLoader::Block(QByteArray& buffer, qint64 want)
             error_ = QStringLiteral("the copy could not be shown");
             refused = true;
         }
+        if (!refused && index_ && index_->Scanned() == loaded_)
+            index_->ExtendWith(QByteArrayView(to, qsizetype(got)));
         if (!refused)
             loaded_ += got;
         else if (error_.isEmpty())
@@ -162,6 +164,7 @@ void TextFileLoader::End()
     copy_.close();
     scratch_ = QByteArray();
     sink_ = nullptr;
+    index_ = nullptr;
 }
 
 }  // namespace viewer

@@ -4,6 +4,7 @@
 // unscrambled piece by piece where it lies: the plain text is never held twice.
 
 #include "util/Cipher.h"
+#include "viewer/TextScan.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -48,6 +49,9 @@ public:
     // start), and `buffer` shows the copy's own pages (View()) instead of holding the text.
     bool Open(const QString& path, QByteArray& buffer, QString* error, PieceSink sink = {},
               const QString& copy = {});
+    // Each piece that comes in from now on is also scanned into `index` at once, while it is
+    // still in the cache, as long as the index stands where the text loaded so far ends.
+    void IndexInto(LineIndex* index) { index_ = index; }
     // The pages a copy's text is shown from; the text is valid while they live.
     const std::shared_ptr<FileView>& View() const { return view_; }
     // Reads and unscrambles up to maxBytes more; the bytes loaded so far come back. A read
@@ -73,6 +77,7 @@ private:
     QByteArray scratch_;
     std::optional<util::PieceUnscrambler> cipher_;
     PieceSink sink_;
+    LineIndex* index_ = nullptr;
     qint64 loaded_ = 0;
     bool done_ = true;
     QString error_;

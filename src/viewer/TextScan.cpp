@@ -193,18 +193,24 @@ void LineIndex::Begin(qint64 expectedBytes)
 void LineIndex::Extend(QByteArrayView text, qint64 end)
 {
     end = std::min<qint64>(end, text.size());
-    const char* data = text.data();
-    qint64 pos = scanned_;
-    while (pos < end) {
-        const void* hit = std::memchr(data + pos, '\n', size_t(end - pos));
+    if (end > scanned_)
+        ExtendWith(text.sliced(scanned_, end - scanned_));
+}
+
+void LineIndex::ExtendWith(QByteArrayView next)
+{
+    const char* data = next.data();
+    const qint64 base = scanned_;
+    qint64 pos = 0;
+    while (pos < next.size()) {
+        const void* hit = std::memchr(data + pos, '\n', size_t(next.size() - pos));
         if (!hit)
             break;
-        const qint64 next = static_cast<const char*>(hit) - data + 1;
-        widest_ = std::max(widest_, next - starts_.back());
-        starts_.push_back(next);
-        pos = next;
+        pos = static_cast<const char*>(hit) - data + 1;
+        widest_ = std::max(widest_, base + pos - starts_.back());
+        starts_.push_back(base + pos);
     }
-    scanned_ = std::max(scanned_, end);
+    scanned_ = base + next.size();
 }
 
 void LineIndex::Finish()

@@ -43,6 +43,9 @@ public:
     void Begin(qint64 expectedBytes);
     // Scans on to `end`: text's bytes before `end` must be final.
     void Extend(QByteArrayView text, qint64 end);
+    // Scans on over the bytes that follow where the scan stands, wherever they lie: a piece
+    // is scanned while it is still in the cache, not read again from the text.
+    void ExtendWith(QByteArrayView next);
     // The text ends where the scan stands.
     void Finish();
     void Clear();

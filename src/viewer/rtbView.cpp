@@ -117,6 +117,7 @@ bool rtbView::LoadFile(const QString& path, QString* error, TextFileLoader::Piec
         SetText(QByteArray());
         return false;
     }
+    loader->IndexInto(&index_);
     Start(std::move(buffer), std::move(loader));
     return true;
 }

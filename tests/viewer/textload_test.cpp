@@ -135,6 +135,59 @@ TEST_F(TextLoad, APieceTheSinkRefusesEndsTheTextBeforeIt)
     EXPECT_EQ(loader.Error(), QStringLiteral("disk full"));
 }
 
+TEST_F(TextLoad, TheIndexBuiltAsPiecesComeInIsTheOnePassIndexOfWhatCameIn)
+{
+    // Lines of uneven length, so pieces split lines and CR LF pairs anywhere.
+    QByteArray plain;
+    for (int i = 0; i < 300; ++i)
+        plain += QByteArray(i % 37, char('a' + i % 26)) + (i % 5 ? "\r\n" : "\n");
+    plain += "no break at the end";
+    const QString path = Write(util::StringEncryptORDecrypt(plain, util::eEncrypt));
+    for (const bool toCopy : {false, true}) {
+        for (const int refusedPiece : {0, 3}) {
+            for (const qint64 piece : {qint64(1), qint64(7), qint64(100), qint64(1) << 20}) {
+                SCOPED_TRACE(QStringLiteral("copy %1, refused piece %2, piece %3")
+                                 .arg(toCopy)
+                                 .arg(refusedPiece)
+                                 .arg(piece)
+                                 .toStdString());
+                const QString copy = toCopy ? dir_.filePath(QStringLiteral("plain%1.txt").arg(++files_)) : QString();
+                QFile out(copy);
+                if (toCopy) {
+                    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+                }
+                int pieces = 0;
+                viewer::TextFileLoader loader;
+                QByteArray buffer;
+                ASSERT_TRUE(loader.Open(path, buffer, nullptr, [&](QByteArrayView bytes, QString* error) {
+                    if (++pieces == refusedPiece) {
+                        *error = QStringLiteral("disk full");
+                        return false;
+                    }
+                    return !toCopy || (out.write(bytes.data(), bytes.size()) == bytes.size() && out.flush());
+                }, copy));
+                viewer::LineIndex index;
+                index.Begin(buffer.size());
+                loader.IndexInto(&index);
+                while (!loader.Done()) {
+                    loader.Step(buffer, piece);
+                    ASSERT_EQ(index.Scanned(), loader.Loaded());
+                }
+                index.Finish();
+                const qint64 inBytes = refusedPiece ? std::min<qint64>(plain.size(), (refusedPiece - 1) * piece) : plain.size();
+                const QByteArray in = plain.left(qsizetype(inBytes));
+                ASSERT_TRUE(buffer == in);
+                viewer::LineIndex whole;
+                whole.Build(in);
+                ASSERT_EQ(index.LineCount(), whole.LineCount());
+                for (qint64 line = 0; line < whole.LineCount(); ++line)
+                    EXPECT_EQ(index.LineStart(line), whole.LineStart(line));
+                EXPECT_EQ(index.Widest(), whole.Widest());
+            }
+        }
+    }
+}
+
 TEST(LineIndexInPieces, EqualsTheOnePassIndexWhereverThePiecesSplit)
 {
     const std::vector<QByteArray> texts{"ab\r\n\fcd\r\nlast", "one\r\n", "\n\n", "", "x", "a\r\nbb\r\n\r\nccc\r\n",
