@@ -3,6 +3,7 @@
 // was made to the end of its loop, as a multiple of the text's size. Trapping is on as
 // shipped; the cipher runs through no traced procedure.
 
+#include "BenchMain.h"
 #include "Trapping.h"
 #include "platform/runtime/Paths.h"
 #include "util/Cipher.h"
@@ -222,10 +223,5 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     bench::TrappingAsShipped();
     bench::PrintNoFrames("the cipher");
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::RunBenchmarks(argc, argv);
 }

@@ -6,6 +6,7 @@
 // The lookups run through no traced procedure.
 
 #include "BenchSupport.h"
+#include "BenchMain.h"
 #include "Trapping.h"
 
 #include "platform/rqm/RQMMessage.h"
@@ -163,11 +164,8 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     bench::TrappingAsShipped();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    if (bench::RunBenchmarks(argc, argv) != 0)
         return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
     std::printf("settings proxy, trapping as shipped beside trapping off, one of each an iteration:\n");
     if (g_fetchCost.Count())
         bench::PrintMediansAndCost("10,000 rows to the last row", g_fetchCost);

@@ -2,6 +2,7 @@
 // builder against a plain vector reserved to size with one reserved join. Trapping is on as
 // shipped; the builder runs through no traced procedure.
 
+#include "BenchMain.h"
 #include "Trapping.h"
 #include "util/StringBuilder.h"
 
@@ -82,10 +83,5 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     bench::TrappingAsShipped();
     bench::PrintNoFrames("the line builder");
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::RunBenchmarks(argc, argv);
 }

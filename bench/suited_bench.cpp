@@ -5,6 +5,7 @@
 // timed too. Trapping is on as shipped; the wire client runs through no traced procedure.
 
 #include "BenchSupport.h"
+#include "BenchMain.h"
 #include "Trapping.h"
 
 #include "platform/rqm/Wire.h"
@@ -237,10 +238,5 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     bench::TrappingAsShipped();
     bench::PrintNoFrames("the server's wire client");
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::RunBenchmarks(argc, argv);
 }
