@@ -344,6 +344,9 @@ void frmText2PDF::BuildWindow()
     bold.setBold(true);
     bold.setPointSizeF(9.75);
     lblInfo_->setFont(bold);
+    // A long line (a path) is cut off at the frame's edge, its tip holding it whole; it never
+    // pushes the attributes aside.
+    lblInfo_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     attributes->addWidget(lblInfo_, row, 0, 1, 3);
     attributes->setColumnStretch(0, 3);
     attributes->setColumnStretch(1, 2);

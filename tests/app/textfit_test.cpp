@@ -117,10 +117,11 @@ protected:
         }
     }
 
-    // The designer's Delimiter list is 133 pixels wide, 40 of them its caption's: its closed
-    // part holds some 70 pixels of text, and "Comma Delimited" takes about 74 in the face the
-    // window was drawn with and 91 in the face standing in for it. No face close in metrics fits
-    // it in that box, and the box is not widened by hand; it waits for a decision on the box.
+    // The designer's Delimiter list is 133 pixels wide with a 40-pixel caption. Here the caption
+    // takes the 49 that "Delimiter" needs in the face standing in for the designed one, and the
+    // style's frame and button 29, which leaves 55 for the chosen item; "Comma Delimited" needs
+    // 91 there, and about 74 in the designed face, more than the designed box left it there
+    // too. No face close in metrics fits it and the box is not widened by hand.
     static bool Unfittable(const QString& window, const testsupport::Overflow& o)
     {
         return window == QLatin1String("frmReport") && o.control.startsWith(QLatin1String("Frame1/qddDelimiter/")) &&

@@ -575,12 +575,20 @@ TEST_F(Text2PdfWindowTest, OpenPdfWithoutAProgramSaysWhereTheFileIs)
     line->said = &said;
     hostlink::InstallMainWindow(std::move(line));
     const QString input = Report("in.txt");
-    const QString pdf = dir_.filePath("out.pdf");
+    // A name as long as a report's title makes it.
+    const QString pdf = dir_.filePath(QString(150, QLatin1Char('p')) + QStringLiteral(".pdf"));
     Names(input, pdf);
     Action("mnuCreate")->trigger();
     ExpectValidPdf(pdf);
     opens_ = false;
+    // However long the line, the attributes keep their places.
+    QWidget* font = Control<QWidget>("qdlFont");
+    Window().show();
+    QCoreApplication::processEvents();
+    const QRect before = font->geometry();
     Action("mnuOpen")->trigger();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(font->geometry(), before);
     EXPECT_EQ(opened_, QStringList{pdf});
     EXPECT_EQ(Control<QLabel>("lblInfo")->text(), shell::NoProgramCouldOpen(pdf));
     // The path is wider than the line: its tip holds it whole, until the next conversion.
