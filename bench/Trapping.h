@@ -8,9 +8,11 @@
 #include "PeerRounds.h"
 #include "errortrap/DavuZedi.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <utility>
 
 namespace bench {
 
@@ -36,6 +38,23 @@ auto WithTrappingOff(Step&& step)
     return step();
 }
 
+// One run as shipped and one with trapping off, as shipped first in even rounds; answers the
+// two runs' answers, as shipped first.
+template <class Run>
+auto TakingTurns(int round, Run&& run)
+{
+    using Answer = decltype(run());
+    Answer shipped{}, off{};
+    if (round % 2 == 0) {
+        shipped = run();
+        off = WithTrappingOff(run);
+    } else {
+        off = WithTrappingOff(run);
+        shipped = run();
+    }
+    return std::pair<Answer, Answer>(shipped, off);
+}
+
 struct BothWays {
     Timing shipped;
     Timing off;
@@ -59,6 +78,24 @@ inline BothWays BestTimingBothWays(int runs, const std::function<void()>& prepar
     return best;
 }
 
+struct BestMsBoth {
+    double shipped = 1e300;
+    double off = 1e300;
+};
+
+// The best of `runs` milliseconds each way of a step that times itself (`run` answers its
+// milliseconds), the two taking turns (who goes first too).
+inline BestMsBoth BestOfBothWays(int runs, const std::function<double()>& run)
+{
+    BestMsBoth best;
+    for (int i = 0; i < runs; ++i) {
+        const auto [shipped, off] = TakingTurns(i, run);
+        best.shipped = std::min(best.shipped, shipped);
+        best.off = std::min(best.off, off);
+    }
+    return best;
+}
+
 // Wall time only.
 inline BothWays BestMsBothWays(int runs, const std::function<void()>& prepare, const std::function<void()>& step)
 {
@@ -73,12 +110,28 @@ inline std::string OffNote(double shipped, double off, const char* unit = "ms")
     return text;
 }
 
+// For a path that runs through no traced procedure: trapping is on as shipped and costs it
+// nothing, so there is no trapping-off figure to give.
+inline void PrintNoFrames(const char* path)
+{
+    std::printf("  trapping on as shipped; %s runs through no trace frame: no trapping-off figure\n", path);
+}
+
 // The cost over rounds in which the two took turns: "trapping cost of <what>: median ratio ...;
 // goal <= 1.10: MET". True when met.
 inline bool PrintTrappingCost(const char* what, const PeerRounds& shippedOverOff)
 {
     const std::string label = std::string("  trapping cost of ") + what;
     return shippedOverOff.PrintVerdict(label.c_str(), kTrappingGoal);
+}
+
+// "  <what>: median 12.3 ms as shipped, trapping off 12.1 ms: cost 1.02x" over rounds in
+// which the two took turns, then the cost's verdict. True when the cost goal was met.
+inline bool PrintMediansAndCost(const char* what, const PeerRounds& shippedOverOff)
+{
+    std::printf("  %s: median %.4g ms as shipped%s\n", what, shippedOverOff.MedianOurs(),
+                OffNote(shippedOverOff.MedianOurs(), shippedOverOff.MedianPeer()).c_str());
+    return PrintTrappingCost(what, shippedOverOff);
 }
 
 }  // namespace bench

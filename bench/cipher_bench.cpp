@@ -1,10 +1,14 @@
 // The local-copy cipher on a whole print file, against copying the same bytes.
 // Each benchmark reports peak_per_text: the most memory it held, from before its input
-// was made to the end of its loop, as a multiple of the text's size.
+// was made to the end of its loop, as a multiple of the text's size. Trapping is on as
+// shipped; the cipher runs through no traced procedure.
 
+#include "BenchMain.h"
+#include "Trapping.h"
 #include "platform/runtime/Paths.h"
 #include "util/Cipher.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -214,4 +218,10 @@ BENCHMARK(BM_PlainFileCopy)->Unit(benchmark::kMillisecond)->UseRealTime()->Itera
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    bench::TrappingAsShipped();
+    bench::PrintNoFrames("the cipher");
+    return bench::RunBenchmarks(argc, argv);
+}

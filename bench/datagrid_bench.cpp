@@ -15,10 +15,13 @@
 // that the rows, whose columns grow with their order, end in the same order), alternating
 // over 21 rounds; the cells of both compared after the last. Goals: one repaint a round,
 // within 1.5x the peer (median of the rounds' ratios), under 10 ms.
+// Trapping is on as shipped. The grid's fill and scroll run through no traced procedure; the
+// designer's step is timed with trapping off beside it in every round, the two taking turns.
 
 #include "BenchGrid.h"
 #include "BenchTiming.h"
 #include "PeerRounds.h"
+#include "Trapping.h"
 #include "designer/frmReport.h"
 #include "platform/controls/ZRVDataGrid.h"
 
@@ -35,6 +38,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -228,18 +232,21 @@ bool DesignerGrids()
     peerStep();
 
     PeerRounds rounds;
+    PeerRounds trapping;
     int mostPaints = 0;
     int fewestPaints = 1 << 30;
     int peerPaints = 0;
     for (int round = 0; round < 21; ++round) {
         double designerMs = 0;
+        double offMs = 0;
         double peerMs = 0;
         auto measureOurs = [&] {
             QApplication::processEvents();
             ours.count = 0;
-            designerMs = Ms(designerStep);
+            const double ms = Ms(designerStep);
             mostPaints = std::max(mostPaints, ours.count);
             fewestPaints = std::min(fewestPaints, ours.count);
+            return ms;
         };
         auto measurePeer = [&] {
             QApplication::processEvents();
@@ -248,13 +255,14 @@ bool DesignerGrids()
             peerPaints = std::max(peerPaints, theirs.count);
         };
         if (round % 2 == 0) {
-            measureOurs();
+            std::tie(designerMs, offMs) = bench::TakingTurns(round, measureOurs);
             measurePeer();
         } else {
             measurePeer();
-            measureOurs();
+            std::tie(designerMs, offMs) = bench::TakingTurns(round, measureOurs);
         }
         rounds.Add(designerMs, peerMs);
+        trapping.Add(designerMs, offMs);
     }
 
     bool same = true;
@@ -273,6 +281,7 @@ bool DesignerGrids()
     const bool near = rounds.PrintVerdict("  designer / bare QTableWidget", 1.5);
     const bool fast = rounds.MedianOurs() < 10.0;
     std::printf("  designer median %.3f ms; goal < 10 ms: %s\n", rounds.MedianOurs(), fast ? "MET" : "MISSED");
+    bench::PrintMediansAndCost("the designer's step", trapping);
     return same && near && fast && fewestPaints == 1 && mostPaints == 1;
 }
 
@@ -283,6 +292,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    bench::TrappingAsShipped();
 
     const Texts* records = nullptr;
     controls::ZRVDataGrid grid;
@@ -333,6 +343,7 @@ int main(int argc, char** argv)
     std::printf("  last/first: %.2f (goal: within 1.2x either way); grid/peer: %.2f, %.2f (goal: at most 1.5)\n",
                 last / first, first / peerFirst, last / peerLast);
     std::printf("  each under 5 ms: %s\n", std::max(first, last) < 5.0 ? "yes" : "no");
+    PrintNoFrames("the grid's fill and scroll");
 
     const bool slow = perRow100k > 1.2 * perRow5k || fill50k >= 300.0 || std::max(first, last) >= 5.0
         || std::max(first, last) > 1.2 * std::min(first, last) || first > 1.5 * peerFirst || last > 1.5 * peerLast;

@@ -7,10 +7,13 @@
 //     same separator lines (the two files must agree); goal within 3 times.
 // Program and peer alternate for five rounds; printed: the medians, the median ratio with
 // its spread, and whether the goal was met. Without cupsfilter or awk the comparison in
-// question says why and is left out.
+// question says why and is left out. Trapping is on as shipped; the drawing is timed with
+// trapping off beside it in every round, the two taking turns; the combining runs through no
+// traced procedure.
 
 #include "PdfText.h"
 #include "PeerRounds.h"
+#include "Trapping.h"
 
 #include "output/DrawnPrint.h"
 #include "output/OutputInternal.h"
@@ -37,6 +40,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -93,7 +97,10 @@ bool Run(const QString& program, const QStringList& args, const QString& output)
     return p.waitForFinished(-1) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
-void Row(const char* what, double ms, double mb) { std::printf("%-52s %12.1f %10.1f\n", what, ms, mb); }
+void Row(const char* what, double ms, double mb, const std::string& note = {})
+{
+    std::printf("%-52s %12.1f %10.1f%s\n", what, ms, mb, note.c_str());
+}
 
 }  // namespace
 
@@ -102,6 +109,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    bench::TrappingAsShipped();
     QTemporaryDir dir;
     int status = 0;
     std::printf("%-52s %12s %10s\n", "output", "ms", "MB");
@@ -141,19 +149,23 @@ int main(int argc, char** argv)
         std::printf("output_bench: no cupsfilter: the drawn comparison is left out\n");
     } else {
         bench::PeerRounds rounds;
+        bench::PeerRounds trapping;
         for (int round = 0; round < kRounds; ++round) {
-            const double a = Ms(drawPdf);
+            const auto [a, aOff] = bench::TakingTurns(round, [&] { return Ms(drawPdf); });
             const double b = Ms(filter);
-            if (a < 0 || b < 0) {
-                std::printf("output_bench: %s failed\n", a < 0 ? "the drawn PDF" : "cupsfilter");
+            if (a < 0 || aOff < 0 || b < 0) {
+                std::printf("output_bench: %s failed\n", a < 0 || aOff < 0 ? "the drawn PDF" : "cupsfilter");
                 return 1;
             }
             rounds.Add(a, b);
+            trapping.Add(a, aOff);
         }
         // The drawing itself, without the PDF engine: the same copy recorded.
-        const double recorded = Ms([&] { return draw(std::make_shared<printing::RecordingSink>()); });
+        const auto [recorded, recordedOff] =
+            bench::TakingTurns(0, [&] { return Ms([&] { return draw(std::make_shared<printing::RecordingSink>()); }); });
         Row("20 MB drawn to PDF (PrintRTFText), median", rounds.MedianOurs(), double(report.size()) / 1e6);
-        Row("  of which the drawing, recorded instead of painted", recorded, double(report.size()) / 1e6);
+        Row("  of which the drawing, recorded instead of painted", recorded, double(report.size()) / 1e6,
+            bench::OffNote(recorded, recordedOff));
         Row("same text, cupsfilter at the same layout, median", rounds.MedianPeer(), double(report.size()) / 1e6);
         QString why;
         const QList<QByteArray> want = bench::ReportLines(report);
@@ -161,6 +173,7 @@ int main(int argc, char** argv)
                           bench::SameTextThroughCodes(want, bench::PdfLines(theirPdf, &why), &why);
         std::printf("text through pdftotext: %s\n", same ? "both give back every line" : qPrintable(why));
         rounds.PrintVerdict("drawn to PDF vs cupsfilter", 1.2);
+        bench::PrintMediansAndCost("20 MB drawn to PDF", trapping);
         if (!same)
             status = 1;
     }
@@ -204,6 +217,7 @@ int main(int argc, char** argv)
     const bool same = ReadFile(combined) == ReadFile(joined);
     std::printf("combined file %s awk's byte for byte\n", same ? "equals" : "DIFFERS from");
     rounds.PrintVerdict("combined vs awk", 3.0);
+    bench::PrintNoFrames("the combined file");
     if (!same)
         status = 1;
     return status;

@@ -8,9 +8,13 @@
 // own work) as the floor; printed: the medians and the median ratio with its spread, and
 // whether the goal (within 1.1 times `lp -o raw`) was met. Needs root (the scheduler's
 // capture backend runs as root) and the CUPS programs; else it says why and ends.
+// Trapping is on as shipped. The program's own share (the spooler dropping the bytes) is timed
+// with trapping off beside it, the two taking turns: the traced procedures are all in that
+// share, and the scheduler's time, the same either way, would only hide their cost.
 
 #include "CupsdProcess.h"
 #include "PeerRounds.h"
+#include "Trapping.h"
 
 #include "output/RawPrint.h"
 #include "platform/printing/Spooler.h"
@@ -123,6 +127,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    bench::TrappingAsShipped();
     const QString why = testsupport::CupsdProcess::Unavailable();
     if (!why.isEmpty()) {
         std::printf("output_raw_bench: skipped: %s\n", qPrintable(why));
@@ -203,20 +208,23 @@ int main(int argc, char** argv)
         return 1;
     }
     const double floor = bench::PeerRounds::Median(floors);
-    std::vector<double> own;
+    bench::PeerRounds own;
     printing::SetSpoolerForTesting(std::make_shared<DroppingSpooler>());
     for (int round = 0; round < kRounds; ++round) {
-        QElapsedTimer clock;
-        clock.start();
-        output::PrintRTFTextRawOn(kQueue, report, options);
-        own.push_back(double(clock.nsecsElapsed()) / 1e6);
+        const auto [shipped, off] = bench::TakingTurns(round, [&] {
+            QElapsedTimer clock;
+            clock.start();
+            output::PrintRTFTextRawOn(kQueue, report, options);
+            return double(clock.nsecsElapsed()) / 1e6;
+        });
+        own.Add(shipped, off);
     }
     printing::SetSpoolerForTesting(nullptr);
     std::printf("%-44s %12s %10s\n", "1,000,000 lines raw to a capture queue", "median ms", "MB");
     std::printf("%-44s %12.1f %10.1f\n", "PrintRTFTextRaw (RAW entry)", vsLp.MedianOurs(), double(report.size()) / 1e6);
     std::printf("%-44s %12.1f %10.1f\n", "  of which until PrintRTFTextRaw returned", bench::PeerRounds::Median(calls),
                 double(report.size()) / 1e6);
-    std::printf("%-44s %12.1f %10.1f\n", "  the program's own share (no spooler)", bench::PeerRounds::Median(own),
+    std::printf("%-44s %12.1f %10.1f\n", "  the program's own share (no spooler)", own.MedianOurs(),
                 double(report.size()) / 1e6);
     std::printf("%-44s %12.1f %10.1f\n", "lp -o raw, same bytes", vsLp.MedianPeer(), double(report.size()) / 1e6);
     std::printf("%-44s %12.1f %10.1f\n", "floor: the backend's plain copy (cat)", floor, double(report.size()) / 1e6);
@@ -224,5 +232,6 @@ int main(int argc, char** argv)
     vsLp.PrintVerdict("raw print vs lp -o raw", 1.1);
     std::printf("raw print vs the backend's copy: %.2fx (moonshot <= 3x: %s)\n", vsLp.MedianOurs() / floor,
                 vsLp.MedianOurs() / floor <= 3 ? "MET" : "MISSED");
+    bench::PrintMediansAndCost("the program's own share", own);
     return 0;
 }

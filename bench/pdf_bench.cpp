@@ -7,9 +7,11 @@
 //
 // Printed: the medians, the growth from 75,000 to 300,000 lines (goal at most 4.2 times) and
 // how many times faster than cupsfilter (goal at least 20 times), each MET or MISSED.
+// Trapping is on as shipped; the conversion runs through no traced procedure.
 
 #include "PdfText.h"
 #include "PeerRounds.h"
+#include "Trapping.h"
 
 #include "pdf/Text2PdfRun.h"
 
@@ -157,6 +159,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    bench::TrappingAsShipped();
     QTemporaryDir folder;
     if (!folder.isValid()) {
         std::fprintf(stderr, "no temporary folder\n");
@@ -207,6 +210,7 @@ int main(int argc, char** argv)
         }
     }
 
+    bench::PrintNoFrames("the conversion");
     std::printf("%-10s %12s %10s %16s %12s\n", "lines", "input MB", "pages", "median ms", "us/line");
     for (int i = 0; i < 3; ++i) {
         const double ms = bench::PeerRounds::Median(times[i]);

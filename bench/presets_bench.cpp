@@ -18,6 +18,7 @@
 
 #include "BenchSupport.h"
 #include "BenchTiming.h"
+#include "BenchMain.h"
 #include "Trapping.h"
 
 #include "errortrap/DavuZedi.h"
@@ -245,10 +246,5 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::RunBenchmarks(argc, argv);
 }

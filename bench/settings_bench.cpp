@@ -1,8 +1,13 @@
 // The settings proxy against the settings-server stand-in: 10,000 rows of one section
 // to the last row (sent, received, merged into the rows held), then 10,000 lookups in
-// what is held. Wall-clock time, since half of the first is the server's.
+// what is held. Wall-clock time, since half of the first is the server's. Trapping is on as
+// shipped; each fetch runs the same fetch with trapping off beside it, outside the
+// benchmark's time, the two taking turns, and the medians and the cost are printed at the end.
+// The lookups run through no traced procedure.
 
 #include "BenchSupport.h"
+#include "BenchMain.h"
+#include "Trapping.h"
 
 #include "platform/rqm/RQMMessage.h"
 #include "settings/MFProxy.h"
@@ -10,6 +15,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QFile>
 #include <benchmark/benchmark.h>
 #include <memory>
@@ -77,6 +83,37 @@ struct Server {
     }
 };
 
+bench::PeerRounds g_fetchCost;
+
+// One iteration: `step` as shipped, in the benchmark's time, and with trapping off beside it,
+// outside it, who goes first alternating; the two times go to `cost`. False when a step failed.
+template <class Step>
+bool BothWays(benchmark::State& state, bench::PeerRounds& cost, Step&& step)
+{
+    auto timed = [&](double& ms) {
+        QElapsedTimer timer;
+        timer.start();
+        const bool ok = step();
+        ms = double(timer.nsecsElapsed()) / 1e6;
+        return ok;
+    };
+    double shipped = 0, off = 0;
+    bool ok = true;
+    auto offRun = [&] {
+        state.PauseTiming();
+        ok = bench::WithTrappingOff([&] { return timed(off); }) && ok;
+        state.ResumeTiming();
+    };
+    const bool offFirst = cost.Count() % 2 == 1;
+    if (offFirst)
+        offRun();
+    ok = timed(shipped) && ok;
+    if (!offFirst)
+        offRun();
+    cost.Add(shipped, off);
+    return ok;
+}
+
 Server& TheServer()
 {
     static Server server;
@@ -91,7 +128,7 @@ void BM_SettingsRowsToTheLastRow(benchmark::State& state)
         return;
     }
     for (auto _ : state) {
-        if (!s.FetchAll()) {
+        if (!BothWays(state, g_fetchCost, [&] { return s.FetchAll(); })) {
             state.SkipWithError("the answer did not come whole");
             return;
         }
@@ -126,10 +163,12 @@ BENCHMARK(BM_TenThousandLookups)->UseRealTime()->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    bench::TrappingAsShipped();
+    if (bench::RunBenchmarks(argc, argv) != 0)
         return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    std::printf("settings proxy, trapping as shipped beside trapping off, one of each an iteration:\n");
+    if (g_fetchCost.Count())
+        bench::PrintMediansAndCost("10,000 rows to the last row", g_fetchCost);
+    bench::PrintNoFrames("a lookup in what is held");
     return 0;
 }

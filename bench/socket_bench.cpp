@@ -17,9 +17,11 @@
 //     frames hostd sent for it, which shows the clients' own share of the exchange.
 // 2 and 3 run in rounds, both clients in each and who goes first alternating; the figure is
 // the median of the rounds' ratios with their spread (goal: within 1.1 times the plain client).
+// Trapping is on as shipped; the socket manager runs through no traced procedure.
 
 #include "BenchSupport.h"
 #include "PeerRounds.h"
+#include "Trapping.h"
 
 #include "platform/socket/Codec.h"
 #include "platform/socket/SocketMgr.h"
@@ -373,6 +375,8 @@ void Report(const char* what, const char* peer, double through, double other, co
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    bench::TrappingAsShipped();
+    bench::PrintNoFrames("the socket manager's receiving");
     Kept kept;
     {
         const QByteArray stream = ReportStream();

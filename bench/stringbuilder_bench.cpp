@@ -1,9 +1,13 @@
 // Collecting a print file's records and joining them into the local copy: the line
-// builder against a plain vector reserved to size with one reserved join.
+// builder against a plain vector reserved to size with one reserved join. Trapping is on as
+// shipped; the builder runs through no traced procedure.
 
+#include "BenchMain.h"
+#include "Trapping.h"
 #include "util/StringBuilder.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <benchmark/benchmark.h>
 #include <cstring>
 #include <vector>
@@ -74,4 +78,10 @@ BENCHMARK(BM_StringBuilderJoinOnly)->Arg(1000000)->Arg(2000000)->Unit(benchmark:
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    bench::TrappingAsShipped();
+    bench::PrintNoFrames("the line builder");
+    return bench::RunBenchmarks(argc, argv);
+}

@@ -2,9 +2,11 @@
 // the last row, a user master file of 50,000 records, and the round trip of one call
 // (p50/p99), in wall-clock time since the work is the server's. One server is started
 // for the run, its database made from a generated seed; the first start's import is
-// timed too.
+// timed too. Trapping is on as shipped; the wire client runs through no traced procedure.
 
 #include "BenchSupport.h"
+#include "BenchMain.h"
+#include "Trapping.h"
 
 #include "platform/rqm/Wire.h"
 #include "platform/rqm/WireNames.h"
@@ -234,10 +236,7 @@ BENCHMARK(BM_RoundTrip)->UseRealTime()->Unit(benchmark::kMicrosecond);
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    bench::TrappingAsShipped();
+    bench::PrintNoFrames("the server's wire client");
+    return bench::RunBenchmarks(argc, argv);
 }

@@ -5,9 +5,11 @@
 // to run. Goal: within 2 times the copy at 1,000,000 lines; the times at 125,000, 250,000,
 // 500,000 and 1,000,000 lines show whether the road grows linearly. The output road (09,
 // windows of 1000) is timed as well, without a goal: its round trips alone cost about 2.5
-// times the copy.
+// times the copy. Trapping is on as shipped; each road is timed with trapping off beside it,
+// the two taking turns, and the best of each is printed with the cost.
 
 #include "BenchSupport.h"
+#include "Trapping.h"
 
 #include "hostlink/CSocketPVRT.h"
 #include "hostlink/HostLinkGlobals.h"
@@ -67,6 +69,8 @@ struct Phases {
     double received = 0, converted = 0, written = 0;
 };
 Phases g_phases;
+// The phases of the last run as shipped.
+Phases g_shippedPhases;
 
 class MainWindow : public hostlink::MainWindowPort {
 public:
@@ -124,7 +128,10 @@ double View(const QByteArray& designator, Viewer& viewer)
                                                 .Set(Field::ParamC, "01"));
     if (!PumpUntil([&] { return viewer.shownBytes >= 0; }, 600000))
         return -1;
-    return double(timer.nsecsElapsed()) / 1e6;
+    const double ms = double(timer.nsecsElapsed()) / 1e6;
+    if (errortrap::DavuZedi().fsDisabled == 0)
+        g_shippedPhases = g_phases;
+    return ms;
 }
 
 // The output road: from the content request to the run going on.
@@ -198,6 +205,7 @@ QByteArray Capture(quint16 port, const QByteArray& designator)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    bench::TrappingAsShipped();
     bench::Hostd hostd;
     QString why;
     if (!hostd.Start(kSizes.back(), {kSizes.begin(), kSizes.end() - 1}, &why)) {
@@ -230,19 +238,16 @@ int main(int argc, char** argv)
     std::printf("viewing road: retrieve, convert, scramble, write and show, best of %d\n", kRuns);
     double last = 0;
     for (qint64 lines : kSizes) {
-        double best = 1e300;
-        for (int run = 0; run < kRuns; ++run) {
-            const double ms = View(hostd.Designator(lines), *view);
-            if (ms < 0) {
-                std::fprintf(stderr, "%lld lines: no text shown\n", (long long)lines);
-                return 1;
-            }
-            best = std::min(best, ms);
+        const bench::BestMsBoth both = bench::BestOfBothWays(kRuns, [&] { return View(hostd.Designator(lines), *view); });
+        if (both.shipped < 0 || both.off < 0) {
+            std::fprintf(stderr, "%lld lines: no text shown\n", (long long)lines);
+            return 1;
         }
+        const double best = both.shipped;
         std::printf("  %9lld lines %10.1f ms   %.2f µs a line   (last run: received %.0f, converted %.0f, written "
-                    "%.0f ms)\n",
-                    (long long)lines, best, best * 1000.0 / double(lines), g_phases.received, g_phases.converted,
-                    g_phases.written);
+                    "%.0f ms)%s\n",
+                    (long long)lines, best, best * 1000.0 / double(lines), g_shippedPhases.received,
+                    g_shippedPhases.converted, g_shippedPhases.written, bench::OffNote(best, both.off).c_str());
         last = best;
     }
     const QByteArray stream = Capture(hostd.Port(), hostd.Designator(kSizes.back()));
@@ -256,17 +261,15 @@ int main(int argc, char** argv)
     std::printf("  viewing road / plain copy at %lld lines: %.2f (goal: within 2.00)\n", (long long)kSizes.back(),
                 last / plain);
 
-    double fetch = 1e300;
-    for (int run = 0; run < kRuns; ++run) {
-        const double ms = Fetch(hostd.Designator(kSizes.back()), *runs);
-        if (ms < 0) {
-            std::fprintf(stderr, "output fetch did not end\n");
-            return 1;
-        }
-        fetch = std::min(fetch, ms);
+    const bench::BestMsBoth fetches =
+        bench::BestOfBothWays(kRuns, [&] { return Fetch(hostd.Designator(kSizes.back()), *runs); });
+    if (fetches.shipped < 0 || fetches.off < 0) {
+        std::fprintf(stderr, "output fetch did not end\n");
+        return 1;
     }
-    std::printf("output road (09, windows of 1000), %lld lines: %.1f ms, %.2f of the plain copy (no goal)\n",
-                (long long)kSizes.back(), fetch, fetch / plain);
+    const double fetch = fetches.shipped;
+    std::printf("output road (09, windows of 1000), %lld lines: %.1f ms, %.2f of the plain copy (no goal)%s\n",
+                (long long)kSizes.back(), fetch, fetch / plain, bench::OffNote(fetch, fetches.off).c_str());
     hostlink::ReleaseSocketPVRT();
     session::gZRVClass = nullptr;
     return 0;

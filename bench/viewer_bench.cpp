@@ -9,6 +9,9 @@
 //   - the word processor's plain copy against `cp`; copying all the text (5 rounds beside a
 //     copy of the text into fresh memory, the two alternating).
 // bench/viewer_first_screen.py times the first screen grab showing text against glogg's.
+// Trapping is on as shipped, in the --show processes too (--trapping-off: off). Of the paths
+// timed the open (the status bar's set-up) and the word processor's copy run through traced
+// procedures: each is timed with trapping off beside it, the two taking turns.
 //
 //   viewer_bench                 the table (makes its report in a temporary folder)
 //   viewer_bench --make DIR      writes DIR/report.txt (scrambled) and DIR/plain.txt
@@ -20,6 +23,7 @@
 //                                       main to the first paint, to set beside a screen grab)
 
 #include "PeerRounds.h"
+#include "Trapping.h"
 #include "ViewerReport.h"
 #include "hostfiles/HostFilesState.h"
 #include "hostfiles/ViewSlots.h"
@@ -211,27 +215,41 @@ int Table()
     const qint64 size = QFileInfo(plain).size();
     std::printf("report: %d lines, %.1f MB\n\n", kLines, double(size) / 1e6);
 
-    // First page and memory, each in a fresh process.
+    // First page and memory, each in a fresh process; as shipped and with trapping off taking
+    // turns, the memory as shipped.
     double firstMs = 1e18, allInMs = 1e18, ratio = 0;
+    double firstOffMs = 1e18, allInOffMs = 1e18;
     for (int i = 0; i < 3; ++i) {
-        QProcess p;
-        p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--show"), report, QStringLiteral("--report")});
-        p.waitForFinished(600000);
-        const QByteArray out = p.readAllStandardOutput();
-        double ms = 0, all = 0;
-        long long before = 0, hwm = 0, rss = 0, bytes = 0;
-        if (std::sscanf(out.constData(),
-                        "first_ms=%lf all_ms=%lf rss_before_kb=%lld hwm_kb=%lld rss_kb=%lld file_bytes=%lld", &ms, &all,
-                        &before, &hwm, &rss, &bytes) == 6) {
-            firstMs = std::min(firstMs, ms);
-            allInMs = std::min(allInMs, all);
-            ratio = double(hwm - before) * 1024.0 / double(bytes);
+        for (int turn = 0; turn < 2; ++turn) {
+            const bool off = (i + turn) % 2 == 1;
+            QStringList args = {QStringLiteral("--show"), report, QStringLiteral("--report")};
+            if (off)
+                args << QStringLiteral("--trapping-off");
+            QProcess p;
+            p.start(QCoreApplication::applicationFilePath(), args);
+            p.waitForFinished(600000);
+            const QByteArray out = p.readAllStandardOutput();
+            double ms = 0, all = 0;
+            long long before = 0, hwm = 0, rss = 0, bytes = 0;
+            if (std::sscanf(out.constData(),
+                            "first_ms=%lf all_ms=%lf rss_before_kb=%lld hwm_kb=%lld rss_kb=%lld file_bytes=%lld", &ms,
+                            &all, &before, &hwm, &rss, &bytes) != 6)
+                continue;
+            if (off) {
+                firstOffMs = std::min(firstOffMs, ms);
+                allInOffMs = std::min(allInOffMs, all);
+            } else {
+                firstMs = std::min(firstMs, ms);
+                allInMs = std::min(allInMs, all);
+                ratio = double(hwm - before) * 1024.0 / double(bytes);
+            }
         }
     }
     // Its peer is glogg's first screen: bench/viewer_first_screen.py grabs both screens.
-    std::printf("%-44s %10.1f ms   (against glogg: viewer_first_screen.py)\n",
-                "first page shown (first piece read, painted)", firstMs);
-    std::printf("%-44s %10.1f ms\n", "whole text read, unscrambled and indexed", allInMs);
+    std::printf("%-44s %10.1f ms   (against glogg: viewer_first_screen.py)%s\n",
+                "first page shown (first piece read, painted)", firstMs, bench::OffNote(firstMs, firstOffMs).c_str());
+    std::printf("%-44s %10.1f ms%s\n", "whole text read, unscrambled and indexed", allInMs,
+                bench::OffNote(allInMs, allInOffMs).c_str());
     std::printf("%-44s %10.2f x    goal <= 1.30 x\n\n", "peak memory of an open viewer / file", ratio);
 
     double ms = 0;
@@ -289,7 +307,7 @@ int Table()
     // The word processor's copy: written plain from memory; the net utility's start is a no-op.
     util::SetDetachedStarterForTesting([](const QString&, const QStringList&) { return true; });
     hostlink::HostLink().gPrintFileFolder = dir.path() + QLatin1Char('/');
-    const double word = Best(3, [&] {
+    const bench::BestMsBoth words = bench::BestOfBothWays(3, [&] {
         QElapsedTimer t;
         t.start();
         v->mnuOptions_Click(6);
@@ -304,8 +322,9 @@ int Table()
         QFile::remove(target);
         return ms;
     });
-    std::printf("%-44s %10.1f ms   cp            %10.1f ms   %.2f x (goal <= 2)\n", "the word processor's plain copy", word,
-                cp, word / cp);
+    const double word = words.shipped;
+    std::printf("%-44s %10.1f ms   cp            %10.1f ms   %.2f x (goal <= 2)%s\n", "the word processor's plain copy",
+                word, cp, word / cp, bench::OffNote(word, words.off).c_str());
     // Copy all beside the least any copy of the text must do: the same bytes into fresh memory
     // of their size, asking for huge pages as the clipboard's copy does. The two alternate, who goes first too; what another program would paste
     // must be the plain report with its line end.
@@ -347,6 +366,7 @@ int Table()
                 *std::max_element(copyAllMs.begin(), copyAllMs.end()), copyAll.Count(),
                 copyAllMedian < 1000 ? "MET" : "MISSED", copyAll.MedianRatio(), copyAll.MinRatio(), copyAll.MaxRatio(),
                 pasted ? "" : "; THE PASTED TEXT DIFFERS");
+    bench::PrintNoFrames("the page moves, the searches and the copy of all text");
     if (questions)
         std::printf("\n%d questions came up: a search did not find its term\n", questions);
     v->Unload();
@@ -362,8 +382,12 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     Mark("app");
-    viewer::InstallViewer();
     const QStringList args = QCoreApplication::arguments();
+    if (args.contains(QStringLiteral("--trapping-off")))
+        bench::TrappingOff();
+    else
+        bench::TrappingAsShipped();
+    viewer::InstallViewer();
     if (args.size() >= 3 && args[1] == QLatin1String("--make")) {
         QByteArray text = MakeReport(kLines);
         WriteFile(QDir(args[2]).filePath(QStringLiteral("plain.txt")), text);
