@@ -38,7 +38,6 @@ State& detail::MakeState()
 
 void ResetForTesting() { Replace(); }
 
-
 QString StackEntry::Body() const
 {
     if (!Used)

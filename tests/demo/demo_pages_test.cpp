@@ -17,7 +17,6 @@
 
 #include <QByteArray>
 #include <QFile>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QString>
@@ -98,23 +97,11 @@ std::vector<DemoReport> LongestDemoReports(const QString& dir, int count)
     return picked;
 }
 
-QByteArray RunProgram(const QString& program, const QStringList& arguments, int timeoutMs = 60000)
-{
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(program, arguments);
-    if (!process.waitForFinished(timeoutMs)) {
-        process.kill();
-        process.waitForFinished(5000);
-    }
-    return process.readAll();
-}
-
 // The page count pdfinfo reads; -1 when it reads none.
 int PdfPages(const QString& path)
 {
     const QRegularExpressionMatch m =
-        QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)\\n")).match(QString::fromUtf8(RunProgram(QStringLiteral("pdfinfo"), {path})));
+        QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)\\n")).match(QString::fromUtf8(testsupport::RunToEnd(QStringLiteral("pdfinfo"), {path}).out));
     return m.hasMatch() ? m.captured(1).toInt() : -1;
 }
 
@@ -182,13 +169,13 @@ TEST(DemoPages, EachDemoReportKeepsItsPagesPrintedAsPdfAndInTheWordProcessor)
     }
     const QString out = dir.filePath(QStringLiteral("office"));
     const QByteArray converted =
-        RunProgram(soffice,
+        testsupport::RunToEnd(soffice,
             QStringList{QStringLiteral("-env:UserInstallation=") +
                             QUrl::fromLocalFile(dir.filePath(QStringLiteral("profile"))).toString(),
                         QStringLiteral("--headless"), QStringLiteral("--convert-to"), QStringLiteral("pdf"),
                         QStringLiteral("--outdir"), out} +
                 documents,
-            240000);
+            240000).out;
 
     ASSERT_TRUE(cups.WaitForJobs(kQueue, int(reports.size()), 60000)) << cups.Log().right(2000).toStdString();
     const QStringList jobs = cups.Jobs(kQueue);

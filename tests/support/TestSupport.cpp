@@ -101,6 +101,23 @@ FileDialogScript& FileDialogs()
     return script;
 }
 
+ProgramRun RunToEnd(const QString& program, const QStringList& arguments, int timeoutMs)
+{
+    ProgramRun ran;
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, arguments);
+    if (!process.waitForFinished(timeoutMs)) {
+        process.kill();
+        process.waitForFinished(5000);
+        ran.out = process.readAll();
+        return ran;
+    }
+    ran.out = process.readAll();
+    ran.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    return ran;
+}
+
 ::testing::AssertionResult QpdfAccepts(const QString& path)
 {
     QProcess qpdf;

@@ -5,6 +5,8 @@
 #include "platform/runtime/Clock.h"
 #include "platform/shell/MsgBox.h"
 
+#include <QByteArray>
+#include <QStringList>
 #include <QWidget>
 #include <deque>
 #include <functional>
@@ -67,6 +69,14 @@ QStringList DiagnosticLogMessages(const QString& logFolder);
 // `output`: an UndefinedBehaviorSanitizer finding stops that program and is printed on its
 // error output, which only the test that started it sees.
 void ExpectNoSanitizerFinding(const QByteArray& output, const char* program);
+
+// What a program a test ran to its end printed (output and errors together) and its exit
+// code: -1 when it crashed or did not end within `timeoutMs` (it is killed then).
+struct ProgramRun {
+    int exitCode = -1;
+    QByteArray out;
+};
+ProgramRun RunToEnd(const QString& program, const QStringList& arguments, int timeoutMs = 60000);
 
 // The data folder's parent that the test program set as APPDATA.
 QString TestAppData();

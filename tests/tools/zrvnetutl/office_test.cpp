@@ -9,7 +9,6 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QString>
@@ -18,28 +17,6 @@
 #include <QUrl>
 
 namespace {
-
-struct Ran {
-    int exitCode = -1;
-    QByteArray out;
-};
-
-Ran RunProgram(const QString& program, const QStringList& arguments, int timeoutMs = 60000)
-{
-    Ran ran;
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(program, arguments);
-    if (!process.waitForFinished(timeoutMs)) {
-        process.kill();
-        process.waitForFinished(5000);
-        ran.out = process.readAll();
-        return ran;
-    }
-    ran.out = process.readAll();
-    ran.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    return ran;
-}
 
 // The cells of one CSV line (commas between cells, quotes around cells that need them).
 QStringList Cells(const QString& line)
@@ -113,7 +90,7 @@ TEST(NetUtilOffice, TheWordProcessorAndTheSpreadsheetOpenTheReportAsItLooks)
     const QString out = dir.path() + QStringLiteral("/out");
     const QStringList common{QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(dir.path() + "/profile").toString(),
                              QStringLiteral("--headless")};
-    const Ran pdfRun = RunProgram(soffice,
+    const testsupport::ProgramRun pdfRun = testsupport::RunToEnd(soffice,
                                   common + QStringList{QStringLiteral("--convert-to"), QStringLiteral("pdf"),
                                                        QStringLiteral("--outdir"), out, writer.arguments.last()},
                                   240000);
@@ -121,18 +98,18 @@ TEST(NetUtilOffice, TheWordProcessorAndTheSpreadsheetOpenTheReportAsItLooks)
     QStringList calcArguments = calc.arguments.filter(QStringLiteral("--infilter="));
     calcArguments << QStringLiteral("--convert-to") << QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76")
                   << QStringLiteral("--outdir") << out << calc.arguments.last();
-    const Ran csvRun = RunProgram(soffice, common + calcArguments, 240000);
+    const testsupport::ProgramRun csvRun = testsupport::RunToEnd(soffice, common + calcArguments, 240000);
     ASSERT_EQ(csvRun.exitCode, 0) << csvRun.out.toStdString();
 
     // The word processor: letter paper across, two pages (no blank first one), Liberation
     // Mono at 8 points, the 132 columns on one line, the letters as Windows-1252 means them.
     const QString pdf = out + QStringLiteral("/120701Word.pdf");
-    const QString info = QString::fromUtf8(RunProgram(QStringLiteral("pdfinfo"), {pdf}).out);
+    const QString info = QString::fromUtf8(testsupport::RunToEnd(QStringLiteral("pdfinfo"), {pdf}).out);
     EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+2\\n")))) << info.toStdString();
     EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Page size:\\s+792 x 612 pts")))) << info.toStdString();
-    const QString fonts = QString::fromUtf8(RunProgram(QStringLiteral("pdffonts"), {pdf}).out);
+    const QString fonts = QString::fromUtf8(testsupport::RunToEnd(QStringLiteral("pdffonts"), {pdf}).out);
     EXPECT_TRUE(fonts.contains(QStringLiteral("LiberationMono"))) << fonts.toStdString();
-    const QString text = QString::fromUtf8(RunProgram(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")}).out);
+    const QString text = QString::fromUtf8(testsupport::RunToEnd(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")}).out);
     const QStringList pages = text.split(QLatin1Char('\f'));
     ASSERT_GE(pages.size(), 2) << text.toStdString();
     EXPECT_TRUE(pages[0].trimmed().startsWith(QString::fromLatin1(heading))) << pages[0].toStdString();
@@ -141,7 +118,7 @@ TEST(NetUtilOffice, TheWordProcessorAndTheSpreadsheetOpenTheReportAsItLooks)
     EXPECT_TRUE(pages[0].contains(QString::fromUtf8("Caf\u00E9 na\u00EFve \u20AC \u201Cquoted\u201D \u2013 dash")))
         << pages[0].toStdString();
     EXPECT_TRUE(pages[1].trimmed().startsWith(QStringLiteral("PAGE 2 HEADING"))) << pages[1].toStdString();
-    const QString stext = QString::fromUtf8(RunProgram(QStringLiteral("mutool"), {QStringLiteral("draw"), QStringLiteral("-q"), QStringLiteral("-F"), QStringLiteral("stext"), QStringLiteral("-o"), QStringLiteral("-"), pdf}).out);
+    const QString stext = QString::fromUtf8(testsupport::RunToEnd(QStringLiteral("mutool"), {QStringLiteral("draw"), QStringLiteral("-q"), QStringLiteral("-F"), QStringLiteral("stext"), QStringLiteral("-o"), QStringLiteral("-"), pdf}).out);
     QStringList sizes;
     for (auto m = QRegularExpression(QStringLiteral("<font name=\"[^\"]*\" size=\"([0-9.]+)\"")).globalMatch(stext);
          m.hasNext();)
