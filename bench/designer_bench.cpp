@@ -18,6 +18,7 @@
 #include "hostlink/HostLinkGlobals.h"
 #include "hostlink/HostLinkPorts.h"
 #include "platform/controls/StatusBar.h"
+#include "platform/runtime/Events.h"
 #include "platform/shell/MsgBox.h"
 #include "ui/SmallProcs.h"
 #include "util/Cipher.h"
@@ -62,6 +63,7 @@ void Drain()
 {
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    rt::DestroyReleasedNow();
 }
 
 // The newest shown designer window: the port opens one per request and hands none back.

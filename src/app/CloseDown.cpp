@@ -141,33 +141,45 @@ void SendShutdownRequest()
     });
 }
 
-// The run ends once no window is loaded. A window whose own unload called the shutdown (the
-// main window's close, File, Exit) is still loaded when the shutdown returns: the run then
-// ends as the last such window finishes unloading.
+bool& EndPending()
+{
+    static bool pending = false;
+    return pending;
+}
+
+// The run ends once the shutdown has returned and no window is loaded. A window whose own
+// unload called the shutdown (the main window's close, File, Exit) is still loaded when the
+// shutdown returns, and a command still running may load one more (which unloads again at
+// once): the run ends as the last of them goes.
+void EndIfNoWindowIsLeft()
+{
+    if (!EndPending() || Depth() != 0 || !controls::LoadedForms().empty())
+        return;
+    EndPending() = false;
+    if (EndOfRun hook = EndHook())
+        hook();
+}
+
 void EndRunWhenTheLastWindowHasGone()
 {
-    const std::vector<controls::Form*> left = controls::LoadedForms();
-    if (left.empty()) {
-        if (EndOfRun hook = EndHook())
-            hook();
-        return;
-    }
-    auto pending = std::make_shared<bool>(true);
-    for (controls::Form* form : left)
-        QObject::connect(form, &controls::Form::Unloaded, form, [pending] {
-            if (!*pending || Depth() != 0 || !controls::LoadedForms().empty())
-                return;
-            *pending = false;
-            if (EndOfRun hook = EndHook())
-                hook();
-        });
+    EndPending() = true;
+    controls::SetFormUnloadedHook(&EndIfNoWindowIsLeft);
+    EndIfNoWindowIsLeft();
 }
+
+bool ClosingFlag() { return util::Util().gbooClosing; }
 
 }  // namespace
 
-void SetEndOfRun(EndOfRun function) { EndHook() = function; }
+void SetEndOfRun(EndOfRun function)
+{
+    EndHook() = function;
+    EndPending() = false;
+}
 
 void InstallSessionCloseDown() { session::SetCloseDown(&CloseDown); }
+
+void InstallClosingQuery() { rt::SetClosingQuery(&ClosingFlag); }
 
 void CloseDown()
 {
@@ -186,6 +198,10 @@ void CloseDown()
     if (!u.gbooClosing) {
         Skip([] { app::State().lngSaveLocalOnClose = SaveLocalPreference(); });
         u.gbooClosing = true;
+        InstallClosingQuery();
+        // What stands open beside the windows (a message box, a dialog, a menu) closes now;
+        // the procedures waiting in them find the program closing when they go on.
+        Skip([] { rt::ClosingBegun(); });
         Skip([] { rt::DoEvents(); });
         Skip([] { rt::DoEvents(); });
         SendQueuedSettings();
@@ -217,7 +233,7 @@ void CloseDown()
     });
     Skip([] { hostlink::ReleaseSocketPVRT(); });
     Skip([] { session::ReleaseZRVClass(); });
-    Skip([] { settings::Settings().gMFProxy.reset(); });
+    Skip([] { settings::ReleaseMFProxy(); });
 
     CloseOpenWindows();
     Skip([] { rt::DoEvents(); });

@@ -22,5 +22,8 @@ void SetEndOfRun(EndOfRun function);
 
 // Makes CloseDown the shutdown that the session object and the windows call.
 void InstallSessionCloseDown();
+// Lets the platform layers know when the close has begun (util::Util().gbooClosing): from
+// then on no window or box opens.
+void InstallClosingQuery();
 
 }  // namespace modMain

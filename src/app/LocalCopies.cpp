@@ -4,6 +4,7 @@
 #include "designer/frmReport.h"
 #include "extract/DownloadFileWriter.h"
 #include "hostlink/HostLinkGlobals.h"
+#include "platform/runtime/Paths.h"
 #include "platform/runtime/RuntimeError.h"
 #include "util/FileUtils.h"
 
@@ -12,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QString>
+#include <QStringList>
 #include <exception>
 
 namespace app {
@@ -35,6 +37,15 @@ void RemoveLocalCopies(int32_t saveLocal)
 
 namespace {
 
+// What the program writes into a print-file folder: the local and hand-off copies, PDFs,
+// and the documents the net utility makes beside a hand-off.
+bool IsPrintFileLeftover(const QString& name)
+{
+    static const QStringList kExtensions = {QStringLiteral(".txt"), QStringLiteral(".pdf"), QStringLiteral(".tsv"),
+                                            QStringLiteral(".fodt"), QStringLiteral(".zrv")};
+    return designer::IsPlainCopyName(name) || rt::IsAtomicWriteLeftover(name, kExtensions);
+}
+
 void RemoveNamed(const QString& folder, bool (*owned)(const QString&))
 {
     for (const QFileInfo& file : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System)) {
@@ -54,7 +65,7 @@ void RemoveWorkingFilesLeftBehind(const QString& dataFolder)
     QDirIterator folders(QDir(dataFolder).filePath(QStringLiteral("UserFiles")), {QStringLiteral("PrintFiles")},
                          QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDirIterator::Subdirectories);
     while (folders.hasNext())
-        RemoveNamed(folders.next(), &designer::IsPlainCopyName);
+        RemoveNamed(folders.next(), &IsPrintFileLeftover);
 }
 
 }  // namespace app

@@ -18,8 +18,8 @@ namespace app {
 void RemoveLocalCopies(int32_t saveLocal);
 
 // Removes the working files that runs ended by a crash left in this data folder: the
-// designer's plain copies in every print-file folder under it, and the extraction writer's
-// files. Called at start, once the data folder's lock is held, so no running instance owns
+// designer's plain copies and the temporary files of atomic writes cut short (a local copy's
+// or a PDF's) in every print-file folder under it, and the extraction writer's files. Called at start, once the data folder's lock is held, so no running instance owns
 // them. Regular files only; links are neither followed nor removed.
 void RemoveWorkingFilesLeftBehind(const QString& dataFolder);
 

@@ -71,6 +71,7 @@ public:
 
 void InstallHooks()
 {
+    InstallClosingQuery();
     session::SetCloseDown(&CloseDown);
     ui::SetCloseDown(&CloseDown);
     settings::SettingsState& st = settings::Settings();

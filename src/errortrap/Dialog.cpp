@@ -1,6 +1,8 @@
 #include "errortrap/DavuZedi.h"
 #include "errortrap/frmDAVUZEDI.h"
 
+#include "platform/runtime/Events.h"
+
 namespace errortrap {
 
 namespace {
@@ -15,6 +17,12 @@ void SetErrorDialogHandlerForTesting(ErrorDialogHandler handler) { Handler() = s
 
 int16_t pfShowErrorDialog()
 {
+    // Once the program closes no window opens: the error is in the logs and the report,
+    // and it is answered as Continue would answer it.
+    if (rt::ProgramClosing()) {
+        DavuZedi().fsDialogAnswer = 0;
+        return 0;
+    }
     if (Handler()) {
         State& s = DavuZedi();
         s.fsPause = true;

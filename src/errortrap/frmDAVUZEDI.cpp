@@ -493,6 +493,9 @@ int16_t ShowErrorDialogWindow()
     dialog->SetSystemInfoText(s.fsSystemInfoText);
     dialog->FillFromRecords();
     dialog->exec();
+    // Closed with the program rather than by Continue: answered as Continue would be.
+    if (rt::ProgramClosing())
+        s.fsDialogAnswer = 0;
     const int16_t answer = s.fsDialogAnswer;
     s.fsSystemInfoText = dialog->SystemInfoText();
     return answer;

@@ -340,66 +340,16 @@ void InstallSocketPVRT(std::unique_ptr<CSocketPVRT> link)
     gSocketPVRT = link.release();
 }
 
-namespace {
-
-// Released links wait here, not in a queued call: a queued call still pending when the
-// application object goes would be destroyed under Qt's own lock of the posted events,
-// and the link's socket objects take that lock again as they go.
-std::vector<std::shared_ptr<CSocketPVRT>>& ReleasedLinks()
-{
-    static std::vector<std::shared_ptr<CSocketPVRT>> links;
-    return links;
-}
-
-// Destroys the released links whose reply handler no longer runs; the others wait for a
-// later turn. `all` at the end of the event loop, when no handler can be running.
-void DestroyReleased(bool all)
-{
-    std::vector<std::shared_ptr<CSocketPVRT>> drop;
-    std::vector<std::shared_ptr<CSocketPVRT>> keep;
-    for (std::shared_ptr<CSocketPVRT>& link : ReleasedLinks())
-        (all || !link->ProcessingReply() ? drop : keep).push_back(std::move(link));
-    ReleasedLinks() = std::move(keep);
-    drop.clear();
-}
-
-void ScheduleDestroyReleased()
-{
-    QCoreApplication* app = QCoreApplication::instance();
-    if (!app)
-        return;
-    static QPointer<QCoreApplication> watched;
-    if (watched != app) {
-        watched = app;
-        QObject::connect(app, &QCoreApplication::aboutToQuit, app, [] { DestroyReleased(true); });
-    }
-    QTimer::singleShot(0, app, [] {
-        DestroyReleased(false);
-        if (!ReleasedLinks().empty())
-            ScheduleDestroyReleased();
-    });
-}
-
-// The shutdown that released a link may have been reached from inside one of its reply
-// handlers, whose own event pumps would otherwise destroy it under the handler.
-void DestroyWhenIdle(std::shared_ptr<CSocketPVRT> link)
-{
-    ReleasedLinks().push_back(std::move(link));
-    ScheduleDestroyReleased();
-}
-
-}  // namespace
-
 void ReleaseSocketPVRT()
 {
     std::shared_ptr<CSocketPVRT> link(gSocketPVRT);
     gSocketPVRT = nullptr;
     if (!link)
         return;
-    // Not deleteLater: a deferred delete waits for an event loop of the caller's level,
-    // which plain event pumps are not. Its component raises nothing once it is gone.
+    // Often released from inside one of its own reply handlers, whose event pumps would
+    // otherwise destroy it under the handler. Its component raises nothing once it is gone.
     link->SocketMgr().disconnect(link.get());
-    DestroyWhenIdle(std::move(link));
+    rt::DestroyWhenIdle([link]() mutable { link.reset(); });
 }
 
 QByteArray BuildRequestHeader(const QByteArray& text, session::SessionServices* session, sockets::SocketMgr& mgr,

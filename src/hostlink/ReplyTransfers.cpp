@@ -442,13 +442,24 @@ void CSocketPVRT::Reply05(const sockets::udtMessageHeader& header, const QByteAr
             // (before the hand-off, whose own message stays).
             ReplyStep([] { MainWindow().SetStatusMess(QString(), 1, 0); });
             if (!written) {
+                // A failed download by the host-refusal road: the copy on disk stays, no viewer
+                // stands empty, and the user is told once.
+                const QString name = t.localName.isEmpty() ? QString::fromLatin1(t.key) : t.localName;
+                const QString told = QStringLiteral("The file ") + name +
+                                     QStringLiteral(" could not be saved on this computer: ") + error + QLatin1Char('.');
                 ReplyStep([&] {
                     util::Add_status(1, QStringLiteral("ERROR: the local copy ") + path + QStringLiteral(" could not be written: ") + error);
                 });
                 ReplyStep([&] {
                     if (viewer.Exists(slot))
-                        viewer.ShowFailure(slot, QStringLiteral("The file could not be saved on this computer: ") + error);
+                        viewer.Unload(slot);
                 });
+                ReplyStep([&] { MainWindow().SetStatusMess(told, 1, 5); });
+                RunAfterReply([told] { shell::MsgBox(told, shell::Critical | shell::OKOnly, rt::App().Title); });
+                g.gsbReceivedLines.Clear();
+                g.gbooJobListingOfRow = false;
+                gate_.End();
+                return;
             } else {
                 ReplyStep([&] {
                     if (viewer.Exists(slot))

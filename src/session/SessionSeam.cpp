@@ -1,9 +1,7 @@
 #include "session/SessionSeam.h"
 
+#include "platform/runtime/Events.h"
 #include "platform/runtime/RuntimeError.h"
-
-#include <QCoreApplication>
-#include <QTimer>
 
 namespace session {
 
@@ -30,12 +28,10 @@ void ReleaseZRVClass()
     if (!released)
         return;
     // The release is often asked for from inside one of the object's own members (a
-    // pushed command, the alive timer, a failed call); it is destroyed once that member
-    // has returned.
-    if (QCoreApplication* app = QCoreApplication::instance()) {
-        std::shared_ptr<SessionServices> keep(std::move(released));
-        QTimer::singleShot(0, app, [keep]() mutable { keep.reset(); });
-    }
+    // pushed command, the alive timer, a failed call); it is destroyed once no procedure
+    // can be using it.
+    std::shared_ptr<SessionServices> keep(std::move(released));
+    rt::DestroyWhenIdle([keep]() mutable { keep.reset(); });
 }
 
 SessionServices& Session()

@@ -149,29 +149,33 @@ void ZRVClass::ZRVOpenTVN()
 
     if (util::StatusWanted(6))
         util::Add_status(6, QStringLiteral("pzrvclass ask RQM to open"));
+    // A failing call takes the closing road (a box, then the close) and releases this
+    // object: nothing more of the opening is done then.
+    QPointer<ZRVClass> self(this);
     Step([&] {
         if (!request || !reply)
             rt::Raise(91, QStringLiteral("ZRVClass"));
         MessageToRQM(*request, *reply);
     });
+    if (!self || Closing())
+        return;
     if (util::StatusWanted(6))
         util::Add_status(6, QStringLiteral("pzrvclass ask RQM to open - sent"));
     request.reset();
     reply.reset();
 
-    // The message call above may have closed the program; no timer is started then.
-    QPointer<ZRVClass> self(this);
+    // No timer is started for a program that closed meanwhile.
     Step([&] {
         auto timer = std::make_unique<QTimer>();
         connect(timer.get(), &QTimer::timeout, this, &ZRVClass::tmrIsRQMAlive_Tick);
         tmrIsRQMAlive_ = std::move(timer);
         rt::DoEvents();
-        if (!self)
+        if (!self || Closing())
             return;
         tmrIsRQMAlive_->setInterval(AliveIntervalMs());
         tmrIsRQMAlive_->start();
     });
-    if (!self)
+    if (!self || Closing())
         return;
     if (util::StatusWanted(0))
         util::Add_status(0, QStringLiteral("pzrvclass done opening RQM"));
@@ -205,7 +209,7 @@ void ZRVClass::ZRVCloseTVN()
             // handling is over, and nothing reaches it from here on.
             rqm::RQMMessage* message = mRQMMessage_.release();
             message->disconnect(this);
-            message->deleteLater();
+            rt::DestroyWhenIdle(message);
         }
     } catch (const rt::RuntimeError&) {
     }

@@ -12,6 +12,7 @@
 #include "util/SmallUtils.h"
 #include "util/Status.h"
 #include "util/UtilState.h"
+#include "platform/runtime/Events.h"
 
 #include <algorithm>
 #include <utility>
@@ -141,7 +142,7 @@ MFProxy::~MFProxy()
         // Released from inside one of its events: the request object goes once the
         // event has been delivered, and nothing reaches this proxy any more.
         QObject::disconnect(mRQMRequest.get(), nullptr, nullptr, nullptr);
-        mRQMRequest.release()->deleteLater();
+        rt::DestroyWhenIdle(mRQMRequest.release());
     }
     mRQMRequest.reset();
 }

@@ -2,6 +2,7 @@
 
 #include "platform/runtime/Format.h"
 #include "platform/runtime/Numbers.h"
+#include "platform/runtime/RuntimeError.h"
 #include "platform/runtime/Strings.h"
 #include "settings/MFProxy.h"
 
@@ -11,6 +12,22 @@ namespace {
 
 const char* const kViewSuffix[] = {".TOP", ".LEFT", ".WIDTH", ".HEIGHT"};
 const char* const kViewDesc[] = {"View form - top", "View form - left", "View form - width", "View form - height"};
+
+// A window's place or size as stored. A value no window can take (past the 32-bit range,
+// which the proxy raises as an overflow) reads as the window's default, as a missing one
+// does: a bad stored row must not keep a window from loading.
+int32_t ReadPlacement(MFProxy& proxy, const QByteArray& section, const QByteArray& key, int32_t windowValue)
+{
+    try {
+        return proxy.lngSettingValue(section, key, windowValue);
+    } catch (const rt::RuntimeError& e) {
+        if (e.Number() != 6)
+            throw;
+        return windowValue;
+    }
+}
+
+bool IsWindowRow(const Row& row) { return QByteArrayView(row.key).startsWith("FRM"); }
 
 }  // namespace
 
@@ -23,7 +40,7 @@ const char* ViewerDesc(ViewPlace place) { return kViewDesc[static_cast<int>(plac
 
 int32_t ReadViewer(MFProxy& proxy, int slot, ViewPlace place, int32_t windowValue)
 {
-    return proxy.lngSettingValue(kGeneral, ViewerKey(slot, place), windowValue);
+    return ReadPlacement(proxy, kGeneral, ViewerKey(slot, place), windowValue);
 }
 
 int32_t QueueViewer(MFProxy& proxy, int slot, ViewPlace place, int32_t windowValue)
@@ -79,6 +96,8 @@ QByteArray DefaultText(const Row& row) { return QByteArray(row.text); }
 
 int32_t ReadNumber(MFProxy& proxy, const Row& row, int32_t dflt)
 {
+    if (IsWindowRow(row))
+        return ReadPlacement(proxy, row.section, row.key, dflt);
     return proxy.lngSettingValue(row.section, row.key, dflt);
 }
 

@@ -90,7 +90,8 @@ inline constexpr Row kFrmAskGroupAndLineLeft = Win("FRMASKGROUPANDLINE.LEFT", "a
 enum class ViewPlace { Top, Left, Width, Height };
 QByteArray ViewerKey(int slot, ViewPlace place);
 const char* ViewerDesc(ViewPlace place);  // "View form - top", ...
-// Read with the window's present value as default; written in the Str form, no clear.
+// Read with the window's present value as default, which also stands for a stored value
+// past the 32-bit range; written in the Str form, no clear.
 int32_t ReadViewer(MFProxy& proxy, int slot, ViewPlace place, int32_t windowValue);
 int32_t QueueViewer(MFProxy& proxy, int slot, ViewPlace place, int32_t windowValue);
 
@@ -188,7 +189,8 @@ QByteArray WriteTwoDigits(int32_t value);  // "05"
 QByteArray WriteFirstLetter(const QByteArray& choice);
 
 // Reading and queuing a row through the proxy. The default applies when no row is
-// held; for rows whose default is fixed, pass the catalogue's (DefaultNumber/Text).
+// held; for rows whose default is fixed, pass the catalogue's (DefaultNumber/Text). A
+// window's place or size ("FRM..." rows) stored past the 32-bit range reads as the default.
 int32_t ReadNumber(MFProxy& proxy, const Row& row, int32_t dflt);
 QByteArray ReadText(MFProxy& proxy, const Row& row, const QByteArray& dflt);
 int32_t DefaultNumber(const Row& row);

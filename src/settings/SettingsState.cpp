@@ -1,5 +1,6 @@
 #include "settings/SettingsState.h"
 
+#include "platform/runtime/Events.h"
 #include "platform/runtime/RuntimeError.h"
 #include "settings/MFProxy.h"
 
@@ -9,6 +10,15 @@ SettingsState& Settings()
 {
     static SettingsState state;
     return state;
+}
+
+void ReleaseMFProxy()
+{
+    std::unique_ptr<MFProxy> released = std::move(Settings().gMFProxy);
+    if (!released)
+        return;
+    std::shared_ptr<MFProxy> held(std::move(released));
+    rt::DestroyWhenIdle([held]() mutable { held.reset(); });
 }
 
 bool SettingsLinkLost()

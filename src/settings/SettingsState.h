@@ -28,6 +28,9 @@ struct SettingsState {
 };
 
 SettingsState& Settings();
+// Releases the program's proxy: gMFProxy is empty at once, and the object goes once no
+// procedure can be using it (the close is often reached from inside one of its calls).
+void ReleaseMFProxy();
 // Whether the link to the settings server is gone for good (booLostTVN; a failing answer
 // counts as not lost).
 bool SettingsLinkLost();

@@ -13,6 +13,7 @@
 #include "ui/SmallProcs.h"
 #include "util/UtilState.h"
 
+#include <QPointer>
 #include <algorithm>
 
 namespace ui {
@@ -219,6 +220,20 @@ void DueTimer::Check()
     }
     due_ = now + interval_;
     Arm();
+    // A tick never runs inside the one before it: a handler that lets events run (or
+    // waits while the error window is up) would otherwise nest one tick deeper each time.
+    if (ticking_)
+        return;
+    QPointer<DueTimer> self(this);
+    ticking_ = true;
+    struct Done {
+        QPointer<DueTimer>& timer;
+        ~Done()
+        {
+            if (timer)
+                timer->ticking_ = false;
+        }
+    } done{self};
     emit Timer();
 }
 

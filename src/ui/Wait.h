@@ -58,6 +58,7 @@ private:
     QTimer tick_;
     int interval_;
     bool enabled_ = false;
+    bool ticking_ = false;
     int64_t due_ = 0;
 };
 

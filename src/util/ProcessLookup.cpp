@@ -5,8 +5,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLockFile>
 #include <memory>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace util {
@@ -110,19 +113,34 @@ int32_t TotalProcessRunning(const QString& strProcessName, int32_t lngLength)
 
 bool HoldInstanceLock(const QString& folder)
 {
-    // Held for the life of the process; the toolkit's lock records our process id, so a
-    // holder that died (kill -9 included) leaves a lock the next start takes over.
-    static std::unique_ptr<QLockFile> held;
-    if (held)
+    // An advisory lock on the open file, held for the life of the process: the kernel
+    // releases it when the holder dies, whatever its process number (a number alone can
+    // be reused, as in a PID namespace where every start is process 1). The descriptor is
+    // closed on exec, so a program started from here holds nothing.
+    static int held = -1;
+    if (held >= 0)
         return true;
     if (folder.isEmpty() || !QFileInfo(folder).isDir())
         return true;
-    auto lock = std::make_unique<QLockFile>(QDir(folder).filePath(QString::fromLatin1(kInstanceLockName)));
-    lock->setStaleLockTime(0);
-    if (!lock->tryLock(0))
-        return lock->error() != QLockFile::LockFailedError;
-    QFile::setPermissions(lock->fileName(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    held = std::move(lock);
+    const QByteArray path = QFile::encodeName(QDir(folder).filePath(QString::fromLatin1(kInstanceLockName)));
+    const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0)
+        return true;  // a folder that cannot hold the lock refuses nobody
+    int locked;
+    do {
+        locked = ::flock(fd, LOCK_EX | LOCK_NB);
+    } while (locked != 0 && errno == EINTR);
+    if (locked != 0) {
+        const bool heldElsewhere = errno == EWOULDBLOCK;
+        ::close(fd);
+        return !heldElsewhere;
+    }
+    ::fchmod(fd, 0600);
+    // The holder's number, for a person looking at the folder; the lock is what counts.
+    const QByteArray pid = QByteArray::number(static_cast<qlonglong>(::getpid())) + '\n';
+    if (::ftruncate(fd, 0) == 0)
+        (void)!::write(fd, pid.constData(), static_cast<size_t>(pid.size()));
+    held = fd;
     return true;
 }
 

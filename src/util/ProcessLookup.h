@@ -16,9 +16,9 @@ bool IsProcessRunning(const QString& strProcessName, int32_t lngLength);
 // The number of processes of this operating-system account that pass rule (a).
 int32_t TotalProcessRunning(const QString& strProcessName, int32_t lngLength);
 
-// One instance runs per data folder: takes the lock file in `folder` and holds it until the
-// process ends. False when another living process holds it; a lock whose holder died is
-// taken over. A folder that cannot hold the lock refuses nobody.
+// One instance runs per data folder: takes the lock file in `folder` (an advisory lock the
+// kernel releases when its holder dies) and holds it until the process ends. False when
+// another living process holds it. A folder that cannot hold the lock refuses nobody.
 bool HoldInstanceLock(const QString& folder);
 // The lock file's name in the data folder.
 inline constexpr const char* kInstanceLockName = "skarnel.lock";

@@ -160,7 +160,7 @@ protected:
         session::ReleaseZRVClass();
         for (int i = 0; i < 5; ++i) {
             QCoreApplication::processEvents();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            testsupport::SettleDeferredDeletes();
         }
         errortrap::ResetForTesting();
         session::ResetStateForTesting();

@@ -99,7 +99,7 @@ protected:
         QCoreApplication::processEvents();
         if (box_)
             box_->Unload(controls::FormCode);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        testsupport::SettleDeferredDeletes();
         about::SetConnectionSource({});
         shell::SetFolderOpenerForTesting({});
         session::ReleaseZRVClass();

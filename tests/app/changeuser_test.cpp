@@ -311,7 +311,7 @@ TEST_F(ChangeUser, ClosingHidesWhileTheMainWindowShows)
     // Once the program is closing the window goes, and the store keeps working without it.
     util::Util().gbooClosing = true;
     EXPECT_TRUE(w_->Unload(controls::FormCode));
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    testsupport::SettleDeferredDeletes();
     EXPECT_EQ(hostlink::UserStore().lstServerUser().ListCount(), 0);
     hostlink::UserStore().AddTVNUser("SRV1");
 }

@@ -172,7 +172,7 @@ TEST_F(DemoGrids, TheUsersFirstRowsOpenFindTheirPagesAndDownloadTheirPdfs)
         EXPECT_EQ(SoughtPage(*view, last), "PAGE" + QByteArray::number(last).rightJustified(6));
         EXPECT_TRUE(testsupport::MsgBoxes().Shown().empty()) << testsupport::MsgBoxes().Shown()[0].prompt.toStdString();
         view->Unload();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        testsupport::SettleDeferredDeletes();
 
         if (grid->CellValue(row, browser::kColPdf) != "Yes")
             continue;

@@ -110,7 +110,7 @@ TEST_F(DesignerCopyLife, ThePlainCopyGoesWithItsWindowOnEveryRoad)
             }
         }
         EXPECT_FALSE(window && window->IsLoaded());
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        testsupport::SettleDeferredDeletes();
         EXPECT_EQ(WorkingFiles(printFiles), QStringList());
         EXPECT_EQ(WorkingFiles(rt::DataFolder()), QStringList());
         EXPECT_EQ(QFile::exists(local), c.localCopyStays);

@@ -714,7 +714,7 @@ TEST_F(MainCommands, FileExitUnloadsTheWindowAndShutsDown)
     EXPECT_EQ(status.filter(QStringLiteral("Form_QueryUnload")).size(), 1);
     EXPECT_EQ(status.filter(QStringLiteral("Start saving settings")).size(), 1);
     util::SetStatusDisplay({});
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    testsupport::SettleDeferredDeletes();
 }
 
 // ---- Closing: local copies -------------------------------------------------------------
@@ -822,7 +822,7 @@ protected:
         settings::Settings().gMFProxy.reset();
         for (int i = 0; i < 5; ++i) {
             QCoreApplication::processEvents();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            testsupport::SettleDeferredDeletes();
         }
         qunsetenv("ZRVRQM_SOCKET");
         if (server_)

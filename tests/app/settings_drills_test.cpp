@@ -300,7 +300,7 @@ TEST_F(SettingsServerDrills, ASaveMeetsAFailingServer)
             for (controls::Form* form : controls::LoadedForms())
                 if (qobject_cast<designer::frmReport*>(form) || qobject_cast<viewer::frmView*>(form))
                     form->Unload();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            testsupport::SettleDeferredDeletes();
             Restore();
         } else {
             PumpUntil([] { return !app::mainwindow::Loaded(); }, kChainMs);

@@ -60,7 +60,7 @@ protected:
         util::SetCipherDrawForTesting({});
         if (window_)
             window_->Unload();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        testsupport::SettleDeferredDeletes();
     }
 
     QString Report(const QByteArray& text, bool scrambled = true)
@@ -220,7 +220,7 @@ TEST_F(DesignerTest, AMissingOrBrokenCopyIsToldAndClosesTheWindowUnshown)
         EXPECT_FALSE(w->IsLoaded());
         EXPECT_FALSE(w->isVisible());
         EXPECT_FALSE(QFile::exists(path) && path.endsWith(QStringLiteral("nothere.txt")));
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        testsupport::SettleDeferredDeletes();
     }
 }
 
@@ -308,7 +308,7 @@ TEST_F(DesignerTest, APlainCopyThatCannotBeWrittenIsToldClosesTheWindowAndLeaves
         EXPECT_EQ(PrintFiles(), QStringList());
         EXPECT_TRUE(ReadAll(path) == stored);
         rt::SetAppendFailureForTesting({});
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        testsupport::SettleDeferredDeletes();
     }
 }
 
@@ -319,7 +319,7 @@ TEST_F(DesignerTest, AWindowClosedWhileItsReportComesInLeavesNoCopy)
     ASSERT_EQ(PrintFiles().size(), 1);
     window_->Unload();
     QTest::qWait(50);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    testsupport::SettleDeferredDeletes();
     EXPECT_EQ(PrintFiles(), QStringList());
 }
 

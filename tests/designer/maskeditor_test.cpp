@@ -54,7 +54,7 @@ protected:
         if (window_)
             window_->Unload();
         util::Util().gbooClosing = false;
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        testsupport::SettleDeferredDeletes();
     }
     controls::ZRVDataGrid* Groups() const { return window_->qgrdSpecifications(0); }
     void GroupRow(int row, const QByteArray& letter, const QByteArray& mask, const QByteArray& begin,

@@ -44,7 +44,7 @@ protected:
         if (window_)
             window_->Unload();
         util::Util().gbooClosing = false;
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        testsupport::SettleDeferredDeletes();
     }
     void Mark(int begin, int end)
     {

@@ -90,7 +90,7 @@ protected:
         if (designer_)
             designer_->Unload();
         util::Util().gbooClosing = false;
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        testsupport::SettleDeferredDeletes();
         settings::ResetSettingsForTesting();
         message_.reset();
         qunsetenv("ZRVRQM_SOCKET");

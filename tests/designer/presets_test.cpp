@@ -36,7 +36,7 @@ protected:
         if (window_)
             window_->Unload();
         util::Util().gbooClosing = false;
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        testsupport::SettleDeferredDeletes();
     }
     controls::ZRVDataGrid* Grid(int index) const { return window_->qgrdSpecifications(index); }
 

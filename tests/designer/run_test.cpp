@@ -114,7 +114,7 @@ protected:
         hostlink::ResetPortsForTesting();
         designer::ResetHooksForTesting();
         hostlink::HostLink().glngAutoCreatePDF = 0;
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        testsupport::SettleDeferredDeletes();
     }
 
     template <class T>

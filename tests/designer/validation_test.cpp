@@ -39,7 +39,7 @@ protected:
             window_->Unload();
         util::Util().gbooClosing = false;
         designer::ResetHooksForTesting();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        testsupport::SettleDeferredDeletes();
     }
 
     controls::ZRVDataGrid* Grid(int index) const { return window_->qgrdSpecifications(index); }

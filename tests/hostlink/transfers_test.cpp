@@ -373,14 +373,19 @@ TEST_F(TransferTest, TheMainWindowStopsAskingToWaitOnceTheCopyIsWritten)
         auto main = std::make_unique<StatusLine>();
         StatusLine* line = main.get();
         hostlink::InstallMainWindow(std::move(main));
-        if (c.writeFails)
+        if (c.writeFails) {
             rt::SetAtomicWriteFailureForTesting([](const QString&) { return QStringLiteral("disk full"); });
+            testsupport::MsgBoxes().Answer(shell::ResultOK);
+        }
         ++slot;
         Retrieve(slot, QStringLiteral("P000020%1").arg(slot), 0, c.sendTo);
         Deliver(slot, kReport);
         rt::SetAtomicWriteFailureForTesting({});
         EXPECT_TRUE(line->said.contains(QStringLiteral("Accessing server... Please wait."))) << line->said.join('|').toStdString();
-        EXPECT_EQ(line->showing, QString());
+        if (c.writeFails)
+            EXPECT_TRUE(line->showing.contains(QStringLiteral("could not be saved"))) << line->showing.toStdString();
+        else
+            EXPECT_EQ(line->showing, QString());
         EXPECT_FALSE(link_->Gate().Running());
     }
 }
@@ -391,11 +396,18 @@ TEST_F(TransferTest, ACopyThatCannotBeWrittenKeepsTheOldOneAndTellsTheUser)
     Deliver(1, kReport);
     const QByteArray before = ReadFile(CopyPath("P0000031"));
     rt::SetAtomicWriteFailureForTesting([](const QString&) { return QStringLiteral("disk full"); });
+    testsupport::MsgBoxes().Answer(shell::ResultOK);
+    viewer_->slots_[1] = SlotState();
     Retrieve(1, "P0000031");
     Deliver(1, {" A", " B", " NEW TEXT"});
     EXPECT_EQ(ReadFile(CopyPath("P0000031")), before);
     EXPECT_EQ(QDir(folder_.path()).entryList(QDir::Files), QStringList{"P0000031.txt"}) << "no temporary left";
-    EXPECT_TRUE(viewer_->slots_[1].failure.contains("disk full"));
+    // No viewer stands empty; the user is told once, with the file and the reason.
+    EXPECT_TRUE(viewer_->slots_[1].unloaded);
+    EXPECT_FALSE(viewer_->slots_[1].shownCalled);
+    ASSERT_EQ(testsupport::MsgBoxes().Shown().size(), 1u);
+    EXPECT_TRUE(testsupport::MsgBoxes().Shown()[0].prompt.contains("disk full"));
+    EXPECT_TRUE(testsupport::MsgBoxes().Shown()[0].prompt.contains("P0000031"));
     EXPECT_FALSE(link_->Gate().Running());
 }
 

@@ -61,7 +61,7 @@ void UnloadAll()
 {
     for (controls::Form* f : controls::LoadedForms())
         f->Unload(controls::FormCode);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    testsupport::SettleDeferredDeletes();
 }
 
 class FakeSession : public session::SessionServices {
@@ -268,7 +268,7 @@ TEST_F(DownloadTest, TheNameComesFromTheFolderAndTheReportRow)
     // Unloading stores the folder and both boxes.
     Control<controls::ZRVChkBox>("chkOpen")->SetValue(0);
     Window().cmdExit_Click();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    testsupport::SettleDeferredDeletes();
     EXPECT_EQ(registry::GetSetting(kApp, kSection, "Folder"), folder_);
     EXPECT_EQ(registry::GetSetting(kApp, kSection, "AUTOOPEN"), "0");
     EXPECT_EQ(registry::GetSetting(kApp, kSection, "AUTOCLOSE"), "1");
@@ -397,7 +397,7 @@ TEST_F(DownloadTest, AMultiBlockPdfArrivesByteIdentical)
     w->show();
     MsgBoxes().Answer(shell::ResultYes);
     w->cmdDownload_Click();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    testsupport::SettleDeferredDeletes();
 
     EXPECT_EQ(pdftest::ReadFile(name), original);
     EXPECT_TRUE(testsupport::QpdfAccepts(name)) << "the host's PDF";
@@ -447,7 +447,7 @@ TEST_P(DownloadFaultTest, EndsWithTheMessageAndTheOldFileIntact)
         // The honest download whose PDF the user has; its window closes by itself.
         Window().show();
         Window().cmdDownload_Click();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        testsupport::SettleDeferredDeletes();
         ASSERT_EQ(pdftest::ReadFile(name), original);
         opened_.clear();
     }
@@ -544,7 +544,7 @@ TEST_F(DownloadTest, AWaitThatRefusedToNestLetsTheTransferGoOn)
     int32_t seconds = 180;
     EXPECT_TRUE(ui::WaitForServer(HostLink().gbooServerReplied, true, seconds, nullptr, false, "", "", "", "", "test",
                                   false, true));
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    testsupport::SettleDeferredDeletes();
     EXPECT_EQ(pdftest::ReadFile(name), original);
     EXPECT_TRUE(MsgBoxes().Shown().empty()) << "no time-out told";
     EXPECT_EQ(opened_, QStringList{name});

@@ -60,7 +60,7 @@ void UnloadAll()
 {
     for (controls::Form* f : controls::LoadedForms())
         f->Unload(controls::FormCode);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    testsupport::SettleDeferredDeletes();
 }
 
 // A person's choice in a drop list.
@@ -234,7 +234,7 @@ TEST_F(Text2PdfWindowTest, EveryUnloadWritesAllFourteenKeys)
     Box("txtTitle")->SetText("T");
     Box("txtOutputFile")->SetText("/some/where/report.pdf");
     w.mnuExit_Click();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    testsupport::SettleDeferredDeletes();
 
     const QString deg = QString(QChar(0xBA));
     const std::pair<const char*, QString> expected[] = {
@@ -251,7 +251,7 @@ TEST_F(Text2PdfWindowTest, EveryUnloadWritesAllFourteenKeys)
     EXPECT_EQ(List("qdlRotation")->ListIndex(), 91);
     Box("txtOutputFile")->SetText("");
     Window().close();  // the close box
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    testsupport::SettleDeferredDeletes();
     EXPECT_FALSE(controls::IsFormLoaded("frmText2PDF"));
     EXPECT_EQ(Stored("OutputFolder"), "");
 }
@@ -549,7 +549,7 @@ TEST_F(Text2PdfWindowTest, EachCommandByMenuKeyAndToolbar)
             case Road::Key: QTest::keySequence(&w, c.key); break;
             case Road::Toolbar: w.TbrButton(c.position)->setEnabled(true), w.TbrButton(c.position)->trigger(); break;
             }
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            testsupport::SettleDeferredDeletes();
             c.check(*this);
         }
     }
@@ -716,7 +716,7 @@ TEST_F(Text2PdfWindowTest, ATickStartsAConversionOnlyWhenTheWindowIsShownAndIdle
     EXPECT_TRUE(timerWasOff);
     EXPECT_EQ(ticksDuringRun, 1);
     ExpectValidPdf(pdf);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    testsupport::SettleDeferredDeletes();
     EXPECT_TRUE(alive.isNull()) << "the window closed once";
 }
 

@@ -61,7 +61,7 @@ protected:
         session::ReleaseZRVClass();
         for (int i = 0; i < 5; ++i) {
             QCoreApplication::processEvents();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            testsupport::SettleDeferredDeletes();
         }
         session::SetCloseDown(nullptr);
         session::ResetStateForTesting();

@@ -74,7 +74,7 @@ protected:
     {
         if (controls::Form* f = controls::FindLoadedForm(QStringLiteral("frmPrint")))
             f->Unload();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        testsupport::SettleDeferredDeletes();
     }
     static QStringList Entries(const controls::ZRVListBase* list)
     {

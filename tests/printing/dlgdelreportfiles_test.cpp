@@ -47,7 +47,7 @@ TEST(DeleteReportFilesQuestion, EachAnswerSetsBothFlagsAndTheCloseBoxNeither)
             EXPECT_EQ(Print().booDeleteRpts, c.deleteReport);
             EXPECT_EQ(Print().booPromptPrintRpts, c.askAgain);
             EXPECT_FALSE(d && d->IsLoaded());
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            testsupport::SettleDeferredDeletes();
         }
     }
 
@@ -59,7 +59,7 @@ TEST(DeleteReportFilesQuestion, EachAnswerSetsBothFlagsAndTheCloseBoxNeither)
     EXPECT_FALSE(d && d->IsLoaded());
     EXPECT_TRUE(Print().booDeleteRpts);
     EXPECT_FALSE(Print().booPromptPrintRpts);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    testsupport::SettleDeferredDeletes();
     printing::ResetPrintStateForTesting();
 }
 

@@ -52,7 +52,7 @@ protected:
     {
         if (controls::Form* f = controls::FindLoadedForm(QStringLiteral("frmPrint")))
             f->Unload();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        testsupport::SettleDeferredDeletes();
         printing::PrintHooks() = saved_;
         printing::ResetPrintStateForTesting();
         ChainTest::TearDown();

@@ -67,7 +67,7 @@ void Flush()
 {
     for (int i = 0; i < 5; ++i) {
         QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        testsupport::SettleDeferredDeletes();
     }
 }
 

@@ -102,4 +102,39 @@ TEST(SettingsCatalogue, ReadsAndQueuesGoThroughTheProxyWithTheRowsKeysAndDescrip
     settingstest::ResetAll();
 }
 
+// A window's place or size stored past what a 32-bit value holds reads as the window's own
+// value, as a missing row does; other numbers past the range still raise to their caller.
+TEST(SettingsCatalogue, AWindowPlaceNoWindowCanTakeReadsAsTheWindowsDefault)
+{
+    qunsetenv("ZRVRQM_SOCKET");
+    settingstest::ResetAll();
+    settings::MFProxy p(1);
+    p.Let_strSettingsUserID("U");
+    p.Let_strSettingsAppID("VOSK");
+    p.Let_strSettingsModID("TQPL");
+    const struct {
+        const char* key;
+        QByteArray stored;
+    } rows[] = {
+        {"FRMMAIN.LEFT", QByteArray(1000000, '9')},
+        {"FRMMAIN.WIDTH", "1e308"},
+        {"FRMVIEW1.TOP", "-2147483649"},
+        {"FRMVIEW1.LEFT", "99999999999999999999"},
+        {"FRMMAKEMASK.LEFT", "4e9"},
+        {"FRMVIEW1.WIDTH", "-2147483648"},
+        {"SYSTEMPRINTFILEWIDTH", "1e308"},
+    };
+    for (size_t i = 0; i < std::size(rows); ++i)
+        settings::MFProxyTestAccess::Row(p, {"U", "VOSK", "TQPL", "GENERAL", rows[i].key, rows[i].stored, ""},
+                                         i + 1 == std::size(rows));
+    EXPECT_EQ(ReadNumber(p, kFrmMainLeft, 120), 120);
+    EXPECT_EQ(ReadNumber(p, kFrmMainWidth, 9000), 9000);
+    EXPECT_EQ(ReadNumber(p, kFrmMakeMaskLeft, DefaultNumber(kFrmMakeMaskLeft)), 100);
+    EXPECT_EQ(ReadViewer(p, 1, ViewPlace::Top, 7), 7);
+    EXPECT_EQ(ReadViewer(p, 1, ViewPlace::Left, 8), 8);
+    EXPECT_EQ(ReadViewer(p, 1, ViewPlace::Width, 9), INT32_MIN) << "the least value still fits";
+    EXPECT_EQ(testsupport::ErrorOf([&] { ReadNumber(p, kSystemPrintFileWidth, 134); }), 6);
+    settingstest::ResetAll();
+}
+
 }  // namespace

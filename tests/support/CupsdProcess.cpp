@@ -257,7 +257,7 @@ bool CupsdProcess::WaitForJobs(const QString& queue, int count, int timeoutMs) c
     while (Jobs(queue).size() < count) {
         if (deadline.hasExpired())
             return false;
-        rt::PumpBriefly(20);
+        rt::PumpOuterLoop(20);
     }
     return true;
 }

@@ -204,7 +204,7 @@ bool PumpUntil(const std::function<bool()>& done, int ms) {
     timer.start();
     while (!done()) {
         if (timer.elapsed() > ms) return false;
-        rt::PumpBriefly(10);
+        rt::PumpOuterLoop(10);
     }
     return true;
 }

@@ -191,7 +191,7 @@ bool HostdProcess::WaitForLog(const std::function<bool(const std::vector<QJsonOb
     QDeadlineTimer deadline(ms);
     while (!done(Log())) {
         if (deadline.hasExpired()) return false;
-        rt::PumpBriefly(10);
+        rt::PumpOuterLoop(10);
     }
     return true;
 }
@@ -201,7 +201,7 @@ bool HostdProcess::WaitForExit(int timeoutMs) {
     while (process_.state() != QProcess::NotRunning) {
         if (deadline.hasExpired()) return false;
         // The client may have to run for the daemon to finish its connection.
-        rt::PumpBriefly(5);
+        rt::PumpOuterLoop(5);
         process_.waitForFinished(5);
     }
     return true;

@@ -1,6 +1,10 @@
 #include "TestSupport.h"
 
+#include "platform/runtime/Events.h"
 #include "platform/runtime/RuntimeError.h"
+
+#include <QCoreApplication>
+#include <QEvent>
 
 #include <QDir>
 #include <QProcess>
@@ -134,6 +138,13 @@ ProgramRun RunToEnd(const QString& program, const QStringList& arguments, int ti
         return ::testing::AssertionFailure() << "qpdf --check " << path.toStdString() << " exit " << qpdf.exitCode()
                                              << ": " << err.toStdString();
     return ::testing::AssertionSuccess();
+}
+
+void SettleDeferredDeletes()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    rt::DestroyReleasedNow();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 }  // namespace testsupport

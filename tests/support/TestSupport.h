@@ -85,6 +85,10 @@ QString TestAppData();
 // warning (the qpdf package is needed).
 ::testing::AssertionResult QpdfAccepts(const QString& path);
 
+// Destroys the windows and objects released so far (deferred deletes, and what waits for
+// the program's code to be off the stack): the test's own code is the only code running.
+void SettleDeferredDeletes();
+
 // The child control with this objectName; fails the test when there is none.
 template <class T = QWidget>
 T* FindControl(const QObject* root, const QString& name)

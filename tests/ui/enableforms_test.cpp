@@ -18,7 +18,7 @@ protected:
         // Windows other tests left loaded would be visited too.
         for (controls::Form* form : controls::LoadedForms())
             form->Unload();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        testsupport::SettleDeferredDeletes();
         util::ResetUtilForTesting();
         controls::SetScreenMousePointer(MousePointer::Default);
     }

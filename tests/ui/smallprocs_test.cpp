@@ -153,5 +153,5 @@ TEST(SmallProcs, LoadedWindowsAndOwnerChains)
     EXPECT_EQ(ui::FormFromHandle(0), nullptr);
 
     main->Unload();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    testsupport::SettleDeferredDeletes();
 }

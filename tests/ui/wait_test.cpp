@@ -14,6 +14,7 @@
 #include "ui/Wait.h"
 #include "util/UtilState.h"
 
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -313,6 +314,35 @@ TEST_F(WaitTest, TimerCountsFromItsLastStart)
     timer.SetEnabled(false);
     elapse(10000);
     EXPECT_EQ(fired, 3);
+}
+
+// A handler that lets events run for several intervals (one waiting while the error window
+// is up does) gets no tick inside it: ticks never nest, and they go on once it returns.
+TEST_F(WaitTest, ATickNeverRunsInsideTheOneBeforeIt)
+{
+    ui::DueTimer timer(QStringLiteral("tmrShow"), 1000);
+    int depth = 0, deepest = 0, ticks = 0;
+    bool waiting = true;
+    QObject::connect(&timer, &ui::DueTimer::Timer, &timer, [&] {
+        ++ticks;
+        deepest = std::max(deepest, ++depth);
+        for (int i = 0; waiting && i < 10; ++i) {
+            clock->Advance(1000);
+            for (int j = 0; j < 3; ++j)
+                rt::DoEvents();
+        }
+        --depth;
+    });
+    timer.SetEnabled(true);
+    clock->Advance(1000);
+    rt::DoEvents();
+    EXPECT_EQ(deepest, 1);
+    EXPECT_EQ(ticks, 1);
+    waiting = false;
+    clock->Advance(1000);
+    for (int j = 0; j < 3; ++j)
+        rt::DoEvents();
+    EXPECT_EQ(ticks, 2) << "the ticks go on after the long one";
 }
 
 }  // namespace

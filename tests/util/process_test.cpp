@@ -13,6 +13,9 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <memory>
+#include <csignal>
+#include <functional>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -160,3 +163,76 @@ TEST(ProcessLookup, CountsThisProgramsOwnProcess)
 }
 
 }  // namespace
+
+namespace {
+
+// Runs `step` in a child process; its answer as the child's exit status (0 or 1), -1 when
+// it did not end by itself. The lock is held once per process, so each holder is a child.
+int InChild(const std::function<bool()>& step, pid_t* running = nullptr)
+{
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const bool answer = step();
+        if (running) {
+            // The holder stays until it is killed.
+            for (;;)
+                ::pause();
+        }
+        ::_exit(answer ? 1 : 0);
+    }
+    if (running) {
+        *running = pid;
+        return 0;
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+bool LockFileExists(const QString& folder)
+{
+    return QFile::exists(QDir(folder).filePath(QString::fromLatin1(util::kInstanceLockName)));
+}
+
+}  // namespace
+
+// The instance lock is the kernel's: a holder alive refuses the next start, a holder killed
+// (-9 included) frees the folder at once, and what the file says (a process number that
+// lives, as process 1 does in every PID namespace) decides nothing.
+TEST(InstanceLock, HeldByALivingHolderOnlyWhateverTheFileSays)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const auto take = [&] { return util::HoldInstanceLock(folder.path()); };
+
+    // A lock file naming process 1 that nobody holds: the start takes it.
+    {
+        QFile file(QDir(folder.path()).filePath(QString::fromLatin1(util::kInstanceLockName)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("1\nsomehost\nskarnel\n");
+    }
+    EXPECT_EQ(InChild(take), 1);
+
+    pid_t holder = 0;
+    InChild(take, &holder);
+    ASSERT_GT(holder, 0);
+    // The holder has the lock once its file names it.
+    const QString path = QDir(folder.path()).filePath(QString::fromLatin1(util::kInstanceLockName));
+    for (int i = 0; i < 500; ++i) {
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly) && file.readAll().trimmed() == QByteArray::number(holder))
+            break;
+        ::usleep(10000);
+    }
+    EXPECT_EQ(InChild(take), 0) << "a second start over the folder is refused";
+    ::kill(holder, SIGKILL);
+    ::waitpid(holder, nullptr, 0);
+    EXPECT_EQ(InChild(take), 1) << "the killed holder's lock is gone";
+    EXPECT_TRUE(LockFileExists(folder.path()));
+    EXPECT_EQ(QFileInfo(path).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), 0);
+
+    // Another folder is another instance; a folder that cannot hold a lock refuses nobody.
+    QTemporaryDir other;
+    EXPECT_EQ(InChild([&] { return util::HoldInstanceLock(other.path()); }), 1);
+    EXPECT_EQ(InChild([&] { return util::HoldInstanceLock(folder.path() + QStringLiteral("/no-such-folder")); }), 1);
+}

@@ -79,7 +79,7 @@ protected:
         for (int slot = 1; slot <= 9; ++slot)
             if (viewer::frmView* v = viewer::ViewerOfSlot(slot))
                 v->Unload();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        testsupport::SettleDeferredDeletes();
         hostfiles::ResetHostFilesForTesting();
         hostlink::ResetPortsForTesting();
         hostlink::ResetHostLinkForTesting();

@@ -59,7 +59,7 @@ protected:
         for (int slot = 1; slot <= 9; ++slot)
             if (frmView* v = viewer::ViewerOfSlot(slot))
                 v->Unload();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        testsupport::SettleDeferredDeletes();
         hostfiles::ResetHostFilesForTesting();
         viewer::ResetHooksForTesting();
         ChainTest::TearDown();
@@ -224,7 +224,7 @@ TEST_P(ViewerHostd, CancelLoadOrClosingEndsAStalledTransferAtOnce)
             stalled->Unload();
         }
         next->Unload();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        testsupport::SettleDeferredDeletes();
     }
 }
 

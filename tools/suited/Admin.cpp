@@ -49,13 +49,14 @@ std::optional<QJsonObject> AdminRequestFromArgs(const QStringList& args, QString
         request[QStringLiteral("collection")] = collection;
     } else if (cmd == QLatin1String("fail")) {
         if (args.size() < 2)
-            return fail(QStringLiteral("fail gone|busy|noanswer|error [count=N] [member=M] [carry=C] [number=E]"));
+            return fail(QStringLiteral("fail gone|busy|noanswer|error|close|garbage|hugelength|oversize|cut "
+                                       "[count=N] [skip=N] [member=M] [carry=C] [number=E]"));
         request[QStringLiteral("kind")] = args[1];
         for (int i = 2; i < args.size(); ++i) {
             const qsizetype eq = args[i].indexOf(QLatin1Char('='));
             const QString key = args[i].left(eq);
             const QString value = args[i].mid(eq + 1);
-            if (key == QLatin1String("count") || key == QLatin1String("number"))
+            if (key == QLatin1String("count") || key == QLatin1String("number") || key == QLatin1String("skip"))
                 request[key] = value.toInt();
             else if (key == QLatin1String("member") || key == QLatin1String("carry"))
                 request[key] = Word(value);

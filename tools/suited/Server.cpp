@@ -94,8 +94,13 @@ struct Server::AdminLink {
 };
 
 struct Server::Fault {
-    enum class Kind { Busy, NoAnswer, Error };
+    // Busy, NoAnswer and Error answer the call so; the rest break the link instead: Close
+    // ends it, Garbage sends bytes that are no frame, HugeLength a length field of 2 GiB,
+    // Oversize one just past the largest frame, Cut the first half of the real answer, each
+    // then closing the link.
+    enum class Kind { Busy, NoAnswer, Error, Close, Garbage, HugeLength, Oversize, Cut };
     Kind kind = Kind::Error;
+    int skip = 0;  // matching calls let through before the first failure
     int remaining = 1;
     QByteArray member;
     QByteArray carry;
@@ -513,12 +518,57 @@ bool Server::TakeFault(const Frame& call, Fault& fault)
             continue;
         if (!it->carry.isEmpty() && it->carry != CarryCommand(call))
             continue;
+        if (it->skip > 0) {
+            --it->skip;
+            return false;
+        }
         fault = *it;
         if (--it->remaining <= 0)
             faults_.erase(it);
         return true;
     }
     return false;
+}
+
+bool Server::BreakLink(Link& link, const Frame& call, const Fault& fault)
+{
+    QByteArray bytes;
+    switch (fault.kind) {
+    case Fault::Kind::Close:
+        break;
+    case Fault::Kind::Garbage:
+        // A length that fits, then a kind no frame has.
+        bytes = QByteArray::fromHex("00000010") + QByteArray(16, '\x7f');
+        break;
+    case Fault::Kind::HugeLength:
+        bytes = QByteArray::fromHex("80000000");
+        break;
+    case Fault::Kind::Oversize: {
+        const quint32 length = static_cast<quint32>(wire::kMaxFrameBytes) + 1;
+        bytes.append(char(length >> 24)).append(char(length >> 16)).append(char(length >> 8)).append(char(length));
+        bytes.append(QByteArray(4096, '\0'));
+        break;
+    }
+    case Fault::Kind::Cut: {
+        Frame answer;
+        answer.kind = wire::Kind::Reply;
+        answer.sequence = call.sequence;
+        answer.object = call.object;
+        answer.member = call.member;
+        answer.values = {Value(QByteArray("an answer cut short"))};
+        QByteArray whole;
+        wire::Encode(answer, whole);
+        bytes = whole.left(whole.size() / 2);
+        break;
+    }
+    default:
+        return false;
+    }
+    if (!bytes.isEmpty())
+        link.socket->write(bytes);
+    link.socket->flush();
+    CloseLink(link, QStringLiteral("an injected broken answer to %1").arg(QString::fromLatin1(call.member)));
+    return true;
 }
 
 void Server::DeliverPushesBefore(Link& link, const QByteArray& member)
@@ -565,6 +615,8 @@ void Server::HandleCall(const std::shared_ptr<Link>& link, Frame call)
     Fault fault;
     if (TakeFault(call, fault)) {
         if (fault.kind == Fault::Kind::NoAnswer)
+            return;
+        if (BreakLink(*link, call, fault))
             return;
         const bool busy = fault.kind == Fault::Kind::Busy;
         Send(*link, wire::ErrorFrame(call.sequence, call.object, call.member, busy ? names::kErrBusy : fault.number,
@@ -1178,11 +1230,25 @@ QJsonObject Server::Admin(const QJsonObject& request)
                 fault.kind = Fault::Kind::NoAnswer;
             else if (kind == QLatin1String("error"))
                 fault.kind = Fault::Kind::Error;
+            else if (kind == QLatin1String("close"))
+                fault.kind = Fault::Kind::Close;
+            else if (kind == QLatin1String("garbage"))
+                fault.kind = Fault::Kind::Garbage;
+            else if (kind == QLatin1String("hugelength"))
+                fault.kind = Fault::Kind::HugeLength;
+            else if (kind == QLatin1String("oversize"))
+                fault.kind = Fault::Kind::Oversize;
+            else if (kind == QLatin1String("cut"))
+                fault.kind = Fault::Kind::Cut;
             else
-                return fail(QStringLiteral("kind is gone, busy, noanswer or error"));
+                return fail(QStringLiteral(
+                    "kind is gone, busy, noanswer, error, close, garbage, hugelength, oversize or cut"));
             fault.remaining = request.value(QStringLiteral("count")).toInt(1);
             if (fault.remaining < 1)
                 return fail(QStringLiteral("count is 1 or more"));
+            fault.skip = request.value(QStringLiteral("skip")).toInt(0);
+            if (fault.skip < 0)
+                return fail(QStringLiteral("skip is 0 or more"));
             fault.member = request.value(QStringLiteral("member")).toString().toLatin1();
             fault.carry = bytes("carry").value_or(QByteArray());
             fault.number = request.value(QStringLiteral("number")).toInt(kErrInjectedDefault);

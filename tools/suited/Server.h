@@ -96,6 +96,8 @@ private:
     // False when nothing went: the link is closed, or was closed because an event did not fit.
     bool Send(Link& link, const rqm::wire::Frame& frame);
     bool TakeFault(const rqm::wire::Frame& call, Fault& fault);
+    // Breaks the link as the fault says instead of answering; false for a fault that answers.
+    bool BreakLink(Link& link, const rqm::wire::Frame& call, const Fault& fault);
     void DeliverPushesBefore(Link& link, const QByteArray& member);
     QByteArray SessionText(const Link& link, const QString& name) const;
     PresetChoice TakePresetChoice(const QByteArray& sid);

@@ -25,7 +25,8 @@ int Usage()
                  "                         frame with no new byte, or sends no whole frame after connecting,\n"
                  "                         for this long (default %lld, at least %lld); quiet links stay\n"
                  "       suited admin NAME push SID KEY=VALUE... [--during MEMBER]\n"
-                 "       suited admin NAME fail gone|busy|noanswer|error [count=N] [member=M] [carry=C] [number=E]\n"
+                 "       suited admin NAME fail gone|busy|noanswer|error|close|garbage|hugelength|oversize|cut\n"
+                 "                   [count=N] [skip=N] [member=M] [carry=C] [number=E]\n"
                  "       suited admin NAME restore|list|shutdown\n"
                  "       suited admin NAME set SID NAME VALUE | host APP MODULE ADDRESS PORT\n"
                  "       suited admin NAME pick SID PRESET | cancel SID\n",

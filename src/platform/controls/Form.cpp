@@ -1,7 +1,11 @@
 #include "platform/controls/Form.h"
 
+#include "platform/runtime/Events.h"
+
 #include <QApplication>
+#include <QDialog>
 #include <QEventLoop>
+#include <QMenu>
 #include <QGuiApplication>
 #include <QScreen>
 #include <algorithm>
@@ -29,6 +33,31 @@ MousePointer g_pointer = MousePointer::Default;
 
 double g_twipsScale = 1.0;
 
+FormUnloadedHook g_unloadedHook = nullptr;
+
+// What is open beside the windows when the close begins: dialogs (their own modal loops
+// end), menus; the windows themselves are unloaded by the close.
+void CloseDialogsAndMenus()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (!widget->isVisible() || qobject_cast<Form*>(widget))
+            continue;
+        if (auto* dialog = qobject_cast<QDialog*>(widget))
+            dialog->reject();
+        else if (auto* menu = qobject_cast<QMenu*>(widget))
+            menu->close();
+    }
+}
+
+void RegisterCloser()
+{
+    static bool registered = false;
+    if (registered)
+        return;
+    registered = true;
+    rt::OnClosingBegun(&CloseDialogsAndMenus);
+}
+
 // Guards the conversions against a product that lands a hair below a whole number.
 constexpr double kSlack = 1e-9;
 
@@ -38,6 +67,7 @@ Form::Form(const QString& name, QWidget* parent) : QWidget(parent, Qt::Window), 
 {
     setObjectName(name);
     setAttribute(Qt::WA_DeleteOnClose, false);
+    RegisterCloser();
 }
 
 Form::~Form()
@@ -60,12 +90,16 @@ void Form::Load()
         {
             if (--form.loading_ == 0 && form.deleteAfterLoad_) {
                 form.deleteAfterLoad_ = false;
-                form.deleteLater();
+                rt::DestroyWhenIdle(&form);
             }
         }
     } loading{*this};
     ++loading_;
     Form_Load();
+    // Once the program closes no window opens: one loaded now (a command still running
+    // when the close began) goes again at once, and keeps the run from ending no longer.
+    if (loaded_ && rt::ProgramClosing())
+        Unload(FormCode);
 }
 
 // A window opens whole on the screen it is on: no larger than the screen's free area, and
@@ -91,6 +125,8 @@ void Form::KeepInsideScreen()
 
 void Form::Show(bool modal)
 {
+    if (rt::ProgramClosing())
+        return;
     Load();
     if (!loaded_)
         return;  // Form_Load unloaded it again
@@ -104,7 +140,8 @@ void Form::Show(bool modal)
     show();
     QEventLoop loop;
     QPointer<Form> self(this);
-    auto hidden = [&] { return !self || !self->isVisible(); };
+    rt::ScopedTurn turn;
+    auto hidden = [&] { return !self || !self->isVisible() || !self->loaded_; };
     while (!hidden())
         loop.processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     if (self)
@@ -140,7 +177,9 @@ bool Form::Unload(int mode)
     if (loading_ > 0)
         deleteAfterLoad_ = true;
     else
-        deleteLater();
+        rt::DestroyWhenIdle(this);
+    if (g_unloadedHook)
+        g_unloadedHook();
     return true;
 }
 
@@ -179,13 +218,15 @@ void SetTwipsScale(double scale)
 // so a pixel count survives the round trip.
 int TwipsToPixels(int twips)
 {
-    const double pixels = std::floor(std::abs(twips) * g_twipsScale / kTwipsPerPixel + kSlack);
+    // In doubles: the magnitude of the least int has no int form.
+    const double pixels = std::floor(std::abs(static_cast<double>(twips)) * g_twipsScale / kTwipsPerPixel + kSlack);
     return twips < 0 ? -static_cast<int>(pixels) : static_cast<int>(pixels);
 }
 
 int PixelsToTwips(int pixels)
 {
-    const double twips = std::ceil(std::abs(pixels) * kTwipsPerPixel / g_twipsScale - kSlack);
+    const double twips =
+        std::min(std::ceil(std::abs(static_cast<double>(pixels)) * kTwipsPerPixel / g_twipsScale - kSlack), 2147483647.0);
     return pixels < 0 ? -static_cast<int>(twips) : static_cast<int>(twips);
 }
 
@@ -207,6 +248,10 @@ Form* FindLoadedForm(const QString& name)
 }
 
 bool IsFormLoaded(const QString& name) { return FindLoadedForm(name) != nullptr; }
+
+bool IsLoaded(const Form* form) { return form && form->IsLoaded(); }
+
+void SetFormUnloadedHook(FormUnloadedHook hook) { g_unloadedHook = hook; }
 
 void SetScreenMousePointer(MousePointer pointer)
 {

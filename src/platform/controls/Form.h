@@ -30,15 +30,17 @@ public:
     // A number unique to this window instance, never reused in the run.
     int64_t hWnd() const { return handle_; }
 
-    // Runs Form_Load once; the window stays hidden.
+    // Runs Form_Load once; the window stays hidden. Loaded while the program closes, it
+    // unloads again at once.
     void Load();
     bool IsLoaded() const { return loaded_; }
     // Loads when needed and shows, kept inside the screen's free area; modal runs a nested
-    // loop until the window hides.
+    // loop until the window hides or unloads. Once the program closes, nothing shows.
     void Show(bool modal = false);
     void Hide();
     // Asks Form_QueryUnload, then Form_Unload; when neither cancels, the window is hidden,
-    // leaves the loaded list and is deleted later. Returns false when cancelled.
+    // leaves the loaded list and is destroyed once no procedure can be using it (see
+    // rt::DestroyWhenIdle). Returns false when cancelled.
     bool Unload(int mode = FormCode);
 
     // Caption, position and size in twips, as the windows' code reads and writes them.
@@ -78,6 +80,13 @@ std::vector<Form*> LoadedForms();
 Form* FindLoadedForm(const QString& name);
 // True when a window of that name is loaded.
 bool IsFormLoaded(const QString& name);
+// True when the window (held by a QPointer or looked up again) is still there and loaded:
+// an unloaded window lives on, hidden, until no procedure can be using it.
+bool IsLoaded(const Form* form);
+
+// Called after every window's unload (the close ends the run when the last one has gone).
+using FormUnloadedHook = void (*)();
+void SetFormUnloadedHook(FormUnloadedHook hook);
 
 // The single instance of a window class, loaded on first use (like referring to a window
 // by its name). Unloading it ends the instance; the next use loads a fresh one.

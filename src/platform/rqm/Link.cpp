@@ -4,6 +4,7 @@
 #include "platform/runtime/Clock.h"
 #include "platform/runtime/Cp1252.h"
 #include "platform/runtime/RuntimeError.h"
+#include "platform/runtime/Events.h"
 
 #include <QElapsedTimer>
 #include <QLocalSocket>
@@ -75,7 +76,7 @@ std::shared_ptr<Link> Link::Acquire()
     // last holder may be an event handler running inside the link.
     std::shared_ptr<Link> link(new Link, [](Link* l) {
         l->Close();
-        l->deleteLater();
+        rt::DestroyWhenIdle(l);
     });
     link->Open(name);
     try {

@@ -105,6 +105,23 @@ AtomicWriteFailure& WriteFailure()
 
 void SetAtomicWriteFailureForTesting(AtomicWriteFailure failure) { WriteFailure() = std::move(failure); }
 
+bool IsAtomicWriteLeftover(const QString& fileName, const QStringList& extensions)
+{
+    constexpr int kSuffix = 7;  // "." and six letters or digits
+    if (fileName.size() <= kSuffix || fileName.at(fileName.size() - kSuffix) != QLatin1Char('.'))
+        return false;
+    for (qsizetype i = fileName.size() - kSuffix + 1; i < fileName.size(); ++i) {
+        const char16_t c = fileName.at(i).unicode();
+        if (!((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9')))
+            return false;
+    }
+    const QString file = fileName.left(fileName.size() - kSuffix);
+    for (const QString& extension : extensions)
+        if (file.size() > extension.size() && file.endsWith(extension, Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
 bool AtomicWriteFile(const QString& path, const QByteArray& content, QString* error)
 {
     QSaveFile file(NativePath(path));

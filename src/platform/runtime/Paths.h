@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <optional>
 
@@ -44,6 +45,10 @@ QString FindOrCreateFolderAnyCase(const QString& parent, const QString& name);
 // then renamed over it, private to the user (0600) also where an older file was not. On
 // failure the old content stays and `error` says why.
 bool AtomicWriteFile(const QString& path, const QByteArray& content, QString* error = nullptr);
+// True for the name of a temporary file that an atomic write of one of `extensions` (".txt")
+// leaves beside its file when the process dies before the rename: the file's name plus "."
+// and six letters or digits.
+bool IsAtomicWriteLeftover(const QString& fileName, const QStringList& extensions);
 // Tests: a non-empty answer for a path makes its next atomic writes fail with that text,
 // after the temporary file was written and before it replaces anything.
 using AtomicWriteFailure = std::function<QString(const QString& path)>;

@@ -1,6 +1,7 @@
 #include "platform/shell/MsgBox.h"
 
 #include "platform/runtime/App.h"
+#include "platform/runtime/Events.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -73,8 +74,8 @@ int ShowReal(const MsgBoxCall& call)
         if (s.answer == escape)
             box->setEscapeButton(s.button);
     const int pressed = box->exec();
-    if (!box)
-        return escape;  // went with its window: nobody answered
+    if (!box || rt::ProgramClosing())
+        return escape;  // went with its window, or closed with the program: nobody answered
     delete box;
     for (const auto& s : specs)
         if (s.button == pressed)
@@ -117,6 +118,9 @@ int EscapeAnswer(const MsgBoxCall& call)
 int MsgBox(const QString& prompt, int flags, const QString& title)
 {
     const MsgBoxCall call = DescribeMsgBox(prompt, flags, title);
+    // Once the program closes no box opens: nobody is there to answer it.
+    if (rt::ProgramClosing())
+        return EscapeAnswer(call);
     if (BoxHandler())
         return BoxHandler()(call);
     return ShowReal(call);
@@ -128,6 +132,8 @@ namespace {
 
 QString RunDialog(const FileDialogCall& call)
 {
+    if (rt::ProgramClosing())
+        return {};
     if (DialogHandler())
         return DialogHandler()(call);
     QWidget* parent = QApplication::activeWindow();

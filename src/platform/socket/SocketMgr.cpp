@@ -1,6 +1,7 @@
 #include "platform/socket/SocketMgr.h"
 
 #include "platform/runtime/App.h"
+#include "platform/runtime/Events.h"
 
 #include <QAbstractSocket>
 #include <QByteArray>
@@ -174,8 +175,8 @@ void SocketMgr::DropConnection() {
     if (!socket_) return;
     socket_->disconnect(this);
     socket_->abort();
-    // Possibly inside one of its own signals: delete it later.
-    socket_->deleteLater();
+    // Possibly inside one of its own signals: destroyed once nothing can be using it.
+    rt::DestroyWhenIdle(socket_);
     socket_ = nullptr;
     pendingOut_.clear();
     // What was not yet a whole frame can never become one now.

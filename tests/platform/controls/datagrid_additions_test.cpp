@@ -214,7 +214,7 @@ TEST_F(DataGridAdditionsTest, DropListsStoreTheirEntryExactlyAndMaskedCellsTakeD
         EXPECT_EQ(combo->count(), 4);
         combo->setCurrentIndex(combo->findText(c.entry));
         emit combo->activated(combo->currentIndex());
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        testsupport::SettleDeferredDeletes();
         EXPECT_EQ(grid->CellValue(1, 1), c.stored) << c.entry.toStdString();
     }
     grid->SetColumnList(1, QStringLiteral("C|D"));
@@ -222,7 +222,7 @@ TEST_F(DataGridAdditionsTest, DropListsStoreTheirEntryExactlyAndMaskedCellsTakeD
     ASSERT_NE(combo, nullptr);
     EXPECT_EQ(combo->itemText(1), QStringLiteral("D"));
     grid->closePersistentEditor(grid->model()->index(1, 0));
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    testsupport::SettleDeferredDeletes();
 
     struct Typed {
         const char* keys;
@@ -235,7 +235,7 @@ TEST_F(DataGridAdditionsTest, DropListsStoreTheirEntryExactlyAndMaskedCellsTakeD
         QTest::keyClicks(edit, QString::fromLatin1(t.keys));
         QTest::keyClick(edit, Qt::Key_Return);
         QCoreApplication::sendPostedEvents();  // the editor commits once the key is through
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        testsupport::SettleDeferredDeletes();
         EXPECT_EQ(grid->CellValue(3, 2), t.stored) << t.keys;
     }
 }

@@ -598,7 +598,7 @@ TEST_F(DataGridTest, EditingAChoiceStoresItBeforeValidationAndACancelPutsItBack)
         combo->setCurrentIndex(combo->findText(value));
         emit combo->activated(combo->currentIndex());
         // The closed editor goes when the events run.
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        testsupport::SettleDeferredDeletes();
         EXPECT_EQ(grid->viewport()->findChild<QComboBox*>(), nullptr);
     };
     choose(2, QStringLiteral("Y"));

@@ -1,9 +1,19 @@
 #include "TestSupport.h"
 
+#include "FakeHost.h"
+
 #include "platform/controls/Form.h"
+#include "platform/runtime/Events.h"
 #include "platform/runtime/RuntimeError.h"
+#include "platform/shell/MsgBox.h"
 
 #include <QCloseEvent>
+#include <QDialog>
+#include <QDir>
+#include <QPointer>
+#include <QTimer>
+#include <climits>
+#include <cstdlib>
 
 namespace {
 
@@ -43,7 +53,7 @@ TEST(Form, LoadOnceHiddenThenShowHideAndUnload)
     EXPECT_TRUE(f->Unload());
     EXPECT_FALSE(controls::IsFormLoaded(QStringLiteral("frmProbe")));
     EXPECT_EQ(f->calls, (std::vector<QString>{"Load", "QueryUnload 1", "Unload"}));
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    testsupport::SettleDeferredDeletes();
 }
 
 TEST(Form, CancelledUnloadsAndTheCloseBox)
@@ -61,7 +71,7 @@ TEST(Form, CancelledUnloadsAndTheCloseBox)
     EXPECT_FALSE(f->IsLoaded());
     EXPECT_EQ(f->calls.back(), QStringLiteral("Unload"));
     EXPECT_EQ(f->calls[f->calls.size() - 2], QStringLiteral("QueryUnload 0"));
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    testsupport::SettleDeferredDeletes();
 }
 
 TEST(Form, LoadedInLoadOrderHandlesUniqueTwips)
@@ -80,7 +90,7 @@ TEST(Form, LoadedInLoadOrderHandlesUniqueTwips)
     EXPECT_EQ(a->TwipsWidth(), 7395 / 15 * 15);
     a->Unload();
     b->Unload();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    testsupport::SettleDeferredDeletes();
     EXPECT_TRUE(controls::LoadedForms().empty());
 }
 
@@ -118,7 +128,103 @@ TEST(Form, AnErrorInQueryUnloadLeavesTheWindowUnloadable)
     EXPECT_TRUE(f->IsLoaded());
     f->fail = false;
     EXPECT_TRUE(f->Unload());
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    testsupport::SettleDeferredDeletes();
+}
+
+}  // namespace
+
+namespace {
+
+bool g_closing = false;
+bool Closing() { return g_closing; }
+
+class ClosingForms : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        g_closing = false;
+        rt::SetClosingQuery(&Closing);
+    }
+    void TearDown() override
+    {
+        g_closing = false;
+        rt::SetClosingQuery(nullptr);
+        testsupport::UseScriptedMsgBoxes();
+        for (controls::Form* form : controls::LoadedForms())
+            form->Unload();
+        testsupport::SettleDeferredDeletes();
+    }
+};
+
+// A window unloaded by a handler that let events run lives on, hidden and unloaded, until
+// no procedure can be using it; then it goes.
+TEST_F(ClosingForms, AWindowUnloadedInsideATurnGoesOnlyOnceTheTurnHasEnded)
+{
+    QPointer<frmProbe> f = new frmProbe;
+    f->Show();
+    QTimer::singleShot(0, f, [f] { f->Unload(); });
+    {
+        // A procedure of the window that lets events run, then goes on with the window.
+        rt::DoEvents();
+        ASSERT_FALSE(f.isNull()) << "destroyed under the turn";
+        EXPECT_FALSE(f->IsLoaded());
+        EXPECT_FALSE(controls::IsLoaded(f));
+        f->setWindowTitle(QStringLiteral("still usable"));
+        rt::PumpBriefly(30);
+        ASSERT_FALSE(f.isNull());
+    }
+    EXPECT_TRUE(sockettest::PumpUntil([&] { return f.isNull(); }, 2000)) << "never destroyed once idle";
+}
+
+// Once the close has begun nothing opens: a window shows not, one loaded now unloads again
+// at once, a box asks nobody and answers as if escaped, a file dialog answers nothing. What
+// stood open when it began (a dialog, a box in its own loop) closes.
+TEST_F(ClosingForms, OnceTheCloseHasBegunNothingOpensAndWhatStoodOpenCloses)
+{
+    QPointer<frmProbe> shown = new frmProbe;
+    shown->Show();
+    bool asked = false;
+    shell::SetMsgBoxHandler([&](const shell::MsgBoxCall& call) {
+        asked = true;
+        return shell::DefaultAnswer(call);
+    });
+    QPointer<QDialog> dialog = new QDialog;
+    dialog->setModal(true);
+    int answer = -1;
+    QTimer::singleShot(0, [&] {
+        g_closing = true;
+        rt::ClosingBegun();
+    });
+    answer = dialog->exec();
+    EXPECT_EQ(answer, QDialog::Rejected) << "the dialog stood open";
+    delete dialog.data();
+
+    auto* late = new frmProbe;
+    late->Show();
+    EXPECT_FALSE(late->IsLoaded());
+    EXPECT_FALSE(late->isVisible());
+    QPointer<frmProbe> loaded = new frmProbe;
+    loaded->Load();
+    EXPECT_EQ(loaded->calls, (std::vector<QString>{"Load", "QueryUnload 1", "Unload"}));
+    EXPECT_FALSE(loaded->IsLoaded());
+    shown->Hide();
+    shown->Show();
+    EXPECT_FALSE(shown->isVisible()) << "a loaded window does not show again";
+    EXPECT_EQ(shell::MsgBox(QStringLiteral("Save?"), shell::YesNo), shell::ResultNo);
+    EXPECT_EQ(shell::MsgBox(QStringLiteral("Go on?"), shell::OKCancel), shell::ResultCancel);
+    EXPECT_FALSE(asked);
+    EXPECT_EQ(shell::GetOpenFileName(QStringLiteral("Open"), QDir::tempPath(), {}), QString());
+    delete late;
+}
+
+TEST(Twips, TheWholeRangeConvertsWithoutOverflow)
+{
+    for (const int twips : {INT_MIN, INT_MIN + 1, -15, 0, 15, INT_MAX}) {
+        SCOPED_TRACE(twips);
+        const int pixels = controls::TwipsToPixels(twips);
+        EXPECT_EQ(pixels < 0, twips <= -15);
+        EXPECT_LE(std::abs(static_cast<long long>(controls::PixelsToTwips(pixels))), 2147483647LL);
+    }
 }
 
 }  // namespace

@@ -106,6 +106,24 @@ TEST(Paths, AtomicRewriteReplacesWholeAndKeepsOldOnFailure)
     EXPECT_FALSE(error.isEmpty());
 }
 
+// What a write cut short between its temporary name and the rename leaves: the file's name,
+// a dot and six letters or digits; only for the kinds of file asked about.
+TEST(Paths, TheTemporaryNameOfACutWriteIsKnownForWhatItIs)
+{
+    const QStringList kinds = {QStringLiteral(".txt"), QStringLiteral(".pdf")};
+    const struct {
+        const char* name;
+        bool leftover;
+    } cases[] = {
+        {"P0000007.txt.Ab3dE9", true},   {"Report.PDF.q1W2e3", true},  {"a.txt.000000", true},
+        {"P0000007.txt", false},          {"P0000007.txt.Ab3dE", false}, {"P0000007.txt.Ab3dE9x", false},
+        {"P0000007.txt.Ab-dE9", false},   {"P0000007.doc.Ab3dE9", false}, {".txt.Ab3dE9", false},
+        {"P0000007.txtAb3dE9", false},    {"Ab3dE9", false},              {"P0000008.txt.bak", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(rt::IsAtomicWriteLeftover(QString::fromLatin1(c.name), kinds), c.leftover) << c.name;
+}
+
 TEST(Paths, OutsideTextsCleanedForFileNames)
 {
     struct Case {

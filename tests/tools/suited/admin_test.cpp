@@ -138,6 +138,26 @@ TEST_F(SuitedAdmin, EachFailureKindAnswersAsToldThenTheServerAnswersAgain)
     EXPECT_EQ(c->ErrorOf(1, userName), 0);
 }
 
+// The kinds that break the link instead of answering: the calls let through first are
+// answered, the failing one gets no answer a client can read and its link ends; a new link
+// is served as before.
+TEST_F(SuitedAdmin, ABrokenAnswerEndsTheLinkAfterTheCallsLetThrough)
+{
+    const QByteArray userName = QByteArray(names::kMessageGet) + "strUserName";
+    for (const char* kind : {"close", "garbage", "hugelength", "oversize", "cut"}) {
+        SCOPED_TRACE(kind);
+        auto c = Session();
+        ASSERT_TRUE(Admin({{"cmd", "fail"}, {"kind", kind}, {"skip", 2}}).value("ok").toBool());
+        EXPECT_EQ(c->ErrorOf(1, userName), 0);
+        EXPECT_EQ(c->ErrorOf(1, userName), 0);
+        EXPECT_EQ(c->ErrorOf(1, userName, {}, 2000), -1);
+        EXPECT_TRUE(c->WaitClosed(2000));
+        auto again = Session();
+        EXPECT_EQ(again->ErrorOf(1, userName), 0) << "the fault is used up";
+    }
+    EXPECT_FALSE(Admin({{"cmd", "fail"}, {"kind", "close"}, {"skip", -1}}).value("ok").toBool());
+}
+
 TEST_F(SuitedAdmin, GoneDropsEveryLinkAndRefusesNewOnesUntilRestored)
 {
     auto c = Session();

@@ -1,6 +1,7 @@
 #include "platform/rqm/ui/PresetDialog.h"
 
 #include "platform/runtime/Cp1252.h"
+#include "platform/runtime/Events.h"
 #include "platform/runtime/Strings.h"
 #include "platform/shell/MsgBox.h"
 
@@ -10,6 +11,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QValidator>
@@ -40,6 +42,9 @@ public:
 
 PresetDialogAnswer Run(PresetDialogKind kind, const QList<StoredPreset>& presets)
 {
+    // Nobody answers once the program closes: the dialog neither opens nor holds an answer.
+    if (rt::ProgramClosing())
+        return std::nullopt;
     // The dialog waits for the user: the normal pointer meanwhile, whatever the caller shows
     // while it works, and the caller's back afterwards.
     QGuiApplication::setOverrideCursor(Qt::ArrowCursor);
@@ -48,9 +53,14 @@ PresetDialogAnswer Run(PresetDialogKind kind, const QList<StoredPreset>& presets
     } pointerBack;
     if (Handler())
         return Handler()({kind, presets});
-    PresetDialog dialog(kind, presets, QApplication::activeWindow());
-    dialog.exec();
-    return dialog.Answer();
+    // On the heap, as a message box: the window it belongs to may go while it waits.
+    QPointer<PresetDialog> dialog = new PresetDialog(kind, presets, QApplication::activeWindow());
+    dialog->exec();
+    if (!dialog)
+        return std::nullopt;
+    PresetDialogAnswer answer = rt::ProgramClosing() ? std::nullopt : dialog->Answer();
+    delete dialog.data();
+    return answer;
 }
 
 }  // namespace
