@@ -234,7 +234,9 @@ bool FirstSettingsRun()
         return false;
 
     // The ready reply comes through the host link's events, which run while this waits.
-    const int64_t waitMs = int64_t(session::gZRVClass->lngConnectionWaitTime()) * 1000;
+    // A time the session cannot give (its server just went) is no time-out of 0: the wait is
+    // the default, and the session's own road tells of the lost server meanwhile.
+    const int64_t waitMs = session::ConnectionWaitMs();
     const int64_t start = rt::MonotonicMs();
     while (!g.gbooServerReady) {
         rt::PumpBriefly(50);

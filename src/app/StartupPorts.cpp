@@ -19,6 +19,7 @@
 #include "ui/Pictures.h"
 #include "ui/frmSplash.h"
 #include "ui/modSystray.h"
+#include "util/UtilState.h"
 
 #include <QByteArray>
 #include <QString>
@@ -79,6 +80,12 @@ void InstallHooks()
     st.DoneGettingSettings = [] { DoneGettingSettings(); };
     // The flag itself, not booLostTVN: once the closing has begun that answers False, and a
     // lost link must still hold back the updates.
+    st.ServerLost = [](const QString& why) {
+        if (session::ZRVClass* zrv = session::Zrv())
+            zrv->ServerLost(why);
+        else if (!util::Util().gbooClosing)
+            CloseDown();
+    };
     st.booLostTVN = [] {
         const session::ZRVClass* zrv = session::Zrv();
         return zrv != nullptr && zrv->LinkLostForGood();

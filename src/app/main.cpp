@@ -4,13 +4,15 @@
 //
 // ZRV_UNATTENDED=<file> runs without anyone at the screen (tests, benchmarks): every
 // message box takes its default answer and is written to the file as
-// "BOX <icon>|<title>|<prompt>", and the start-up's milestones as "MARK <name> <ms>" on
+// "BOX <icon>|<title>|<prompt>", the error window takes Continue and is written as
+// "ERROR <number>|<description>", and the start-up's milestones as "MARK <name> <ms>" on
 // the system's monotonic clock.
 
 #include "app/CloseDown.h"
 #include "app/modMain.h"
 
 #include "errortrap/Application.h"
+#include "errortrap/DavuZedi.h"
 #include "platform/controls/FontMapping.h"
 #include "platform/controls/Form.h"
 #include "platform/runtime/App.h"
@@ -107,6 +109,12 @@ int main(int argc, char** argv)
         shell::SetMsgBoxHandler([](const shell::MsgBoxCall& call) {
             AppendLine(QStringLiteral("BOX %1|%2|%3").arg(call.icon).arg(call.title, call.prompt));
             return shell::DefaultAnswer(call);
+        });
+        // The error window's one answer is Continue.
+        errortrap::SetErrorDialogHandler([] {
+            const errortrap::ErrorInfoRow& row = errortrap::DavuZedi().fsErrorInfo[0];
+            AppendLine(QStringLiteral("ERROR %1|%2").arg(row.Number).arg(row.Description));
+            return int16_t(0);
         });
         modMain::SetStartupMark(&Mark);
         app.installEventFilter(new ShownWatcher(&app));

@@ -229,9 +229,10 @@ QString pfErrorClassName(int16_t category);
 // --- Error dialog -------------------------------------------------------------
 // Shows the dialog for the recorded error and returns the answer (0: Continue).
 int16_t pfShowErrorDialog();
-// Replaces the dialog (tests): the function gets to see the state and answers.
+// Replaces the dialog (an unattended run, tests): the function gets to see the state and
+// answers; an empty function restores the dialog.
 using ErrorDialogHandler = std::function<int16_t()>;
-void SetErrorDialogHandlerForTesting(ErrorDialogHandler handler);
+void SetErrorDialogHandler(ErrorDialogHandler handler);
 
 // --- System information ---------------------------------------------------------
 void pfSystemInfo(QString& text);

@@ -13,7 +13,7 @@ ErrorDialogHandler& Handler()
 }
 }  // namespace
 
-void SetErrorDialogHandlerForTesting(ErrorDialogHandler handler) { Handler() = std::move(handler); }
+void SetErrorDialogHandler(ErrorDialogHandler handler) { Handler() = std::move(handler); }
 
 int16_t pfShowErrorDialog()
 {

@@ -263,6 +263,8 @@ void ZRVClass::LinkLost(const CallOutcome& outcome, bool once)
     CallCloseDown();
 }
 
+void ZRVClass::ServerLost(const QString& why) { LinkLost(CallOutcome{462, why}, true); }
+
 void ZRVClass::MessageToRQM(kernel::ZRVCollection& qcolMTXParmsTo, kernel::ZRVCollection& qcolMTXParmsFrom)
 {
     const CallOutcome outcome = Outcome([&] { Msg().MessageToRQM(qcolMTXParmsTo, qcolMTXParmsFrom); });

@@ -49,6 +49,9 @@ public:
     // The lost-link flag itself: booLostTVN answers False once the program is closing, but
     // a link lost before or during the closing still holds back the settings updates.
     bool LinkLostForGood() const { return lostLink_; }
+    // Another object's call found the settings server gone: the link-loss road, once (the
+    // box that tells of it, then the orderly close).
+    void ServerLost(const QString& why);
 
     QString strCallingProgram();
     void Let_strCallingProgram(const QString& value);

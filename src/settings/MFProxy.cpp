@@ -48,6 +48,21 @@ void MFStatus(const QString& line)
         util::Add_status(kLevel, line);
 }
 
+// A call on the request object. The settings server gone (462: its link closed, broke or
+// stayed silent past the wait) is the session's lost-server road, told once before the
+// orderly close, not an error of the member; any other failure reaches the member's handler.
+template <class Call>
+void ToServer(Call&& call)
+{
+    try {
+        call();
+    } catch (const rt::RuntimeError& e) {
+        if (e.Number() != kErrServerGone)
+            throw;
+        ServerLost(e.Description());
+    }
+}
+
 QString T(const QByteArray& bytes) { return rt::FromCp1252(bytes); }
 QString Dec(long long n) { return QString::number(n); }
 
@@ -260,8 +275,13 @@ int32_t MFProxy::AddSettingsRequest(const QByteArray& pstrSection, const QByteAr
         SettingsStatus([&] { return RequestLine("AddSettingsRequest", row); });
         if (!mRQMRequest)
             rt::Raise(kErrNoObject);
-        result = mRQMRequest->AddSettingsRequest(row, pbooClearPrevious);
-        pending_.push_back({row.UserID, row.AppID, row.ModID, row.Section, row.Key});
+        bool asked = false;
+        ToServer([&] {
+            result = mRQMRequest->AddSettingsRequest(row, pbooClearPrevious);
+            asked = true;
+        });
+        if (asked)
+            pending_.push_back({row.UserID, row.AppID, row.ModID, row.Section, row.Key});
     });
     return result;
 }
@@ -277,7 +297,13 @@ void MFProxy::GetRequestedSettings(bool booWait, int32_t lngSeconds)
     try {
         if (!mRQMRequest)
             rt::Raise(kErrNoObject);
-        mRQMRequest->GetRequestedSettings();
+        bool sent = false;
+        ToServer([&] {
+            mRQMRequest->GetRequestedSettings();
+            sent = true;
+        });
+        if (!sent)
+            return;
         // The answer's events come from the event loop, after this call has returned.
         sends_.push_back(Send{std::move(pending_), {}});
         pending_.clear();
@@ -520,7 +546,7 @@ int32_t MFProxy::ADDMF(const QByteArray& pstrName, const QByteArray& pstrExtraDa
     frame.Do(100, [&] {
         if (!mRQMRequest)
             rt::Raise(kErrNoObject);
-        result = mRQMRequest->ADDMF(pstrName, pstrExtraData, pstrNameSuffix);
+        ToServer([&] { result = mRQMRequest->ADDMF(pstrName, pstrExtraData, pstrNameSuffix); });
     });
     return result;
 }
@@ -671,7 +697,7 @@ void MFProxy::GetRequestedMF(bool booRefreshFile)
     frame.Do(100, [&] {
         if (!mRQMRequest)
             rt::Raise(kErrNoObject);
-        mRQMRequest->GetRequestedMF(booRefreshFile);
+        ToServer([&] { mRQMRequest->GetRequestedMF(booRefreshFile); });
     });
 }
 
@@ -685,7 +711,7 @@ std::shared_ptr<kernel::ZRVCollection> MFProxy::GetMF(const QByteArray& pstrName
     frame.Do(100, [&] {
         if (!mRQMRequest)
             rt::Raise(kErrNoObject);
-        result = mRQMRequest->GetMF(pstrName);
+        ToServer([&] { result = mRQMRequest->GetMF(pstrName); });
     });
     return result;
 }

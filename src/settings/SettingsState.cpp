@@ -21,6 +21,14 @@ void ReleaseMFProxy()
     rt::DestroyWhenIdle([held]() mutable { held.reset(); });
 }
 
+void ServerLost(const QString& why)
+{
+    // A copy: the road ends the program, and with it what holds the hook.
+    const std::function<void(const QString&)> road = Settings().ServerLost;
+    if (road)
+        road(why);
+}
+
 bool SettingsLinkLost()
 {
     try {

@@ -25,6 +25,10 @@ struct SettingsState {
     // booLostTVN of the session object: true once the link to the settings server is
     // gone for good. Not lost while nothing is plugged in.
     std::function<bool()> booLostTVN;
+
+    // The session's link-loss road, for a call of the proxy that found the settings server
+    // gone. Empty until the start-up chain installs it.
+    std::function<void(const QString& why)> ServerLost;
 };
 
 SettingsState& Settings();
@@ -34,6 +38,8 @@ void ReleaseMFProxy();
 // Whether the link to the settings server is gone for good (booLostTVN; a failing answer
 // counts as not lost).
 bool SettingsLinkLost();
+// Takes the session's link-loss road (nothing while none is installed).
+void ServerLost(const QString& why);
 // A fresh state (tests): releases the proxy and drops the hooks.
 void ResetSettingsForTesting();
 

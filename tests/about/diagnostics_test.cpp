@@ -272,13 +272,13 @@ TEST_F(DiagTest, ARequestThatCannotGoIsReportedAndWaitsForNothing)
     Tab(4);
     errortrap::DavuZedi().fsDisabled = 0;
     int dialogs = 0;
-    errortrap::SetErrorDialogHandlerForTesting([&] {
+    errortrap::SetErrorDialogHandler([&] {
         ++dialogs;
         return static_cast<int16_t>(0);
     });
     SetBoxes("2", "20");
     Control<QPushButton>(QStringLiteral("cmdDiag(3)"))->click();
-    errortrap::SetErrorDialogHandlerForTesting({});
+    errortrap::SetErrorDialogHandler({});
     EXPECT_EQ(dialogs, 1);
     EXPECT_EQ(errortrap::DavuZedi().fsLastError.Number, 5);
     EXPECT_TRUE(sent_.empty()) << "no wait for a request that did not go";

@@ -362,7 +362,7 @@ TEST_F(FrmAboutTest, WebPageClicksTheTestErrorAndSystemInformation)
     });
     int dialogs = 0;
     errortrap::DavuZedi().fsDisabled = 0;
-    errortrap::SetErrorDialogHandlerForTesting([&] {
+    errortrap::SetErrorDialogHandler([&] {
         ++dialogs;
         return static_cast<int16_t>(0);
     });
@@ -385,7 +385,7 @@ TEST_F(FrmAboutTest, WebPageClicksTheTestErrorAndSystemInformation)
     EXPECT_EQ(testsupport::MsgBoxes().Shown()[0].title, QStringLiteral("Test Davuzedi Error"));
     EXPECT_EQ(dialogs, 1);
     EXPECT_EQ(errortrap::DavuZedi().fsLastError.Number, 11);
-    errortrap::SetErrorDialogHandlerForTesting({});
+    errortrap::SetErrorDialogHandler({});
 
     // No machine hive names a system-information program: the user is told so.
     testsupport::MsgBoxes().Answer(shell::ResultOK);

@@ -73,7 +73,7 @@ protected:
         about::SetWindowServices({});
         printing::CurrentPrinter().SetSinkForTesting(std::make_shared<printing::RecordingSink>());
         rt::SetAtomicWriteFailureForTesting({});
-        errortrap::SetErrorDialogHandlerForTesting({});
+        errortrap::SetErrorDialogHandler({});
         session::ReleaseZRVClass();
         ui::ResetCaptureForTesting();
         errortrap::ResetForTesting();
@@ -116,7 +116,7 @@ TEST_F(ScreenToolsTest, APrinterFailureGoesDownTheErrorRoad)
     printing::CurrentPrinter().SetSinkForTesting(sink);
     errortrap::DavuZedi().fsDisabled = 0;
     int dialogs = 0;
-    errortrap::SetErrorDialogHandlerForTesting([&] {
+    errortrap::SetErrorDialogHandler([&] {
         ++dialogs;
         return static_cast<int16_t>(0);
     });

@@ -50,7 +50,7 @@ protected:
         ini.close();
         errortrap::ResetForTesting();
         errortrap::fsSTART();
-        errortrap::SetErrorDialogHandlerForTesting([this] {
+        errortrap::SetErrorDialogHandler([this] {
             ++reports_;
             return int16_t(0);
         });
@@ -63,7 +63,7 @@ protected:
     {
         answerer_.reset();
         MainWindowTest::TearDown();
-        errortrap::SetErrorDialogHandlerForTesting({});
+        errortrap::SetErrorDialogHandler({});
         errortrap::SetProgramStarterForTesting({});
         errortrap::ResetForTesting();
         kernel::CommandLineParms().ParseLine(QString());

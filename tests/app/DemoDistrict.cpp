@@ -7,6 +7,9 @@
 #include "util/ProcessLookup.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QDeadlineTimer>
 #include <QEvent>
 #include <QFile>
@@ -91,7 +94,7 @@ void SettleReleased()
 {
     for (int i = 0; i < 5; ++i) {
         PumpUntil([] { return false; }, 20);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        testsupport::SettleDeferredDeletes();
     }
 }
 
@@ -182,6 +185,13 @@ SkarnelProcess::SkarnelProcess(DemoDistrict& district, const QStringList& extra,
     env.insert(QStringLiteral("ZRVRQM_SOCKET"), district.Suited().SocketPath());
     env.insert(QStringLiteral("ZRV_UNATTENDED"), record_);
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    // The sanitizers' reports of this process land beside its record, where the test reads
+    // them, whatever folder the run's own options name.
+    QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
+    static const QRegularExpression logPath(QStringLiteral("(^|:)log_path=[^:]*"));
+    asan.remove(logPath);
+    asan += (asan.isEmpty() ? QString() : QStringLiteral(":")) + QStringLiteral("log_path=") + dir_.filePath(QStringLiteral("asan"));
+    env.insert(QStringLiteral("ASAN_OPTIONS"), asan);
     process_.setProcessEnvironment(env);
     process_.setProcessChannelMode(QProcess::MergedChannels);
     process_.setProgram(Program());
@@ -202,11 +212,21 @@ void SkarnelProcess::Kill()
 
 SkarnelProcess::~SkarnelProcess()
 {
-    if (process_.state() == QProcess::NotRunning)
-        return;
-    // Only the process this object started, by its id.
-    ::kill(static_cast<pid_t>(process_.processId()), SIGKILL);
-    process_.waitForFinished(10000);
+    if (process_.state() != QProcess::NotRunning) {
+        // Only the process this object started, by its id.
+        ::kill(static_cast<pid_t>(process_.processId()), SIGKILL);
+        process_.waitForFinished(10000);
+    }
+    const QString reports = SanitizerReports();
+    EXPECT_TRUE(reports.isEmpty()) << "skarnel: " << reports.toStdString();
+}
+
+QString SkarnelProcess::SanitizerReports() const
+{
+    QString reports;
+    for (const QFileInfo& file : QDir(dir_.path()).entryInfoList({QStringLiteral("asan*")}, QDir::Files))
+        reports += QString::fromUtf8(ReadFile(file.filePath()));
+    return reports;
 }
 
 QStringList UnattendedLines(const QString& record, const char* kind)
@@ -228,6 +248,8 @@ QStringList MarkNames(const QString& record)
 }
 
 QStringList SkarnelProcess::Boxes() const { return UnattendedLines(record_, "BOX"); }
+
+QStringList SkarnelProcess::Errors() const { return UnattendedLines(record_, "ERROR"); }
 
 QStringList SkarnelProcess::Marks() const { return MarkNames(record_); }
 

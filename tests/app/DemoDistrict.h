@@ -100,11 +100,16 @@ public:
     bool WaitForBox(const QString& prompt, int ms);
     // The recorded boxes, "icon|title|prompt" each.
     QStringList Boxes() const;
+    // The error windows the run met, "number|description" each (answered Continue).
+    QStringList Errors() const;
     QStringList Marks() const;
     // True when the process ended by itself within the time; then its status.
     bool WaitForExit(int ms);
     int ExitCode() const { return process_.exitCode(); }
     QByteArray Output();
+    // What AddressSanitizer and LeakSanitizer reported of this process (its reports land in
+    // a folder of its own); empty for a clean run or a build without them.
+    QString SanitizerReports() const;
 
 private:
     QTemporaryDir dir_;

@@ -249,7 +249,7 @@ TEST_F(MainCommands, TheMarksRecoverWhenTheErrorHandlerLeavesTheCommand)
     errortrap::DavuZedi().fsDisabled = 0;
     int dialogs = 0;
     // Any answer but retry, go on, end or break leaves the procedure.
-    errortrap::SetErrorDialogHandlerForTesting([&] {
+    errortrap::SetErrorDialogHandler([&] {
         ++dialogs;
         return int16_t(0);
     });
@@ -269,7 +269,7 @@ TEST_F(MainCommands, TheMarksRecoverWhenTheErrorHandlerLeavesTheCommand)
     frm->mnuPop_Click(0);
     EXPECT_EQ(recorder.calls.last(), QStringLiteral("Retrieve 0 ''")) << "files open again";
 
-    errortrap::SetErrorDialogHandlerForTesting({});
+    errortrap::SetErrorDialogHandler({});
     errortrap::ResetForTesting();
 }
 

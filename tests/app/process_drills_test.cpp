@@ -15,9 +15,11 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <algorithm>
 #include <csignal>
+#include <iostream>
 #include <optional>
 
 using apptest::DemoDistrict;
@@ -125,8 +127,9 @@ TEST_F(SkarnelProcessDrills, KilledDuringATransferLosesNothingAndLeavesNoSecretB
     EXPECT_EQ(testsupport::FindSecrets(district.Host().LogPath(), apptest::HostSecrets()), QStringList());
 }
 
-// Killed while a designer window held its plain copy and an extraction ran: the next start
-// over the same data folder removes those working files, and only those. The same names in
+// Killed while a designer window held its plain copy, an extraction ran and copies were being
+// committed: the next start over the same data folder removes those working files and the
+// temporary files of the cut writes, and only those. The same names in
 // another data folder (another instance's) and the files handed to other programs stay.
 TEST_F(SkarnelProcessDrills, KilledWithADesignerOpenLeavesNoPlainCopyAfterTheNextStart)
 {
@@ -152,12 +155,18 @@ TEST_F(SkarnelProcessDrills, KilledWithADesignerOpenLeavesNoPlainCopyAfterTheNex
         otherServer + QStringLiteral("/") + designer::PlainCopyName(QStringLiteral("P0000009"), 44),
         dataFolder + QStringLiteral("/ZRVTempReportFileaB3dE9.zrv"),
         dataFolder + QStringLiteral("/ZRVTempReportFileaB3dE9.zrv.Qx7yZ1"),
+        // Local copies and a PDF whose atomic write died between its temporary name and
+        // the rename.
+        printFiles + QStringLiteral("/P0000010.txt.Ab3dE9"),
+        otherServer + QStringLiteral("/P0000011.txt.x9Y8z7"),
+        printFiles + QStringLiteral("/P0000012.pdf.Q1w2E3"),
     };
     // What must stay: a hand-off copy and a kept local copy, and the same names elsewhere.
     const QString otherFolder = otherAppData.path() + QStringLiteral("/zrv");
     const QStringList kept = {
         printFiles + QStringLiteral("/Excel1022025101530.txt"),
         printFiles + QStringLiteral("/P0999999.txt"),
+        printFiles + QStringLiteral("/P0999999.txt.bak"),
         otherFolder + QStringLiteral("/UserFiles/PrintFiles/") + designer::PlainCopyName(QStringLiteral("P0000007"), 42),
         otherFolder + QStringLiteral("/ZRVTempReportFileaB3dE9.zrv"),
     };
@@ -263,6 +272,90 @@ TEST_F(SkarnelProcessDrills, AStalledSettingsServerIsWaitedForAndALostOneIsToldB
         EXPECT_TRUE(boxes[0].contains(QLatin1String(c.why))) << boxes[0].toStdString();
         EXPECT_TRUE(boxes[0].endsWith(QStringLiteral("; the 'Skarnel' program will now close!"))) << boxes[0].toStdString();
     }
+}
+
+// The program as shipped, closed by each road the session, the host and the settings server
+// can take, at moments drawn from a seed the test prints (ZRV_DRILL_SEED gives it again;
+// ZRV_DRILL_ROUNDS repeats with fresh moments): each run ends by itself, with the road's
+// status, at most the one box that tells of a lost link, and no sanitizer report.
+TEST_F(SkarnelProcessDrills, AStartClosedByEveryRoadAtAnyMomentEndsCleanly)
+{
+    enum class Road { Closedown, Terminate, HostCut, SettingsGone, SettingsGarbage };
+    struct RoadCase {
+        Road road;
+        const char* name;
+        int status;
+    };
+    const RoadCase roads[] = {
+        {Road::Closedown, "CLOSEDOWN", 0},          {Road::Terminate, "TERMINATE", 0},
+        {Road::HostCut, "the host link cut", 0},    {Road::SettingsGone, "the settings server gone", 1},
+        {Road::SettingsGarbage, "garbage from the settings server", 1},
+    };
+    bool ok = false;
+    quint32 seed = qEnvironmentVariable("ZRV_DRILL_SEED").toUInt(&ok);
+    if (!ok)
+        seed = QRandomGenerator::global()->generate();
+    std::cout << "drill seed " << seed << " (ZRV_DRILL_SEED gives it again)" << std::endl;
+    QRandomGenerator random(seed);
+    const int rounds = std::max(1, qEnvironmentVariable("ZRV_DRILL_ROUNDS").toInt());
+
+    testsupport::HostdProcess::Options options;
+    options.users = 10;
+    options.reports = 200;
+    DemoDistrict district(options);
+    ASSERT_TRUE(district.Started()) << district.Error().toStdString();
+    for (int round = 0; round < rounds * 3; ++round)
+        for (const RoadCase& r : roads) {
+            const int moment = static_cast<int>(random.bounded(0, 2500));
+            // The start asks the host nine things before its main window shows.
+            const int step = static_cast<int>(random.bounded(1, 10));
+            const std::string drill = std::string(r.name) + " at " +
+                                      (r.road == Road::HostCut || r.road == Road::SettingsGarbage
+                                           ? "step " + std::to_string(step)
+                                           : std::to_string(moment) + " ms");
+            SCOPED_TRACE(drill);
+            if (r.road == Road::HostCut) {
+                ASSERT_TRUE(district.Host().SetFaults(QByteArray(R"([{"act": "close", "occurrence": )") +
+                                                      QByteArray::number(step) + "}]"));
+            }
+            if (r.road == Road::SettingsGarbage) {
+                ASSERT_TRUE(district.Suited().AdminOk({{"cmd", "fail"}, {"kind", "garbage"}, {"skip", step}}));
+            }
+            const auto program = std::make_unique<SkarnelProcess>(district);
+            ASSERT_TRUE(program->Started());
+            if (r.road == Road::Closedown || r.road == Road::Terminate || r.road == Road::SettingsGone) {
+                apptest::PumpUntil([] { return false; }, moment);
+                // A push reaches only a program that has joined the session: it is sent again
+                // until it does, or the program has ended some other way.
+                apptest::PumpUntil(
+                    [&] {
+                        if (program->WaitForExit(0))
+                            return true;
+                        if (r.road == Road::SettingsGone)
+                            return district.Suited().AdminOk({{"cmd", "fail"}, {"kind", "gone"}});
+                        return district.Push(r.road == Road::Closedown ? "CLOSEDOWN" : "TERMINATE");
+                    },
+                    kStartMs);
+            }
+            const bool ended = program->WaitForExit(kExitMs);
+            EXPECT_TRUE(ended) << program->Output().toStdString();
+            if (ended) {
+                // A host link cut after the main window has been shown, or a garbage answer
+                // that comes only once the start is over, still ends the run by that road.
+                EXPECT_EQ(program->ExitCode(), r.status) << program->Boxes().join('\n').toStdString();
+                EXPECT_LE(program->Boxes().size(), 1) << program->Boxes().join('\n').toStdString();
+                // The settings server gone before the session could be made is reported by the
+                // error window (429) before the no-session box; a call of the settings proxy
+                // on a link gone takes the lost-server road; nothing else is an error.
+                for (const QString& error : program->Errors())
+                    EXPECT_TRUE(r.status != 0 && error.startsWith(QLatin1String("429|"))) << error.toStdString();
+            }
+            EXPECT_EQ(program->SanitizerReports(), QString());
+            district.Host().SetFaults({});
+            district.Suited().AdminOk({{"cmd", "restore"}});
+            if (HasFatalFailure())
+                return;
+        }
 }
 
 }  // namespace

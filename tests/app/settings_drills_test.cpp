@@ -72,7 +72,7 @@ protected:
             return shell::DefaultAnswer(call);
         });
         // The error report is read and left with Continue.
-        errortrap::SetErrorDialogHandlerForTesting([this] {
+        errortrap::SetErrorDialogHandler([this] {
             told_ << QStringLiteral("the error report");
             return int16_t(0);
         });
@@ -81,7 +81,7 @@ protected:
     {
         qunsetenv("ZRVRQM_TIMEOUT_MS");
         DemoRunTest::TearDown();
-        errortrap::SetErrorDialogHandlerForTesting({});
+        errortrap::SetErrorDialogHandler({});
         testsupport::UseScriptedMsgBoxes();
     }
 

@@ -234,14 +234,14 @@ protected:
         Tabs::SetUp();
         errortrap::ResetForTesting();
         errortrap::DavuZedi().fsDisabled = 0;
-        errortrap::SetErrorDialogHandlerForTesting([this] {
+        errortrap::SetErrorDialogHandler([this] {
             ++reports;
             return answer;
         });
     }
     void TearDown() override
     {
-        errortrap::SetErrorDialogHandlerForTesting({});
+        errortrap::SetErrorDialogHandler({});
         errortrap::ResetForTesting();
         if (marker_.state() != QProcess::NotRunning) {
             marker_.kill();
@@ -305,7 +305,7 @@ TEST_F(CrashHooks, TheResultsBoxAsksHidesAndShowsTheWindowAgainOnGoOn)
 
     // Yes: the report; "go on" brings the window back, leaving keeps it hidden.
     bool visibleDuringReport = true;
-    errortrap::SetErrorDialogHandlerForTesting([&] {
+    errortrap::SetErrorDialogHandler([&] {
         ++reports;
         visibleDuringReport = frm->isVisible();
         return answer;

@@ -189,7 +189,7 @@ TEST_F(Timers, WithoutTheLinkOrTheSessionTheRestOfTheTickIsSkippedQuietly)
     errortrap::ResetForTesting();
     errortrap::DavuZedi().fsDisabled = 0;
     int reports = 0;
-    errortrap::SetErrorDialogHandlerForTesting([&] {
+    errortrap::SetErrorDialogHandler([&] {
         ++reports;
         return int16_t(2);
     });
@@ -203,7 +203,7 @@ TEST_F(Timers, WithoutTheLinkOrTheSessionTheRestOfTheTickIsSkippedQuietly)
     }
     EXPECT_EQ(reports, 0);
     session::gZRVClass = &session_;
-    errortrap::SetErrorDialogHandlerForTesting({});
+    errortrap::SetErrorDialogHandler({});
     errortrap::ResetForTesting();
 }
 

@@ -210,7 +210,7 @@ TEST_F(Toolbars, WordAndExcelFailuresGiveTheirMessageAndTheToolbarGoesOn)
     errortrap::ResetForTesting();
     errortrap::DavuZedi().fsDisabled = 0;
     int reports = 0;
-    errortrap::SetErrorDialogHandlerForTesting([&] {
+    errortrap::SetErrorDialogHandler([&] {
         ++reports;
         return int16_t(2);
     });
@@ -246,7 +246,7 @@ TEST_F(Toolbars, WordAndExcelFailuresGiveTheirMessageAndTheToolbarGoesOn)
         frm->tbMain_ButtonClick(15);
         EXPECT_EQ(recorder.calls, QStringList{"PrintPrintFile"});
     }
-    errortrap::SetErrorDialogHandlerForTesting({});
+    errortrap::SetErrorDialogHandler({});
     errortrap::ResetForTesting();
 }
 
@@ -509,14 +509,14 @@ TEST_F(Toolbars, ThePrintFileFolderOpensAsOneArgumentWithoutAShell)
     errortrap::ResetForTesting();
     errortrap::DavuZedi().fsDisabled = 0;
     int reports = 0;
-    errortrap::SetErrorDialogHandlerForTesting([&] {
+    errortrap::SetErrorDialogHandler([&] {
         ++reports;
         return int16_t(2);
     });
     startable = false;
     frm->mnuOptions(16)->trigger();
     EXPECT_EQ(reports, 1);
-    errortrap::SetErrorDialogHandlerForTesting({});
+    errortrap::SetErrorDialogHandler({});
     errortrap::ResetForTesting();
 }
 

@@ -160,7 +160,7 @@ protected:
         util::SetStatusDisplay([this](const QString& line) {
             status << line.mid(line.indexOf(QLatin1String("    ")) + 4);
         });
-        errortrap::SetErrorDialogHandlerForTesting([this] {
+        errortrap::SetErrorDialogHandler([this] {
             ++errorDialogs;
             return int16_t(0);
         });
@@ -168,7 +168,7 @@ protected:
     void TearDown() override
     {
         util::SetStatusDisplay({});
-        errortrap::SetErrorDialogHandlerForTesting({});
+        errortrap::SetErrorDialogHandler({});
         Reset();
     }
     static void Reset()

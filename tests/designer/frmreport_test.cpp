@@ -492,7 +492,7 @@ TEST_F(DesignerTest, ACommandsErrorIsReportedUnderItsHandlerAndTheWindowStaysUsa
 {
     // Trapping on, as the built program runs; the error dialog answers Continue.
     std::vector<int16_t> shown;
-    errortrap::SetErrorDialogHandlerForTesting([&] {
+    errortrap::SetErrorDialogHandler([&] {
         shown.push_back(int16_t(errortrap::DavuZedi().fsLastError.Number));
         return int16_t(0);
     });
@@ -554,7 +554,7 @@ TEST_F(DesignerTest, ACommandsErrorIsReportedUnderItsHandlerAndTheWindowStaysUsa
         EXPECT_EQ(groups->CellValue(1, 4), QByteArray("MASK"));
         EXPECT_EQ(columns->CellValue(1, 6), QByteArray("Header"));
     }
-    errortrap::SetErrorDialogHandlerForTesting({});
+    errortrap::SetErrorDialogHandler({});
     errortrap::ResetForTesting();
 
     // The same commands work again once the folder and the printer do.

@@ -198,7 +198,7 @@ TEST_F(DesignerRunTest, ThePreviewLimitTextGoesStraightIntoThePassWithoutAnError
 {
     // The box is never left, so its own check does not run first.
     int errors = 0;
-    errortrap::SetErrorDialogHandlerForTesting([&] {
+    errortrap::SetErrorDialogHandler([&] {
         ++errors;
         return int16_t(0);
     });
@@ -225,7 +225,7 @@ TEST_F(DesignerRunTest, ThePreviewLimitTextGoesStraightIntoThePassWithoutAnError
         EXPECT_EQ(Viewer()->rtbViewReport()->Text(), c.rows);
         EXPECT_EQ(Control<QLineEdit>("txtLines")->text(), QString::fromLatin1(c.text));
     }
-    errortrap::SetErrorDialogHandlerForTesting({});
+    errortrap::SetErrorDialogHandler({});
     errortrap::ResetForTesting();
 }
 

@@ -17,7 +17,7 @@ protected:
         savedAppData_ = qgetenv("APPDATA");
         qputenv("APPDATA", appData_.path().toLocal8Bit());
         ResetForTesting();
-        SetErrorDialogHandlerForTesting([this] {
+        SetErrorDialogHandler([this] {
             dialogs++;
             return static_cast<size_t>(dialogs) <= answers.size() ? answers[static_cast<size_t>(dialogs - 1)] : int16_t(0);
         });
@@ -27,7 +27,7 @@ protected:
     }
     void TearDown() override
     {
-        SetErrorDialogHandlerForTesting({});
+        SetErrorDialogHandler({});
         SetProgramStarterForTesting({});
         ResetForTesting();
         qputenv("APPDATA", savedAppData_);

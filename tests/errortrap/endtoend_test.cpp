@@ -47,7 +47,7 @@ using EndToEnd = ErrorTrapTest;
 // exists and the net utility has taken it. A repeat of the same error ends the program.
 TEST_F(EndToEnd, FailureDialogReportHandOffThenRepeatEnds)
 {
-    SetErrorDialogHandlerForTesting({});
+    SetErrorDialogHandler({});
     SetProgramStarterForTesting([](const QString& program, const QStringList& args) {
         QProcess p;
         p.start(program, args);

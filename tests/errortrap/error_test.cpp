@@ -186,7 +186,7 @@ void PrepareRealEnd()
     rt::SetEndHandler(nullptr);
     shell::SetMsgBoxHandler([](const shell::MsgBoxCall&) { return int(shell::ResultOK); });
     errortrap::ResetForTesting();
-    errortrap::SetErrorDialogHandlerForTesting([] { return int16_t(0); });
+    errortrap::SetErrorDialogHandler([] { return int16_t(0); });
     errortrap::SetProgramStarterForTesting([](const QString&, const QStringList&) {});
 }
 

@@ -40,7 +40,7 @@ TEST_F(CrashReport, LayoutLineByLine)
     {
         TraceFrame outer("modMain", "Sub Main");
         TraceFrame inner("frmView", "Sub LoadRTB", [] { return TraceArgs().Value("intSlot", 3).Text(); });
-        SetErrorDialogHandlerForTesting([] {
+        SetErrorDialogHandler([] {
             DavuZedi().fsUserText = QStringLiteral("opening a report");
             return int16_t(0);
         });

@@ -27,7 +27,7 @@ TEST(ExtractTracing, NoReportTextReachesTracesOrReports)
     errortrap::ResetForTesting();
     errortrap::fsSTART();
     int reports = 0;
-    errortrap::SetErrorDialogHandlerForTesting([&] {
+    errortrap::SetErrorDialogHandler([&] {
         ++reports;
         return int16_t(0);
     });
@@ -69,7 +69,7 @@ TEST(ExtractTracing, NoReportTextReachesTracesOrReports)
     EXPECT_FALSE(everything.contains("CONFIDENTIAL")) << list.toStdString();
     EXPECT_FALSE(everything.contains("PUPIL")) << list.toStdString();
 
-    errortrap::SetErrorDialogHandlerForTesting({});
+    errortrap::SetErrorDialogHandler({});
     errortrap::SetProgramStarterForTesting({});
     errortrap::ResetForTesting();
     rt::SetAppPathForTesting(savedPath);

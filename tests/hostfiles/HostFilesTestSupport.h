@@ -211,7 +211,7 @@ public:
         util::Util().intStatusDisplayLevel = 9;
         util::Util().intStatusLogLevel = -1;
         util::SetStatusDisplay([this](const QString& line) { status << line; });
-        errortrap::SetErrorDialogHandlerForTesting([] { return int16_t(0); });
+        errortrap::SetErrorDialogHandler([] { return int16_t(0); });
     }
     ~Harness()
     {
@@ -220,7 +220,7 @@ public:
                 v->Window().Unload();
         testsupport::UseScriptedMsgBoxes();
         util::SetStatusDisplay({});
-        errortrap::SetErrorDialogHandlerForTesting({});
+        errortrap::SetErrorDialogHandler({});
         Reset();
     }
     Harness(const Harness&) = delete;

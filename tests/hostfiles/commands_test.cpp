@@ -148,7 +148,7 @@ TEST(Commands, DeleteErrorsOutsideTheOneFileRoadGoToTheGeneralHandler)
         SCOPED_TRACE(c.what);
         Harness h;
         int dialogs = 0;
-        errortrap::SetErrorDialogHandlerForTesting([&] {
+        errortrap::SetErrorDialogHandler([&] {
             ++dialogs;
             return int16_t(errortrap::ACTION_NEXT);
         });
@@ -168,7 +168,7 @@ TEST(Commands, DeleteErrorsOutsideTheOneFileRoadGoToTheGeneralHandler)
         EXPECT_TRUE(h.status.filter("ERROR in DeletePrintFile").isEmpty()) << h.status.join("\n").toStdString();
         EXPECT_EQ(h.w->updates, std::vector<int>{0});
         EXPECT_EQ(refreshes, c.tab == 0 ? 1 : 0);
-        errortrap::SetErrorDialogHandlerForTesting({});
+        errortrap::SetErrorDialogHandler({});
     }
 }
 

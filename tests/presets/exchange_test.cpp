@@ -574,7 +574,7 @@ TEST_F(PresetExchange, WithErrorTrappingOnRefusalsAndFailuresStillReachTheCaller
 {
     errortrap::DavuZedi().fsDisabled = 0;
     int dialogs = 0;
-    errortrap::SetErrorDialogHandlerForTesting([&] {
+    errortrap::SetErrorDialogHandler([&] {
         ++dialogs;
         return int16_t(0);
     });
@@ -600,7 +600,7 @@ TEST_F(PresetExchange, WithErrorTrappingOnRefusalsAndFailuresStillReachTheCaller
         illegal.push_back(ErrorOf([&] { bad.Get_Preset(); }));
         EXPECT_EQ(bad.Name(), QStringLiteral("KEEP"));
     }
-    errortrap::SetErrorDialogHandlerForTesting({});
+    errortrap::SetErrorDialogHandler({});
     errortrap::DavuZedi().fsDisabled = -1;
     ASSERT_TRUE(saved && loaded && refused);
     EXPECT_EQ(saved->number, rt::ClassError(656));

@@ -98,7 +98,7 @@ protected:
         util::SetStatusDisplay([this](const QString& line) { status_.push_back(line); });
         errortrap::ResetForTesting();
         errortrap::DavuZedi().fsDisabled = 0;
-        errortrap::SetErrorDialogHandlerForTesting([this] {
+        errortrap::SetErrorDialogHandler([this] {
             ++dialogs_;
             return static_cast<int16_t>(0);
         });
@@ -117,7 +117,7 @@ protected:
         util::Util().gbooClosing = false;
         util::Util().intStatusDisplayLevel = -1;
         util::SetStatusDisplay({});
-        errortrap::SetErrorDialogHandlerForTesting({});
+        errortrap::SetErrorDialogHandler({});
         errortrap::ResetForTesting();
         session::SetCloseDown(nullptr);
         session::ResetStateForTesting();

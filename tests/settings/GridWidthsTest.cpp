@@ -101,7 +101,7 @@ TEST_F(GridWidthsRead, DamagedRowsGiveDefaultsNotAnErrorAtStartUp)
 {
     StatusLines status(6);
     int dialogs = 0;
-    errortrap::SetErrorDialogHandlerForTesting([&] {
+    errortrap::SetErrorDialogHandler([&] {
         ++dialogs;
         return int16_t(0);
     });
@@ -116,7 +116,7 @@ TEST_F(GridWidthsRead, DamagedRowsGiveDefaultsNotAnErrorAtStartUp)
     EXPECT_EQ(Read("qdegItems1").size(), size_t(settings::kMaxSavedColumns));
     EXPECT_EQ(status.lines.filter("GetGridColsSizes"), QStringList({"GetGridColsSizes Column count cut to 999 for Gridname>qdegItems1<"}));
     EXPECT_EQ(dialogs, 0);
-    errortrap::SetErrorDialogHandlerForTesting({});
+    errortrap::SetErrorDialogHandler({});
 
     // Without the proxy the list is only cleared.
     Settings().gMFProxy.reset();

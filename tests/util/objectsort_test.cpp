@@ -78,7 +78,7 @@ protected:
     void SetUp() override
     {
         errortrap::ResetForTesting();
-        errortrap::SetErrorDialogHandlerForTesting([this] {
+        errortrap::SetErrorDialogHandler([this] {
             ++dialogs;
             return int16_t(0);
         });
@@ -91,7 +91,7 @@ protected:
     {
         util::SetStatusDisplay({});
         util::ResetUtilForTesting();
-        errortrap::SetErrorDialogHandlerForTesting({});
+        errortrap::SetErrorDialogHandler({});
         errortrap::ResetForTesting();
     }
 

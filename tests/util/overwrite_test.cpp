@@ -86,7 +86,7 @@ protected:
     void SetUp() override
     {
         errortrap::ResetForTesting();
-        errortrap::SetErrorDialogHandlerForTesting([this] {
+        errortrap::SetErrorDialogHandler([this] {
             ++dialogs;
             return int16_t(0);
         });
@@ -112,7 +112,7 @@ protected:
     {
         handler.reset();
         window.reset();
-        errortrap::SetErrorDialogHandlerForTesting({});
+        errortrap::SetErrorDialogHandler({});
         errortrap::ResetForTesting();
     }
 

@@ -17,7 +17,7 @@ protected:
     void SetUp() override
     {
         errortrap::ResetForTesting();
-        errortrap::SetErrorDialogHandlerForTesting([this] {
+        errortrap::SetErrorDialogHandler([this] {
             ++dialogs;
             return answer;
         });
@@ -25,7 +25,7 @@ protected:
     }
     void TearDown() override
     {
-        errortrap::SetErrorDialogHandlerForTesting({});
+        errortrap::SetErrorDialogHandler({});
         errortrap::SetProgramStarterForTesting({});
         errortrap::ResetForTesting();
     }
