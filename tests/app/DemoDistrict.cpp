@@ -176,7 +176,8 @@ bool DemoDistrict::Push(const QByteArray& command)
 
 QString SkarnelProcess::Program() { return rt::App().Path + QStringLiteral("/skarnel"); }
 
-SkarnelProcess::SkarnelProcess(DemoDistrict& district, const QStringList& extra, const QString& appData)
+SkarnelProcess::SkarnelProcess(DemoDistrict& district, const QStringList& extra, const QString& appData,
+                               const QStringList& wrapper)
 {
     record_ = dir_.filePath(QStringLiteral("unattended.txt"));
     appData_ = appData.isEmpty() ? dir_.filePath(QStringLiteral("appdata")) : appData;
@@ -194,10 +195,16 @@ SkarnelProcess::SkarnelProcess(DemoDistrict& district, const QStringList& extra,
     env.insert(QStringLiteral("ASAN_OPTIONS"), asan);
     process_.setProcessEnvironment(env);
     process_.setProcessChannelMode(QProcess::MergedChannels);
-    process_.setProgram(Program());
-    process_.setArguments(QStringList{QStringLiteral("SID=") + QString::fromLatin1(DemoDistrict::SessionId()),
-                                      QStringLiteral("PoRt=") + district.Host().PortText()} +
-                          extra);
+    const QStringList arguments = QStringList{QStringLiteral("SID=") + QString::fromLatin1(DemoDistrict::SessionId()),
+                                              QStringLiteral("PoRt=") + district.Host().PortText()} +
+                                  extra;
+    if (wrapper.isEmpty()) {
+        process_.setProgram(Program());
+        process_.setArguments(arguments);
+    } else {
+        process_.setProgram(wrapper.first());
+        process_.setArguments(wrapper.mid(1) + QStringList{Program()} + arguments);
+    }
     process_.start();
     started_ = process_.waitForStarted(20000);
 }

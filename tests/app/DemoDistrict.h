@@ -83,7 +83,9 @@ class SkarnelProcess {
 public:
     // Starts the built program with the session id and the host's port, and `extra`; its data
     // folder's parent (APPDATA) is `appData` when given, else a folder of its own.
-    SkarnelProcess(DemoDistrict& district, const QStringList& extra = {}, const QString& appData = {});
+    // `wrapper`, when given, is the command that starts the program ("unshare", its options).
+    SkarnelProcess(DemoDistrict& district, const QStringList& extra = {}, const QString& appData = {},
+                   const QStringList& wrapper = {});
     ~SkarnelProcess();
     SkarnelProcess(const SkarnelProcess&) = delete;
     SkarnelProcess& operator=(const SkarnelProcess&) = delete;

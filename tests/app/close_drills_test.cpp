@@ -62,7 +62,7 @@ const char* RoadName(Road road)
     case Road::HostCut: return "the host link cut";
     case Road::SettingsClosed: return "the settings server closing its link";
     case Road::SettingsStopped: return "the settings server stopped past its wait";
-    case Road::SettingsGarbage: return "garbage from the settings server";
+    case Road::SettingsGarbage: return "a broken answer from the settings server";
     }
     return "";
 }
@@ -312,9 +312,11 @@ protected:
         bool taken = false;
         const int requestsBefore = static_cast<int>(apptest::RequestCodes(district_->Host().Log()).size());
         if (road == Road::SettingsGarbage || road == Road::SettingsClosed) {
-            // The server breaks its answer to the step-th call the program makes.
-            ASSERT_TRUE(district_->Suited().AdminOk(
-                {{"cmd", "fail"}, {"kind", road == Road::SettingsGarbage ? "garbage" : "close"}, {"skip", step}}));
+            // The server breaks its answer to the step-th call the program makes: bytes that
+            // are no frame, a length of 2 GiB or just past the largest frame, half a frame.
+            static const char* const kBroken[] = {"garbage", "hugelength", "oversize", "cut"};
+            const char* kind = road == Road::SettingsClosed ? "close" : kBroken[Draw(0, 3)];
+            ASSERT_TRUE(district_->Suited().AdminOk({{"cmd", "fail"}, {"kind", kind}, {"skip", step}}));
             taken = true;
         } else {
             QObject::connect(&watch, &QTimer::timeout, [&] {
@@ -384,7 +386,7 @@ protected:
 
     // A command started on the shown program and closed by the road `delayMs` later, from
     // inside whatever the command is doing then.
-    void CommandDrill(Command command, Road road, int delayMs)
+    void CommandDrill(Command command, Road road, int delayMs, bool roadFirst = false)
     {
         const std::string drill = std::string(RoadName(road)) + " " + std::to_string(delayMs) + " ms into " +
                                   CommandName(command);
@@ -408,6 +410,10 @@ protected:
             view = apptest::ArrivedInSlotOne(kChainMs);
             ASSERT_NE(view, nullptr) << drill;
         }
+        QTimer roadTimer;
+        bool taken = false;
+        if (roadFirst)
+            TakeWhenItCan(road, roadTimer, taken);
         bool started = false;
         // The command runs from the event loop, as a person's click does, so that its modal
         // windows and waits are below the road when it is taken.
@@ -430,9 +436,8 @@ protected:
                 break;
             }
         });
-        QTimer roadTimer;
-        bool taken = false;
-        QTimer::singleShot(delayMs, [&] { TakeWhenItCan(road, roadTimer, taken); });
+        if (!roadFirst)
+            QTimer::singleShot(delayMs, [&] { TakeWhenItCan(road, roadTimer, taken); });
         PumpUntil([&] { return started; }, kChainMs);
         ExpectClosedBy(road, drill);
     }
@@ -515,6 +520,35 @@ TEST_F(CloseDrillsOnHost, StartUpClosedByASettingsServerThatBreaksItsAnswer)
             if (HasFatalFailure())
                 return;
         }
+    }
+}
+
+// Each way a settings server can break its answer, at the start's fourth answer (the one that
+// opens the session): the user is told of the lost server and the program closes in order.
+TEST_F(CloseDrillsOnHost, EveryBrokenAnswerAtTheFourthCallEndsTheStartInOrder)
+{
+    ASSERT_TRUE(StartDrillDistrict()) << district_->Error().toStdString();
+    for (const char* kind : {"close", "garbage", "hugelength", "oversize", "cut"}) {
+        SCOPED_TRACE(kind);
+        ReadyForNextStart();
+        ASSERT_TRUE(district_->Suited().AdminOk({{"cmd", "fail"}, {"kind", kind}, {"skip", 3}}));
+        modMain::Main(DrillArguments());
+        ExpectClosedBy(Road::SettingsClosed, std::string(kind) + " at the fourth answer");
+        if (HasFatalFailure())
+            return;
+    }
+}
+
+// Select User(s) with the settings server stopped first, as a loaded machine can leave it, and
+// the question about loading every user answered No: the lost server is told, and after it no
+// user window opens and the run ends.
+TEST_F(CloseDrillsOnHost, SelectUsersWithTheSettingsServerStoppedOpensNothingAfterTheClose)
+{
+    ASSERT_TRUE(StartDrillDistrict()) << district_->Error().toStdString();
+    for (int round = 0; round < Rounds(); ++round) {
+        CommandDrill(Command::SelectUsers, Road::SettingsStopped, 0, true);
+        if (HasFatalFailure())
+            return;
     }
 }
 

@@ -122,6 +122,15 @@ TEST_F(HostFaultDrills, AFullDiskLosesNothing)
         after.closeDowns = EndsOfRun();
         testsupport::ExpectNothingLost(after, name);
         EXPECT_FALSE(QFile::exists(pdfTarget)) << "a PDF cut short by the full disk";
+        if (c.road == Road::Retrieve) {
+            // The copy that could not be written is told in one box, which comes once the reply
+            // is handled, and no viewer stands empty.
+            const auto saidSo = [&] { return told_.filter(QStringLiteral("could not be saved on this computer")).size(); };
+            PumpUntil([&] { return saidSo() >= 1; }, 5000);
+            EXPECT_EQ(saidSo(), 1) << told_.join(" | ").toStdString();
+            for (int slot = 1; slot <= 9; ++slot)
+                EXPECT_EQ(viewer::ViewerOfSlot(slot), nullptr) << "an empty viewer in slot " << slot;
+        }
         UnloadOutputWindows();
     }
     hostlink::HostLink().gPrintFileFolder = ownFolder;

@@ -10,8 +10,10 @@
 
 #include <QFile>
 #include <QJsonObject>
+#include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <memory>
 
 using apptest::DemoDistrict;
@@ -144,6 +146,37 @@ TEST_F(SkarnelProcessTest, OneInstanceRunsPerDataFolder)
     SkarnelProcess next(district, {}, folder);
     EXPECT_TRUE(next.WaitForMark(QStringLiteral("settings"), kStartMs)) << next.Output().toStdString();
     EXPECT_TRUE(next.Boxes().isEmpty()) << next.Boxes().join('\n').toStdString();
+}
+
+// Killed in a PID namespace (a container, a sandbox), where every start is process 1: the
+// next start the same way over the same data folder runs, since the kernel released the
+// killed one's lock; a number in the lock file decides nothing.
+TEST_F(SkarnelProcessTest, AHolderKilledInAPidNamespaceFreesTheFolder)
+{
+    const QStringList inNamespace = {QStringLiteral("unshare"), QStringLiteral("--pid"), QStringLiteral("--fork"),
+                                     QStringLiteral("--mount-proc"), QStringLiteral("--kill-child=SIGKILL")};
+    QProcess probe;
+    probe.start(inNamespace.first(), inNamespace.mid(1) + QStringList{QStringLiteral("true")});
+    if (!probe.waitForFinished(10000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
+        GTEST_SKIP() << "no PID namespace can be made here: " << probe.readAllStandardError().toStdString();
+
+    DemoDistrict district(Demo());
+    ASSERT_TRUE(district.Started()) << district.Error().toStdString();
+    QTemporaryDir appData;
+    ASSERT_TRUE(appData.isValid());
+    {
+        SkarnelProcess first(district, {}, appData.path(), inNamespace);
+        ASSERT_TRUE(first.WaitForMark(QStringLiteral("shown"), kStartMs)) << first.Output().toStdString();
+        first.Kill();
+    }
+    // The namespace's process 1 goes with the command that made it, a moment later.
+    apptest::PumpUntil([] { return false; }, 500);
+    SkarnelProcess next(district, {}, appData.path(), inNamespace);
+    EXPECT_TRUE(next.WaitForMark(QStringLiteral("shown"), kStartMs)) << next.Output().toStdString();
+    EXPECT_TRUE(next.Boxes().isEmpty()) << next.Boxes().join('\n').toStdString();
+    ASSERT_TRUE(district.Push("TERMINATE"));
+    EXPECT_TRUE(next.WaitForExit(kExitMs)) << next.Output().toStdString();
+    EXPECT_EQ(next.ExitCode(), 0);
 }
 
 }  // namespace
