@@ -225,7 +225,10 @@ bool FirstSettingsRun()
         util::Add_status(1, QStringLiteral("Connectiong to TOLQA Server"));
         Splash(20, QStringLiteral("Skarnel - Done getting settings - Connect to server..."));
     });
-
+    // The look-back box and the progress window let events run: a shutdown begun meanwhile
+    // has released the link and the session, and no connection is made for it.
+    if (Closing())
+        return false;
     if (!hostlink::gSocketPVRT || !session::gZRVClass) {
         CloseDown();
         return false;
@@ -258,7 +261,9 @@ bool FirstSettingsRun()
     MarkStartup("ready");
     bool mismatch = false;
     frame.Do(150, [&] { mismatch = hostlink::ServerVersionMismatch(); });
-    if (mismatch || Closing()) {
+    if (Closing())
+        return false;
+    if (mismatch) {
         shell::MsgBox(QString::fromLatin1(kBadVersionText), shell::Critical | shell::OKOnly,
                       QStringLiteral("Server Version Error"));
         CloseDown();
@@ -276,7 +281,9 @@ bool FirstSettingsRun()
         }
         util::Add_status(0, QStringLiteral("Current Version Date:") + s.gstrVersionDate);
     });
-    if (Closing() || !hostlink::gSocketPVRT) {
+    if (Closing())
+        return false;
+    if (!hostlink::gSocketPVRT) {
         CloseDown();
         return false;
     }
@@ -341,6 +348,8 @@ void DoneGettingMF()
         return;
     app::StartupGlobals& s = app::State();
     frame.Do(100, [] { Splash(15, QStringLiteral("Skarnel - Process MasterFiles...")); });
+    if (Closing())
+        return;
 
     auto selection = std::make_shared<kernel::ZRVCollection>();
     std::shared_ptr<kernel::ZRVCollection> records;
@@ -377,6 +386,8 @@ void DoneGettingMF()
         Splash(16, QStringLiteral("Skarnel - Send request for settings..."));
         util::Add_status(0, QStringLiteral("** RQM READY - Sending settings requests **"));
     });
+    if (Closing())
+        return;
     if (!frame.Do(140, [] {
             settings::MFProxy* proxy = Proxy();
             session::SessionServices* z = session::gZRVClass;

@@ -119,7 +119,7 @@ void frmMain::Form_Load()
     // The progress window lets events run: a shutdown begun meanwhile takes this window
     // away, and then the load has nothing left to do.
     QPointer<frmMain> self(this);
-    auto ended = [&] { return !self || Closing(); };
+    auto ended = [&] { return !controls::IsLoaded(self) || Closing(); };
 
     // The host link's replies reach the window from its load on.
     InstallHostLinkPorts();

@@ -89,7 +89,9 @@ void WatchForSettings()
             return;
         util::Add_status(1, QString::fromLatin1(kSettingsTimedOutText));
         shell::MsgBox(QString::fromLatin1(kSettingsTimedOutText), shell::Critical | shell::OKOnly);
-        CloseDown();
+        // Another road may have closed the program while the box stood open.
+        if (!Closing())
+            CloseDown();
     });
     watch->start();
 }

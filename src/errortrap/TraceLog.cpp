@@ -13,6 +13,7 @@
 #include <QIODevice>
 #include <QList>
 #include <QLocalSocket>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 #include <algorithm>
@@ -85,11 +86,12 @@ int AskMonitor(QLocalSocket& socket, const QByteArray& message)
 void MonitorPause()
 {
     State& s = DavuZedi();
-    std::vector<QWidget*> disabled;
+    // Held by QPointer: a box, a menu or a tip may be deleted while the pause lets events run.
+    std::vector<QPointer<QWidget>> disabled;
     for (QWidget* w : QApplication::topLevelWidgets()) {
         if (w->isVisible() && w->isEnabled()) {
             w->setEnabled(false);
-            disabled.push_back(w);
+            disabled.emplace_back(w);
         }
     }
     for (;;) {
@@ -99,8 +101,9 @@ void MonitorPause()
         if (!s.fsMonitorWindow || AskMonitor(*s.fsMonitorWindow, "Q 2\n") != 0)
             break;
     }
-    for (QWidget* w : disabled)
-        w->setEnabled(true);
+    for (const QPointer<QWidget>& w : disabled)
+        if (w)
+            w->setEnabled(true);
 }
 
 }  // namespace

@@ -181,6 +181,10 @@ void CSocketPVRT::Apply(const HostRequest& request)
 
 void CSocketPVRT::Send(const HostRequest& request)
 {
+    // Once the shutdown has begun its own request ("98") is the last one the host gets: a
+    // command or a reply handler still running then asks for nothing more.
+    if (util::Util().gbooClosing && !request.Value(Field::cmd).startsWith("98"))
+        return;
     Apply(request);
     if (request.Value(Field::cmd) == "04") {
         reportListWaiting_ = true;
@@ -262,6 +266,12 @@ void CSocketPVRT::RunQueued()
 {
     runScheduled_ = false;
     while (!afterReply_.empty() && !booProcessingReply) {
+        // What a reply left to do after it (a box, the next transfer, a refresh) is let go
+        // once the shutdown has begun, also when an earlier call began it.
+        if (util::Util().gbooClosing) {
+            afterReply_.clear();
+            return;
+        }
         std::function<void()> call = std::move(afterReply_.front());
         afterReply_.pop_front();
         call();

@@ -10,6 +10,7 @@
 #include "platform/runtime/Events.h"
 #include "platform/runtime/Strings.h"
 #include "util/Status.h"
+#include "util/UtilState.h"
 
 #include <QByteArray>
 #include <QIODevice>
@@ -46,6 +47,8 @@ void CSocketPVRT::Reply10(const sockets::udtMessageHeader& MH, const QByteArray&
     if (MH.status == "01") {
         ReplyStep([&] { console.SetMessagePanel(QStringLiteral("Processing command.")); });
         ReplyStep([] { rt::DoEvents(); });
+        if (util::Util().gbooClosing)
+            return;
         ReplyStep([&] { console.SetResultsVisible(false); });
         ReplyStep([&] { console.SetResultsText(QByteArray()); });
         strCommandOutput.clear();

@@ -16,6 +16,7 @@
 #include "platform/runtime/Strings.h"
 #include "platform/shell/MsgBox.h"
 #include "util/Status.h"
+#include "util/UtilState.h"
 
 #include <QByteArray>
 #include <QString>
@@ -24,6 +25,10 @@
 namespace hostlink {
 
 namespace {
+
+// The progress window, the boxes and the sort let events run: a shutdown begun meanwhile
+// ends the reply's work there (no window, no tab handler, no request).
+bool Closing() { return util::Util().gbooClosing; }
 
 // Runs a step of the new-files refresh: a failing step is skipped without a report.
 void SilentStep(const std::function<void()>& step)
@@ -114,6 +119,8 @@ void CSocketPVRT::Reply04End()
             rt::DoEvents();
         });
     });
+    if (Closing())
+        return;
     const bool none = g.gPrintFiles.size() <= 1;
     if (none) {
         ReplyStep([&] {
@@ -134,6 +141,8 @@ void CSocketPVRT::Reply04End()
         });
     }
     ReplyStep([&] { feedback.SetSplash(QStringLiteral("Skarnel - Done sorting files - loading grid"), 97); });
+    if (Closing())
+        return;
     ReplyStep([&] { main.SetGridVisible(0, true); });
     ReplyStep([&] { Browser().SetupTree(); });
     if (none)
@@ -146,6 +155,8 @@ void CSocketPVRT::Reply04End()
     if (!g.gbooMainShown)
         ReplyStep([&] { feedback.MakeMainWindowAlwaysTopThenNormal(); });
     ReplyStep([] { rt::DoEvents(); });
+    if (Closing())
+        return;
     ReplyStep([&] { main.SetTab(g.glngCurrentTab); });
     ReplyStep([&] { main.SSTabItems_Click(g.glngCurrentTab); });
     if (!quiet)
@@ -181,6 +192,8 @@ void CSocketPVRT::Reply04Failed(const QString& why)
     ReplyStep([&] { main.SetTreeVisible(false); });
     ReplyStep([&] { main.Show(); });
     ReplyStep([] { rt::DoEvents(); });
+    if (Closing())
+        return;
     ReplyStep([&] { main.SSTabItems_Click(0); });
     ReplyStep([&] {
         util::Add_status(1, why.isEmpty() ? QStringLiteral("ERROR retrieving user files!!!")
@@ -215,13 +228,25 @@ void CSocketPVRT::Reply07(const sockets::udtMessageHeader& MH, const QByteArray&
         MainWindowPort& main = MainWindow();
         FeedbackPort& feedback = Feedback();
         const QString found = QStringLiteral("New files found - Refreshing..");
+        // Once the shutdown has begun nothing is refreshed and no timer or tray icon comes
+        // back; a wait for this reply still ends.
+        auto ended = [&] {
+            if (!Closing())
+                return false;
+            g.gbooServerReplied = true;
+            return true;
+        };
         ReplyStep([&] { g.gstrNewestFileMark = strInfo; });
         SilentStep([&] { main.SetTimer1(false); });
         SilentStep([] { rt::DoEvents(); });
+        if (ended())
+            return;
         SilentStep([&] { main.SetStatusMess(found, 2, 5); });
         SilentStep([&] { History().Add_History_Line(found); });
         SilentStep([] { Browser().AddUserToList(); });
         SilentStep([] { Browser().RefreshFiles(false); });
+        if (ended())
+            return;
         SilentStep([&] { main.GridColumn(0, 8); });
         SilentStep([&] { main.SetTimer1(true); });
         if (g.gNewFilesShowTop == 1) {
@@ -232,6 +257,8 @@ void CSocketPVRT::Reply07(const sockets::udtMessageHeader& MH, const QByteArray&
             SilentStep([&] { feedback.MakeMainWindowAlwaysTopThenNormal(); });
             SilentStep([] { rt::DoEvents(); });
         }
+        if (ended())
+            return;
         if (g.gNewFilesPopUp == 1) {
             SilentStep([&] { feedback.AddTrayIcon(QStringLiteral("Skarnel")); });
             SilentStep([&] {

@@ -13,6 +13,7 @@
 #include "platform/runtime/Strings.h"
 #include "util/MStringSortRoutines.h"
 #include "util/Status.h"
+#include "util/UtilState.h"
 
 #include <QByteArray>
 #include <QDate>
@@ -146,6 +147,9 @@ void CSocketPVRT::Reply06End()
         // Start-up: the report-file index and the first new-files check follow.
         ReplyStep([&] { main.SetEnabled(true); });
         ReplyStep([] { Startup().SetUser(); });
+        // Its progress window lets events run: nothing more once the shutdown has begun.
+        if (util::Util().gbooClosing)
+            return;
         ReplyStep([&] { feedback.EnableAllForms(false); });
         ReplyStep([&] { SendNewFilesCheck(); });
         ReplyStep([&] { main.SetTreeVisible(true); });
@@ -166,6 +170,8 @@ void CSocketPVRT::Reply06EndWithoutGrid()
     if (!main.Visible() || !main.Enabled()) {
         ReplyStep([&] { main.SetEnabled(true); });
         ReplyStep([] { Startup().SetUser(); });
+        if (util::Util().gbooClosing)
+            return;
         ReplyStep([&] { SendNewFilesCheck(); });
         ReplyStep([&] { main.SetTreeVisible(true); });
         ReplyStep([&] { main.SetGridVisible(0, true); });

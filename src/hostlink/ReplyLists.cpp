@@ -11,6 +11,7 @@
 #include "platform/runtime/RuntimeError.h"
 #include "platform/runtime/Strings.h"
 #include "session/SessionSeam.h"
+#include "util/UtilState.h"
 
 #include <QByteArray>
 #include <QString>
@@ -105,9 +106,11 @@ void CSocketPVRT::Reply13(const sockets::udtMessageHeader& MH, const QByteArray&
     HostLinkState& g = HostLink();
     const qint64 width = NumericValue(MH.RecordWidth);
     if (MH.OptionIn == "01") {
-        std::vector<QByteArray>& names = PrintDialog().gProfileNames();
+        // Looked up at each use: the records let events run, and the print dialog's port
+        // (which holds the names) may be put in place anew meanwhile.
+        auto names = []() -> std::vector<QByteArray>& { return PrintDialog().gProfileNames(); };
         if (MH.status == "01") {
-            ReplyStep([&] { names.assign(1, QByteArray()); });
+            ReplyStep([&] { names().assign(1, QByteArray()); });
         } else if (MH.status == "02") {
             const qint64 count = RecordsIn(MH, strInfo, width);
             for (lngRecordNo = 1; lngRecordNo <= count; ++lngRecordNo) {
@@ -116,19 +119,23 @@ void CSocketPVRT::Reply13(const sockets::udtMessageHeader& MH, const QByteArray&
                 if (RecordSlice(strInfo, width, lngRecordNo).isEmpty())
                     continue;
                 const qint64 start = width * (lngRecordNo - 1);
-                ReplyStep([&] { names.push_back(strInfo.mid(start, 32)); });
+                ReplyStep([&] { names().push_back(strInfo.mid(start, 32)); });
             }
         } else if (MH.status == "03") {
             ReplyStep([&] {
                 // Upper-cased, by character codes; equal texts never change places. Element 0
                 // stays empty: the exchange uses its own space.
-                const size_t last = names.size() - 1;
+                std::vector<QByteArray>& list = names();
+                const size_t last = list.size() - 1;
                 for (size_t i = 1; i + 1 <= last; ++i)
                     for (size_t j = i + 1; j <= last; ++j)
-                        if (rt::StrComp(rt::UCase(names[i]), rt::UCase(names[j])) > 0)
-                            std::swap(names[i], names[j]);
+                        if (rt::StrComp(rt::UCase(list[i]), rt::UCase(list[j])) > 0)
+                            std::swap(list[i], list[j]);
             });
             ReplyStep([&] { Feedback().SetSplash(QStringLiteral("Skarnel - Request user list..."), 38); });
+            // The windows stay as they are once the shutdown has begun.
+            if (util::Util().gbooClosing)
+                return;
             ReplyStep([&] { Feedback().EnableAllForms(false); });
             ReplyStep([&] {
                 session::SessionServices* z = session::gZRVClass;

@@ -20,6 +20,7 @@
 #include "session/SessionSeam.h"
 #include "util/SmallUtils.h"
 #include "util/Status.h"
+#include "util/UtilState.h"
 
 #include <QByteArray>
 #include <QPointer>
@@ -33,6 +34,8 @@ namespace hostlink {
 using sockets::Field;
 
 namespace {
+
+bool Closing() { return util::Util().gbooClosing; }
 
 // The message of a delete outcome, shared by 05/03 and 09/03. A status outside "01" to
 // "06" (the host could not write its index, or refused) deleted nothing.
@@ -413,18 +416,35 @@ void CSocketPVRT::Reply05(const sockets::udtMessageHeader& header, const QByteAr
             return;
         }
         lngReceivedLines = 0;
+        // The end lets events run. Once the shutdown has begun nothing of the transfer is
+        // written (the close removes the local copies), shown or handed on, and no other
+        // transfer starts.
+        auto closing = [&] {
+            if (!Closing())
+                return false;
+            ReplyStep([] { Feedback().SetBusyPointer(false); });
+            g.gsbReceivedLines.Clear();
+            g.gbooJobListingOfRow = false;
+            gate_.Reset();
+            return true;
+        };
+        auto viewerThere = [&] { return slot >= 1 && slot <= 9 && viewer.Exists(slot) && viewer.ViewButtonVisible(slot); };
         ReplyStep([] { rt::DoEvents(); });
-        const bool stillThere = slot >= 1 && slot <= 9 && viewer.Exists(slot) && viewer.ViewButtonVisible(slot);
-        if (stillThere) {
+        if (closing())
+            return;
+        if (viewerThere()) {
             ReplyStep([&] { viewer.PrepareForText(slot); });
             ReplyStep([] { rt::DoEvents(); });
+            if (closing())
+                return;
             ReplyStep([&] { Feedback().SetBusyPointer(true); });
             ReplyStep([&] { MainWindow().SetStatusMess(QStringLiteral("Accessing server... Please wait."), 1, 5); });
             // One buffer, written once, scrambled; the plain bytes stay for the viewer.
             QByteArray text;
+            bool cut = false;
             ReplyStep([&] {
                 RunConversionPassInto(g.gsbReceivedLines, text, converter_, ContextFor(t, mSockets->Server_Type()), true,
-                                      [&](qint64 i, qint64) {
+                                      [&](qint64 i, qint64 count) {
                                           if (i % 1000 != 0)
                                               return;
                                           const QString line = QStringLiteral("Writing line: ") + SignedNumber(i);
@@ -432,8 +452,29 @@ void CSocketPVRT::Reply05(const sockets::udtMessageHeader& header, const QByteAr
                                           if (viewer.Exists(slot))
                                               viewer.SetStatusText(slot, line);
                                           rt::DoEvents();
+                                          // Lines let go meanwhile (the lists reloaded) end the
+                                          // pass early: what it made is short.
+                                          cut = cut || g.gsbReceivedLines.lCount() != count;
                                       });
             });
+            if (closing())
+                return;
+            // The viewer closed while its text was being converted: its copy and its hand-off
+            // go with it, as when it had closed before the end came.
+            if (!viewerThere()) {
+                ReplyStep([] { Feedback().SetBusyPointer(false); });
+                ReplyStep([] { MainWindow().SetStatusMess(QString(), 1, 0); });
+                g.gsbReceivedLines.Clear();
+                g.gbooJobListingOfRow = false;
+                gate_.End();
+                return;
+            }
+            if (cut) {
+                ReplyStep([] { Feedback().SetBusyPointer(false); });
+                ReplyStep([] { MainWindow().SetStatusMess(QString(), 1, 0); });
+                FailTransfer(QStringLiteral("the received lines were let go before they were written"), true);
+                return;
+            }
             QString path, error;
             bool written = false;
             ReplyStep([&] { written = WriteLocalCopy(g.gPrintFileFolder, t.localName, text, &path, &error); });
@@ -465,9 +506,11 @@ void CSocketPVRT::Reply05(const sockets::udtMessageHeader& header, const QByteAr
                     if (viewer.Exists(slot))
                         viewer.SetStatusText(slot, QStringLiteral("Rendering file - please wait..."));
                 });
-                if (!t.sendFileTo.isEmpty())
+                if (!t.sendFileTo.isEmpty()) {
                     HandOff(t, path, text);
-                else
+                    if (closing())
+                        return;
+                } else {
                     ReplyStep([&] {
                         // A hidden viewer keeps its copy on disk but gets nothing shown.
                         if (viewer.Exists(slot) && viewer.Visible(slot)) {
@@ -476,6 +519,7 @@ void CSocketPVRT::Reply05(const sockets::udtMessageHeader& header, const QByteAr
                             Feedback().EnableAllForms(true);
                         }
                     });
+                }
             }
             ReplyStep([&] {
                 if (viewer.Exists(slot))
@@ -519,6 +563,9 @@ void CSocketPVRT::HandOff(const TransferContext& t, const QString& path, const Q
     // The viewer goes first: its slot is free again.
     ReplyStep([&] { Viewer().Unload(t.slot); });
     ReplyStep([] { rt::DoEvents(); });
+    // No window opens and no program starts once the shutdown has begun.
+    if (Closing())
+        return;
     const QString target = t.sendFileTo;
     if (target == QStringLiteral("Download")) {
         ReplyStep([&] {
@@ -625,6 +672,12 @@ void CSocketPVRT::Reply09(const sockets::udtMessageHeader& MH, const QByteArray&
             return;
         }
         ReplyStep([] { rt::DoEvents(); });
+        // Once the shutdown has begun no copy is written and the run goes no further.
+        if (Closing()) {
+            g.gsbReceivedLines.Clear();
+            gate_.Reset();
+            return;
+        }
         QByteArray text;
         ReplyStep([&] {
             RunConversionPassInto(g.gsbReceivedLines, text, converter_, ContextFor(t, mSockets->Server_Type()), false);

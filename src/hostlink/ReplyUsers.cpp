@@ -14,6 +14,7 @@
 #include "util/FileUtils.h"
 #include "util/MStringSortRoutines.h"
 #include "util/Status.h"
+#include "util/UtilState.h"
 
 #include <QByteArray>
 #include <QString>
@@ -71,9 +72,11 @@ void CSocketPVRT::Reply03(const sockets::udtMessageHeader& MH, const QByteArray&
 void CSocketPVRT::Reply03End()
 {
     HostLinkState& g = HostLink();
-    UserStorePort& store = UserStore();
-    ListPort& servers = store.lstServerUser();
-    ListPort& dropList = MainWindow().ZRVDLUsers();
+    // Looked up at each use: the user-selection window opened during one of the turns below
+    // puts a store of its own in place, and the one held before is gone.
+    auto store = []() -> UserStorePort& { return UserStore(); };
+    auto servers = []() -> ListPort& { return UserStore().lstServerUser(); };
+    auto dropList = []() -> ListPort& { return MainWindow().ZRVDLUsers(); };
     StartupPort& startup = Startup();
     const QByteArray own = OwnServerUser();
     const bool loadOwnOnly = NumericValue(rt::ToCp1252(g.gstrLoadUsers)) == 0;
@@ -108,11 +111,11 @@ void CSocketPVRT::Reply03End()
     // 3: the choices to keep.
     QStringList remembered;
     ReplyStep([&] {
-        for (int k = 1; k <= servers.ListCount(); ++k)
-            if (servers.Selected(k))
-                remembered.append(servers.List(k));
+        for (int k = 1; k <= servers().ListCount(); ++k)
+            if (servers().Selected(k))
+                remembered.append(servers().List(k));
     });
-    if (servers.ListCount() == 0 && !rt::Trim(g.gstrUserList).isEmpty()) {
+    if (servers().ListCount() == 0 && !rt::Trim(g.gstrUserList).isEmpty()) {
         try {
             const qint64 pieces = rt::CLng(double(g.gstrUserList.size()) / 8.0);
             for (qint64 k = 1; k <= pieces; ++k)
@@ -122,24 +125,24 @@ void CSocketPVRT::Reply03End()
         }
     }
     // 4
-    ReplyStep([&] { servers.Clear(); });
-    ReplyStep([&] { store.lstTVNUser().Clear(); });
-    ReplyStep([&] { store.lstTVNUserDesc().Clear(); });
+    ReplyStep([&] { servers().Clear(); });
+    ReplyStep([&] { store().lstTVNUser().Clear(); });
+    ReplyStep([&] { store().lstTVNUserDesc().Clear(); });
     // 5
     QString rememberedDrop;
     ReplyStep([&] {
-        if (dropList.ListIndex() > 0)
-            rememberedDrop = dropList.List(dropList.ListIndex());
+        if (dropList().ListIndex() > 0)
+            rememberedDrop = dropList().List(dropList().ListIndex());
     });
-    ReplyStep([&] { dropList.Clear(); });
-    ReplyStep([&] { dropList.AddItem(QStringLiteral("  ")); });
+    ReplyStep([&] { dropList().Clear(); });
+    ReplyStep([&] { dropList().AddItem(QStringLiteral("  ")); });
     // 6
     bool anySelected = false;
     auto addServerUser = [&](const QByteArray& name) {
-        const int item = servers.AddItem(Text(name));
-        store.AddTVNUser(name);
+        const int item = servers().AddItem(Text(name));
+        store().AddTVNUser(name);
         if (remembered.contains(Text(name))) {
-            servers.SetSelected(item, true);
+            servers().SetSelected(item, true);
             anySelected = true;
         }
     };
@@ -150,6 +153,8 @@ void CSocketPVRT::Reply03End()
         });
     // 7
     ReplyStep([] { rt::DoEvents(); });
+    if (util::Util().gbooClosing)
+        return;
     // 8: host users named by the user's own entries.
     if (loadOwnOnly) {
         ReplyStep([&] { startup.CanSeeServerUser("XXX"); });
@@ -160,38 +165,38 @@ void CSocketPVRT::Reply03End()
                 ReplyStep([&] {
                     if (slot.isEmpty())
                         return;
-                    for (int k = 1; k <= servers.ListCount(); ++k)
-                        if (rt::RTrim(servers.List(k)) == Text(slot))
+                    for (int k = 1; k <= servers().ListCount(); ++k)
+                        if (rt::RTrim(servers().List(k)) == Text(slot))
                             return;
                     addServerUser(slot);
                 });
         }
     }
     // 9
-    ReplyStep([&] { servers.SetListIndex(-1); });
+    ReplyStep([&] { servers().SetListIndex(-1); });
     ReplyStep([&] {
         if (anySelected)
             return;
-        for (int k = 1; k <= servers.ListCount(); ++k)
-            if (util::StringsAreEqual(servers.List(k), Text(own), true)) {
-                servers.SetSelected(k, true);
-                servers.SetListIndex(k);
+        for (int k = 1; k <= servers().ListCount(); ++k)
+            if (util::StringsAreEqual(servers().List(k), Text(own), true)) {
+                servers().SetSelected(k, true);
+                servers().SetListIndex(k);
                 return;
             }
     });
     // 10
-    ReplyStep([&] { store.ResetTVNListSelection(); });
+    ReplyStep([&] { store().ResetTVNListSelection(); });
     // 11
     ReplyStep([&] {
         if (startup.CanSeeServerUser(own))
-            dropList.AddItem(Text(own));
+            dropList().AddItem(Text(own));
     });
     // 12
     if (g.gstrSpoolListOption == QStringLiteral("A"))
         for (const QByteArray& name : names)
             ReplyStep([&] {
                 if (rt::RTrim(name) != rt::RTrim(own) && startup.CanSeeServerUser(name))
-                    dropList.AddItem(Text(name));
+                    dropList().AddItem(Text(name));
             });
     // 13
     if (loadOwnOnly) {
@@ -201,23 +206,26 @@ void CSocketPVRT::Reply03End()
                 continue;
             for (const QByteArray& slot : EntrySlots(g.gServerUserAccessEntries[e]))
                 ReplyStep([&] {
-                    for (int k = 1; k <= dropList.ListCount(); ++k)
-                        if (rt::RTrim(dropList.List(k)) == Text(slot))
+                    for (int k = 1; k <= dropList().ListCount(); ++k)
+                        if (rt::RTrim(dropList().List(k)) == Text(slot))
                             return;
-                    dropList.AddItem(Text(slot));
+                    dropList().AddItem(Text(slot));
                 });
         }
     }
     // 14
-    ReplyStep([&] { util::ZRVListAndTagSort(dropList, false, false); });
+    ReplyStep([&] { util::ZRVListAndTagSort(dropList(), false, false); });
     // 15
     ReplyStep([&] { Feedback().SetSplash(QStringLiteral("Skarnel - Done receiving users..."), 40); });
+    // No job listings are chosen or asked for once the shutdown has begun.
+    if (util::Util().gbooClosing)
+        return;
     // 16: the selection runs the browser's handler before this branch ends.
     bool chosen = false;
     ReplyStep([&] {
         int pick = -1;
-        for (int k = 1; k <= dropList.ListCount() && pick < 0; ++k) {
-            const QString entry = dropList.List(k);
+        for (int k = 1; k <= dropList().ListCount() && pick < 0; ++k) {
+            const QString entry = dropList().List(k);
             if (!rt::Trim(rememberedDrop).isEmpty()) {
                 if (rt::Trim(entry) == rt::Trim(rememberedDrop))
                     pick = k;
@@ -230,7 +238,7 @@ void CSocketPVRT::Reply03End()
         }
         if (pick > 0) {
             chosen = true;
-            dropList.SetListIndex(pick);
+            dropList().SetListIndex(pick);
         }
     });
     // 17: nothing chosen: the job listings of the own user (or of the choice) are asked here.
@@ -243,7 +251,7 @@ void CSocketPVRT::Reply03End()
         request.Set(Field::ParamD, g.gstrLookBackYear)
             .Set(Field::ParamB, g.gstrLookBackMonth)
             .Set(Field::ParamC, g.gstrLookBackDay);
-        const QByteArray message = dropList.ListIndex() >= 1 ? rt::ToCp1252(dropList.List(dropList.ListIndex())) : own;
+        const QByteArray message = dropList().ListIndex() >= 1 ? rt::ToCp1252(dropList().List(dropList().ListIndex())) : own;
         request.Message(message);
         if (rt::RTrim(message).isEmpty() || !MainWindow().TabEnabledAndVisible(1))
             request.Set(Field::ParamA, "32");

@@ -85,7 +85,8 @@ void LoadHelpZRVMeta(QMenu* helpMenu)
     frame.Do(1, [&] {
         st.gHelpLinks.assign(1, HelpLink{});
         const std::optional<QStringList> links = GetProgramLinks();
-        if (!links)
+        // A lost server takes the closing road (a box, then the close): no menu is built then.
+        if (!links || Closing())
             return;
         for (const QString& link : *links) {
             const QStringList fields = link.split(QStringLiteral("<|>"));

@@ -301,12 +301,13 @@ void ZRVClass::tmrIsRQMAlive_Tick()
         lostLink_ = true;
         if (tmrIsRQMAlive_)
             tmrIsRQMAlive_->stop();
-        QPointer<ZRVClass> self(this);
         rt::DoEvents();
-        if (self) {
-            ZRVCloseTVN();
-            TellServerLost(e.Description());
-        }
+        // Another road may have closed the program meanwhile (and released this object):
+        // nothing of it is touched then.
+        if (Closing())
+            return;
+        ZRVCloseTVN();
+        TellServerLost(e.Description());
         CallCloseDown();
     }
 }
@@ -347,7 +348,9 @@ void ZRVClass::mRQMMessage_MessageFromRQM(kernel::ZRVCollection& qcolMTXParmsFro
                 return;
             shell::MsgBox(QStringLiteral("ZRVRQM is closing this module down because you do not have access to it."),
                           shell::OKOnly, QStringLiteral("Program shutting down - No access to module"));
-            CallCloseDown();
+            // Another road may have closed the program while the box stood open.
+            if (!Closing())
+                CallCloseDown();
         } else if (command == QLatin1String("LASTPROGRAMCLOSED") || command == QLatin1String("APROGRAMCLOSED") ||
                    command == QLatin1String("APROGRAMSTART")) {
             // Accepted; nothing to do.

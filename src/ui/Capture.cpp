@@ -17,6 +17,7 @@
 #include "ui/SmallProcs.h"
 #include "ui/Wait.h"
 #include "util/SmallUtils.h"
+#include "util/UtilState.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -252,6 +253,9 @@ PicturePlacement OutputPicture(const QPixmap& picIn, int32_t lngPosTop, int32_t 
     PicturePlacement used{lngPosTop, lngPosLeft, lngWidth, lngHeight};
     try {
         PauseSeconds(1);
+        // Events ran meanwhile: once the shutdown has begun nothing is saved or printed.
+        if (util::Util().gbooClosing)
+            return used;
         QString info;
         if (booIncludeUserInfo)
             info = UserInfoLine();

@@ -8,9 +8,11 @@
 #include "platform/runtime/Numbers.h"
 #include "ui/SmallProcs.h"
 #include "util/Status.h"
+#include "util/UtilState.h"
 
 #include <QApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QScreen>
 #include <QWindow>
 #include <utility>
@@ -195,7 +197,11 @@ void MakeWindowAlwaysTopThenNormal(int64_t frmHwnd, const QString& strCallingFro
 {
     errortrap::TraceFrame frame(kModule, QStringLiteral("Sub MakeWindowAlwaysTopThenNormal"),
                                 [&] { return errortrap::TraceArgs().Value("frmHwnd", static_cast<long long>(frmHwnd)).Text(); });
-    controls::Form* frm = FormFromHandle(frmHwnd);
+    // Each step lets events run: the window may unload meanwhile, and once it has (or the
+    // shutdown has begun) there is nothing left to bring forward.
+    const QPointer<controls::Form> frm = FormFromHandle(frmHwnd);
+    const bool found = frm != nullptr;
+    auto gone = [&] { return (found && !controls::IsLoaded(frm)) || util::Util().gbooClosing; };
     const QString tail = QStringLiteral("<frmHwnd>") + Number(frmHwnd);
     int flash = 0;
 
@@ -208,22 +214,22 @@ void MakeWindowAlwaysTopThenNormal(int64_t frmHwnd, const QString& strCallingFro
             if (frm)
                 frm->raise();
             rt::DoEvents();
-        }))
+        }) || gone())
         return;
     if (!frame.Do(30, [&] {
-            if (!frm || QApplication::activeWindow() != frm) {
+            if (!frm || QApplication::activeWindow() != frm.data()) {
                 Status(QStringLiteral("MakeWindowAlwaysTopThenNormal Not active? Do set active current  getactivewindow hwnd:") +
                        Number(ActiveWindowHandle()) + tail);
                 if (frm)
                     frm->activateWindow();
                 rt::DoEvents();
             }
-        }))
+        }) || gone())
         return;
     if (!frame.Do(40, [&] {
             flash = (frm && frm->isActiveWindow()) ? 1 : 0;
             rt::DoEvents();
-        }))
+        }) || gone())
         return;
     if (!frame.Do(50, [&] {
             if (flash == 0) {

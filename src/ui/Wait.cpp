@@ -101,6 +101,8 @@ bool WaitForServer(bool& booFlag, bool booExpected, int32_t& lngSeconds, QWidget
 
     const int64_t deadline = rt::MonotonicMs() + int64_t{lngSeconds} * 1000;
     const bool withBar = sbrStatus != nullptr;
+    // The bar belongs to a window that may close while the wait lets events run.
+    const QPointer<QWidget> bar(sbrStatus);
     int64_t nextTick = rt::MonotonicMs() + kTickMs;
     const bool debug = kernel::CommandLineParms().WholeLine().contains(QStringLiteral("SID=DEBUG"), Qt::CaseSensitive);
     auto& closing = util::Util().gbooClosing;
@@ -119,7 +121,10 @@ bool WaitForServer(bool& booFlag, bool booExpected, int32_t& lngSeconds, QWidget
                 } else {
                     text = w.blink ? kWaitingText + QStringLiteral(" ...") : kWaitingText;
                 }
-                Skip([&] { SetBarMessage(sbrStatus, text); });
+                Skip([&] {
+                    if (bar)
+                        SetBarMessage(bar, text);
+                });
             }
         }
         rt::PumpBriefly(kPumpMs);
@@ -128,8 +133,8 @@ bool WaitForServer(bool& booFlag, bool booExpected, int32_t& lngSeconds, QWidget
     // A message that other code put in the bar meanwhile stays.
     if (withBar)
         Skip([&] {
-            if (rt::Left(BarMessage(sbrStatus), 18) == kWaitingText)
-                ClearBarMessage(sbrStatus);
+            if (bar && rt::Left(BarMessage(bar), 18) == kWaitingText)
+                ClearBarMessage(bar);
         });
     const bool result = booFlag == booExpected;
 

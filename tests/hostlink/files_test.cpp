@@ -7,11 +7,13 @@
 #include "hostlink/typPrintFileEntry.h"
 #include "hostlink/typSpoolFileEntry.h"
 #include "platform/shell/MsgBox.h"
+#include "util/UtilState.h"
 
 #include <QByteArray>
 #include <QDate>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 
 namespace linktest {
 namespace {
@@ -221,6 +223,21 @@ TEST_F(NewFilesTest, TheFirstMarkIsABaselineAndAGreaterOneReloads)
     EXPECT_FALSE(HostLink().gbooServerReplied);
 }
 
+// The refresh lets events run first: a shutdown begun then refreshes nothing, starts no timer
+// and leaves no tray icon behind, and a wait for the reply still ends.
+TEST_F(NewFilesTest, AShutdownBegunBeforeTheRefreshRefreshesNothing)
+{
+    HostLink().gNewFilesPopUp = 1;
+    Reply(Header("07", "01", "03"), "20250102 10:00:00 000005");
+    Events().lines.clear();
+    HostLink().gbooServerReplied = false;
+    QTimer::singleShot(0, [] { util::Util().gbooClosing = true; });
+    Reply(Header("07", "01", "03"), "20250103 09:00:00 000006");
+    EXPECT_FALSE(Events().Has("RefreshFiles 0"));
+    EXPECT_FALSE(Events().Has("tray Skarnel"));
+    EXPECT_TRUE(HostLink().gbooServerReplied);
+}
+
 class JobsTest : public LinkTest {};
 
 TEST_F(JobsTest, OnlyTheOwnUsersListingsAreKeptUnlessEveryListingMayBeSeen)
@@ -275,6 +292,22 @@ TEST_F(JobsTest, TheEndSortsNewestFirstFillsTheFiltersAndDuringStartUpAsksForThe
     EXPECT_TRUE(Events().Has("SetupFilterOutputFiles"));
     const hostwire::Request r = Request(1);
     EXPECT_EQ(FieldOf(r, "cmd") + FieldOf(r, "OptionIn") + FieldOf(r, "status"), "070101");
+}
+
+// Setting the user shows the progress window, which lets events run: once the shutdown has
+// begun there, the start-up asks the host for nothing more and locks no window.
+TEST_F(JobsTest, AShutdownBegunWhileTheUserIsSetAsksTheHostForNothingMore)
+{
+    startup_->onSetUser = [] { util::Util().gbooClosing = true; };
+    for (const char* status : {"03", "04"}) {
+        SCOPED_TRACE(status);
+        util::Util().gbooClosing = false;
+        Events().lines.clear();
+        Reply(Header("06", "00", status));
+        EXPECT_TRUE(Events().Has("SetUser"));
+        EXPECT_FALSE(Events().Has("enable 0"));
+    }
+    EXPECT_FALSE(sockettest::PumpUntil([&] { return !Requests().empty(); }, 300));
 }
 
 TEST_F(JobsTest, AnEndWithoutGridStillGoesOnWithTheIndex)

@@ -9,6 +9,7 @@
 #include "hostlink/LocalCopy.h"
 #include "platform/runtime/Paths.h"
 #include "util/Cipher.h"
+#include "util/UtilState.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -16,6 +17,8 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <functional>
 #include <map>
 
 namespace linktest {
@@ -38,6 +41,8 @@ struct SlotState {
 class RecordingViewer : public hostlink::ViewerPort {
 public:
     std::map<int, SlotState> slots_;
+    // Called with each status text, as events that run meanwhile would act.
+    std::function<void(int, const QString&)> onStatusText;
     bool Exists(int slot) override { return slots_.count(slot) && slots_[slot].exists; }
     bool Visible(int slot) override { return Exists(slot) && slots_[slot].visible; }
     bool CancelLoadVisible(int slot) override { return Exists(slot) && slots_[slot].cancelVisible; }
@@ -45,7 +50,12 @@ public:
     int MeterMax(int slot) override { return slots_[slot].meterMax; }
     void SetMeterMax(int slot, int max) override { slots_[slot].meterMax = max; }
     void SetMeterValue(int slot, int value) override { slots_[slot].meterValue = value; }
-    void SetStatusText(int slot, const QString& text) override { slots_[slot].statusTexts.append(text); }
+    void SetStatusText(int slot, const QString& text) override
+    {
+        slots_[slot].statusTexts.append(text);
+        if (onStatusText)
+            onStatusText(slot, text);
+    }
     void ShowText(int slot, QByteArray text) override
     {
         slots_[slot].shown = text;
@@ -560,6 +570,99 @@ TEST_F(WholeTransferTest, ADataReplyMustHoldExactlyItsRecords)
             Reply(stopped);
         }
     }
+}
+
+// Report lines enough for the conversion to report its progress (and let events run) once.
+QList<QByteArray> LongReport()
+{
+    QList<QByteArray> lines = kReport;
+    while (lines.size() < 1200)
+        lines.append(" 000125       1.00");
+    return lines;
+}
+
+// The end of a transfer lets events run before it writes; a shutdown begun then (the close
+// removes the local copies) leaves no copy, no text shown, no hand-off and no next transfer.
+TEST_F(TransferTest, AShutdownBegunAtTheEndOfATransferLeavesNothingBehind)
+{
+    int slot = 0;
+    for (const QString& sendTo : {QString(), QStringLiteral("Word"), QStringLiteral("Download")}) {
+        SCOPED_TRACE(sendTo.toStdString());
+        util::Util().gbooClosing = false;
+        ++slot;
+        const QString name = QStringLiteral("P000050%1").arg(slot);
+        Retrieve(slot, name, 0, sendTo);
+        Retrieve(9, QStringLiteral("P0000509"));
+        QTimer::singleShot(0, [] { util::Util().gbooClosing = true; });
+        Deliver(slot, kReport);
+        EXPECT_FALSE(QFile::exists(CopyPath(name)));
+        EXPECT_FALSE(viewer_->slots_[slot].shownCalled);
+        EXPECT_FALSE(link_->Gate().Running()) << "no transfer starts";
+    }
+    EXPECT_TRUE(output_->opened.empty());
+    EXPECT_TRUE(designer_->shown.empty());
+
+    // An output fetch neither writes its copy nor takes its run further.
+    util::Util().gbooClosing = false;
+    TransferContext t;
+    t.kind = TransferContext::Kind::Output;
+    t.key = "P0000510";
+    t.localName = QStringLiteral("P0000510");
+    link_->StartTransfer(t, HostRequest::Standard("09", "01", "01").Message("&P0000510&"));
+    Reply(Header("09", "01", "01"), "0003");
+    Reply(Header("09", "02", "02", 134, 3), Lines({" L1", " L2", " L3"}, 134));
+    QTimer::singleShot(0, [] { util::Util().gbooClosing = true; });
+    Reply(Header("09", "02", "03"));
+    EXPECT_FALSE(QFile::exists(CopyPath("P0000510")));
+    EXPECT_TRUE(output_->continued.empty());
+    EXPECT_TRUE(output_->failures.isEmpty());
+}
+
+// A hand-off belongs to its viewer: one closed while its text is being converted takes its
+// copy and its hand-off with it, as one closed before the end came does.
+TEST_F(TransferTest, AViewerClosedWhileItsTextIsConvertedGetsNoCopyAndNoHandOff)
+{
+    viewer_->onStatusText = [this](int slot, const QString& text) {
+        if (text.startsWith(QStringLiteral("Writing line")))
+            viewer_->slots_[slot].exists = false;
+    };
+    int slot = 0;
+    for (const QString& sendTo : {QString(), QStringLiteral("Word"), QStringLiteral("Download")}) {
+        SCOPED_TRACE(sendTo.toStdString());
+        ++slot;
+        const QString name = QStringLiteral("P000052%1").arg(slot);
+        Retrieve(slot, name, 0, sendTo);
+        Deliver(slot, LongReport());
+        EXPECT_FALSE(QFile::exists(CopyPath(name)));
+        EXPECT_FALSE(viewer_->slots_[slot].shownCalled);
+        EXPECT_EQ(HostLink().gsbReceivedLines.lCount(), 0) << "the lines are let go";
+        EXPECT_FALSE(link_->Gate().Running());
+    }
+    EXPECT_TRUE(output_->opened.empty());
+    EXPECT_TRUE(designer_->shown.empty());
+    EXPECT_TRUE(testsupport::MsgBoxes().Shown().empty());
+}
+
+// The received lines let go while they are converted (the lists reloaded meanwhile) would make
+// a short copy: the transfer fails instead, told once, and the old copy stays.
+TEST_F(TransferTest, LinesLetGoWhileTheyAreConvertedFailTheTransfer)
+{
+    Retrieve(1, "P0000530");
+    Deliver(1, kReport);
+    const QByteArray before = ReadFile(CopyPath("P0000530"));
+    viewer_->slots_[1] = SlotState();
+    viewer_->onStatusText = [](int, const QString& text) {
+        if (text.startsWith(QStringLiteral("Writing line")))
+            HostLink().gsbReceivedLines.Clear();
+    };
+    testsupport::MsgBoxes().Answer(shell::ResultOK);
+    Retrieve(1, "P0000530");
+    Deliver(1, LongReport());
+    EXPECT_EQ(ReadFile(CopyPath("P0000530")), before);
+    EXPECT_FALSE(viewer_->slots_[1].shownCalled);
+    EXPECT_TRUE(viewer_->slots_[1].failure.contains(QStringLiteral("P0000530"))) << viewer_->slots_[1].failure.toStdString();
+    EXPECT_EQ(testsupport::MsgBoxes().Shown().size(), 1u);
+    EXPECT_FALSE(link_->Gate().Running());
 }
 
 TEST_F(TransferTest, ARefusedRetrievalEndsAtTheViewerAndFreesTheGate)

@@ -9,6 +9,8 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
+#include <memory>
 
 namespace linktest {
 namespace {
@@ -187,6 +189,22 @@ TEST_F(UsersTest, TheRememberedUserListSelectsExactlyAndUserEntriesAddTheirUsers
     EXPECT_TRUE(Events().Has("AddTVNUser KJONES"));
     EXPECT_TRUE(Events().Has("ResetTVNListSelection"));
     EXPECT_FALSE(Events().Has("AddTVNUser PTRAN   ")) << "a user the rights hide is not listed";
+}
+
+// The user-selection window, opened while the end lets events run, puts a store of its own in
+// place and the one before it is gone: the rest of the end fills the store now in place.
+TEST_F(UsersTest, AStorePutInPlaceWhileTheEndLetsEventsRunIsTheOneFilled)
+{
+    startup_->all = true;
+    HostLink().gstrLoadUsers = "0";
+    HostLink().gServerUserAccessEntries = {QByteArray(), AccessEntry({"KJONES"})};
+    Reply(Header("03", "00", "01"));
+    Reply(Header("03", "00", "02"), FirstData(2, {"JSMITH", "ALICE"}));
+    QTimer::singleShot(0, [] { hostlink::InstallUserStore(std::make_unique<RecordingUserStore>()); });
+    Reply(Header("03", "00", "03"));
+    EXPECT_EQ(Entries(Servers()), QStringList{"KJONES"});
+    EXPECT_TRUE(Events().Has("AddTVNUser KJONES"));
+    EXPECT_TRUE(Events().Has("ResetTVNListSelection"));
 }
 
 }  // namespace
