@@ -9,6 +9,7 @@
 #include "hostlink/HostRequest.h"
 #include "platform/controls/Form.h"
 #include "platform/runtime/Clock.h"
+#include "platform/runtime/Events.h"
 #include "platform/runtime/Format.h"
 #include "platform/runtime/Numbers.h"
 #include "platform/runtime/RuntimeError.h"
@@ -16,11 +17,11 @@
 #include "platform/shell/MsgBox.h"
 #include "platform/socket/SocketMgr.h"
 #include "session/ZRVClass.h"
+#include "util/UtilState.h"
 
 #include <QByteArray>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QFont>
 #include <QFrame>
 #include <QGroupBox>
@@ -513,7 +514,7 @@ void frmAbout::RunSendTest()
     SendDiag(k, "LOADTEST", "TEST", "01", "01", "03", "X", "done");
     WaitForDiagReply(QStringLiteral("frmabout.loadtest send"));
     ClearDiagProgress();
-    QCoreApplication::processEvents();
+    rt::DoEvents();
 }
 
 void frmAbout::RunReceiveTest()
@@ -547,7 +548,9 @@ void frmAbout::cmdDiag_Click(int Index)
             box->setEnabled(true);
         }
     } restore{this};
-    QCoreApplication::processEvents();
+    rt::DoEvents();
+    // Once the program's close has begun (it unloads this window too), no further test goes out.
+    const auto gone = [this] { return !IsLoaded() || util::Util().gbooClosing; };
 
     QString trans = qtbDiag_(0)->text();
     QString bytes = qtbDiag_(1)->text();
@@ -572,6 +575,8 @@ void frmAbout::cmdDiag_Click(int Index)
         lblResult_(variant)->setText(
             text::DiagResultLine(QString::fromLatin1(v.text), lngDiagTrans_, lngDiagBytes_, seconds));
     };
+    if (gone())
+        return;
     if (Index < 6) {
         lblResult_(Index)->setText(QStringLiteral("Processing..."));
         frame.Do(2, [&] { run(Index); });
@@ -586,7 +591,7 @@ void frmAbout::cmdDiag_Click(int Index)
             qtbDiag_(0)->setText(entered[0]);
             qtbDiag_(1)->setText(entered[1]);
         }
-        if (!frame.Do(2, [&] { run(variant); }))
+        if (!frame.Do(2, [&] { run(variant); }) || gone())
             return;
     }
     lblResult_(5)->setText(lblResult_(5)->text() + QStringLiteral("  Total Seconds: ")

@@ -20,6 +20,7 @@
 #include "platform/shell/MsgBox.h"
 #include "printing/PrintState.h"
 #include "util/Cipher.h"
+#include "util/UtilState.h"
 
 #include <QApplication>
 #include <QByteArray>
@@ -45,6 +46,8 @@ namespace output {
 namespace {
 
 enum class Target { Pdf, Download };
+
+bool Closing() { return util::Util().gbooClosing; }
 
 void Status(const QString& text)
 {
@@ -168,7 +171,7 @@ void Combined(Target target)
             entries << files.back().entry;
         }
     const QStringList ordered = State().hooks.orderEntries ? State().hooks.orderEntries(entries) : OrderEntries(entries);
-    if (ordered.isEmpty())
+    if (ordered.isEmpty() || Closing())
         return;
     // The rows in the chosen order, each at most once.
     std::vector<size_t> order;
@@ -196,6 +199,8 @@ void Combined(Target target)
     const QString name = CombinedFileName(hostlink::HostLink().gPrintFileFolder, QDateTime::currentDateTime());
     QString error;
     if (!WriteCombinedFile(copies, name, steps, &error)) {
+        if (Closing())
+            return;
         shell::MsgBox(QStringLiteral("The combined file ") + name + QStringLiteral(" could not be written: ") + error,
                       shell::Critical, QStringLiteral("Output file"));
         return;
@@ -206,6 +211,8 @@ void Combined(Target target)
         ToConverter(name);
     else
         hostlink::Designer().ShowReport(name);
+    if (Closing())
+        return;
     for (size_t n = 0; n < order.size(); ++n)
         if (included[n])
             MarkReportPrinted(files[order[n]].key);
@@ -309,6 +316,9 @@ CopyJoined JoinCopy(const QString& path, Joiner& joiner, char* piece, qsizetype 
             return CopyJoined::NotWritten;
         at += got;
         rt::DoEvents();
+        // The close met while events ran: the file is not finished, so none is left.
+        if (Closing())
+            return CopyJoined::NotWritten;
     }
     return joiner.EndFile() ? CopyJoined::Whole : CopyJoined::NotWritten;
 }
@@ -365,12 +375,9 @@ void PrintSelectedPDFFiles()
     hostfiles::CommandWindow* w = hostfiles::Window();
     const int g = GridIndex();
     const controls::ZRVDataGrid* grid = w && g >= 0 ? w->Grid(g) : nullptr;
-    const auto convert = [&](int r) {
-        const RowFile f = FileOfRow(g, grid, r);
-        hostfiles::Add_History_Line(QStringLiteral("Printing file: ") + f.path);
-        ToConverter(f.path);
-        MarkReportPrinted(f.key);
-    };
+    // The files are taken from the grid before the first conversion: each one's window
+    // lets events run, and a reload may change the rows meanwhile.
+    std::vector<RowFile> files;
     if (State().glngOutputFilesMode == 3) {
         if (shell::MsgBox(QStringLiteral("Combine all selected files into one PDF?"), shell::YesNo,
                           QStringLiteral("Build PDF")) == shell::ResultYes) {
@@ -379,11 +386,20 @@ void PrintSelectedPDFFiles()
         }
         for (int r = 1; r < hostfiles::RowTotal(grid); ++r)
             if (RowChosen(g, grid, r))
-                convert(r);
-        return;
+                files.push_back(FileOfRow(g, grid, r));
+    } else if (const int r = FirstSelectedOrCurrent(grid); r > 0) {
+        files.push_back(FileOfRow(g, grid, r));
     }
-    if (const int r = FirstSelectedOrCurrent(grid); r > 0)
-        convert(r);
+    for (const RowFile& f : files) {
+        // Once the program closes no window opens and the host is told nothing.
+        if (Closing())
+            return;
+        hostfiles::Add_History_Line(QStringLiteral("Printing file: ") + f.path);
+        ToConverter(f.path);
+        if (Closing())
+            return;
+        MarkReportPrinted(f.key);
+    }
 }
 
 void PrintSelectedDownLoadFiles()
@@ -397,6 +413,9 @@ void SendFileToo(int32_t kind, int64_t hWnd)
 {
     (void)hWnd;
     errortrap::TraceFrame frame(QStringLiteral("TolqafrmMain"), QStringLiteral("Sub SendFileToo"), QString());
+    // A question before it (the job's files, combine or not) may have met the close.
+    if (Closing())
+        return;
     if (RunActive()) {
         shell::MsgBox(QStringLiteral("An output is already running. Please wait until it has ended."),
                       shell::Information, QStringLiteral("Output running"));
@@ -469,6 +488,9 @@ void SendFileToo(int32_t kind, int64_t hWnd)
         break;
     }
     }
+    // The designer and the converter let events run: the close may have begun meanwhile.
+    if (Closing())
+        return;
     MarkReportPrinted(key);
     clearSelection();
 }

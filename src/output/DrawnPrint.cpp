@@ -9,6 +9,7 @@
 #include "platform/runtime/Numbers.h"
 #include "platform/runtime/RuntimeError.h"
 #include "platform/shell/MsgBox.h"
+#include "util/UtilState.h"
 
 #include <QByteArrayView>
 #include <QString>
@@ -88,12 +89,19 @@ DrawResult PrintRTFText(printing::Printer& prn, QByteArrayView strRTF, const Dra
     bool printed = false;    // a line was drawn: a page break alone puts nothing on paper
     bool breakDue = false;   // a page ended in range: the next output starts a new page
     bool firstLine = true;   // the first line of the first printed page, dropped only when blank
+    bool closing = false;    // the close met while events ran: the document is dropped
+    const auto closed = [&] {
+        closing = closing || util::Util().gbooClosing;
+        return closing;
+    };
     EventPacer pacer;  // events now and then while a long report is drawn
     const PageRange range = PageRange::Read(options.fromText, options.toText);
     try {
         ForEachPage(strRTF, [&](const ReportPage& page) {
             if (page.endsInFormFeed)
                 rt::DoEvents();
+            if (closed())
+                return false;
             if (range.StopsBefore(page.number))
                 return false;
             if (!range.Includes(page.number))
@@ -103,13 +111,18 @@ DrawResult PrintRTFText(printing::Printer& prn, QByteArrayView strRTF, const Dra
                 breakDue = false;
             }
             ForEachLine(page.text, [&](QByteArrayView line) {
+                if (closing)
+                    return;
                 if (std::exchange(firstLine, false) && Blank(line))
                     return;
                 prn.Print({rt::FromCp1252(line)});
                 printed = true;
                 pacer.Lines(1);
                 pacer.Pump();
+                closed();
             });
+            if (closing)
+                return false;
             firstLine = false;
             if (page.endsInFormFeed) {
                 breakDue = true;
@@ -118,6 +131,10 @@ DrawResult PrintRTFText(printing::Printer& prn, QByteArrayView strRTF, const Dra
             }
             return true;
         });
+        if (closing) {
+            prn.KillDoc();
+            return DrawResult::Failed;
+        }
         if (!printed) {
             prn.KillDoc();
             return DrawResult::NoPage;

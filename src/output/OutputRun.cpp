@@ -26,6 +26,7 @@
 #include "platform/shell/MsgBox.h"
 #include "util/Cipher.h"
 #include "util/Status.h"
+#include "util/UtilState.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -66,6 +67,8 @@ int32_t& SearchPosition(Batch b)
     default: return s.lngDownLoadSearch;
     }
 }
+
+bool Closing() { return util::Util().gbooClosing; }
 
 void Label(const QString& text) { hostlink::PrintDialog().SetPrintPageLabel(text); }
 
@@ -120,8 +123,12 @@ void RunBatch(Batch batch, bool booInit)
         InStep(const InStep&) = delete;
         InStep& operator=(const InStep&) = delete;
     } inStep;
-    // A print run whose dialog was closed while it waited has been cancelled.
-    if (batch == Batch::Print && !booInit && !s.hooks.unloadPrintDialog && !printing::gbooPrintDialogOpen()) {
+    // A print run whose dialog was closed while it waited has been cancelled; once the
+    // program closes, no run fetches or prints anything more.
+    const auto dialogGone = [&] {
+        return batch == Batch::Print && !s.hooks.unloadPrintDialog && !printing::gbooPrintDialogOpen();
+    };
+    if (Closing() || (!booInit && dialogGone())) {
         EndRun();
         return;
     }
@@ -207,6 +214,10 @@ void RunBatch(Batch batch, bool booInit)
                                  (w->UseLocalCopy() == 1 &&
                                   shell::MsgBox(QStringLiteral("Use local copy of file?"), shell::YesNo,
                                                 QStringLiteral("Found local copy of requested file")) == shell::ResultYes);
+                if (Closing() || dialogGone()) {
+                    EndRun();
+                    return;
+                }
                 if (use)
                     continue;
             }
@@ -396,21 +407,25 @@ void PrintSelectedFiles()
         return;
     const int g = GridIndex();
     const controls::ZRVDataGrid* grid = g >= 0 ? w->Grid(g) : nullptr;
-    std::vector<int> rows;
+    // The files are taken from the grid before the first prints: events run while one
+    // prints, and a reload may change the rows meanwhile.
+    std::vector<RowFile> files;
     if (s.glngOutputFilesMode == 3) {
         for (int r = 1; r < RowTotal(grid); ++r)
             if (RowChosen(g, grid, r))
-                rows.push_back(r);
+                files.push_back(FileOfRow(g, grid, r));
     } else if (const int r = FirstSelectedOrCurrent(grid); r > 0) {
-        rows.push_back(r);
+        files.push_back(FileOfRow(g, grid, r));
     }
     struct Printed {
         QByteArray key;
         bool whole;
     };
     std::vector<Printed> printed;
-    for (int r : rows) {
-        const RowFile file = FileOfRow(g, grid, r);
+    for (const RowFile& file : files) {
+        // Once the program closes nothing more is printed, and the host is told nothing.
+        if (Closing())
+            return;
         Label(QStringLiteral("Printing file: ") + file.path);
         hostfiles::Add_History_Line(QStringLiteral("Printing file: ") + file.path);
         bool whole = false;
@@ -424,6 +439,9 @@ void PrintSelectedFiles()
             printed.push_back({file.key, whole});
     }
     for (const Printed& p : printed) {
+        // A question about one file may meet the close: nothing more goes to the host.
+        if (Closing())
+            return;
         if (p.whole)
             hostfiles::DeleteFileAfterPrint(p.key, settings.DeleteAfterPrint == QLatin1String("Yes"));
         else
@@ -469,6 +487,8 @@ bool PrintTheFile(const QString& path, const printing::PrintSettings& choices)
     bool noPage = false;  // a copy without a page: no later copy has one either
     for (int64_t copy = 1; copy <= copies && !noPage; ++copy) {
         rt::DoEvents();
+        if (Closing())
+            return false;
         try {
             prn.SetDeviceName(choices.Printer);
         } catch (const rt::RuntimeError&) {

@@ -11,6 +11,7 @@
 #include "platform/runtime/Numbers.h"
 #include "platform/shell/MsgBox.h"
 #include "util/SmallUtils.h"
+#include "util/UtilState.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -106,6 +107,8 @@ void ShowSendError()
     shell::MsgBox(QStringLiteral("Error sending file to printer. (PrintRTFTextRaw)"), shell::Critical,
                   QStringLiteral("Print file Error"));
 }
+
+bool Closing() { return util::Util().gbooClosing; }
 
 RawPrintOutcome Failed(const RawDocument& document)
 {
@@ -303,6 +306,9 @@ RawPrintOutcome PrintRTFTextRawOn(const QString& deviceName, const QByteArray& s
         if (ff > 0) {
             ++n;
             pacer.Pump();
+            // The close met while events ran: the job is withdrawn, nothing more is sent.
+            if (Closing())
+                return Failed(document);
             if (range.StopsBefore(n))
                 break;
             if (range.Includes(n)) {
@@ -314,6 +320,8 @@ RawPrintOutcome PrintRTFTextRawOn(const QString& deviceName, const QByteArray& s
         }
         // A form feed that begins the text counts no page and sends nothing.
         pacer.Pump();
+        if (Closing())
+            return Failed(document);
         position = ff + 1;
         for (int skipped = 0; skipped < 2 && position < text.size(); ++skipped) {
             if (text[position] != kCR && text[position] != kLF)

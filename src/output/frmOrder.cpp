@@ -247,7 +247,7 @@ void frmOrder::tbMain_ButtonClick(int position)
 frmOrder& OrderDialog()
 {
     static QPointer<frmOrder> instance;
-    if (!instance) {
+    if (!instance || !instance->IsLoaded()) {
         instance = new frmOrder();
         instance->Load();
     }
@@ -256,10 +256,13 @@ frmOrder& OrderDialog()
 
 QStringList OrderEntries(const QStringList& entries)
 {
-    frmOrder& dialog = OrderDialog();
-    dialog.SetEntries(entries);
-    dialog.Show(true);
-    return dialog.Entries();
+    QPointer<frmOrder> dialog = &OrderDialog();
+    dialog->SetEntries(entries);
+    dialog->Show(true);
+    // Unloaded meanwhile (the program's close keeps the list): nobody chose an order.
+    if (!controls::IsLoaded(dialog) || util::Util().gbooClosing)
+        return {};
+    return dialog->Entries();
 }
 
 }  // namespace output

@@ -557,6 +557,9 @@ void frmDownloadPDF::ShowPDFStatus(qint64 FileSize, qint64 Total_Recs_Transferre
         rt::DoEvents();
     }
 
+    // Closed meanwhile, or the program's close begun: the PDF is not opened, nothing shown.
+    if (!IsLoaded() || util::Util().gbooClosing)
+        return;
     if (booDone) {
         lblStatus_->setText(QStringLiteral("Complete.  File Size:") + Number(FileSize) +
                             QStringLiteral("   Bytes Per/Sec:") + Number(lngRate) + QStringLiteral("   Seconds: ") +

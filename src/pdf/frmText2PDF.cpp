@@ -19,6 +19,7 @@
 #include "ui/Capture.h"
 #include "ui/Pictures.h"
 #include "ui/Wait.h"
+#include "util/UtilState.h"
 
 #include <QAction>
 #include <QApplication>
@@ -188,6 +189,8 @@ QString DialogFilter(QString filter)
     }
     return out.join(QStringLiteral(";;"));
 }
+
+bool Closing() { return util::Util().gbooClosing; }
 
 // Halves to the even neighbour, as every rounding of the window.
 double RoundEven(double value) { return std::nearbyint(value); }
@@ -562,7 +565,13 @@ void frmText2PDF::FillVerticalSpacing()
 
 void frmText2PDF::SetInfo(const QString& caption) { lblInfo_->setText(caption); }
 
-void frmText2PDF::LetEventsRun() { rt::DoEvents(); }
+void frmText2PDF::LetEventsRun()
+{
+    rt::DoEvents();
+    // The close met while events ran: the run stops and its unfinished file goes.
+    if (Closing())
+        throw rt::RuntimeError(18, kModule, QStringLiteral("The program is closing."));
+}
 
 void frmText2PDF::Convert()
 {
@@ -601,8 +610,10 @@ void frmText2PDF::Convert()
         buttons_[position - 1]->setEnabled(false);
     rt::DoEvents();
 
+    // Not begun once the program closes: the close would leave the file unfinished.
+    const bool begin = !Closing();
     const QString pageSize = qdlPageSize_->Text();
-    const int32_t result = run_.BuildPDF(
+    const int32_t result = !begin ? 1 : run_.BuildPDF(
         txtFilename_->Text(), txtOutputFile_->Text(), txtAuthor_->Text(), txtCreator_->Text(), txtKeywords_->Text(),
         txtSubject_->Text(), txtTitle_->Text(), rt::ToCp1252(qdlFont_->Text()),
         ShortestNumber(rt::Val(qdlFontSize_->Text())),
@@ -618,7 +629,7 @@ void frmText2PDF::Convert()
         SetCaption(QStringLiteral("Create PDF   -    *** File Created ***"));
         QApplication::beep();
         QApplication::beep();
-    } else {
+    } else if (!Closing()) {
         shell::MsgBox(QStringLiteral("Error creating: ") + txtOutputFile_->Text(), shell::Information,
                       QStringLiteral("Error creating PDF"));
     }
@@ -724,7 +735,9 @@ void frmText2PDF::tbrPDF_ButtonClick(int position)
 
 void frmText2PDF::tmrAutoCreatePDF_Timer()
 {
-    if (!isVisible() || converting_ || printing_ || !buttons_[0]->isEnabled() || !buttons_[1]->isEnabled())
+    // The close shows the window on until it unloads it: no file is begun meanwhile.
+    if (Closing() || !isVisible() || converting_ || printing_ || !buttons_[0]->isEnabled() ||
+        !buttons_[1]->isEnabled())
         return;
     // A box open over the window (a question of its own or of anyone else) is left alone.
     if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != this)
@@ -842,6 +855,8 @@ void frmText2PDF::PrintFormPicture(const QPixmap& picture)
 {
     try {
         WaitSeconds(1);
+        if (Closing())
+            return;
         printing::Printer& printer = printing::CurrentPrinter();
         if (!printStarted_) {
             if (printer.Orientation() != printing::PageOrientation::Portrait)

@@ -4,6 +4,7 @@
 #include "platform/runtime/Cp1252.h"
 #include "platform/socket/SocketMgr.h"
 #include "session/SessionSeam.h"
+#include "util/UtilState.h"
 
 #include <QByteArray>
 #include <QString>
@@ -54,7 +55,8 @@ hostlink::HostRequest ProfileDeleteRequest(const QByteArray& key)
 
 bool SendProfileRequest(const hostlink::HostRequest& request)
 {
-    if (!hostlink::gSocketPVRT)
+    // Once the program closes nothing more is asked of the host or saved on it.
+    if (!hostlink::gSocketPVRT || util::Util().gbooClosing)
         return false;
     hostlink::gSocketPVRT->Send(request);
     return true;

@@ -45,7 +45,8 @@ hostlink::HostRequest ProfileSaveParmRequest(const QByteArray& message);
 hostlink::HostRequest ProfileSaveEndRequest();
 hostlink::HostRequest ProfileDeleteRequest(const QByteArray& key);
 
-// Sends on the program's host link; false (and nothing sent) when there is none.
+// Sends on the program's host link; false (and nothing sent) when there is none or the
+// program is closing.
 bool SendProfileRequest(const hostlink::HostRequest& request);
 
 // The signed-on user's name from the session object; empty when there is none.

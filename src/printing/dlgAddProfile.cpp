@@ -10,6 +10,7 @@
 #include "printing/PrintState.h"
 #include "printing/frmPrint.h"
 #include "ui/Pictures.h"
+#include "util/UtilState.h"
 
 #include <QIcon>
 #include <QPixmap>
@@ -85,10 +86,13 @@ void dlgAddProfile::OKButton_Click()
     errortrap::TraceFrame frame(kForm, QStringLiteral("Sub OKButton_Click"), QStringLiteral("()"));
     QPointer<dlgAddProfile> self(this);
     QPointer<frmPrint> print(&print_);
+    // The print dialog unloaded or the program's close begun while a question was open:
+    // the profile is neither added nor saved.
+    const auto gone = [&] { return !controls::IsLoaded(print) || util::Util().gbooClosing; };
     frame.Do(1, [&] {
         // The blank test alone trims; the entry keeps the text as typed.
         const QString typed = qtxtbxProfileName_->Text();
-        if (rt::RTrim(typed).isEmpty() || !print)
+        if (rt::RTrim(typed).isEmpty() || gone())
             return;
         const QString entry = (print->ZRVOptionGroup3()->Value() == 1 ? QStringLiteral("P:") : QStringLiteral("G:")) + typed;
         controls::ZRVDropList* names = print->qdpOutputName();
@@ -98,27 +102,25 @@ void dlgAddProfile::OKButton_Click()
                 found = i;
         if (found == 0) {
             AddNewProfile(entry);
-            if (print)
-                print->SaveProfile();
+            print->SaveProfile();
             return;
         }
         const int answer = shell::MsgBox(
             QStringLiteral("Profile Name Already Exists. Would you like to overwrite existing profile?"),
             shell::YesNo | shell::DefaultButton1, QStringLiteral("Profile Name Exists"));
-        if (!print)
+        if (gone())
             return;
         names->SetListIndex(found);
-        if (answer != shell::ResultYes || !print)
+        if (answer != shell::ResultYes)
             return;
         // Selecting the old entry fetched its values; they must not replace the settings
         // being saved over it while the delete question is open.
         print->KeepScreenOverFetches();
         // A delete that was declined or refused ends the overwrite: nothing is added twice.
-        if (!print->DeleteProfile() || !print)
+        if (!print->DeleteProfile() || gone())
             return;
         AddNewProfile(entry);
-        if (print)
-            print->SaveProfile();
+        print->SaveProfile();
     });
     if (self)
         Unload(controls::FormCode);

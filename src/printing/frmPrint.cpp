@@ -20,6 +20,7 @@
 #include "printing/PrintState.h"
 #include "ui/Pictures.h"
 #include "ui/Wait.h"
+#include "util/UtilState.h"
 
 #include <QAction>
 #include <QByteArray>
@@ -100,6 +101,8 @@ QStringList LineMovements()
         steps << (tenth < 10 ? QStringLiteral(".%1").arg(tenth) : QStringLiteral("%1.%2").arg(tenth / 10).arg(tenth % 10));
     return steps;
 }
+
+bool Closing() { return util::Util().gbooClosing; }
 
 // The host link's port to the dialog: profile answers and the output run's progress line.
 class DialogPort : public hostlink::PrintDialogPort {
@@ -521,7 +524,7 @@ void frmPrint::cmdLoadAllPrinters_Click()
     cmdLoadAllPrinters_->setEnabled(false);
     QPointer<frmPrint> self(this);
     rt::DoEvents();
-    if (!self || s.booReloadingPrinters)
+    if (!controls::IsLoaded(self) || s.booReloadingPrinters)
         return;
     s.booReloadingPrinters = true;
     const bool dirty = s.booDirty;
@@ -791,6 +794,10 @@ void frmPrint::TakeSettings()
 void frmPrint::PrintRpt()
 {
     errortrap::TraceFrame frame(kForm, QStringLiteral("Sub PrintRpt"), QStringLiteral("()"));
+    // The question about the profile's changes before it may have met the close or the
+    // dialog's unload.
+    if (!IsLoaded() || Closing())
+        return;
     PrintState& s = Print();
     s.booPromptPrintRpts = true;
     if (!frame.Do(1, [&] { gbooFormatFileReceived() = false; }))
@@ -827,9 +834,14 @@ void frmPrint::PrintRpt()
     s.Settings.FormatFileName = hostName;
     if (!hostName.isEmpty()) {
         QPointer<frmPrint> self(this);
+        // The dialog closed or the program's close begun while events ran: nothing is
+        // fetched, asked or printed any more.
+        const auto gone = [&] { return !controls::IsLoaded(self) || Closing(); };
         bool go = true;
         if (!frame.Do(4, [&] {
                 rt::DoEvents();
+                if (gone())
+                    return;
                 gbooServerReplied() = false;
                 if (hostlink::gSocketPVRT)
                     hostlink::gSocketPVRT->Send(hostlink::HostRequest::Standard("14", "01", "00").Message(hostName));
@@ -839,7 +851,7 @@ void frmPrint::PrintRpt()
                                   QStringLiteral("*UNKNOWN*"), false, false);
             }))
             return;
-        if (!self)
+        if (gone())
             return;
         if (!gbooFormatFileReceived()) {
             // Not arrived (time-out, refused, or another wait running): the user decides.
@@ -850,7 +862,7 @@ void frmPrint::PrintRpt()
                                              QStringLiteral("Print Report"));
             go = answer == shell::ResultYes;
         }
-        if (!go || !self)
+        if (!go || gone())
             return;
     }
     frame.Do(5, [&] {

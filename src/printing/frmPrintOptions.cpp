@@ -151,7 +151,8 @@ void InstallJobFilesQuestion(std::function<int32_t()> standingAnswer)
         window->SetJob(jobText);
         window->Show(true);
         hostfiles::JobFilesAnswer answer;
-        answer.cancelled = window->UserCancelled();
+        // Closed with the program (or never shown once it closes): nobody answered.
+        answer.cancelled = window->UserCancelled() || !controls::IsLoaded(window) || util::Util().gbooClosing;
         answer.selection = window->PrintSelection();
         return answer;
     };

@@ -124,9 +124,9 @@ void frmPrint::ZRVOptionGroup3_ItemCheck(int ItemIndex, bool UserGenerated)
         return errortrap::TraceArgs().Value("ItemIndex", ItemIndex).Value("UserGenerated", UserGenerated).Text();
     });
     QPointer<frmPrint> self(this);
-    if (!frame.Do(1, [&] { ProfileChange(); }) || !self)
+    if (!frame.Do(1, [&] { ProfileChange(); }) || !controls::IsLoaded(self))
         return;
-    if (!frame.Do(2, [&] { FillProfileList(); }) || !self)
+    if (!frame.Do(2, [&] { FillProfileList(); }) || !controls::IsLoaded(self))
         return;
     frame.Do(3, [&] {
         const bool allowed = ItemIndex == 1 || GlobalRight();
@@ -358,7 +358,7 @@ bool frmPrint::DeleteProfile()
             answer = shell::MsgBox(QStringLiteral("Really Delete Profile?"), shell::YesNo, QStringLiteral("Delete Profile"));
         }))
         return false;
-    if (answer != shell::ResultYes || !self)
+    if (answer != shell::ResultYes || !controls::IsLoaded(self))
         return false;
     QByteArray key;
     if (!frame.Do(3, [&] { key = ProfileKey(entry, ProfileUserName()); }))
@@ -402,7 +402,7 @@ void frmPrint::ProfileChange()
                                    shell::YesNo, QStringLiteral("Save Profile Changes"));
         }))
         return;
-    if (!self)
+    if (!controls::IsLoaded(self))
         return;
     if (answer == shell::ResultYes) {
         frame.Do(5, [&] { SaveProfile(); });
@@ -414,7 +414,7 @@ void frmPrint::ProfileChange()
             SelectDefaultEntry(qdpOutputName_);
         });
     }
-    if (!self)
+    if (!controls::IsLoaded(self))
         return;
     s.booDirty = false;
     s.booDirtyProfileAdded = false;
@@ -441,7 +441,7 @@ void frmPrint::NewProfile()
     if (ZRVOptionGroup3_->Value() != 1 && !GlobalRight())
         return;
     QPointer<frmPrint> self(this);
-    if (!frame.Do(1, [&] { ProfileChange(); }) || !self)
+    if (!frame.Do(1, [&] { ProfileChange(); }) || !controls::IsLoaded(self))
         return;
     QPointer<dlgAddProfile> dialog = new dlgAddProfile(*this);
     frame.Do(2, [&] {

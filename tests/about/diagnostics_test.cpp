@@ -421,6 +421,21 @@ TEST_F(DiagTest, TestAllRunsSixTestsInItsOrder)
     EXPECT_EQ(Text("qtbDiag", 0), QStringLiteral("125"));
 }
 
+// The program's close met while the first test waits for its server: no further test is
+// sent, and the window is left as every click leaves it.
+TEST_F(DiagTest, TestAllEndsWithTheProgramsClose)
+{
+    Servers({QStringLiteral("TESTSRV")});
+    Rights(false, true);
+    Tab(4);
+    script_ = [](about::frmAbout&) { util::Util().gbooClosing = true; };
+    Control<QPushButton>(QStringLiteral("cmdDiag(6)"))->click();
+    util::Util().gbooClosing = false;
+    EXPECT_EQ(sent_.size(), 1u);
+    EXPECT_TRUE(Box().isEnabled());
+    EXPECT_EQ(Text("qtbDiag", 0), QStringLiteral("125"));
+}
+
 TEST_F(DiagTest, LoggingSwitchesReadIntoTheBoxes)
 {
     Servers({QStringLiteral("ONE"), QStringLiteral("TWO")});

@@ -6,6 +6,7 @@
 #include "output/DrawnPrint.h"
 #include "platform/printing/Printer.h"
 #include "platform/shell/MsgBox.h"
+#include "util/UtilState.h"
 
 #include <QByteArray>
 #include <QList>
@@ -15,6 +16,7 @@
 #include <QRegularExpression>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 #include <memory>
 
 namespace {
@@ -150,6 +152,18 @@ TEST(PrintRTFText, APrinterFailureAbandonsTheCopyAndSaysSo)
         ASSERT_EQ(testsupport::MsgBoxes().Shown().size(), 1u);
         EXPECT_TRUE(testsupport::MsgBoxes().Shown()[0].prompt.startsWith("Error sending file to printer."));
     }
+}
+
+// The program's close met while events run at a page end: the document is dropped, nothing
+// of it goes out and nobody is told.
+TEST(PrintRTFText, TheProgramsCloseMetAtAPageEndDropsTheDocumentQuietly)
+{
+    QTimer::singleShot(0, [] { util::Util().gbooClosing = true; });
+    const Drawn d = Draw("a\fb\fc");
+    util::Util().gbooClosing = false;
+    EXPECT_EQ(d.result, output::DrawResult::Failed);
+    EXPECT_EQ(d.ended, 0);
+    EXPECT_TRUE(testsupport::MsgBoxes().Shown().empty());
 }
 
 TEST(PrintRTFText, ToAPdfFileReadBackAsText)

@@ -5,11 +5,13 @@
 
 #include "output/frmOrder.h"
 #include "platform/controls/PlainListBox.h"
+#include "util/UtilState.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QString>
 #include <QStringList>
+#include <QPointer>
 #include <QTimer>
 
 namespace {
@@ -90,6 +92,23 @@ TEST(frmOrder, ProcessKeepsTheOrderAndExitOrClosingEmptiesTheReusedWindow)
         EXPECT_EQ(output::OrderEntries({"x", "y"}), c.result);
         EXPECT_FALSE(d.isVisible());
     }
+}
+
+// The program's close unloads the window while it is shown: that is no order, whatever the
+// list still holds, and the next output gets a window of its own.
+TEST(frmOrder, TheProgramsCloseIsNoOrder)
+{
+    QPointer<output::frmOrder> d = &output::OrderDialog();
+    QTimer::singleShot(0, d, [&] {
+        util::Util().gbooClosing = true;
+        d->Unload();
+        util::Util().gbooClosing = false;
+    });
+    EXPECT_TRUE(output::OrderEntries({"x", "y"}).isEmpty());
+    EXPECT_FALSE(controls::IsLoaded(d));
+    output::frmOrder& next = output::OrderDialog();
+    EXPECT_NE(&next, d.data());
+    EXPECT_TRUE(next.IsLoaded());
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "printing/PrintState.h"
 #include "util/Cipher.h"
 #include "util/FileUtils.h"
+#include "util/UtilState.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -288,6 +289,90 @@ TEST_F(OutputRunTest, PerFilePdfAndTheSingleFile)
     EXPECT_EQ(converted_, QStringList({Copy(0)}));
 }
 
+// A converter whose window met the program's close.
+class ClosingPdf : public hostlink::PdfPort {
+public:
+    explicit ClosingPdf(QStringList* into) : into_(into) {}
+    void ConvertToPdf(const QString& path, int32_t) override
+    {
+        into_->append(path);
+        util::Util().gbooClosing = true;
+    }
+
+private:
+    QStringList* into_;
+};
+
+// The program's close met while a run lets events run: what was not output yet is not, no
+// file is left half written, and the host is told nothing (no file is marked printed).
+TEST_F(OutputRunTest, TheProgramsCloseEndsARunWhereItStands)
+{
+    enum class Road { PrintingACopy, TheLocalCopyQuestion, OnePdfPerFile, TheOrderDialog, TheCombineQuestion };
+    struct Case {
+        const char* what;
+        Road road;
+        int conversions;
+    } cases[] = {
+        {"the first copy's events", Road::PrintingACopy, 0},
+        {"the local-copy question", Road::TheLocalCopyQuestion, 0},
+        {"the first file's converter", Road::OnePdfPerFile, 1},
+        {"the order dialog", Road::TheOrderDialog, 0},
+        {"the download's combine question", Road::TheCombineQuestion, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        converted_.clear();
+        designed_.clear();
+        switch (c.road) {
+        case Road::PrintingACopy:
+            QMetaObject::invokeMethod(qApp, [] { util::Util().gbooClosing = true; }, Qt::QueuedConnection);
+            output::ProcessPrintFiles(true);
+            break;
+        case Road::TheLocalCopyQuestion:
+            // The box closes with the program and gives its escape answer.
+            h_->w->useLocalCopy = 1;
+            shell::SetMsgBoxHandler([](const shell::MsgBoxCall&) {
+                util::Util().gbooClosing = true;
+                return int(shell::ResultNo);
+            });
+            output::ProcessPrintFiles(true);
+            break;
+        case Road::OnePdfPerFile:
+            hostlink::InstallPdf(std::make_unique<ClosingPdf>(&converted_));
+            h_->answers = {shell::ResultNo};  // one PDF per file
+            output::State().glngOutputFilesMode = 3;
+            output::ProcessPDFFiles(true);
+            break;
+        case Road::TheOrderDialog:
+            output::State().hooks.orderEntries = [](const QStringList& entries) {
+                util::Util().gbooClosing = true;
+                return entries;
+            };
+            h_->answers = {shell::ResultYes};  // one combined PDF
+            output::State().glngOutputFilesMode = 3;
+            output::ProcessPDFFiles(true);
+            break;
+        case Road::TheCombineQuestion:
+            shell::SetMsgBoxHandler([](const shell::MsgBoxCall&) {
+                util::Util().gbooClosing = true;
+                return int(shell::ResultNo);
+            });
+            output::PrintDownLoadFile();
+            break;
+        }
+        EXPECT_TRUE(sink_->Ended().isEmpty());
+        EXPECT_EQ(converted_.size(), c.conversions);
+        EXPECT_TRUE(designed_.isEmpty());
+        EXPECT_EQ(Printed(0) + Printed(1), "NN");
+        EXPECT_FALSE(output::RunActive());
+        // No request was tried: a run reaching for the host finds no link here and says so.
+        EXPECT_TRUE(h_->status.filter("ERROR in Process").isEmpty()) << h_->status.join("\n").toStdString();
+        EXPECT_TRUE(QDir(dir_.path()).entryList({"CF*"}, QDir::Files | QDir::Hidden).isEmpty());
+        TearDown();
+    }
+}
+
 TEST(CombineTexts, LinesEndInCrLfAndFilesAfterTheFirstWrittenGetOneSeparator)
 {
     struct Case {
@@ -388,6 +473,27 @@ TEST(WriteCombinedFile, ACopyNotReadToItsEndIsLeftOutWholeAndAnUnwritableFileLea
     EXPECT_FALSE(output::WriteCombinedFile(copies, dir.path() + "/none/combined.txt", {}, &error));
     EXPECT_FALSE(error.isEmpty());
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 4);
+}
+
+// The program's close met between two pieces: the file is not finished, so none is left.
+TEST(WriteCombinedFile, TheProgramsCloseMetWhileWritingLeavesNoFile)
+{
+    QTemporaryDir dir;
+    QStringList copies;
+    for (int i = 0; i < 2; ++i) {
+        copies << dir.path() + QStringLiteral("/copy%1.txt").arg(i);
+        Write(copies.back(), util::StringEncryptORDecrypt("REPORT LINE ONE\r\nline two\r\n", util::eEncrypt));
+    }
+    output::CombineSteps steps;
+    steps.pieceSize = 8;
+    steps.adding = [](qsizetype n) {
+        if (n == 0)
+            QMetaObject::invokeMethod(qApp, [] { util::Util().gbooClosing = true; }, Qt::QueuedConnection);
+    };
+    const bool written = output::WriteCombinedFile(copies, dir.path() + "/combined.txt", steps);
+    util::Util().gbooClosing = false;
+    EXPECT_FALSE(written);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
 }
 
 TEST(CombinedFileName, StampsTheTimeAndNeverReusesAName)

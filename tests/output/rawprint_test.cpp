@@ -7,6 +7,7 @@
 #include "platform/printing/Spooler.h"
 #include "platform/runtime/Clock.h"
 #include "platform/shell/MsgBox.h"
+#include "util/UtilState.h"
 
 #include <QByteArray>
 #include <QDate>
@@ -346,6 +347,29 @@ TEST_F(RawPrint, EventsRunEveryThousandLinesOrFiftyMillisecondsNotAtEveryPage)
     ASSERT_EQ(lateAt.size(), 10);
     EXPECT_FALSE(lateAt[4]);
     EXPECT_TRUE(lateAt[5]) << "50 ms passed without events";
+}
+
+// The program's close met while events run between pages: the job is withdrawn with what
+// it had, no later page is sent and nobody is told.
+TEST_F(RawPrint, TheProgramsCloseMetBetweenPagesWithdrawsTheJobQuietly)
+{
+    RawPrintOptions options;
+    options.showProgress = [&](const QString&) {
+        if (progress_.isEmpty()) {
+            QTimer::singleShot(0, [] { util::Util().gbooClosing = true; });
+            clock_->Advance(60);  // events run at the next page end
+        }
+        progress_.append(QStringLiteral("page"));
+    };
+    const output::RawPrintOutcome outcome = output::PrintRTFTextRawOn(kPrinter, kFivePages, options);
+    util::Util().gbooClosing = false;
+    EXPECT_EQ(outcome.result, RawPrintResult::Failed);
+    ASSERT_EQ(spooler_->Documents().size(), 1);
+    EXPECT_TRUE(spooler_->Documents().front().aborted);
+    EXPECT_TRUE(spooler_->Ended().isEmpty());
+    EXPECT_FALSE(spooler_->Documents().front().Bytes().contains("PAGE 3"));
+    EXPECT_FALSE(spooler_->IsOpen());
+    EXPECT_TRUE(testsupport::MsgBoxes().Shown().empty());
 }
 
 TEST(RawPrintHelpers, ProgressTextHasItsSignBlank)

@@ -21,6 +21,7 @@
 #include "platform/registry/Registry.h"
 #include "platform/runtime/Clock.h"
 #include "platform/shell/MsgBox.h"
+#include "util/UtilState.h"
 #include "platform/shell/OpenFolder.h"
 #include "session/SessionSeam.h"
 #include "ui/Capture.h"
@@ -377,6 +378,19 @@ TEST_F(DownloadTest, ShowPDFStatusTable)
     EXPECT_TRUE(Status().startsWith("Total:0  Transferred: 8000")) << Status().toStdString();
     EXPECT_TRUE(MsgBoxes().Shown().empty());
     EXPECT_EQ(opened_.size(), 2) << "each completion opened the PDF";
+}
+
+// The program's close met while the last block's status lets events run: the PDF is not
+// opened and the window does not go on with it.
+TEST_F(DownloadTest, TheLastBlockMetByTheProgramsCloseOpensNothing)
+{
+    frmDownloadPDF& w = Window();
+    w.show();
+    QTimer::singleShot(0, [] { util::Util().gbooClosing = true; });
+    w.ShowPDFStatus(10000, 2, true);
+    util::Util().gbooClosing = false;
+    EXPECT_TRUE(opened_.isEmpty());
+    EXPECT_FALSE(Status().startsWith("Complete.")) << Status().toStdString();
 }
 
 // A whole download from the host: the request's fields, the file byte for byte over the

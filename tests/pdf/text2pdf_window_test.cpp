@@ -21,6 +21,7 @@
 #include "platform/shell/OpenFolder.h"
 #include "ui/Wait.h"
 #include "util/Cipher.h"
+#include "util/UtilState.h"
 
 #include <QAction>
 #include <QApplication>
@@ -758,6 +759,54 @@ TEST_F(Text2PdfWindowTest, CommandsDuringARunDoNothing)
     EXPECT_TRUE(MsgBoxes().Shown().empty()) << "no second run asked to overwrite";
     ExpectValidPdf(pdf);
     EXPECT_EQ(pdftest::CheckPdfFile(pdf).pages.first().value(0), "Report line 1");
+}
+
+// Once the program's close has begun no PDF is begun: a tick of the unattended creation
+// starts nothing, and a conversion that meets the close stops with the old file as it was
+// and nothing half written beside it.
+TEST_F(Text2PdfWindowTest, TheProgramsCloseBeginsNoPdfAndStopsTheOneUnderWay)
+{
+    // As the program has it: boxes answer nothing once the close has begun.
+    rt::SetClosingQuery([] { return util::Util().gbooClosing; });
+    struct Restore {
+        ~Restore()
+        {
+            util::Util().gbooClosing = false;
+            rt::SetClosingQuery(nullptr);
+        }
+    } restore;
+    const QString input = Report("long.txt", 2500);
+    const QString pdf = dir_.filePath("long.pdf");
+    frmText2PDF& w = Window();
+    w.SetFileName(input);
+    ASSERT_EQ(Box("txtOutputFile")->Text(), pdf);
+    w.AutoCreatePDF(1);
+    w.show();
+    util::Util().gbooClosing = true;
+    w.tmrAutoCreatePDF_Timer();
+    util::Util().gbooClosing = false;
+    EXPECT_FALSE(QFile::exists(pdf)) << "a tick after the close began";
+    ASSERT_TRUE(w.IsLoaded());
+
+    ASSERT_TRUE(pdftest::WriteFile(pdf, "the old PDF"));
+    int turns = 0;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &w, [&] {
+        // The run's second turn: the first lines are written.
+        if (!w.Converting() || ++turns < 2)
+            return;
+        poll.stop();
+        util::Util().gbooClosing = true;
+    });
+    poll.start(0);
+    MsgBoxes().Answer(shell::ResultYes);  // overwrite the old PDF
+    w.mnuCreate_Click();
+    poll.stop();
+    util::Util().gbooClosing = false;
+    EXPECT_EQ(turns, 2);
+    EXPECT_EQ(pdftest::ReadFile(pdf), "the old PDF");
+    EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"long.pdf", "long.txt"}));
+    EXPECT_EQ(MsgBoxes().Shown().size(), 1u) << "the overwrite question only";
 }
 
 TEST_F(Text2PdfWindowTest, PrintScreenGivesOnePortraitPage)

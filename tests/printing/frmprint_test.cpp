@@ -8,11 +8,15 @@
 #include "platform/runtime/Clock.h"
 #include "platform/runtime/RuntimeError.h"
 #include "platform/shell/MsgBox.h"
+#include "ui/Wait.h"
+#include "util/UtilState.h"
 
 #include <QAction>
 #include <QLabel>
 #include <QLocale>
+#include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 #include <functional>
 #include <string>
 
@@ -430,6 +434,36 @@ TEST_F(PrintDialogTest, AFormatFileIsLookedUpByTheFirstExactTitleOrName)
         EXPECT_TRUE(h.boxes.back().contains(QString::fromLatin1(k.field).trimmed())) << h.boxes.back().toStdString();
     }
     EXPECT_EQ(runs.size(), 2u);
+}
+
+// The dialog unloaded, or the program's close begun, while the format file is waited for:
+// even when the file came, nothing is asked and nothing is handed over.
+TEST_F(PrintDialogTest, AFormatFileWaitThatOutlivesTheDialogHandsNothingOver)
+{
+    for (const bool closing : {false, true}) {
+        SCOPED_TRACE(closing ? "the program closing" : "the dialog unloaded");
+        QPointer<frmPrint> d = &Load();
+        d->ZRVDLFormat()->SetListIndex(4);
+        QTimer arrival;
+        QObject::connect(&arrival, &QTimer::timeout, [&] {
+            if (!ui::WaitingForServer())
+                return;
+            arrival.stop();
+            hostlink::HostLink().gbooFormatFileReceived = true;
+            hostlink::HostLink().gbooServerReplied = true;
+            if (closing)
+                util::Util().gbooClosing = true;
+            else
+                d->Unload();
+        });
+        arrival.start(0);
+        d->tbrPrint_ButtonClick(5);
+        arrival.stop();
+        util::Util().gbooClosing = false;
+        EXPECT_TRUE(runs.empty());
+        EXPECT_TRUE(h.boxes.isEmpty()) << h.boxes.join("\n").toStdString();
+        Unload();
+    }
 }
 
 // With trapping off, an error out of a toolbar action reaches the caller in the dialog's

@@ -77,4 +77,18 @@ TEST(JobFilesQuestion, OneWindowKeepsTheLastLineAndEscOrCloseCancel)
     util::Util().gbooClosing = false;
 }
 
+// The program's close unloads the window while it asks: nobody answered, so the command
+// that asked goes no further.
+TEST(JobFilesQuestion, TheProgramsCloseIsACancel)
+{
+    hostfilestest::Harness h;
+    printing::InstallJobFilesQuestion([] { return 2; });
+    const hostfiles::JobFilesAnswer a = Ask([](printing::frmPrintOptions& w) {
+        util::Util().gbooClosing = true;
+        w.Unload();
+        util::Util().gbooClosing = false;
+    });
+    EXPECT_TRUE(a.cancelled);
+}
+
 }  // namespace

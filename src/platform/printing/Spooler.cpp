@@ -285,7 +285,8 @@ bool CupsSpooler::WatchJob()
         case JobEnd::StillGoing:
             break;
         }
-        if (rt::MonotonicMs() >= until)
+        // The program's close does not wait for the printer: the job was taken whole.
+        if (rt::MonotonicMs() >= until || rt::ProgramClosing())
             return true;
         rt::PumpBriefly(kJobPollMs);
     }

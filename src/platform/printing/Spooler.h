@@ -40,7 +40,7 @@ public:
     virtual bool Write(QByteArrayView bytes) = 0;
     // Sends what is left and ends the document: true once the spooler has taken all of it
     // and the printer has not refused it (CUPS: the job is watched until it is printed, it
-    // fails, or a minute has passed).
+    // fails, a minute has passed or the program closes).
     // A document with nothing written prints nothing (CUPS withdraws its job).
     virtual bool EndDoc() = 0;
     // Drops the document under way: the job is cancelled, nothing of it prints.
