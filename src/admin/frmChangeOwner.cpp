@@ -18,6 +18,7 @@
 #include "ui/Wait.h"
 #include "util/SmallUtils.h"
 #include "util/Status.h"
+#include "util/UtilState.h"
 
 #include <QFont>
 #include <QGuiApplication>
@@ -211,7 +212,8 @@ void frmChangeOwner::ChangeOwner()
     const int answer = shell::MsgBox(QStringLiteral("Really change ") + QString::fromLatin1(rt::Str(count)) +
                                          QStringLiteral(" file(s) to Owner ") + owner_,
                                      shell::YesNo | shell::Information, QStringLiteral("Change Owner"));
-    if (answer != shell::ResultYes)
+    // The dialog stands until the close unloads it: once the close has begun nothing goes.
+    if (answer != shell::ResultYes || util::Util().gbooClosing)
         return;
     hostlink::CSocketPVRT* link = hostlink::gSocketPVRT;
     if (!link)

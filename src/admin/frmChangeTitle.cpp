@@ -10,6 +10,7 @@
 #include "platform/runtime/Cp1252.h"
 #include "platform/socket/SocketMgr.h"
 #include "util/Status.h"
+#include "util/UtilState.h"
 
 #include <QGuiApplication>
 #include <QLabel>
@@ -135,6 +136,9 @@ void frmChangeTitle::qcbOption_Click(int Index)
 
 void frmChangeTitle::Update()
 {
+    // The dialog stands until the close unloads it: once the close has begun nothing goes.
+    if (util::Util().gbooClosing)
+        return;
     // The right may have been taken away while the dialog was open.
     if (!Allowed()) {
         util::Add_status(1, QStringLiteral("frmChangeTitle: title changes are not allowed; nothing sent"));

@@ -527,6 +527,9 @@ void frmChangeUser::GetUsers()
     });
     frame.Do(2, [&] { feedback.EnableAllForms(false); });
     frame.Do(3, [&] { feedback.SetSplash(QStringLiteral("Skarnel - Request users..."), 38); });
+    // The splash lets events run: once the close has begun nothing is asked of the host.
+    if (util::Util().gbooClosing)
+        return;
     bool sent = false;
     frame.Do(4, [&] {
         hostlink::CSocketPVRT* link = hostlink::gSocketPVRT;
@@ -541,12 +544,14 @@ void frmChangeUser::GetUsers()
             .Set(Field::ParamC, g.gstrLookBackDay.leftJustified(2, ' ', true));
         request.Message(ChangeUserHooks().ReturnUserList ? ChangeUserHooks().ReturnUserList() : QByteArray());
         // The list may have asked for the rights, and the program may be closing since.
-        if (hostlink::gSocketPVRT != link)
+        if (hostlink::gSocketPVRT != link || util::Util().gbooClosing)
             return;
         answersAtSend_ = g.lngReportListAnswers;
         link->Apply(request);
         sent = link->SocketMgr().Send_To_Server(QString::number(link->Handle()));
     });
+    if (!sent && util::Util().gbooClosing)
+        return;
     frame.Do(5, [&] {
         if (!sent) {
             RequestFailed(QStringLiteral("frmChangeUser GetUsers: the report-file request could not be sent"));

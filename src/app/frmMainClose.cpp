@@ -191,11 +191,13 @@ void frmMain::mnuFileChangeUser_Click()
         return;
     if (ask) {
         int answer = shell::ResultNo;
+        // The boxes let events run: once the close has begun no window opens and nothing loads.
         if (!frame.Do(2, [&] {
                 answer = shell::MsgBox(QStringLiteral("'All Users available to you' haven't been loaded (User "
                                                       "preference setting), do you want to load all users now?"),
                                        shell::YesNo, QStringLiteral("Load Skarnel Users List..."));
-            }))
+            }) ||
+            util::Util().gbooClosing)
             return;
         if (answer == shell::ResultYes) {
             // The user list is asked for anew with every user; the window waits for it.
@@ -203,6 +205,8 @@ void frmMain::mnuFileChangeUser_Click()
                 shell::MsgBox(QStringLiteral("Please wait for Skarnel to refresh before using 'Select Users'"),
                               shell::Information, QStringLiteral("Loading Users"));
             });
+            if (util::Util().gbooClosing)
+                return;
             frame.Do(4, [&] {
                 util::WriteToLogFile(QStringLiteral("Tolqa mnuFileChangeUser_Click Load all users. gbooLoadUsersNow>") +
                                      (h.gbooLoadUsersNow ? QStringLiteral("True") : QStringLiteral("False")) +

@@ -13,6 +13,7 @@
 #include "hostlink/CSocketPVRT.h"
 #include "hostlink/HostLinkPorts.h"
 #include "hostlink/HostRequest.h"
+#include "platform/controls/Form.h"
 #include "platform/controls/StatusBar.h"
 #include "platform/controls/ZRVButtons.h"
 #include "platform/controls/ZRVListControls.h"
@@ -140,7 +141,7 @@ void frmMain::cmdSpecial_Click()
         if (!noPassword && !console::SamePassword(stored, admin::Admin().gstrEnteredPassword)) {
             if (!frame.Do(31, [&] { (new admin::frmPassword(this))->Show(true); }))
                 return;
-            if (!self || Closing())
+            if (!controls::IsLoaded(self) || Closing())
                 return;
             if (console::SamePassword(stored, admin::Admin().gstrEnteredPassword)) {
                 g.lngWrongPasswords = 0;
@@ -153,16 +154,17 @@ void frmMain::cmdSpecial_Click()
                                                  "Please contact your system administrator."),
                                   shell::OKOnly, QStringLiteral("Invalid System Password Entry Limit Exceeded"));
                     g.booProtectedCommandsAllowed = false;
-                    if (self)
-                        cmdSpecial_->SetEnabled(false);
+                    cmdSpecial_->SetEnabled(false);
                 }
                 return;
             }
         }
     }
 
-    hostlink::CSocketPVRT* link = hostlink::gSocketPVRT;
-    const bool nebu = link && console::IsNebu(link->SocketMgr().Server_Type());
+    // The link is read afresh at each step: the error window of a failed step lets events
+    // run, and the close releases the link.
+    auto link = [] { return hostlink::gSocketPVRT; };
+    const bool nebu = link() && console::IsNebu(link()->SocketMgr().Server_Type());
     console::Outgoing out;
     if (!frame.Do(40, [&] {
             QString parameters = txtParms_->Text();
@@ -176,18 +178,25 @@ void frmMain::cmdSpecial_Click()
             rtbResults_->clear();
         }))
         return;
-    if (!link)
+    if (!link() || Closing())
         return;
     if (!frame.Do(60, [&] {
-            link->Apply(hostlink::HostRequest::Standard("10", "01", "01").Message(rt::ToCp1252(out.message)));
+            if (hostlink::CSocketPVRT* l = link())
+                l->Apply(hostlink::HostRequest::Standard("10", "01", "01").Message(rt::ToCp1252(out.message)));
         }))
         return;
     if (!frame.Do(70, [&] {
-            hostlink::History().Add_History_Line(QStringLiteral("Command Sent: ") +
-                                                 rt::FromCp1252(link->SocketMgr().Message()));
+            if (hostlink::CSocketPVRT* l = link())
+                hostlink::History().Add_History_Line(QStringLiteral("Command Sent: ") +
+                                                     rt::FromCp1252(l->SocketMgr().Message()));
         }))
         return;
-    frame.Do(80, [&] { link->SocketMgr().Send_To_Server(QString::number(link->Handle())); });
+    if (Closing())
+        return;
+    frame.Do(80, [&] {
+        if (hostlink::CSocketPVRT* l = link())
+            l->SocketMgr().Send_To_Server(QString::number(l->Handle()));
+    });
 }
 
 void frmMain::qctcCommand_ItemSelected(int ItemIndex, bool UserGenerated)
@@ -237,11 +246,11 @@ void frmMain::rtbResults_DblClick()
     if (!frame.Do(2, [&] { hide(); }))
         return;
     // The error goes through this handler's frame; once the report says go on, the window
-    // comes back.
+    // comes back, unless the close began while the report stood.
     if (!frame.Do(3, [] { rt::Raise(11); }))
         return;
     frame.Do(4, [&] {
-        if (self)
+        if (controls::IsLoaded(self) && !Closing())
             show();
     });
 }

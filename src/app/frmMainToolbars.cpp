@@ -85,6 +85,8 @@ private:
     bool& flag_;
 };
 
+bool Closing() { return util::Util().gbooClosing; }
+
 // A step whose failure does not stop the next one.
 template <class Step>
 void Skip(Step&& step)
@@ -343,7 +345,12 @@ void frmMain::tbView_ButtonClick(int Button)
                     window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
             }))
             return;
-        frame.Do(2, [&] { viewer->ShowInFront(); });
+        // The error window of a failed step lets events run: the view is looked up again,
+        // since showing a closed one would load it anew.
+        frame.Do(2, [&] {
+            if (hostfiles::ViewerWindow* shown = hostfiles::frmViewHold().Viewer(Button))
+                shown->ShowInFront();
+        });
     } else if (Button == 10) {
         frame.Do(3, [&] { CloseAllFiles(); });
     }
@@ -379,8 +386,8 @@ void frmMain::CloseAllFiles()
     errortrap::TraceFrame frame(kForm, QStringLiteral("Sub CloseAllFiles"), QStringLiteral("()"));
     QPointer<frmMain> self(this);
     Skip([] { rt::DoEvents(); });
-    // A shutdown reached meanwhile unloads and deletes this window, and closes the views.
-    if (!self)
+    // A shutdown reached meanwhile unloads this window and closes the views itself.
+    if (!controls::IsLoaded(self) || Closing())
         return;
     for (int n = 1; n <= hostfiles::kViewSlotCount; ++n) {
         // Its own unload frees the slot and turns its buttons off through TurnOffCoolButton.
@@ -417,6 +424,9 @@ void frmMain::SetSearchMonths()
         h.glngMaxMonths = kept;
         return;
     }
+    // The dialog let events run: a close begun meanwhile searches for nothing.
+    if (Closing() || !IsLoaded())
+        return;
     const QString text = QStringLiteral("See preferences - Months to look back for print files set to: ");
     sbrMain_(1)->Panel(1).SetText(h.glngMaxMonths == 0 ? text + QStringLiteral("Maximum")
                                                         : text + QString::fromLatin1(rt::Str(h.glngMaxMonths)));
@@ -514,8 +524,8 @@ void frmMain::SSTabItems_Click(int PreviousTab)
     QPointer<frmMain> self(this);
     if (!frame.Do(6, [] { rt::DoEvents(); }))
         return;
-    // A shutdown reached meanwhile (a pushed TERMINATE) unloads and deletes this window.
-    if (!self)
+    // A shutdown reached meanwhile (a pushed TERMINATE) unloads this window: nothing follows.
+    if (!controls::IsLoaded(self) || Closing())
         return;
     // Events may have changed the tab meanwhile.
     tab = SSTabItems_->currentIndex();
@@ -534,12 +544,13 @@ void frmMain::SSTabItems_Click(int PreviousTab)
                                    shell::YesNo, QStringLiteral("Load Skarnel Users List.."));
         }))
         return;
-    if (answer != shell::ResultYes)
+    if (answer != shell::ResultYes || Closing())
         return;
     if (!frame.Do(9, [] {
             shell::MsgBox(QStringLiteral("Please wait for Skarnel to refresh"), shell::Information,
                           QStringLiteral("Loading Users"));
-        }))
+        }) ||
+        Closing())
         return;
     if (!frame.Do(10, [&] {
             util::WriteToLogFile(QStringLiteral("Tolqa sstabitems_click Load all users.  SSTabItems.Tab>") +

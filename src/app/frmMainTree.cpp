@@ -80,13 +80,16 @@ public:
 
     void RequestSettingsAgain() override
     {
-        settings::MFProxy* proxy = settings::Settings().gMFProxy.get();
-        if (!proxy)
-            return;
+        // A call that finds the server gone begins the close, which lets the proxy go: it is
+        // looked up again for each.
+        auto proxy = [] { return settings::Settings().gMFProxy.get(); };
         namespace cat = settings::catalogue;
-        proxy->UpdateSettings();
-        cat::RequestProgramSections(*proxy);
-        proxy->GetRequestedSettings(true, 5);
+        if (settings::MFProxy* p = proxy())
+            p->UpdateSettings();
+        if (settings::MFProxy* p = proxy())
+            cat::RequestProgramSections(*p);
+        if (settings::MFProxy* p = proxy())
+            p->GetRequestedSettings(true, 5);
     }
 
     void WaitForNewFilesReply() override

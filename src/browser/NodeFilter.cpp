@@ -17,6 +17,7 @@
 #include "platform/runtime/RuntimeError.h"
 #include "platform/runtime/Strings.h"
 #include "util/Status.h"
+#include "util/UtilState.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -103,7 +104,9 @@ void SaveColumnSettings(TreeWindow& w)
     Quietly([] { rt::DoEvents(); });
     Quietly([&] { w.SaveGridColsSizes(kReportGrid); });
     Quietly([&] { w.GridColsChanged()[kReportGrid] = false; });
-    Quietly([&] { w.RequestSettingsAgain(); });
+    // A close begun meanwhile sends what is queued itself and asks for nothing more.
+    if (!util::Util().gbooClosing)
+        Quietly([&] { w.RequestSettingsAgain(); });
     Quietly([] { hostlink::Feedback().SetBusyPointer(false); });
     Quietly([&] { w.SetEnabled(true); });
     Quietly([&] { w.ClearStatusBarMessage(); });

@@ -46,6 +46,8 @@ using sockets::Field;
 // back after this long.
 constexpr int64_t kReloadGiveUpMs = 10 * 60 * 1000;
 
+bool Closing() { return util::Util().gbooClosing; }
+
 QByteArray ServerUserName()
 {
     session::SessionServices* z = session::gZRVClass;
@@ -146,7 +148,7 @@ void RefreshFiles(TreeWindow& w, bool booCheckNewFiles)
 
     if (!frame.Do(1, [&] { w.RestartNewFilesCount(); }))
         return;
-    if (util::Util().gbooClosing)
+    if (Closing())
         return;
     if (ReloadRunning()) {
         b.booReloadWaiting = true;
@@ -195,7 +197,8 @@ void RefreshFiles(TreeWindow& w, bool booCheckNewFiles)
                     grid->setVisible(false);
         }))
         return;
-    if (!frame.Do(7, [] { rt::DoEvents(); }))
+    // Each step that lets events run may find the close begun: no request follows it.
+    if (!frame.Do(7, [] { rt::DoEvents(); }) || Closing())
         return;
     if (!frame.Do(8, [&] {
             if (!tree)
@@ -226,14 +229,15 @@ void RefreshFiles(TreeWindow& w, bool booCheckNewFiles)
             }))
             return;
         // Whether the stamp came, the wait timed out or another wait ran: the reload goes on.
-        if (!frame.Do(13, [&] { w.WaitForNewFilesReply(); }))
+        if (!frame.Do(13, [&] { w.WaitForNewFilesReply(); }) || Closing())
             return;
     }
     if (!frame.Do(14, [&] { h.gbooServerReplied = false; }))
         return;
     if (!frame.Do(15, [] { hostlink::Feedback().EnableAllForms(false); }))
         return;
-    if (!frame.Do(16, [] { hostlink::Feedback().SetSplash(QStringLiteral("Skarnel - Request user list..."), 38); }))
+    if (!frame.Do(16, [] { hostlink::Feedback().SetSplash(QStringLiteral("Skarnel - Request user list..."), 38); }) ||
+        Closing())
         return;
     frame.Do(17, [&] {
         hostlink::HostRequest request = hostlink::HostRequest::Standard("03", "00", "00");
@@ -260,6 +264,9 @@ void ZRVDLUsers_ItemSelected(TreeWindow& w, int ItemIndex, bool UserGenerated)
         }
     };
 
+    // Once the close has begun a choice of user asks the host for nothing.
+    if (Closing())
+        return;
     QString entry;
     try {
         controls::ZRVDropList* users = w.ZRVDLUsers();
@@ -290,7 +297,8 @@ void ZRVDLUsers_ItemSelected(TreeWindow& w, int ItemIndex, bool UserGenerated)
     if (!frame.Do(10, [] {
             hostlink::Feedback().EnableAllForms(false);
             hostlink::Feedback().SetSplash(QStringLiteral("Skarnel - Request stdlist files..."), 38);
-        }))
+        }) ||
+        Closing())
         return;
     hostlink::HostRequest request;
     if (!frame.Do(11, [&] {
@@ -325,12 +333,14 @@ void ZRVDLUsers_ItemSelected(TreeWindow& w, int ItemIndex, bool UserGenerated)
 void AddUserToList()
 {
     errortrap::TraceFrame frame(kForm, QStringLiteral("Sub AddUserToList"), QStringLiteral("()"));
-    hostlink::UserStorePort& store = hostlink::UserStore();
+    // The store is asked for at each step: the error window of a failed step lets events
+    // run, and a store put in place meanwhile replaces (deletes) the one held before.
+    auto store = []() -> hostlink::UserStorePort& { return hostlink::UserStore(); };
     const QByteArray own = rt::RTrim(ServerUserName().left(8));
     const QString ownText = rt::FromCp1252(own);
     bool listed = false;
     if (!frame.Do(1, [&] {
-            hostlink::ListPort& servers = store.lstServerUser();
+            hostlink::ListPort& servers = store().lstServerUser();
             for (int k = 1; k <= servers.ListCount() && !listed; ++k)
                 listed = rt::RTrim(servers.List(k)) == ownText;
         }))
@@ -340,9 +350,9 @@ void AddUserToList()
     if (!frame.Do(2, [&] {
             if (!hostlink::Startup().CanSeeServerUser(own))
                 return;
-            hostlink::ListPort& servers = store.lstServerUser();
+            hostlink::ListPort& servers = store().lstServerUser();
             servers.AddItem(ownText);
-            store.AddTVNUser(own);
+            store().AddTVNUser(own);
             for (int k = 1; k <= servers.ListCount(); ++k)
                 if (rt::RTrim(servers.List(k)) == ownText) {
                     servers.SetSelected(k, true);
@@ -350,7 +360,7 @@ void AddUserToList()
                 }
         }))
         return;
-    frame.Do(3, [&] { store.ResetTVNListSelection(); });
+    frame.Do(3, [&] { store().ResetTVNListSelection(); });
 }
 
 bool CheckSessionUsers()

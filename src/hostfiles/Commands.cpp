@@ -182,7 +182,7 @@ void DeletePrintFile()
     // general handler; 790 is passed over.
     frame.Filter(790, errortrap::ErrorFilter::ClearAndGoOn);
     CommandWindow* w = Window();
-    if (!w)
+    if (!w || Closing())
         return;
     int tab = 0;
     bool done = false;
@@ -209,7 +209,7 @@ void DeletePrintFile()
     if (!frame.Do(5, [&] { count = TotalUserFilesSelected(); }) || count == -1)
         return;
     if (count >= 2) {
-        if (!frame.Do(6, [] { DeleteMultiplePrintFiles(); }))
+        if (!frame.Do(6, [] { DeleteMultiplePrintFiles(); }) || Closing())
             return;
         RefreshAfterDelete(*w, user, [&](int32_t line, const std::function<void()>& step) { return frame.Do(line, step); });
         return;
@@ -232,9 +232,10 @@ void DeletePrintFile()
             const QByteArray number = CellBytes(grid, row, 7);
             if (rt::Trim(number).isEmpty())
                 return;
-            if (Cell(grid, row, 4).toUpper() != QLatin1String("Y") && !AskDeleteNotReady())
-                return;
+            // Taken before the question, which lets events run (the close among them).
             const QByteArray designator = ReportDesignator(number, CellBytes(grid, row, 15));
+            if (Cell(grid, row, 4).toUpper() != QLatin1String("Y") && (!AskDeleteNotReady() || Closing()))
+                return;
             Add_History_Line(QStringLiteral("Deleted TOLQA file:") + rt::FromCp1252(designator));
             SendReportDelete(designator, true);
         }
@@ -251,7 +252,7 @@ void DeleteMultiplePrintFiles()
     errortrap::TraceFrame frame(QStringLiteral("modMain"), QStringLiteral("Sub DeleteMultiplePrintFiles"),
                                 QStringLiteral("()"));
     CommandWindow* w = Window();
-    if (!w)
+    if (!w || Closing())
         return;
     Guarded(QStringLiteral("DeleteMultiplePrintFiles"), QStringLiteral(": "), [&] {
         const int tab = w->Tab();
@@ -263,9 +264,16 @@ void DeleteMultiplePrintFiles()
                 const QByteArray number = CellBytes(grid, row, 7);
                 if (rt::Trim(number).isEmpty())
                     continue;
-                if (Cell(grid, row, 4) == QLatin1String("N") && !AskDeleteNotReady())
-                    continue;
+                // Taken before the question: the rows may be listed anew while it stands.
                 const QByteArray designator = ReportDesignator(number, CellBytes(grid, row, 15));
+                if (Cell(grid, row, 4) == QLatin1String("N")) {
+                    const bool yes = AskDeleteNotReady();
+                    // The question let events run: once the close has begun no more deletes go.
+                    if (Closing())
+                        return;
+                    if (!yes)
+                        continue;
+                }
                 Add_History_Line(QStringLiteral("Deleted TOLQA file:") + rt::FromCp1252(designator));
                 SendReportDelete(designator, false);
             } else {
@@ -274,6 +282,8 @@ void DeleteMultiplePrintFiles()
                     continue;
                 if (tab == 1 && InCreateMode(grid, row)) {
                     CreateModeMessage();
+                    if (Closing())
+                        return;
                     continue;
                 }
                 const QByteArray designator = ListingDesignator(id);
@@ -300,7 +310,7 @@ void MakePrintFileReady()
     errortrap::TraceFrame frame(QStringLiteral("modMain"), QStringLiteral("Sub MakePrintFileReady"),
                                 QStringLiteral("()"));
     CommandWindow* w = Window();
-    if (!w)
+    if (!w || Closing())
         return;
     const int32_t count = TotalUserFilesSelected();
     if (count == -1)
@@ -326,7 +336,7 @@ void MakeReadyMultiplePrintFiles()
     errortrap::TraceFrame frame(QStringLiteral("modMain"), QStringLiteral("Sub MakeReadyMultiplePrintFiles"),
                                 QStringLiteral("()"));
     CommandWindow* w = Window();
-    if (!w)
+    if (!w || Closing())
         return;
     Guarded(QStringLiteral("MakeReadyMultiplePrintFiles"), QStringLiteral(": "), [&] {
         controls::ZRVDataGrid* grid = w->Grid(w->Tab());

@@ -9,6 +9,7 @@
 #include "platform/shell/MsgBox.h"
 #include "platform/socket/SocketMgr.h"
 #include "util/Status.h"
+#include "util/UtilState.h"
 
 #include <QByteArray>
 #include <QString>
@@ -95,6 +96,8 @@ bool AskDeleteNotReady()
                                         "still be building the file."),
                          shell::OKCancel, QStringLiteral("Delete File")) == shell::ResultOK;
 }
+
+bool Closing() { return util::Util().gbooClosing; }
 
 void SendFileCommand(const hostlink::HostRequest& request, const QByteArray& designator,
                      std::function<void(const QByteArray& status, bool accepted)> onAnswer)

@@ -41,6 +41,9 @@ hostlink::HostRequest FileCommandHeader(const QByteArray& cmd, const QByteArray&
 // Whether to delete a report file that is not ready yet; true when the user said OK.
 bool AskDeleteNotReady();
 
+// The program's close has begun: a command ends without a box, a window or a request.
+bool Closing();
+
 // Sends a file command through the host link, keeping its designator until the answer.
 // Without a link it throws error 91, which the caller's guard reports.
 void SendFileCommand(const hostlink::HostRequest& request, const QByteArray& designator,

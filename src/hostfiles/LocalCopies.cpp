@@ -64,17 +64,16 @@ std::optional<QByteArray> LoadRTB(const QString& strFileName, const QString& str
             .Value("strMess", strMess)
             .Text();
     });
-    CommandWindow* w = Window();
     const bool tell = !rt::Trim(strMess).isEmpty();
-    if (tell && w)
-        w->SetStatusMess(strMess, 2, 5);
+    if (tell && Window())
+        Window()->SetStatusMess(strMess, 2, 5);
     QByteArray text;
     {
         BusyPointer busy;
         rt::DoEvents();
         QFile file(rt::NativePath(strFileName));
         if (!file.open(QIODevice::ReadOnly)) {
-            if (tell && w)
+            if (CommandWindow* w = Window(); tell && w)
                 w->SetStatusMess(QStringLiteral("Error loading file..."), 2, 5);
             shell::MsgBox(QStringLiteral("This file is not available.\r\n") + strFileName + QStringLiteral("\r\n") +
                               file.errorString(),

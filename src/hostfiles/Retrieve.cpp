@@ -73,7 +73,7 @@ void RetrievePrintFile(int32_t gOpenFileFrom, const QString& filename)
     });
     hostlink::HostLinkState& link = hostlink::HostLink();
     CommandWindow* w = Window();
-    if (!w || w->DeleteInProgress()) {
+    if (!w || w->DeleteInProgress() || Closing()) {
         link.gbooJobListingOfRow = false;
         return;
     }
@@ -103,9 +103,14 @@ void RetrievePrintFile(int32_t gOpenFileFrom, const QString& filename)
         if (frmViewHold().Viewer(slot) == viewer) {
             viewer->Window().SetCaption(ViewCaption(slot, folder));
             viewer->Window().Unload();
+            frmViewHold().Release(slot);
         }
-        frmViewHold().Release(slot);
         link.gbooJobListingOfRow = false;
+    };
+    // The boxes, the placement and the load below let events run: the program may be
+    // closing since, or the view closed. Then the call ends without a word or a request.
+    auto gone = [&] {
+        return Closing() || frmViewHold().Viewer(slot) != viewer || !controls::IsLoaded(&viewer->Window());
     };
     auto reloadLocalList = [&] {
         if (tab != 2)
@@ -181,7 +186,7 @@ void RetrievePrintFile(int32_t gOpenFileFrom, const QString& filename)
         }
     });
     // No file named: an empty list, a blank key, no job listing, another tab, or an error.
-    if (!ready || path.isEmpty()) {
+    if (!ready || path.isEmpty() || gone()) {
         closeView();
         return;
     }
@@ -189,6 +194,10 @@ void RetrievePrintFile(int32_t gOpenFileFrom, const QString& filename)
     w->ViewOpened(slot);
     viewer->Window().SetCaption(ViewCaption(slot, path));
     viewer->SetFormSettings();
+    if (gone()) {
+        closeView();
+        return;
+    }
     viewer->ShowInFront();
 
     // The local copy: always looked for by name and on the local-copies tab, otherwise
@@ -209,15 +218,22 @@ void RetrievePrintFile(int32_t gOpenFileFrom, const QString& filename)
         if (exists && !fromDisk && w->UseLocalCopy() == 1)
             useCopy = shell::MsgBox(QStringLiteral("Use local copy of file?"), shell::YesNo,
                                     QStringLiteral("Found local copy of requested file")) == shell::ResultYes;
+        // The box's escape answer is no choice of the host's copy.
+        if (gone()) {
+            closeView();
+            return;
+        }
     }
     if (useCopy) {
         viewer->PrepareLocalLoad();
         viewer->SetStatusBarMessage(0, QStringLiteral("Rendering file - please wait..."));
         hostlink::Feedback().EnableAllForms(false);
-        if (!viewer->LoadLocalCopy(path)) {
+        const bool loaded = viewer->LoadLocalCopy(path);
+        if (!loaded || gone()) {
             hostlink::Feedback().EnableAllForms(true);
             closeView();
-            reloadLocalList();
+            if (!loaded)
+                reloadLocalList();
             return;
         }
         Add_History_Line(QStringLiteral("Open file: ") + path);

@@ -104,9 +104,9 @@ void MarkPrintedRecords(const QByteArray& number)
 }
 
 // Deletes the report file of the record after a route or a print, or marks it printed
-// when the delete is not wanted, not allowed or answered Cancel. False when the file is
-// known nowhere.
-enum class After { Deleted, Marked, Unknown };
+// when the delete is not wanted, not allowed or answered Cancel. Unknown when the file is
+// known nowhere; Left when the program began to close during the question (nothing sent).
+enum class After { Deleted, Marked, Unknown, Left };
 
 After DeleteOrMark(const QByteArray& shortDesignator, bool deleteWanted, const QString& who)
 {
@@ -140,8 +140,13 @@ After DeleteOrMark(const QByteArray& shortDesignator, bool deleteWanted, const Q
         return mark();
     }
     // Readiness from the file's own record, never the grid's current row.
-    if (record.Ready() != "F" && !AskDeleteNotReady())
-        return mark();
+    if (record.Ready() != "F") {
+        const bool yes = AskDeleteNotReady();
+        if (Closing())
+            return After::Left;
+        if (!yes)
+            return mark();
+    }
     const QByteArray designator = ReportDesignator(record.FileNum(), record.Group());
     Add_History_Line(QStringLiteral("Deleted TOLQA file:") + rt::FromCp1252(designator));
     browser::RemoveDeleted(record.FileNum());
@@ -238,7 +243,7 @@ void RoutePrintFile()
     HostFilesState& g = State();
     hostlink::HostLinkState& link = hostlink::HostLink();
     CommandWindow* w = Window();
-    if (!w)
+    if (!w || Closing())
         return;
     g.gRouteRec.SetDesignator("");
     const int tab = w->Tab();
@@ -255,7 +260,8 @@ void RoutePrintFile()
             SetRecordFields(g.gRouteRec, nullptr);
             if (NoPrinters())
                 return;
-            if (!ShowRouteDialog() || g.gRouteRec.DesignatorBlank())
+            // The dialog lets events run: a close begun meanwhile routes nothing.
+            if (!ShowRouteDialog() || g.gRouteRec.DesignatorBlank() || Closing())
                 return;
             SendRoute(false);
             link.gbooJobListingOfRow = false;
@@ -287,7 +293,7 @@ void RoutePrintFile()
             if (g.gRouteRec.DesignatorBlank())
                 return;
             SetRecordFields(g.gRouteRec, record);
-            if (!ShowRouteDialog() || g.gRouteRec.DesignatorBlank())
+            if (!ShowRouteDialog() || g.gRouteRec.DesignatorBlank() || Closing())
                 return;
             SendRoute(!listing);
             link.gbooJobListingOfRow = false;
@@ -295,7 +301,7 @@ void RoutePrintFile()
         }
         // Several files: one dialog; the routed flag says whether to go on. The list is
         // shown again once, when the host has answered the last of the routes.
-        if (!ShowRouteDialog())
+        if (!ShowRouteDialog() || Closing())
             return;
         const auto run = std::make_shared<RouteRun>();
         const int rows = RowTotal(grid);

@@ -76,7 +76,8 @@ bool Widen(CommandWindow& w, controls::ZRVDataGrid* grid)
                                               ? State().seams.AskJobFiles(QStringLiteral("Job# ") + job +
                                                                           QStringLiteral("  File# ") + Cell(grid, s, 7))
                                               : JobFilesAnswer{false, 2};
-            if (answer.cancelled)
+            // The question let events run: a close begun meanwhile cancels the command.
+            if (answer.cancelled || Closing())
                 return false;
             standing = answer.selection;
             switch (answer.selection) {

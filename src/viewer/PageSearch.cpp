@@ -82,6 +82,11 @@ void PageSearch::SearchForward(const QByteArray& text, qint64& lngSearchPos, con
             lngSearchPos = hit + 1;
             return;
         }
+        // Placing the hit let events run: a view closed meanwhile asks no question.
+        if (view_.Gone()) {
+            lngSearchPos = fallback;
+            return;
+        }
         const int answer = shell::MsgBox(
             QStringLiteral("End of file reached... Restart search from beginning of file?"), shell::YesNo, kSearchTitle);
         if (answer != shell::ResultYes) {

@@ -29,6 +29,8 @@ public:
     virtual void UpTo(char c, bool forward) = 0;
     virtual bool Visible() const = 0;
     virtual void SetVisible(bool visible) = 0;
+    // Its window closed, or the program began to close: a search asks nothing more.
+    virtual bool Gone() const { return false; }
 };
 
 // The search box's initial text.

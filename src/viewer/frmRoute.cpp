@@ -19,6 +19,7 @@
 #include "settings/SettingsCatalogue.h"
 #include "settings/SettingsState.h"
 #include "ui/Pictures.h"
+#include "util/UtilState.h"
 
 #include <QAction>
 #include <QFont>
@@ -379,6 +380,9 @@ void frmRoute::Route()
     ZRVMskEdBox1_LostFocus(1);
     Hide();
     rt::DoEvents();
+    // Unloaded meanwhile (the close unloads every window), or the close begun: no route.
+    if (!IsLoaded() || util::Util().gbooClosing)
+        return;
     const QString printerText = ZRVPrinter_->Text();
     QByteArray printer = rt::ToCp1252(printerText);
     for (size_t i = 1; i < link.gRoutablePrinters.size(); ++i)
@@ -429,8 +433,11 @@ void frmRoute::Route()
         cat::Queue(*proxy, cat::kRouteCopies, copies);
         cat::Queue(*proxy, cat::kRouteOutPri, priority);
         proxy->UpdateSettings();
-        proxy->AddSettingsRequest(cat::kMRoute, QByteArray(), true);
-        proxy->GetRequestedSettings(true, 5);
+        // A call that finds the server gone begins the close, which lets the proxy go.
+        if (settings::MFProxy* p = Proxy())
+            p->AddSettingsRequest(cat::kMRoute, QByteArray(), true);
+        if (settings::MFProxy* p = Proxy())
+            p->GetRequestedSettings(true, 5);
     }
     booRouted = true;
     Unload(controls::FormCode);
@@ -450,6 +457,8 @@ void frmRoute::Form_Unload(int& /*Cancel*/)
 
 bool RouteDialog()
 {
+    if (util::Util().gbooClosing)
+        return false;
     auto* dialog = new frmRoute();
     QPointer<frmRoute> guard(dialog);
     bool routed = false;

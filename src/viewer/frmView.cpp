@@ -391,16 +391,21 @@ void frmView::SetFormSettings()
     const int n = Slot();
     if (hostfiles::frmViewHold().Viewer(n) != this)
         return;
-    settings::MFProxy* proxy = settings::Settings().gMFProxy.get();
-    if (proxy) {
+    if (settings::Settings().gMFProxy) {
+        // A read that finds the settings server gone begins the close, which lets the proxy
+        // go: it is looked up again for each value.
         using settings::catalogue::ViewPlace;
-        const int top = settings::catalogue::ReadViewer(*proxy, n, ViewPlace::Top, TwipsTop());
+        auto read = [n](ViewPlace place, int value) {
+            settings::MFProxy* proxy = settings::Settings().gMFProxy.get();
+            return proxy ? settings::catalogue::ReadViewer(*proxy, n, place, value) : value;
+        };
+        const int top = read(ViewPlace::Top, TwipsTop());
         MoveTwips(TwipsLeft(), top);
-        const int left = settings::catalogue::ReadViewer(*proxy, n, ViewPlace::Left, TwipsLeft());
+        const int left = read(ViewPlace::Left, TwipsLeft());
         MoveTwips(left, TwipsTop());
-        const int width = settings::catalogue::ReadViewer(*proxy, n, ViewPlace::Width, TwipsWidth());
+        const int width = read(ViewPlace::Width, TwipsWidth());
         MoveTwips(TwipsLeft(), TwipsTop(), width, TwipsHeight());
-        const int height = settings::catalogue::ReadViewer(*proxy, n, ViewPlace::Height, TwipsHeight());
+        const int height = read(ViewPlace::Height, TwipsHeight());
         MoveTwips(TwipsLeft(), TwipsTop(), TwipsWidth(), height);
     }
     const QRect screen = ScreenTwips();
@@ -558,8 +563,11 @@ void frmView::Form_Unload(int& /*Cancel*/)
             settings::catalogue::QueueViewer(*proxy, n, ViewPlace::Height, TwipsHeight());
             proxy->UpdateSettings();
         }
-        proxy->AddSettingsRequest("GENERAL", "", true);
-        proxy->GetRequestedSettings(true, 5);
+        // A call that finds the server gone begins the close, which lets the proxy go.
+        if (settings::MFProxy* p = settings::Settings().gMFProxy.get())
+            p->AddSettingsRequest("GENERAL", "", true);
+        if (settings::MFProxy* p = settings::Settings().gMFProxy.get())
+            p->GetRequestedSettings(true, 5);
     }
     rtbView_->SetText(QByteArray());
     if (hostfiles::frmViewHold().Viewer(n) == this) {
@@ -855,7 +863,8 @@ void frmView::CreatePdfCommand()
     if (Hooks().SetOutputFilesMode)
         Hooks().SetOutputFilesMode(2);
     const int32_t count = hostfiles::TotalUserFilesSelected();
-    if (count == -1)
+    // The job-files question lets events run: the view closed or the close begun ends it.
+    if (count == -1 || !IsLoaded() || util::Util().gbooClosing)
         return;
     if (count > 1) {
         if (Hooks().SetOutputFilesMode)
@@ -916,7 +925,8 @@ void frmView::OpenFile()
 {
     const QString name = shell::GetOpenFileName(QString(), hostlink::HostLink().gPrintFileFolder,
                                                 QStringLiteral("Text Files (*.txt);;All Files (*)"));
-    if (!rt::Trim(name).isEmpty())
+    // A view closed while the dialog stood opens nothing.
+    if (!rt::Trim(name).isEmpty() && IsLoaded())
         hostfiles::RetrievePrintFile(1, name);
     qpmLines_->SetMax(1);
 }
@@ -941,6 +951,9 @@ void frmView::RouteToPrinter()
     }
     const auto& show = hostfiles::State().seams.ShowRouteDialog;
     if (!show || !show() || rt::Trim(rec.Designator()).isEmpty())
+        return;
+    // The dialog let events run: a view closed meanwhile, or the close begun, routes nothing.
+    if (!IsLoaded() || util::Util().gbooClosing)
         return;
     // From the report tab, once the host accepted it, the file is deleted or marked printed.
     hostfiles::SendRoute(hostlink::MainWindow().Tab() == 0);

@@ -4,6 +4,7 @@
 #include "platform/controls/KeyCodes.h"
 #include "platform/runtime/Cp1252.h"
 #include "util/Status.h"
+#include "util/UtilState.h"
 
 #include <QEvent>
 #include <QFontMetricsF>
@@ -207,6 +208,12 @@ qint64 rtbView::GetCharFromLine(qint64 line) const
     if (line >= index_.LineCount())
         EnsureIndexed(TextLength() + 1);
     return line < index_.LineCount() ? index_.LineStart(line) : -1;
+}
+
+bool rtbView::Gone() const
+{
+    const auto* form = qobject_cast<const controls::Form*>(window());
+    return util::Util().gbooClosing || (form && !form->IsLoaded());
 }
 
 qint64 rtbView::TopLine() const { return verticalScrollBar()->value(); }

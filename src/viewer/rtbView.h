@@ -84,6 +84,7 @@ public:
     void UpTo(char c, bool forward) override;
     bool Visible() const override { return isVisible(); }
     void SetVisible(bool visible) override { setVisible(visible); }
+    bool Gone() const override;
 
     // The bytes the box holds besides the text: the line index.
     size_t IndexBytes() const { return index_.MemoryBytes(); }

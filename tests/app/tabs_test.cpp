@@ -325,4 +325,20 @@ TEST_F(CrashHooks, TheResultsBoxAsksHidesAndShowsTheWindowAgainOnGoOn)
     EXPECT_EQ(reports, 2);
 }
 
+// The close may begin while the report stands (a pushed CLOSEDOWN): the window stays hidden.
+TEST_F(CrashHooks, TheResultsBoxLeavesTheWindowHiddenOnceTheCloseHasBegun)
+{
+    util::Util().booLoggingOn = true;
+    errortrap::SetErrorDialogHandler([this] {
+        ++reports;
+        util::Util().gbooClosing = true;
+        return int16_t(2);
+    });
+    MsgBoxes().Answer(shell::ResultYes);
+    frm->show();
+    frm->rtbResults_DblClick();
+    EXPECT_EQ(reports, 1);
+    EXPECT_FALSE(frm->isVisible());
+}
+
 }  // namespace

@@ -19,6 +19,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTime>
+#include <QTimer>
 #include <QTreeWidgetItem>
 #include <array>
 #include <initializer_list>
@@ -272,6 +273,19 @@ TEST_F(Reloading, DuringShutdownOnlyTheNewFilesCountRestarts)
     EXPECT_EQ(w.calls, QStringList{"count restarted"});
     EXPECT_EQ(hostlink::HostLink().gPrintFiles.size(), 3u);
     EXPECT_EQ(w.tree->NodeCount(), 24);
+}
+
+// The reload lets events run before it empties anything: a close begun then leaves the tree
+// and the lists as they are, waits for nothing and asks the host for nothing.
+TEST_F(Reloading, ACloseBegunInItsFirstTurnEmptiesNothing)
+{
+    QTimer::singleShot(0, [] { util::Util().gbooClosing = true; });
+    browser::RefreshFiles(w, true);
+    EXPECT_TRUE(util::Util().gbooClosing);
+    EXPECT_EQ(w.Calls(QStringLiteral("wait 07")).size(), 0);
+    EXPECT_EQ(hostlink::HostLink().gPrintFiles.size(), 3u);
+    EXPECT_EQ(w.tree->NodeCount(), 24);
+    EXPECT_FALSE(browser::ReloadRunning());
 }
 
 TEST_F(Reloading, AReloadAskedForDuringAChainRunsOnceWhenTheChainEnds)

@@ -3,6 +3,9 @@
 #include "BrowserTestSupport.h"
 #include "HostFilesTestSupport.h"
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <functional>
 #include <vector>
 
@@ -169,6 +172,101 @@ TEST(Commands, DeleteErrorsOutsideTheOneFileRoadGoToTheGeneralHandler)
         EXPECT_EQ(h.w->updates, std::vector<int>{0});
         EXPECT_EQ(refreshes, c.tab == 0 ? 1 : 0);
         errortrap::SetErrorDialogHandler({});
+    }
+}
+
+// A question, a dialog or a box lets events run, and the close may begin while it stands (the
+// close answers a box with its escape answer; a dialog may still be answered in its last
+// moments). The command ends there: nothing more goes to the host and no other box shows.
+TEST(Commands, ACloseBegunWhileAQuestionStandsEndsTheCommandThere)
+{
+    const auto closeBegins = [] { util::Util().gbooClosing = true; };
+    // Three chosen report files: two ready, and the last row not ready, asked about first.
+    const auto threeChosen = [](Harness& h) {
+        hostlink::HostLinkState& g = hostlink::HostLink();
+        g.gShownPrintFiles =
+            ListOf({Report({.file = "000101"}), Report({.file = "000102"}), Report({.file = "000103", .ready = "N"})});
+        g.gPrintFiles = g.gShownPrintFiles;
+        controls::ZRVDataGrid& grid = h.w->Fill(0);
+        for (int row = 1; row <= 3; ++row) {
+            grid.SetCellText(row, 3, "Y");
+            grid.SetCellText(row, 4, row == 3 ? "N" : "Y");
+            grid.SetCellText(row, 17, "Exists");
+        }
+        h.w->jobFileSelection = 5;
+    };
+    struct Case {
+        const char* what;
+        const char* closesAt;  // the box the close meets; null: the command's dialog begins it
+        std::function<void(Harness&)> setUp;
+        std::function<void()> command;
+    } cases[] = {
+        {"retrieve, at the local-copy question", "Use local copy of file?",
+         [](Harness& h) {
+             hostlink::HostLink().gShownPrintFiles = ListOf({Report({.file = "000101"})});
+             h.w->Fill(0);
+             h.w->useLocalCopy = 1;
+             QFile copy(hostlink::HostLink().gPrintFileFolder + hostfiles::Get_File_Name("1|P0000101") + ".txt");
+             ASSERT_TRUE(copy.open(QIODevice::WriteOnly));
+             copy.write("a local copy\r\n");
+         },
+         [] { hostfiles::RetrievePrintFile(0); }},
+        {"several deletes, at the not-ready question", "isn't ready", threeChosen,
+         [] { hostfiles::DeletePrintFile(); }},
+        {"several routes, at the job-files question", nullptr,
+         [&](Harness& h) {
+             threeChosen(h);
+             h.w->grids(0)->SetCellText(2, 3, "N");  // the job's other file, not chosen yet
+             h.w->jobFileSelection = 2;
+             hostfiles::State().seams.AskJobFiles = [&](const QString&) {
+                 closeBegins();
+                 return hostfiles::JobFilesAnswer{false, 0};
+             };
+             hostfiles::State().seams.ShowRouteDialog = [] { return true; };
+         },
+         [] { hostfiles::RoutePrintFile(); }},
+        {"one route, in the route dialog", nullptr,
+         [&](Harness& h) {
+             hostlink::HostLink().gShownPrintFiles = ListOf({Report({.file = "000101"})});
+             h.w->Fill(0);
+             hostfiles::State().seams.ShowRouteDialog = [&] {
+                 closeBegins();
+                 return true;
+             };
+         },
+         [] { hostfiles::RoutePrintFile(); }},
+        {"the delete after a route, at the not-ready question", "isn't ready",
+         [](Harness& h) {
+             hostlink::HostLink().gShownPrintFiles = ListOf({Report({.file = "000101", .ready = "N"})});
+             hostlink::HostLink().gPrintFiles = hostlink::HostLink().gShownPrintFiles;
+             h.w->Fill(0);
+         },
+         [] {
+             hostfiles::typRouteRec routed;
+             routed.SetDesignator("P0000101.GRP");
+             routed.SetDeleteFlag("Y");
+             hostfiles::DeleteFileAfterRoute(routed);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Harness h;
+        QTemporaryDir folder;
+        ASSERT_TRUE(folder.isValid());
+        hostlink::HostLink().gPrintFileFolder = folder.path() + "/";
+        hostlink::HostLink().gRoutablePrinters.push_back(nullptr);  // one printer
+        c.setUp(h);
+        shell::SetMsgBoxHandler([&](const shell::MsgBoxCall& call) {
+            h.boxes << call.title + "|" + call.prompt;
+            if (c.closesAt && call.prompt.contains(QLatin1String(c.closesAt)))
+                util::Util().gbooClosing = true;
+            return shell::EscapeAnswer(call);
+        });
+        c.command();
+        EXPECT_TRUE(util::Util().gbooClosing) << "the close began";
+        EXPECT_FALSE(Sent(h)) << h.status.join("\n").toStdString() << h.history.join("\n").toStdString();
+        EXPECT_EQ(h.boxes.size(), c.closesAt ? 1 : 0) << h.boxes.join("\n").toStdString();
+        EXPECT_EQ(hostfiles::GetFirstOpenSpot(), 1);
     }
 }
 

@@ -14,6 +14,7 @@
 #include "viewer/frmRoute.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
 #include <QStringList>
 #include <QTimer>
@@ -149,6 +150,31 @@ TEST_F(RouteDialogTest, EveryOtherWayOutBlanksTheDesignator)
     // Several files: a blank designator, and Route still answers routed.
     Rec().SetDesignator("");
     EXPECT_TRUE(Run([](viewer::frmRoute& d) { d.Route(); }));
+}
+
+// Route lets events run once the dialog is hidden: a close begun then routes nothing, and no
+// dialog is made once it has begun.
+TEST_F(RouteDialogTest, ACloseBegunAsRouteGoesRoutesNothing)
+{
+    Rec().SetPrinter("OLD");
+    EXPECT_FALSE(Run([](viewer::frmRoute& d) {
+        QTimer::singleShot(0, [] { util::Util().gbooClosing = true; });
+        d.Route();
+    }));
+    EXPECT_TRUE(util::Util().gbooClosing);
+    EXPECT_TRUE(Rec().DesignatorBlank());
+    EXPECT_EQ(Rec().Printer().trimmed(), "OLD");
+
+    auto dialogs = [] {
+        int n = 0;
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            n += qobject_cast<viewer::frmRoute*>(widget) ? 1 : 0;
+        return n;
+    };
+    const int before = dialogs();
+    Rec().SetDesignator("P0000101.GRP");
+    EXPECT_FALSE(viewer::RouteDialog());
+    EXPECT_EQ(dialogs(), before) << "a dialog made while closing";
 }
 
 TEST_F(RouteDialogTest, PageChecksAndTheDeleteChoiceWithoutTheRight)

@@ -4,6 +4,7 @@
 
 #include "platform/controls/StatusBar.h"
 #include "platform/runtime/Cp1252.h"
+#include "platform/shell/MsgBox.h"
 #include "platform/controls/ZRVButtons.h"
 #include "platform/controls/ZRVListControls.h"
 #include "platform/controls/ZRVProgressMeter.h"
@@ -15,6 +16,7 @@
 #include <QPointer>
 #include <QScrollBar>
 #include <QTest>
+#include <QTimer>
 #include <functional>
 #include <optional>
 #include <string>
@@ -480,6 +482,59 @@ TEST_F(ViewerWindow, SearchAndPagesFromTheBoxesAndKeys)
     v->rtbView()->SetSelStart(100);
     QTest::mouseClick(v->rtbView()->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(2, 2));
     EXPECT_EQ(v->lngSearchPos, v->rtbView()->SelStart());
+}
+
+// The forward search and the route let events run (the search while it places a hit, the
+// route in its dialog): a view closed meanwhile, or a close begun, asks and sends nothing more.
+TEST_F(ViewerWindow, ASearchOrARouteWhoseViewWentMeanwhileAsksAndSendsNothing)
+{
+    hostlink::HostLinkState& link = hostlink::HostLink();
+    QByteArray record(160, ' ');
+    record.replace(0, 6, "004711");
+    record.replace(22, 8, "GRPA    ");
+    link.gShownPrintFiles.push_back(hostlink::typPrintFileEntry::FromSlice(record, record.size()));
+    link.gRoutablePrinters.push_back(nullptr);
+    link.gRoutablePrinters.push_back(nullptr);
+    struct Case {
+        const char* what;
+        std::function<void(frmView*)> meanwhile;
+    } cases[] = {
+        {"the view closes", [](frmView* v) { v->Unload(); }},
+        {"the close begins", [](frmView*) { util::Util().gbooClosing = true; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int boxes = 0;
+        shell::SetMsgBoxHandler([&](const shell::MsgBoxCall&) {
+            ++boxes;
+            return int(shell::ResultNo);
+        });
+        hostlink::MainWindow().SetTab(0);
+        QPointer<frmView> v = Open(1, QStringLiteral("1|P0004711"), Report(2, 10), Folder() + QStringLiteral("a.txt"));
+        ASSERT_TRUE(v);
+        v->txtInfo()->setText(QStringLiteral("no such words"));
+        QTimer::singleShot(0, v, [&c, v] { c.meanwhile(v); });
+        v->qcbToolBarButton_Click(13);
+        EXPECT_EQ(boxes, 0) << "the end-of-file question";
+        util::Util().gbooClosing = false;
+        if (v)
+            v->Unload();
+
+        QPointer<frmView> w = Open(1, QStringLiteral("1|P0004711"), "text\r\n", Folder() + QStringLiteral("a.txt"));
+        ASSERT_TRUE(w);
+        int dialogs = 0;
+        hostfiles::State().seams.ShowRouteDialog = [&] {
+            ++dialogs;
+            c.meanwhile(w);
+            return true;
+        };
+        EXPECT_EQ(testsupport::ErrorOf([&] { w->qcbToolBarButton_Click(2); }), 0) << "no route sent (no link)";
+        EXPECT_EQ(dialogs, 1);
+        util::Util().gbooClosing = false;
+        if (w)
+            w->Unload();
+        testsupport::UseScriptedMsgBoxes();
+    }
 }
 
 TEST_F(ViewerWindow, TheHostLinkPortDrivesTheSlotsViewer)
