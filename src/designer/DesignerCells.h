@@ -2,6 +2,7 @@
 // Small pieces the designer's grid and preset procedures share.
 
 #include "platform/runtime/Numbers.h"
+#include "util/UtilState.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -14,6 +15,9 @@ namespace designer {
 
 // The source file the designer window's procedures trace under.
 inline const QString kFile = QStringLiteral("frmReport");
+
+// The program's close has begun: a command goes no further.
+inline bool Closing() { return util::Util().gbooClosing; }
 
 // The tab shown while a procedure reads a grid's rows; the old tab comes back.
 class TabShown {

@@ -212,8 +212,9 @@ void frmReport::qgrdSpecifications_DisplayOnlyCellClicked(int Index, int ColumnN
             .Text();
     });
     frame.Do(1, [&] {
-        // The mask cell of a row that holds more than its mask; not while a command runs.
-        if (Index != 0 || ColumnNumber != 4 || booBusy_ || IsRowEmpty(RowNumber, 4))
+        // The mask cell of a row that holds more than its mask; not while a command runs or
+        // the program closes.
+        if (Index != 0 || ColumnNumber != 4 || booBusy_ || Closing() || IsRowEmpty(RowNumber, 4))
             return;
         ScopedFlag busy(this, booBusy_);
         UpdateMask(RowNumber, ColumnNumber);

@@ -72,7 +72,9 @@ void frmReport::UpdateMask(int32_t RowNumber, int32_t ColumnNumber)
     const std::shared_ptr<extract::ZRVMask> mask = shown ? shown->Mask() : nullptr;
     if (shown)
         shown->CloseMe();
-    if (!self)
+    // The designer unloaded meanwhile (it lives on until no procedure uses it): nothing
+    // is stored.
+    if (!controls::IsLoaded(self) || Closing())
         return;
     if (!mask) {
         groups->SetCellValue(RowNumber, 4, old);
@@ -389,11 +391,12 @@ void frmReport::mnuColumnActionsColumnRange_Click()
         QPointer<frmReport> self(this);
         QPointer<frmAskGroupAndLine> asked(&dialog);
         dialog.Show(true);
-        if (!self)
+        if (!controls::IsLoaded(self) || Closing())
             return;
-        // Closed by its box, the dialog answered Cancel.
-        const QString group = asked ? rt::Trim(asked->Group()) : QStringLiteral("Z");
-        const int16_t line = asked ? asked->LineNumber() : int16_t(-1);
+        // Unloaded (closed by its box), the dialog answered Cancel.
+        const bool answered = controls::IsLoaded(asked);
+        const QString group = answered ? rt::Trim(asked->Group()) : QStringLiteral("Z");
+        const int16_t line = answered ? asked->LineNumber() : int16_t(-1);
         if (group != QLatin1String("Z"))
             PutColumnDataInGrid(group, line);
         controls::ZRVDataGrid* columns = qgrdSpecifications(1);

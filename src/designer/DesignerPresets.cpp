@@ -81,13 +81,15 @@ void frmReport::SavePresets()
     if (!lost.isEmpty()) {
         const QString text = QStringLiteral("The preset cannot keep all of this recipe:\r\n") + lost.join(QStringLiteral("\r\n")) +
                              QStringLiteral("\r\nSave it anyway?");
-        if (shell::MsgBox(text, shell::OKCancel | shell::Exclamation, QStringLiteral("ZRV")) != shell::ResultOK)
+        if (shell::MsgBox(text, shell::OKCancel | shell::Exclamation, QStringLiteral("ZRV")) != shell::ResultOK ||
+            !IsLoaded())
             return;
     }
     Hourglass wait;
     QPointer<frmReport> self(this);
     try {
         presets::PresetSettings preset;
+        preset.SetStillWanted([self] { return controls::IsLoaded(self); });
         preset.Let_Name(qtxtPresetName_->Text());
         preset.Let_Description(qtxtPresetDesc_->Text());
         preset.Let_Delimiter(GetDelimiter());
@@ -100,15 +102,18 @@ void frmReport::SavePresets()
         preset.Let_SubSetClearRule1(qchkSubSetClearRule1_->Value() == 1);
         preset.Let_IncludeHeaders(qcbIncludeHeaders_->Value() == 1);
         preset.Write_Preset();
-        if (self && !preset.Name().isEmpty())
+        if (IsLoaded() && !preset.Name().isEmpty())
             qtxtPresetName_->SetText(preset.Name());
     } catch (const rt::RuntimeError& e) {
         wait.Release();
+        // The window that asked has gone, or the program closes: nobody is told.
+        if (!IsLoaded() || Closing())
+            return;
         if (!IsPresetRefusal(e))
             throw;
         TellRefusal(e);
     }
-    if (self)
+    if (IsLoaded())
         raise();
 }
 
@@ -119,8 +124,9 @@ void frmReport::GetPreset()
     QPointer<frmReport> self(this);
     try {
         presets::PresetSettings preset;
+        preset.SetStillWanted([self] { return controls::IsLoaded(self); });
         preset.Get_Preset();
-        if (!self || !IsLoaded())
+        if (!IsLoaded() || Closing())
             return;
         raise();
         if (preset.UserCanceledPresetGet()) {
@@ -138,6 +144,8 @@ void frmReport::GetPreset()
         qgrdSpecifications_Dirty(0, QString());
     } catch (const rt::RuntimeError& e) {
         wait.Release();
+        if (!IsLoaded() || Closing())
+            return;
         // A stored group letter or option that no group may have: the preset is not taken.
         if (e.Number() == rt::ClassError(presets::kErrIllegalGroup) ||
             e.Number() == rt::ClassError(presets::kErrIllegalGroupOption)) {

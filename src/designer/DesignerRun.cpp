@@ -32,8 +32,8 @@ constexpr int32_t kErrNoGroups = 632;
 
 }  // namespace
 
-// The pass reads and writes the window's four controls through this; a close asked for
-// while it runs stops it at its next pump.
+// The pass reads and writes the window's four controls through this; a close of the window
+// asked for while it runs, or the program's close, stops it at its next pump.
 class DesignerRunHost : public extract::ExtractionHost {
 public:
     explicit DesignerRunHost(frmReport& window) : window_(window) {}
@@ -51,7 +51,7 @@ public:
     bool Pump() override
     {
         rt::DoEvents();
-        return !window_.closePending_;
+        return !window_.closePending_ && !Closing();
     }
 
 private:

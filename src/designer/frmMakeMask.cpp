@@ -396,23 +396,27 @@ void frmMakeMask::Form_Unload(int& Cancel)
         return errortrap::TraceArgs().Value("Cancel", Cancel).Text();
     });
     frame.Do(1, [&] {
-        settings::MFProxy* proxy = settings::Settings().gMFProxy.get();
-        if (!proxy)
+        // A call that finds the server gone takes the lost-server road, which closes the
+        // program and releases the proxy: it is looked up again for each call.
+        const auto proxy = [] { return settings::Settings().gMFProxy.get(); };
+        settings::MFProxy* p = proxy();
+        if (!p)
             return;
         namespace cat = settings::catalogue;
         if (!isMinimized() && !isMaximized()) {
-            cat::Queue(*proxy, cat::kFrmMakeMaskTop, cat::WriteStr(TwipsTop()));
-            cat::Queue(*proxy, cat::kFrmMakeMaskLeft, cat::WriteStr(TwipsLeft()));
-            cat::Queue(*proxy, cat::kFrmMakeMaskWidth, cat::WriteStr(TwipsWidth()));
-            cat::Queue(*proxy, cat::kFrmMakeMaskHeight, cat::WriteStr(TwipsHeight()));
+            cat::Queue(*p, cat::kFrmMakeMaskTop, cat::WriteStr(TwipsTop()));
+            cat::Queue(*p, cat::kFrmMakeMaskLeft, cat::WriteStr(TwipsLeft()));
+            cat::Queue(*p, cat::kFrmMakeMaskWidth, cat::WriteStr(TwipsWidth()));
+            cat::Queue(*p, cat::kFrmMakeMaskHeight, cat::WriteStr(TwipsHeight()));
         }
         // Without the link nothing would answer: the rows held stay as they are.
         const bool lost = settings::SettingsLinkLost();
         if (!lost)
-            cat::RequestProgramSections(*proxy);
-        proxy->UpdateSettings();
-        if (!lost)
-            proxy->GetRequestedSettings(true, 5);
+            cat::RequestProgramSections(*p);
+        if ((p = proxy()))
+            p->UpdateSettings();
+        if ((p = proxy()) && !lost)
+            p->GetRequestedSettings(true, 5);
     });
 }
 

@@ -55,6 +55,8 @@ public:
     static frmMakeMask& Instance(frmReport* designer);
 
     std::shared_ptr<extract::ZRVMask> Mask() const { return mask_; }
+    // The designer it edits for (null once that window is gone).
+    frmReport* Designer() const { return designer_; }
     void SetString(const QString& strString);
     void SetCaption(const QString& pstrGroupName);
     void CloseMe();

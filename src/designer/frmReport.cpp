@@ -3,6 +3,7 @@
 #include "designer/DesignerCells.h"
 #include "designer/DesignerHooks.h"
 #include "designer/frmAskGroupAndLine.h"
+#include "designer/frmMakeMask.h"
 #include "errortrap/DavuZedi.h"
 #include "errortrap/TraceFrame.h"
 #include "hostlink/HostLinkGlobals.h"
@@ -777,29 +778,38 @@ void frmReport::Form_Unload(int& Cancel)
         if (util::Util().gbooClosing)
             return;
         struct DialogClosed {
+            frmReport* window;
             ~DialogClosed()
             {
                 if (controls::IsFormLoaded(QStringLiteral("frmAskGroupAndLine")))
                     controls::FormInstance<frmAskGroupAndLine>().Unload();
+                // The mask editor this window opened goes with it: its answer has nowhere to go.
+                if (controls::IsFormLoaded(QStringLiteral("frmMakeMask")) &&
+                    frmMakeMask::Instance(window).Designer() == window)
+                    frmMakeMask::Instance(window).CloseMe();
             }
-        } dialog;
-        settings::MFProxy* proxy = settings::Settings().gMFProxy.get();
+        } dialog{this};
+        // A call that finds the server gone takes the lost-server road, which closes the
+        // program and releases the proxy: it is looked up again for each call.
+        const auto proxy = [] { return settings::Settings().gMFProxy.get(); };
         if (!isMinimized() && !isMaximized()) {
             SetPreviewModeLimit(txtLines_->text());
             SetPreviewMode(qcbPreviewMode_->Value() == 0 ? QStringLiteral("0") : QStringLiteral("1"));
-            if (proxy) {
+            if (settings::MFProxy* p = proxy()) {
                 namespace cat = settings::catalogue;
-                cat::Queue(*proxy, cat::kFrmReportTop, cat::WriteStr(TwipsTop()));
-                cat::Queue(*proxy, cat::kFrmReportLeft, cat::WriteStr(TwipsLeft()));
-                cat::Queue(*proxy, cat::kFrmReportWidth, cat::WriteStr(TwipsWidth()));
-                cat::Queue(*proxy, cat::kFrmReportHeight, cat::WriteStr(TwipsHeight()));
-                cat::Queue(*proxy, cat::kDELIMITER, cat::WriteStr(qddDelimiter_->ListIndex()));
-                cat::Queue(*proxy, cat::kPreviewModeLimit, rt::ToCp1252(PreviewModeLimit()));
-                cat::Queue(*proxy, cat::kPreviewMode, rt::ToCp1252(PreviewMode()));
-                proxy->UpdateSettings();
-                proxy->AddSettingsRequest("GENERAL", "", true);
-                proxy->GetRequestedSettings(true, 5);
+                cat::Queue(*p, cat::kFrmReportTop, cat::WriteStr(TwipsTop()));
+                cat::Queue(*p, cat::kFrmReportLeft, cat::WriteStr(TwipsLeft()));
+                cat::Queue(*p, cat::kFrmReportWidth, cat::WriteStr(TwipsWidth()));
+                cat::Queue(*p, cat::kFrmReportHeight, cat::WriteStr(TwipsHeight()));
+                cat::Queue(*p, cat::kDELIMITER, cat::WriteStr(qddDelimiter_->ListIndex()));
+                cat::Queue(*p, cat::kPreviewModeLimit, rt::ToCp1252(PreviewModeLimit()));
+                cat::Queue(*p, cat::kPreviewMode, rt::ToCp1252(PreviewMode()));
+                p->UpdateSettings();
             }
+            if (settings::MFProxy* p = proxy())
+                p->AddSettingsRequest("GENERAL", "", true);
+            if (settings::MFProxy* p = proxy())
+                p->GetRequestedSettings(true, 5);
         }
     });
 }
@@ -1025,7 +1035,9 @@ void frmReport::SSTab1_Click(int PreviousTab)
 template <class Body>
 void frmReport::OneCommandAtATime(Body&& body)
 {
-    if (booBusy_)
+    // The close lets events run with the windows still up: a command asked for then does
+    // nothing.
+    if (booBusy_ || Closing())
         return;
     ScopedFlag busy(this, booBusy_);
     body();
@@ -1209,6 +1221,9 @@ namespace {
 
 bool OpenIn(frmReport& window, const QString& path)
 {
+    // Loaded once the close has begun, the window has unloaded again: it makes no copy.
+    if (!window.IsLoaded())
+        return false;
     QPointer<frmReport> guard(&window);
     window.SetFormCaption(path);
     if (!window.LoadFileFromMain(path) || !guard)

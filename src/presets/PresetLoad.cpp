@@ -32,12 +32,12 @@ bool FlagIs(const QByteArray& flag, char letter) { return rt::UCase(flag) == QBy
 bool PresetSettings::ChooseForLoad()
 {
     const std::optional<PresetListing> listing = RequestPresetList();
-    if (ClosingBegun())
+    if (Abandoned())
         return false;
     if (!listing || listing->choicePending)
         return true;
     const rqm::ui::PresetDialogAnswer choice = rqm::ui::PickPreset(listing->presets);
-    if (ClosingBegun())
+    if (Abandoned())
         return false;
     return SendPresetChoice(choice);
 }
@@ -45,7 +45,7 @@ bool PresetSettings::ChooseForLoad()
 PresetSettings::Outcome PresetSettings::LoadPreset()
 {
     mblnUserCanceledPresetGet = false;
-    if (ClosingBegun() || !ChooseForLoad())
+    if (Abandoned() || !ChooseForLoad())
         return Outcome::Failed;
 
     FormsDisabled forms;

@@ -47,16 +47,16 @@ PresetSettings::Outcome PresetSettings::SavePreset()
     for (int i = kStoredGroups + 1; i <= kGroupSlots; ++i)
         if (mGroups[size_t(i)])
             return Outcome::TooManyGroups;
-    if (ClosingBegun())
+    if (Abandoned())
         return Outcome::Failed;
     if (rt::Trim(mstrName).isEmpty()) {
         const std::optional<PresetListing> listing = RequestPresetList();
-        if (ClosingBegun())
+        if (Abandoned())
             return Outcome::Failed;
         const rqm::ui::PresetDialogAnswer name = rqm::ui::AskPresetName(listing ? listing->presets : QList<rqm::ui::StoredPreset>());
         if (!name)
             return Outcome::Cancelled;
-        if (ClosingBegun())
+        if (Abandoned())
             return Outcome::Failed;
         mstrName = rt::FromCp1252(*name);
         if (DelimiterMissing())

@@ -155,6 +155,8 @@ bool PresetSettings::DelimiterMissing() const
     return !rt::Trim(mstrName).isEmpty() && rt::Trim(mstrDelimiter).isEmpty();
 }
 
+bool PresetSettings::Abandoned() const { return ClosingBegun() || (mStillWanted && !mStillWanted()); }
+
 void PresetSettings::CopyGenericTompsbuf1(typPresetBuf1& pmpsBuf1, const QByteArray& pGeneric, qsizetype lngLength)
 {
     pmpsBuf1.CopyFrom(pGeneric, lngLength);

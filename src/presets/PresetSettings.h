@@ -16,7 +16,8 @@
 // all four parts arrived.
 //
 // While the four parts travel every window of the program is disabled; every road out
-// enables them again. Once the program's closing has begun no further part goes out.
+// enables them again. Once the program's closing has begun, or the caller no longer wants
+// the preset (SetStillWanted), nothing further goes out: the load or save fails.
 // The errors of both reach the caller whatever its error handling.
 
 #include "presets/PresetColumns.h"
@@ -29,6 +30,7 @@
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 namespace presets {
@@ -104,6 +106,9 @@ public:
 
     void Get_Preset();
     void Write_Preset();
+    // Asked after each dialog of a load or save (they let events run): false, as when the
+    // window that asked has gone meanwhile, ends it there.
+    void SetStillWanted(std::function<bool()> stillWanted) { mStillWanted = std::move(stillWanted); }
 
 private:
     using GroupSlots = std::array<PresetGroupPtr, kGroupSlots + 1>;  // element 0 unused
@@ -111,6 +116,8 @@ private:
 
     static void AddGroupTo(GroupSlots& into, const PresetGroupPtr& group);
     bool DelimiterMissing() const;
+    // The program closes or the caller has gone: nothing more goes to the server.
+    bool Abandoned() const;
 
     // Loading.
     Outcome LoadPreset();
@@ -158,6 +165,7 @@ private:
     QString mstrAllowAccess;
     bool mblnUserCanceledPresetGet = false;
     std::shared_ptr<PresetColumns> mColumns;
+    std::function<bool()> mStillWanted;
 
     typPresetBuf1 mpsbuf1;
     typPresetBuf2 mpsbuf2;

@@ -1,5 +1,6 @@
 // The orderly close reached by every road while a step still runs: each step of the start-up
-// chain, and a few long commands (retrieve, Select User(s), Get Preset, print, text to PDF),
+// chain, and a few long commands (retrieve, Select User(s), Get Preset, a designer's runs,
+// print, text to PDF),
 // closed by File Exit, the session's CLOSEDOWN or TERMINATE, a cut host link, a settings
 // server that closes its link, stops past its wait or answers garbage. After each drill the
 // run has ended by its shutdown, the host got one shut-down request at most, no window is
@@ -352,13 +353,14 @@ protected:
         watch.stop();
     }
 
-    enum class Command { Retrieve, SelectUsers, GetPreset, Print, TextToPdf };
+    enum class Command { Retrieve, SelectUsers, GetPreset, DesignerRuns, Print, TextToPdf };
     static const char* CommandName(Command command)
     {
         switch (command) {
         case Command::Retrieve: return "a retrieve";
         case Command::SelectUsers: return "Select User(s)";
         case Command::GetPreset: return "Get Preset";
+        case Command::DesignerRuns: return "a designer's quick report and Word hand-off";
         case Command::Print: return "the print dialog";
         case Command::TextToPdf: return "text to PDF";
         }
@@ -404,7 +406,7 @@ protected:
         QPointer<app::frmMain> main(frm);
         ASSERT_TRUE(ChooseReadyReport(frm)) << drill;
         viewer::frmView* view = nullptr;
-        if (command == Command::GetPreset) {
+        if (command == Command::GetPreset || command == Command::DesignerRuns) {
             // The designer is opened on a retrieved report first.
             app::Seams().RetrievePrintFile(0, QString());
             view = apptest::ArrivedInSlotOne(kChainMs);
@@ -432,6 +434,20 @@ protected:
                     for (controls::Form* form : controls::LoadedForms())
                         if (auto* designer = qobject_cast<designer::frmReport*>(form))
                             designer->GetPreset();
+                }
+                break;
+            case Command::DesignerRuns:
+                if (view) {
+                    view->OpenDownloadReportForm();
+                    QPointer<designer::frmReport> designer;
+                    for (controls::Form* form : controls::LoadedForms())
+                        if (auto* found = qobject_cast<designer::frmReport*>(form))
+                            designer = found;
+                    // Get Preset, Send to Quick Report, Open in Word: each by its button, as
+                    // long as the window is there.
+                    for (int button : {2, 4, 8})
+                        if (controls::IsLoaded(designer))
+                            designer->tbrDown_ButtonClick(button);
                 }
                 break;
             }
@@ -566,5 +582,6 @@ TEST_F(CloseDrillsOnHost, StartUpClosedByASettingsServerStoppedPastItsWait)
 TEST_F(CloseDrillsOnHost, ARetrieveClosedByEveryRoad) { RunCommandDrills(Command::Retrieve); }
 TEST_F(CloseDrillsOnHost, SelectUsersClosedByEveryRoad) { RunCommandDrills(Command::SelectUsers); }
 TEST_F(CloseDrillsOnHost, GetPresetClosedByEveryRoad) { RunCommandDrills(Command::GetPreset); }
+TEST_F(CloseDrillsOnHost, DesignerRunsClosedByEveryRoad) { RunCommandDrills(Command::DesignerRuns); }
 TEST_F(CloseDrillsOnHost, ThePrintDialogClosedByEveryRoad) { RunCommandDrills(Command::Print); }
 TEST_F(CloseDrillsOnHost, TextToPdfClosedByEveryRoad) { RunCommandDrills(Command::TextToPdf); }

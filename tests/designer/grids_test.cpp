@@ -29,12 +29,12 @@ protected:
         hostlink::ResetPortsForTesting();
         viewer::ResetHooksForTesting();
         designer::ResetHooksForTesting();
-        util::Util().gbooClosing = true;  // nothing to save at the end
         window_ = new frmReport();
         window_->Load();
     }
     void TearDown() override
     {
+        util::Util().gbooClosing = true;  // nothing of the windows is saved
         if (window_)
             window_->Unload();
         util::Util().gbooClosing = false;

@@ -41,7 +41,6 @@ protected:
         hostlink::ResetPortsForTesting();
         viewer::ResetHooksForTesting();
         designer::ResetHooksForTesting();
-        util::Util().gbooClosing = true;  // the designer saves nothing at the end
         hostlink::HostLink().gPrintFileFolder = folder_.path() + QLatin1Char('/');
         window_ = new frmReport();
         window_->Load();
@@ -49,6 +48,7 @@ protected:
     }
     void TearDown() override
     {
+        util::Util().gbooClosing = true;  // nothing of the windows is saved
         if (controls::IsFormLoaded(QStringLiteral("frmMakeMask")))
             frmMakeMask::Instance(window_).CloseMe();
         if (window_)
@@ -315,6 +315,25 @@ TEST_F(MaskEditorTest, AMaskMadeFromMarkedTextIsEditedThroughTheWindowsControls)
     edit->trigger();
     EXPECT_EQ(Groups()->CellValue(1, 4), QByteArray("NO  INVOICE"));
     EXPECT_EQ(Groups()->CellValue(1, 6), QByteArray("10"));
+}
+
+// A designer that goes while its mask editor stands open (its shared window's next report
+// failed to load, say) takes the editor with it, and nothing typed there is stored.
+TEST_F(MaskEditorTest, TheEditorGoesWithItsDesignerAndNothingIsStored)
+{
+    GroupRow(1, "A", "AB", "1", "2");
+    WhenEditorShows([this](frmMakeMask& editor) {
+        QPointer<frmMakeMask> shown(&editor);
+        editor.txtMask()->setText(QStringLiteral("XY"));
+        window_->Unload();
+        EXPECT_FALSE(controls::IsLoaded(shown));
+        if (controls::IsLoaded(shown))
+            editor.tbrMask_ButtonClick(1);
+    });
+    ClickMaskCell(1);
+    EXPECT_FALSE(window_->IsLoaded());
+    EXPECT_FALSE(controls::IsFormLoaded(QStringLiteral("frmMakeMask")));
+    EXPECT_EQ(Groups()->CellValue(1, 4), QByteArray("AB"));
 }
 
 }  // namespace

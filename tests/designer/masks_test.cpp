@@ -33,7 +33,6 @@ protected:
         hostlink::ResetPortsForTesting();
         viewer::ResetHooksForTesting();
         designer::ResetHooksForTesting();
-        util::Util().gbooClosing = true;
         hostlink::HostLink().gPrintFileFolder = folder_.path() + QLatin1Char('/');
         window_ = new frmReport();
         window_->Load();
@@ -41,6 +40,7 @@ protected:
     }
     void TearDown() override
     {
+        util::Util().gbooClosing = true;  // nothing of the windows is saved
         if (window_)
             window_->Unload();
         util::Util().gbooClosing = false;
@@ -298,6 +298,29 @@ TEST_F(DesignerMasksTest, SelectColumnRangeAsksForGroupAndLineAndKeepsTheChoices
     util::Util().gbooClosing = false;
     other->Unload();
     EXPECT_FALSE(controls::IsFormLoaded(QStringLiteral("frmAskGroupAndLine")));
+}
+
+// A designer that goes while its column dialog stands open (its shared window's next report
+// failed to load, say) takes the dialog with it, and the command ends without a word.
+TEST_F(DesignerMasksTest, ADesignerClosedUnderItsColumnDialogTakesNoColumnAndSaysNothing)
+{
+    using designer::frmAskGroupAndLine;
+    Groups()->SetCellValue(1, 1, "A");
+    controls::ZRVDataGrid* columns = window_->qgrdSpecifications(1);
+    // A column taken now would meet a full grid, and say so.
+    for (int row = 1; row <= 48; ++row)
+        columns->SetCellValue(row, 3, "1");
+    Mark(1, 2);
+    WhenAsked([this](frmAskGroupAndLine& d) {
+        window_->Unload();
+        EXPECT_FALSE(d.IsLoaded());
+        if (d.IsLoaded())
+            d.cmdDefault_Click();
+    });
+    window_->tbrDown_ButtonClick(23);
+    EXPECT_FALSE(window_->IsLoaded());
+    EXPECT_FALSE(controls::IsFormLoaded(QStringLiteral("frmAskGroupAndLine")));
+    EXPECT_TRUE(testsupport::MsgBoxes().Shown().empty());
 }
 
 }  // namespace

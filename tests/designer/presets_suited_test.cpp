@@ -327,4 +327,37 @@ TEST_F(DesignerPresetsSuited, SavesAreWarnedAboutOrRefusedAndThenSendNothing)
     }
 }
 
+// A window that goes while a preset dialog stands open (the shared window's next report failed
+// to load, say) ends the command there: nothing more goes to the server, nobody is told.
+TEST_F(DesignerPresetsSuited, AWindowThatGoesUnderAPresetDialogSendsNothingMore)
+{
+    struct Case {
+        const char* what;
+        int button;
+        const char* answer;
+    };
+    for (const Case& c : {Case{"Save Preset's name prompt", 1, "GONE"}, Case{"Get Preset's picker", 2, "BADLETTER"}}) {
+        SCOPED_TRACE(c.what);
+        if (!window_->IsLoaded()) {
+            window_ = new frmReport();
+            window_->Load();
+        }
+        Fill(0, kGroups);
+        Fill(1, kColumns);
+        window_->qddDelimiter()->SetListIndex(4);
+        const qsizetype before = server_->CarriedCommands().size();
+        int asked = 0;
+        rqm::ui::SetPresetDialogHandler([&](const rqm::ui::PresetDialogCall&) -> rqm::ui::PresetDialogAnswer {
+            ++asked;
+            window_->Unload();
+            return QByteArray(c.answer).leftJustified(16);
+        });
+        window_->tbrDown_ButtonClick(c.button);
+        EXPECT_EQ(asked, 1);
+        EXPECT_EQ(server_->CarriedCommands().mid(before), QStringList{QStringLiteral("PresetList")});
+        EXPECT_TRUE(testsupport::MsgBoxes().Shown().empty());
+        EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    }
+}
+
 }  // namespace

@@ -83,7 +83,6 @@ protected:
         hostlink::ResetPortsForTesting();
         viewer::ResetHooksForTesting();
         designer::ResetHooksForTesting();
-        util::Util().gbooClosing = true;  // nothing to save at the end
         hostlink::HostLink().gPrintFileFolder = folder_.filePath(QStringLiteral("PrintFiles")) + QLatin1Char('/');
         hostlink::HostLink().glngAutoCreatePDF = 1;
         auto pdf = std::make_unique<FakePdf>();
@@ -105,6 +104,7 @@ protected:
     }
     void TearDown() override
     {
+        util::Util().gbooClosing = true;  // nothing of the windows is saved
         extract::DownloadFileWriter::SetOutputFailureForTesting({});
         if (window_)
             window_->Unload();
@@ -455,6 +455,45 @@ TEST_F(DesignerRunTest, ACloseDuringAPassStopsItThenCloses)
     EXPECT_EQ(Viewer(), nullptr);
     EXPECT_EQ(LeftOverDefaults(), before);
     EXPECT_TRUE(testsupport::MsgBoxes().Shown().empty());
+}
+
+// The close lets events run with the windows still up: a command asked for then, and a pass
+// running when the close begins, write nothing, open nothing and say nothing.
+TEST_F(DesignerRunTest, TheProgramsCloseEndsARunQuietly)
+{
+    for (const bool during : {false, true})
+        for (const int button : {4, 8, 6, 5}) {
+            SCOPED_TRACE(std::string(during ? "begun during the pass, button " : "begun before, button ") +
+                         std::to_string(button));
+            util::Util().gbooClosing = !during;
+            if (during)
+                QMetaObject::invokeMethod(
+                    window_.data(), [] { util::Util().gbooClosing = true; }, Qt::QueuedConnection);
+            window_->tbrDown_ButtonClick(button);
+            EXPECT_EQ(Viewer(), nullptr);
+            EXPECT_TRUE(HandOffFiles().isEmpty()) << HandOffFiles().join(QLatin1Char(' ')).toStdString();
+            EXPECT_TRUE(pdfCalls_.empty());
+            EXPECT_TRUE(testsupport::MsgBoxes().Shown().empty());
+            EXPECT_TRUE(window_->IsLoaded());
+            EXPECT_FALSE(window_->Busy());
+        }
+}
+
+// Closing the download file viewer lets no events run: a run ending meanwhile would have put
+// its rows into the closing window, and they would have gone with it.
+TEST_F(DesignerRunTest, ARunEndingAsTheViewerClosesShowsItsRowsInANewViewer)
+{
+    window_->tbrDown_ButtonClick(4);
+    QPointer<extract::frmViewDownloadFile> first = Viewer();
+    ASSERT_NE(first, nullptr);
+    QMetaObject::invokeMethod(
+        window_.data(), [this] { window_->tbrDown_ButtonClick(4); }, Qt::QueuedConnection);
+    first->TbrButton(2)->trigger();
+    EXPECT_FALSE(first->IsLoaded());
+    QCoreApplication::processEvents();
+    ASSERT_NE(Viewer(), nullptr);
+    EXPECT_TRUE(Viewer()->isVisible());
+    EXPECT_EQ(Viewer()->rtbViewReport()->Text(), kCommaRows);
 }
 
 }  // namespace

@@ -29,12 +29,12 @@ protected:
         designer::ResetHooksForTesting();
         // Each beep notes what the status line said when it came.
         designer::Hooks().beep = [this] { beeps_.push_back(Status()); };
-        util::Util().gbooClosing = true;
         window_ = new frmReport();
         window_->Load();
     }
     void TearDown() override
     {
+        util::Util().gbooClosing = true;  // nothing of the windows is saved
         if (window_)
             window_->Unload();
         util::Util().gbooClosing = false;

@@ -2,7 +2,6 @@
 
 #include "errortrap/TraceFrame.h"
 #include "platform/controls/ToolBar.h"
-#include "platform/runtime/Events.h"
 #include "platform/runtime/Numbers.h"
 #include "platform/runtime/Paths.h"
 #include "platform/runtime/RuntimeError.h"
@@ -143,7 +142,8 @@ void frmViewDownloadFile::SaveFile()
     errortrap::TraceFrame frame(kFile, QStringLiteral("Sub SaveFile"));
     const QString path = shell::GetSaveFileName(QString(), QString(), lastSaveName_,
                                                 QStringLiteral("Text Files (*.txt)"), true);
-    if (path.isEmpty())
+    // The dialog lets events run: a window unloaded meanwhile saves nothing.
+    if (path.isEmpty() || !IsLoaded())
         return;
     lastSaveName_ = path;
     QString why;
@@ -199,20 +199,26 @@ void frmViewDownloadFile::Layout()
 void frmViewDownloadFile::Form_Unload(int& /*Cancel*/)
 {
     errortrap::TraceFrame frame(kFile, QStringLiteral("Sub Form_Unload"));
-    settings::MFProxy* proxy = settings::Settings().gMFProxy.get();
-    if (proxy && !isMinimized() && !isMaximized()) {
+    // A call that finds the server gone takes the lost-server road, which closes the
+    // program and releases the proxy: it is looked up again for each call.
+    const auto proxy = [] { return settings::Settings().gMFProxy.get(); };
+    settings::MFProxy* p = proxy();
+    if (p && !isMinimized() && !isMaximized()) {
         frame.Do(1, [&] {
-            cat::Queue(*proxy, cat::kFrmViewDownloadFileTop, cat::WriteStr(TwipsTop()));
-            cat::Queue(*proxy, cat::kFrmViewDownloadFileLeft, cat::WriteStr(TwipsLeft()));
-            cat::Queue(*proxy, cat::kFrmViewDownloadFileHeight, cat::WriteStr(TwipsHeight()));
-            cat::Queue(*proxy, cat::kFrmViewDownloadFileWidth, cat::WriteStr(TwipsWidth()));
-            proxy->UpdateSettings();
-            proxy->AddSettingsRequest("GENERAL", "", true);
-            proxy->GetRequestedSettings(true, 5);
+            cat::Queue(*p, cat::kFrmViewDownloadFileTop, cat::WriteStr(TwipsTop()));
+            cat::Queue(*p, cat::kFrmViewDownloadFileLeft, cat::WriteStr(TwipsLeft()));
+            cat::Queue(*p, cat::kFrmViewDownloadFileHeight, cat::WriteStr(TwipsHeight()));
+            cat::Queue(*p, cat::kFrmViewDownloadFileWidth, cat::WriteStr(TwipsWidth()));
+            p->UpdateSettings();
+            if ((p = proxy()))
+                p->AddSettingsRequest("GENERAL", "", true);
+            if ((p = proxy()))
+                p->GetRequestedSettings(true, 5);
         });
     }
+    // No events run here: the window is still loaded until this returns, so a run ending
+    // meanwhile would show its rows in it, and they would go with it.
     hide();
-    rt::DoEvents();
 }
 
 }  // namespace extract
