@@ -141,7 +141,7 @@ void frmMain::cmdSpecial_Click()
         if (!noPassword && !console::SamePassword(stored, admin::Admin().gstrEnteredPassword)) {
             if (!frame.Do(31, [&] { (new admin::frmPassword(this))->Show(true); }))
                 return;
-            if (!controls::IsLoaded(self) || Closing())
+            if (controls::IsGone(self) || Closing())
                 return;
             if (console::SamePassword(stored, admin::Admin().gstrEnteredPassword)) {
                 g.lngWrongPasswords = 0;
@@ -250,7 +250,7 @@ void frmMain::rtbResults_DblClick()
     if (!frame.Do(3, [] { rt::Raise(11); }))
         return;
     frame.Do(4, [&] {
-        if (controls::IsLoaded(self) && !Closing())
+        if (!controls::IsGone(self) && !Closing())
             show();
     });
 }

@@ -387,7 +387,7 @@ void frmMain::CloseAllFiles()
     QPointer<frmMain> self(this);
     Skip([] { rt::DoEvents(); });
     // A shutdown reached meanwhile unloads this window and closes the views itself.
-    if (!controls::IsLoaded(self) || Closing())
+    if (controls::IsGone(self) || Closing())
         return;
     for (int n = 1; n <= hostfiles::kViewSlotCount; ++n) {
         // Its own unload frees the slot and turns its buttons off through TurnOffCoolButton.
@@ -425,7 +425,7 @@ void frmMain::SetSearchMonths()
         return;
     }
     // The dialog let events run: a close begun meanwhile searches for nothing.
-    if (Closing() || !IsLoaded())
+    if (Closing() || WasUnloaded())
         return;
     const QString text = QStringLiteral("See preferences - Months to look back for print files set to: ");
     sbrMain_(1)->Panel(1).SetText(h.glngMaxMonths == 0 ? text + QStringLiteral("Maximum")
@@ -525,7 +525,7 @@ void frmMain::SSTabItems_Click(int PreviousTab)
     if (!frame.Do(6, [] { rt::DoEvents(); }))
         return;
     // A shutdown reached meanwhile (a pushed TERMINATE) unloads this window: nothing follows.
-    if (!controls::IsLoaded(self) || Closing())
+    if (controls::IsGone(self) || Closing())
         return;
     // Events may have changed the tab meanwhile.
     tab = SSTabItems_->currentIndex();

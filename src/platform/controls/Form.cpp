@@ -82,6 +82,7 @@ void Form::Load()
     if (loaded_)
         return;
     loaded_ = true;
+    unloaded_ = false;
     Loaded().push_back(this);
     // Also when the load ends by an error.
     struct Loading {
@@ -169,6 +170,7 @@ bool Form::Unload(int mode)
     if (cancel != 0)
         return false;
     loaded_ = false;
+    unloaded_ = true;
     auto& forms = Loaded();
     forms.erase(std::remove_if(forms.begin(), forms.end(), [this](const QPointer<Form>& f) { return !f || f == this; }),
                 forms.end());
@@ -250,6 +252,8 @@ Form* FindLoadedForm(const QString& name)
 bool IsFormLoaded(const QString& name) { return FindLoadedForm(name) != nullptr; }
 
 bool IsLoaded(const Form* form) { return form && form->IsLoaded(); }
+
+bool IsGone(const Form* form) { return !form || form->WasUnloaded(); }
 
 void SetFormUnloadedHook(FormUnloadedHook hook) { g_unloadedHook = hook; }
 

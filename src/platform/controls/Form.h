@@ -34,6 +34,8 @@ public:
     // unloads again at once.
     void Load();
     bool IsLoaded() const { return loaded_; }
+    // Unloaded since it was last loaded (a window never loaded is not).
+    bool WasUnloaded() const { return unloaded_; }
     // Loads when needed and shows, kept inside the screen's free area; modal runs a nested
     // loop until the window hides or unloads. Once the program closes, nothing shows.
     void Show(bool modal = false);
@@ -67,6 +69,7 @@ private:
 
     int64_t handle_;
     bool loaded_ = false;
+    bool unloaded_ = false;
     bool unloading_ = false;
     // A window unloaded while its own load still runs (events run inside it) is deleted
     // once the load has returned, never under it.
@@ -83,6 +86,9 @@ bool IsFormLoaded(const QString& name);
 // True when the window (held by a QPointer or looked up again) is still there and loaded:
 // an unloaded window lives on, hidden, until no procedure can be using it.
 bool IsLoaded(const Form* form);
+// True when the window is gone or has been unloaded since it was loaded; unlike !IsLoaded,
+// a window that was never loaded (held bare, as tests do) is not gone.
+bool IsGone(const Form* form);
 
 // Called after every window's unload (the close ends the run when the last one has gone).
 using FormUnloadedHook = void (*)();
