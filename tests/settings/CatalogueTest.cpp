@@ -14,6 +14,14 @@ namespace {
 
 using namespace settings::catalogue;
 
+// The user, program and module the rows of these tests belong to.
+void Identify(settings::MFProxy& p)
+{
+    p.Let_strSettingsUserID("U");
+    p.Let_strSettingsAppID("VOSK");
+    p.Let_strSettingsModID("TQPL");
+}
+
 TEST(SettingsCatalogue, WritersGiveEachValueForm)
 {
     const std::pair<QByteArray, QByteArray> cases[] = {
@@ -79,9 +87,7 @@ TEST(SettingsCatalogue, ReadsAndQueuesGoThroughTheProxyWithTheRowsKeysAndDescrip
     qunsetenv("ZRVRQM_SOCKET");
     settingstest::ResetAll();
     settings::MFProxy p(1);
-    p.Let_strSettingsUserID("U");
-    p.Let_strSettingsAppID("VOSK");
-    p.Let_strSettingsModID("TQPL");
+    Identify(p);
     settings::MFProxyTestAccess::Row(p, {"U", "VOSK", "TQPL", "MOPTIONS", "FRMMAIN.MNULINES", "-1", ""}, false);
     settings::MFProxyTestAccess::Row(p, {"U", "VOSK", "TQPL", "GENERAL", "WORDFONTNAME", "Arial", ""}, false);
     settings::MFProxyTestAccess::Row(p, {"U", "VOSK", "TQPL", "GENERAL", "FRMVIEW3.TOP", " 1200", ""}, true);
@@ -109,9 +115,7 @@ TEST(SettingsCatalogue, AWindowPlaceNoWindowCanTakeReadsAsTheWindowsDefault)
     qunsetenv("ZRVRQM_SOCKET");
     settingstest::ResetAll();
     settings::MFProxy p(1);
-    p.Let_strSettingsUserID("U");
-    p.Let_strSettingsAppID("VOSK");
-    p.Let_strSettingsModID("TQPL");
+    Identify(p);
     const struct {
         const char* key;
         QByteArray stored;
