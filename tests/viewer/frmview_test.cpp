@@ -241,13 +241,20 @@ TEST_F(ViewerWindow, TheTextTakesNoInput)
     EXPECT_FALSE(v->rtbView()->testAttribute(Qt::WA_InputMethodEnabled));
 }
 
-TEST_F(ViewerWindow, RouteOncePerCtrlRAndOnlyWhereAllowed)
+// Lists report file 004711 of group GRPA as the one shown; the host link's state to go on with.
+hostlink::HostLinkState& ListReport4711()
 {
     hostlink::HostLinkState& link = hostlink::HostLink();
     QByteArray record(160, ' ');
     record.replace(0, 6, "004711");
     record.replace(22, 8, "GRPA    ");
     link.gShownPrintFiles.push_back(hostlink::typPrintFileEntry::FromSlice(record, record.size()));
+    return link;
+}
+
+TEST_F(ViewerWindow, RouteOncePerCtrlRAndOnlyWhereAllowed)
+{
+    hostlink::HostLinkState& link = ListReport4711();
     link.gRoutablePrinters.push_back(nullptr);  // one printer listed
     int dialogs = 0;
     hostfiles::State().seams.ShowRouteDialog = [&] {
@@ -488,11 +495,7 @@ TEST_F(ViewerWindow, SearchAndPagesFromTheBoxesAndKeys)
 // route in its dialog): a view closed meanwhile, or a close begun, asks and sends nothing more.
 TEST_F(ViewerWindow, ASearchOrARouteWhoseViewWentMeanwhileAsksAndSendsNothing)
 {
-    hostlink::HostLinkState& link = hostlink::HostLink();
-    QByteArray record(160, ' ');
-    record.replace(0, 6, "004711");
-    record.replace(22, 8, "GRPA    ");
-    link.gShownPrintFiles.push_back(hostlink::typPrintFileEntry::FromSlice(record, record.size()));
+    hostlink::HostLinkState& link = ListReport4711();
     link.gRoutablePrinters.push_back(nullptr);
     link.gRoutablePrinters.push_back(nullptr);
     struct Case {
