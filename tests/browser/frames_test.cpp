@@ -1,0 +1,69 @@
+// What a trace shows of the main window's grid Dirty event, the local-copy name parts and
+// the tree's user check: each call's entry and exit with its arguments.
+
+#include "BrowserTestSupport.h"
+
+#include "browser/LocalCopies.h"
+#include "browser/NodeFilter.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <functional>
+#include <utility>
+#include <vector>
+
+namespace browsertest {
+namespace {
+
+class Frames : public BrowserTest {};
+
+TEST_F(Frames, EachCallTracesItsNameAndArgumentsOnEntryAndExit)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    errortrap::ResetForTesting();
+    errortrap::State& trace = errortrap::DavuZedi();
+    trace.fsStarted = true;
+    trace.fsCaptureToDisk = true;
+    trace.fsWriteToDisk = true;
+    trace.fsIncludeArguments = 1;
+    trace.fsPlainLogFile = folder.filePath(QStringLiteral("trace.log"));
+    hostlink::HostLink().gstrUserList = "JSMITH  ADOE    ";
+    FakeWindow w;
+
+    struct Case {
+        const char* what;
+        std::function<void()> run;
+        const char* procedure;
+    };
+    const std::vector<Case> cases{
+        {"a grid's Dirty event", [&] { browser::qdegItems_Dirty(w, 2, QStringLiteral("edit")); },
+         "frmMain : Private Sub qdegItems_Dirty : (Index=2, Reason=edit)"},
+        {"a part of a local copy's name",
+         [] { browser::Get_File_Name_Part(QStringLiteral("TQPL-20240115-1234-O0004711-A-B-C-9.txt"), browser::fnpTQPLJob); },
+         "frmMain : Public Function Get_File_Name_Part : (strFileName=TQPL-20240115-1234-O0004711-A-B-C-9.txt, lngPart=1)"},
+        {"the tree's user check", [] { browser::IsUserLoaded(QStringLiteral("ADOE")); },
+         "frmMain : Function IsUserLoaded : (key=ADOE)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(trace.fsPlainLogFile);
+        c.run();
+        QFile file(trace.fsPlainLogFile);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QString log = QString::fromLatin1(file.readAll());
+        for (const QString& arrow : {QStringLiteral("->"), QStringLiteral("<-")}) {
+            QStringList bodies;
+            for (const QString& line : log.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
+                if (const qsizetype at = line.indexOf(QStringLiteral("] ") + arrow); at >= 0)
+                    bodies << line.mid(at + 4).remove(QRegularExpression(QStringLiteral("^\\t+")));
+            EXPECT_TRUE(bodies.contains(QString::fromLatin1(c.procedure))) << arrow.toStdString() << "\n"
+                                                                           << log.toStdString();
+        }
+    }
+    errortrap::ResetForTesting();
+}
+
+}  // namespace
+}  // namespace browsertest
