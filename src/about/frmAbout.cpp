@@ -417,11 +417,15 @@ void frmAbout::BuildControls()
 
     connect(sstab1_, &QTabWidget::currentChanged, this, [this](int) { SSTab1_Click(); });
 
-    // The name labels, the title and the two pictures open the web page on a click.
+    // The name labels, the title and the two pictures open the web page on a click; the
+    // other information labels take their clicks too, and do nothing with them.
     for (QWidget* w : std::initializer_list<QWidget*>{lblabout_(0), picture1_, picBigIcon_}) {
         w->installEventFilter(this);
         w->setCursor(Qt::WhatsThisCursor);
     }
+    for (const auto& [index, lbl] : lblabout_.Members())
+        if (index != 0)
+            lbl->installEventFilter(this);
     for (const auto& [index, lbl] : label1_.Members()) {
         lbl->installEventFilter(this);
         lbl->setCursor(Qt::WhatsThisCursor);
@@ -604,9 +608,10 @@ bool frmAbout::eventFilter(QObject* watched, QEvent* e)
                 picBigIcon_Click();
             else
                 picBigIcon_DblClick();
-        } else if (watched == lblabout_(0)) {
-            if (click)
-                lblabout_Click(0);
+        } else if (watched->objectName().startsWith(QLatin1String("lblabout("))) {
+            for (const auto& [index, lbl] : lblabout_.Members())
+                if (lbl == watched && click)
+                    lblabout_Click(index);
         } else {
             for (const auto& [index, lbl] : label1_.Members())
                 if (lbl == watched) {
