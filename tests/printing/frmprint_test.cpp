@@ -12,12 +12,16 @@
 #include "util/UtilState.h"
 
 #include <QAction>
+#include <QFile>
 #include <QLabel>
 #include <QLocale>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <functional>
+#include <iostream>
 #include <string>
 
 namespace printtest {
@@ -501,6 +505,34 @@ TEST_F(PrintDialogTest, TestPageDrawsIntoThePictureWhileItsCommandsStayOff)
         for (int x = 0; x < picture.width(); ++x)
             dark += qGray(picture.pixel(x, y)) < 128;
     EXPECT_GT(dark, 20);
+}
+
+TEST_F(PrintDialogTest, AnEntryAddedToTheNameListIsTraced)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    errortrap::ResetForTesting();
+    errortrap::State& trace = errortrap::DavuZedi();
+    trace.fsStarted = true;
+    trace.fsCaptureToDisk = true;
+    trace.fsWriteToDisk = true;
+    trace.fsIncludeArguments = 1;
+    trace.fsPlainLogFile = dir.filePath("trace.log");
+    Print().gProfileNames = {QByteArray(), "P:Mine   ", "G:Shared"};
+    Load();
+    QFile file(trace.fsPlainLogFile);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString log = QString::fromLatin1(file.readAll());
+    QStringList added;
+    for (const QString& line : log.split("\r\n"))
+        if (line.contains("ListItemAdded"))
+            added << line;
+    for (const char* arrow : {"->", "<-"})
+        EXPECT_TRUE(log.contains(QRegularExpression(
+            QString(arrow) + R"(\t*frmPrint : Sub qdpOutputName_ListItemAdded : \(ItemIndex=1, item=P:Mine   \)\r)")))
+            << arrow << "\n" << added.join("\n").toStdString();
+    Unload();
+    errortrap::ResetForTesting();
 }
 
 }  // namespace
