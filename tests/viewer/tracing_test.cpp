@@ -23,6 +23,7 @@
 #include <QTimer>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -148,6 +149,7 @@ TEST_F(ViewerTracing, ViewerProceduresTraceTheirEntryAndExit)
         const char* what;
         std::function<void()> run;
         QStringList entries;
+        QStringList untraced = {};
     };
     const std::vector<Case> cases{
         {"a view opens with its text",
@@ -209,6 +211,14 @@ TEST_F(ViewerTracing, ViewerProceduresTraceTheirEntryAndExit)
              v->mnuOptions(2)->trigger();
          },
          {"Sub mnuOptions_Click : (Index=2)", "Sub RouteToPrinter : ()"}},
+        {"a forward search, whose placing of the hit is untraced",
+         [&] {
+             v->txtInfo()->setText(QStringLiteral("student"));
+             v->mnuOptions(13)->trigger();
+         },
+         {"Sub mnuOptions_Click : (Index=13)", "Sub qcbToolBarButton_Click : (Index=13)"},
+         {"AdjustFindPage"}},
+        {"the copy menu, untraced", [&] { v->mnuCopyItem(2)->trigger(); }, {}, {"mnuCopyItem_Click"}},
         {"Exit", [&] { v->mnuFileExit()->trigger(); }, {"Sub mnuFileExit_Click : ()", "Sub Form_Unload : (Cancel=0)"}},
     };
     for (const Case& c : cases) {
@@ -217,6 +227,8 @@ TEST_F(ViewerTracing, ViewerProceduresTraceTheirEntryAndExit)
         const QStringList lines = TraceLines();
         for (const QString& entry : c.entries)
             ExpectEntryAndExit(lines, QStringLiteral("TolqafrmView : ") + entry);
+        for (const QString& untraced : c.untraced)
+            EXPECT_TRUE(lines.filter(untraced).isEmpty()) << untraced.toStdString();
     }
     EXPECT_FALSE(v && v->IsLoaded());
 }
@@ -300,6 +312,30 @@ TEST_F(ViewerTracing, AnErrorInAViewerStepIsAnsweredInTheErrorWindow)
         v->tbMain_ButtonClick(18);
         EXPECT_EQ(v->rtbView()->SelText(), QByteArray("PAGE    2"));
     }
+}
+
+// The page search hides the text box while it probes; an error there, answered by leaving the
+// search, must not leave the report hidden.
+TEST_F(ViewerTracing, APageSearchLeftAfterAnErrorShowsTheTextAgain)
+{
+    class FailingView : public viewertest::PlainView {
+    public:
+        using PlainView::PlainView;
+        qint64 Find(QByteArrayView needle, qint64 from) override
+        {
+            if (std::exchange(fail, false))
+                throw rt::RuntimeError(5, QStringLiteral("rtbView"), QStringLiteral("Invalid procedure call"));
+            return PlainView::Find(needle, from);
+        }
+        bool fail = true;
+    } view(viewertest::Report(3, 20));
+    viewer::PageSearch pages(view);
+    AnswerErrors(errortrap::ACTION_NONE);
+    QString page = QStringLiteral("2");
+    pages.Search_For_Page(page, QStringLiteral("Pages(Lines): 1/3 (60)"));
+    ASSERT_EQ(errors_.size(), 1u);
+    EXPECT_EQ(errors_[0].procedure, QStringLiteral("Sub Search_For_Page"));
+    EXPECT_TRUE(view.visible);
 }
 
 // A route the host link cannot send (no link) is an error of the route command, told in the
