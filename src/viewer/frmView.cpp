@@ -665,9 +665,13 @@ void frmView::Form_Unload(int& Cancel)
 
 void frmView::qcboFontSize_ItemSelected(int itemIndex, bool Usergenerated)
 {
-    errortrap::TraceFrame frame(ViewSource(), QStringLiteral("Sub qcboFontSize_ItemSelected"), [itemIndex, Usergenerated] {
-        return errortrap::TraceArgs().Value("itemIndex", itemIndex).Value("Usergenerated", Usergenerated).Text();
-    });
+    errortrap::TraceFrame frame(ViewSource(), QStringLiteral("Sub qcboFontSize_ItemSelected"),
+                                [itemIndex, Usergenerated] {
+                                    return errortrap::TraceArgs()
+                                        .Value("itemIndex", itemIndex)
+                                        .Value("Usergenerated", Usergenerated)
+                                        .Text();
+                                });
     frame.Do(1, [&] {
         // A size that is no number leaves the text's size as it is.
         const QString size = qcboFontSize_->Text();

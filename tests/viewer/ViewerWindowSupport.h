@@ -55,7 +55,7 @@ public:
         ++deleteAfterPrintingAsked;
         // An error made to happen once in a step that reads the preference.
         if (std::exchange(failDeleteAfterPrinting, 0) != 0)
-            throw rt::RuntimeError(5, QStringLiteral("GridWindow"), QStringLiteral("Invalid procedure call or argument"));
+            throw rt::RuntimeError(5, QStringLiteral("GridWindow"), QStringLiteral("Invalid procedure call"));
         return 2;
     }
     bool DeleteInProgress() override { return false; }

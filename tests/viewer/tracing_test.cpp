@@ -153,7 +153,9 @@ TEST_F(ViewerTracing, ViewerProceduresTraceTheirEntryAndExit)
     };
     const std::vector<Case> cases{
         {"a view opens with its text",
-         [&] { v = Open(1, QStringLiteral("1|P0004711"), viewertest::Report(3, 20), Folder() + QStringLiteral("a.txt")); },
+         [&] {
+             v = Open(1, QStringLiteral("1|P0004711"), viewertest::Report(3, 20), Folder() + QStringLiteral("a.txt"));
+         },
          {"Sub Form_Load : ()", "Sub InitializeIcons : ()", "Sub LoadDropDowns : ()", "Sub SetFormSettings : ()",
           "Sub Form_Resize : ()", "Sub rtbView_Change : ()"}},
         {"the local copy's notice", [&] { v->RTBLoaded(); }, {"Sub RTBLoaded : ()"}},
@@ -163,7 +165,8 @@ TEST_F(ViewerTracing, ViewerProceduresTraceTheirEntryAndExit)
           "Sub ShowPage : (intRequest=18)", "Sub rtbView_SelChange : ()"}},
         {"the font one size larger",
          [&] { v->tbMainButton(25)->trigger(); },
-         {"Sub tbMain_ButtonClick : (Button=25)", "Sub qcboFontSize_ItemSelected : (itemIndex=13, Usergenerated=False)"}},
+         {"Sub tbMain_ButtonClick : (Button=25)",
+          "Sub qcboFontSize_ItemSelected : (itemIndex=13, Usergenerated=False)"}},
         {"a backward search from the menu",
          [&] {
              v->txtInfo()->setText(QStringLiteral("student"));
@@ -362,7 +365,8 @@ TEST_F(ViewerTracing, ARouteWithoutTheHostLinkOpensTheErrorWindowAndTheViewGoesO
 // the label of the routed file is written later in the load (step 14).
 TEST_F(ViewerTracing, AnErrorInARouteDialogStepIsAnsweredInTheErrorWindow)
 {
-    const QString label = QStringLiteral("Route File: ") + QString::fromLatin1(QByteArray("P0004711.GRPA").leftJustified(30, ' '));
+    const QString label =
+        QStringLiteral("Route File: ") + QString::fromLatin1(QByteArray("P0004711.GRPA").leftJustified(30, ' '));
     for (const Answered& a : kAnswers) {
         SCOPED_TRACE(a.what);
         AnswerErrors(a.answer);
