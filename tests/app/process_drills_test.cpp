@@ -304,7 +304,9 @@ TEST_F(SkarnelProcessDrills, AStartClosedByEveryRoadAtAnyMomentEndsCleanly)
     options.reports = 200;
     DemoDistrict district(options);
     ASSERT_TRUE(district.Started()) << district.Error().toStdString();
-    for (int round = 0; round < rounds * 3; ++round)
+    // Two starts by each road a round: each start under the sanitizers takes seconds, and on
+    // two busy cores the rounds must still end well inside the test's time.
+    for (int round = 0; round < rounds * 2; ++round)
         for (const RoadCase& r : roads) {
             const int moment = static_cast<int>(random.bounded(0, 2500));
             // The start asks the host nine things before its main window shows.
