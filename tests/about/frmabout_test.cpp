@@ -510,36 +510,13 @@ TEST_F(FrmAboutTest, VersionTextCopiedAndSavedAtomicallyOverAnExistingFile)
 
 // --- Tracing and trapping ---------------------------------------------------------
 
-// Whether the trace holds the entry (or exit) line of this body; a body ending in "*"
-// matches any rest.
-bool TraceHas(const QString& log, const QString& body, bool exit)
-{
-    const QString arrow = exit ? QStringLiteral("] <-") : QStringLiteral("] ->");
-    const bool prefix = body.endsWith(QLatin1Char('*'));
-    const QString wanted = prefix ? body.chopped(1) : body;
-    for (const QString& line : log.split(QStringLiteral("\r\n"))) {
-        const qsizetype at = line.indexOf(arrow);
-        if (at < 0)
-            continue;
-        QString rest = line.mid(at + arrow.size());
-        while (rest.startsWith(QLatin1Char('\t')))
-            rest.remove(0, 1);
-        if (prefix ? rest.startsWith(wanted) : rest == wanted)
-            return true;
-    }
-    return false;
-}
+using testsupport::TraceHas;
 
 TEST_F(FrmAboutTest, EveryHandlerTracesItsNameAndArguments)
 {
     about::frmAbout& box = Box();
     shell::SetFolderOpenerForTesting([](const QString&, const QStringList&) { return true; });
-    errortrap::State& trace = errortrap::DavuZedi();
-    trace.fsStarted = true;
-    trace.fsCaptureToDisk = true;
-    trace.fsWriteToDisk = true;
-    trace.fsIncludeArguments = 1;
-    trace.fsPlainLogFile = Path(QStringLiteral("trace.log"));
+    errortrap::State& trace = testsupport::TraceToPlainLog(Path(QStringLiteral("trace.log")));
     const QString f = QStringLiteral("frmAbout : ");
     struct Case {
         const char* what;

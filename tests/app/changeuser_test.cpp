@@ -341,17 +341,13 @@ TEST_F(ChangeUser, ARequestThatCannotGoLeavesTheWindowsWorking)
     hostlink::InstallSocketPVRT(nullptr);
 }
 
-// The bodies of a plain trace log's entry ("->") or exit ("<-") lines, without their tabs.
+// The bodies of the entry ("->") or exit ("<-") lines of the plain trace log at this path.
 QStringList TraceBodies(const QString& path, const QString& arrow)
 {
     QFile file(path);
-    QStringList bodies;
-    if (!file.open(QIODevice::ReadOnly))
-        return bodies;
-    for (const QString& line : QString::fromLatin1(file.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
-        if (const qsizetype at = line.indexOf(QStringLiteral("] ") + arrow); at >= 0)
-            bodies << line.mid(at + 2 + arrow.size()).remove(QRegularExpression(QStringLiteral("^\\t+")));
-    return bodies;
+    return file.open(QIODevice::ReadOnly)
+               ? testsupport::TraceBodies(QString::fromLatin1(file.readAll()), arrow == QLatin1String("<-"))
+               : QStringList();
 }
 
 // The menu commands trace their clicks, and the command each runs, on entry and exit.
@@ -360,12 +356,7 @@ TEST_F(ChangeUser, MenuCommandsTraceTheirClicks)
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     errortrap::ResetForTesting();
-    errortrap::State& trace = errortrap::DavuZedi();
-    trace.fsStarted = true;
-    trace.fsCaptureToDisk = true;
-    trace.fsWriteToDisk = true;
-    trace.fsIncludeArguments = 1;
-    trace.fsPlainLogFile = folder.filePath(QStringLiteral("trace.log"));
+    errortrap::State& trace = testsupport::TraceToPlainLog(folder.filePath(QStringLiteral("trace.log")));
     struct Case {
         const char* action;
         QStringList procedures;

@@ -345,12 +345,7 @@ TEST_F(Console, TheResultsBoxEventsTraceTheirCalls)
     Choose(QStringLiteral("Show active and scheduled jobs"));
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
-    errortrap::State& trace = errortrap::DavuZedi();
-    trace.fsStarted = true;
-    trace.fsCaptureToDisk = true;
-    trace.fsWriteToDisk = true;
-    trace.fsIncludeArguments = 1;
-    trace.fsPlainLogFile = folder.filePath(QStringLiteral("trace.log"));
+    errortrap::State& trace = testsupport::TraceToPlainLog(folder.filePath(QStringLiteral("trace.log")));
     auto release = [&](int key, Qt::KeyboardModifiers modifiers) {
         QKeyEvent event(QEvent::KeyRelease, key, modifiers);
         QCoreApplication::sendEvent(window_->rtbResults(), &event);

@@ -23,12 +23,7 @@ TEST_F(Frames, EachCallTracesItsNameAndArgumentsOnEntryAndExit)
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     errortrap::ResetForTesting();
-    errortrap::State& trace = errortrap::DavuZedi();
-    trace.fsStarted = true;
-    trace.fsCaptureToDisk = true;
-    trace.fsWriteToDisk = true;
-    trace.fsIncludeArguments = 1;
-    trace.fsPlainLogFile = folder.filePath(QStringLiteral("trace.log"));
+    errortrap::State& trace = testsupport::TraceToPlainLog(folder.filePath(QStringLiteral("trace.log")));
     hostlink::HostLink().gstrUserList = "JSMITH  ADOE    ";
     FakeWindow w;
 

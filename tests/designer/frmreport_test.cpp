@@ -577,12 +577,7 @@ TEST_F(DesignerTest, DesignerProceduresTraceTheirNamesAndArguments)
 {
     // Tracing to a plain log, with the arguments, as a trace destination asks for them.
     errortrap::ResetForTesting();
-    errortrap::State& trace = errortrap::DavuZedi();
-    trace.fsStarted = true;
-    trace.fsCaptureToDisk = true;
-    trace.fsWriteToDisk = true;
-    trace.fsIncludeArguments = 1;
-    trace.fsPlainLogFile = folder_.filePath(QStringLiteral("trace.log"));
+    errortrap::State& trace = testsupport::TraceToPlainLog(folder_.filePath(QStringLiteral("trace.log")));
     window_->rtbReport()->SetText(QByteArray("AB 12\r\n"));
     window_->qgrdSpecifications(0)->SetCellValue(3, 1, "C");
 

@@ -42,12 +42,7 @@ protected:
 
 TEST_F(ExtractFrames, ProceduresTraceTheirNamesAndArguments)
 {
-    errortrap::State& trace = errortrap::DavuZedi();
-    trace.fsStarted = true;
-    trace.fsCaptureToDisk = true;
-    trace.fsWriteToDisk = true;
-    trace.fsIncludeArguments = 1;
-    trace.fsPlainLogFile = Path(QStringLiteral("trace.log"));
+    errortrap::State& trace = testsupport::TraceToPlainLog(Path(QStringLiteral("trace.log")));
 
     auto w = Writer("REC 1\r\n", {Group("A", "I", "REC", 1), Group("A", "X", "NOPE", 1)},
                     Columns({{"A", 1, 1, 3}}, presets::DelimiterTab));

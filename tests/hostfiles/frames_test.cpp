@@ -23,18 +23,6 @@ namespace {
 using browsertest::ListOf;
 using browsertest::Report;
 
-// The bodies of the log's entry ("->") or exit ("<-") lines, without their depth tabs.
-QStringList TraceBodies(const QString& log, const QString& arrow)
-{
-    QStringList bodies;
-    for (const QString& line : log.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts)) {
-        const qsizetype at = line.indexOf(QStringLiteral("] ") + arrow);
-        if (at >= 0)
-            bodies << line.mid(at + 2 + arrow.size()).remove(QRegularExpression(QStringLiteral("^\\t+")));
-    }
-    return bodies;
-}
-
 QString ReadLog(const QString& path)
 {
     QFile file(path);
@@ -54,24 +42,13 @@ public:
     int32_t lngConnectionWaitTime() override { return 0; }
 };
 
-// A trace destination on: a plain log with the arguments.
-void TraceTo(const QString& path)
-{
-    errortrap::State& trace = errortrap::DavuZedi();
-    trace.fsStarted = true;
-    trace.fsCaptureToDisk = true;
-    trace.fsWriteToDisk = true;
-    trace.fsIncludeArguments = 1;
-    trace.fsPlainLogFile = path;
-}
-
 TEST(HostFilesFrames, ProceduresTraceTheirNamesAndArgumentsOnEntryAndExit)
 {
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     Harness h;
     const QString log = folder.filePath(QStringLiteral("trace.log"));
-    TraceTo(log);
+    testsupport::TraceToPlainLog(log);
     hostlink::HostLink().gShownPrintFiles = ListOf({Report({.file = "000101"})});
     h.w->Fill(0);
     QPlainTextEdit box;
@@ -109,8 +86,8 @@ TEST(HostFilesFrames, ProceduresTraceTheirNamesAndArgumentsOnEntryAndExit)
         QFile::remove(log);
         c.run();
         const QString text = ReadLog(log);
-        const QStringList entries = TraceBodies(text, QStringLiteral("->"));
-        const QStringList exits = TraceBodies(text, QStringLiteral("<-"));
+        const QStringList entries = testsupport::TraceBodies(text, false);
+        const QStringList exits = testsupport::TraceBodies(text, true);
         for (const QString& procedure : c.procedures) {
             EXPECT_TRUE(entries.contains(procedure)) << procedure.toStdString() << "\n" << text.toStdString();
             EXPECT_TRUE(exits.contains(procedure)) << procedure.toStdString() << "\n" << text.toStdString();

@@ -477,12 +477,7 @@ TEST(PrintLineConverterFrames, EachProcedureTracesItsCallAndAFailingLineNamesIts
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     errortrap::ResetForTesting();
-    errortrap::State& trace = errortrap::DavuZedi();
-    trace.fsStarted = true;
-    trace.fsCaptureToDisk = true;
-    trace.fsWriteToDisk = true;
-    trace.fsIncludeArguments = 1;
-    trace.fsPlainLogFile = folder.filePath(QStringLiteral("trace.log"));
+    errortrap::State& trace = testsupport::TraceToPlainLog(folder.filePath(QStringLiteral("trace.log")));
     int dialogs = 0;
     errortrap::SetErrorDialogHandler([&] {
         ++dialogs;

@@ -137,37 +137,14 @@ void Drop(QPointer<output::frmOrder>& d)
     delete d.data();
 }
 
-// Whether the trace holds the entry (or exit) line of this body; a body ending in "*"
-// matches any rest.
-bool TraceHas(const QString& log, const QString& body, bool exit)
-{
-    const QString arrow = exit ? QStringLiteral("] <-") : QStringLiteral("] ->");
-    const bool prefix = body.endsWith(QLatin1Char('*'));
-    const QString wanted = prefix ? body.chopped(1) : body;
-    for (const QString& line : log.split(QStringLiteral("\r\n"))) {
-        const qsizetype at = line.indexOf(arrow);
-        if (at < 0)
-            continue;
-        QString rest = line.mid(at + arrow.size());
-        while (rest.startsWith(QLatin1Char('\t')))
-            rest.remove(0, 1);
-        if (prefix ? rest.startsWith(wanted) : rest == wanted)
-            return true;
-    }
-    return false;
-}
+using testsupport::TraceHas;
 
 TEST(OutputTracing, TheOrderDialogAndTheFileNamesTraceTheirNamesAndArguments)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     errortrap::ResetForTesting();
-    errortrap::State& trace = errortrap::DavuZedi();
-    trace.fsStarted = true;
-    trace.fsCaptureToDisk = true;
-    trace.fsWriteToDisk = true;
-    trace.fsIncludeArguments = 1;
-    trace.fsPlainLogFile = dir.filePath(QStringLiteral("trace.log"));
+    errortrap::State& trace = testsupport::TraceToPlainLog(dir.filePath(QStringLiteral("trace.log")));
     const QString folder = dir.path() + QStringLiteral("/");
     hostlink::HostLink().gPrintFileFolder = folder;
     output::ResetOutputForTesting();

@@ -2,6 +2,7 @@
 // run prints and which of them go on to be marked printed, the combined file and its order,
 // the hand-off copies, and the refusals.
 
+#include "errortrap/DavuZedi.h"
 #include "BrowserTestSupport.h"
 #include "HostFilesTestSupport.h"
 #include "RecordingPorts.h"
@@ -60,7 +61,7 @@ protected:
     {
         ASSERT_TRUE(dir_.isValid());
         h_.reset();  // a case of a table starts afresh
-        unloads_ = clears_ = 0;
+        unloads_ = clears_ = errorWindows_ = 0;
         h_ = std::make_unique<hostfilestest::Harness>();
         output::ResetOutputForTesting();
         printing::ResetPrintStateForTesting();
@@ -93,9 +94,17 @@ protected:
         hooks.clearSelection = [this] { ++clears_; };
         hostlink::InstallPdf(std::make_unique<PdfFake>(&converted_));
         hostlink::InstallDesigner(std::make_unique<DesignerFake>(&designed_));
+        // No host link here: marking a file printed fails into the error window, which
+        // leaves that procedure; the output itself is what these tests look at.
+        errortrap::ResetForTesting();
+        errortrap::SetErrorDialogHandler([this] {
+            ++errorWindows_;
+            return int16_t(errortrap::ACTION_NONE);
+        });
     }
     void TearDown() override
     {
+        errortrap::SetErrorDialogHandler({});
         output::ResetOutputForTesting();
         printing::ResetPrintStateForTesting();
         h_.reset();
@@ -120,6 +129,7 @@ protected:
     QList<QByteArray> texts_;
     int unloads_ = 0;
     int clears_ = 0;
+    int errorWindows_ = 0;
     QStringList converted_;
     QStringList designed_;
 };

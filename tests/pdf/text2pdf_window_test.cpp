@@ -106,25 +106,7 @@ struct ErrorDialogs {
     QStringList procedures;
 };
 
-// Whether the trace holds the entry (or exit) line of this body, "file : procedure : arguments";
-// a body ending in "*" matches any rest.
-bool TraceHas(const QString& log, const QString& body, bool exit)
-{
-    const QString arrow = exit ? QStringLiteral("] <-") : QStringLiteral("] ->");
-    const bool prefix = body.endsWith(QLatin1Char('*'));
-    const QString wanted = prefix ? body.chopped(1) : body;
-    for (const QString& line : log.split(QStringLiteral("\r\n"))) {
-        const qsizetype at = line.indexOf(arrow);
-        if (at < 0)
-            continue;
-        QString rest = line.mid(at + arrow.size());
-        while (rest.startsWith(QLatin1Char('\t')))
-            rest.remove(0, 1);
-        if (prefix ? rest.startsWith(wanted) : rest == wanted)
-            return true;
-    }
-    return false;
-}
+using testsupport::TraceHas;
 
 class Text2PdfWindowTest : public ::testing::Test {
 public:
@@ -893,12 +875,7 @@ TEST_F(Text2PdfWindowTest, PrintScreenGivesOnePortraitPage)
 TEST_F(Text2PdfWindowTest, EveryProcedureTracesItsNameAndArguments)
 {
     errortrap::ResetForTesting();
-    errortrap::State& trace = errortrap::DavuZedi();
-    trace.fsStarted = true;
-    trace.fsCaptureToDisk = true;
-    trace.fsWriteToDisk = true;
-    trace.fsIncludeArguments = 1;
-    trace.fsPlainLogFile = dir_.filePath("trace.log");
+    errortrap::State& trace = testsupport::TraceToPlainLog(dir_.filePath("trace.log"));
     const QString input = Report("in.txt");
     const QString pdf = dir_.filePath("in.pdf");
     const QString w = "frmText2PDF : ";

@@ -621,13 +621,8 @@ TEST_F(PresetExchange, TheSavesProceduresTraceTheirNamesAndArguments)
 {
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
-    errortrap::State& trace = errortrap::DavuZedi();
+    errortrap::State& trace = testsupport::TraceToPlainLog(folder.filePath(QStringLiteral("trace.log")));
     trace.fsDisabled = 0;
-    trace.fsStarted = true;
-    trace.fsCaptureToDisk = true;
-    trace.fsWriteToDisk = true;
-    trace.fsIncludeArguments = 1;
-    trace.fsPlainLogFile = folder.filePath(QStringLiteral("trace.log"));
     PresetSettings p;
     p.Let_Name(QStringLiteral("RPT"));
     p.Let_Delimiter(QStringLiteral("C"));

@@ -546,12 +546,7 @@ TEST_F(PrintDialogTest, AnEntryAddedToTheNameListIsTraced)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     errortrap::ResetForTesting();
-    errortrap::State& trace = errortrap::DavuZedi();
-    trace.fsStarted = true;
-    trace.fsCaptureToDisk = true;
-    trace.fsWriteToDisk = true;
-    trace.fsIncludeArguments = 1;
-    trace.fsPlainLogFile = dir.filePath("trace.log");
+    errortrap::State& trace = testsupport::TraceToPlainLog(dir.filePath("trace.log"));
     Print().gProfileNames = {QByteArray(), "P:Mine   ", "G:Shared"};
     Load();
     QFile file(trace.fsPlainLogFile);

@@ -151,12 +151,7 @@ TEST_F(CaptureTest, CapturesTheWindowAtItsSize)
 TEST_F(CaptureTest, EachStepOfACaptureTracesItsCall)
 {
     errortrap::ResetForTesting();
-    errortrap::State& trace = errortrap::DavuZedi();
-    trace.fsStarted = true;
-    trace.fsCaptureToDisk = true;
-    trace.fsWriteToDisk = true;
-    trace.fsIncludeArguments = 1;
-    trace.fsPlainLogFile = dir_.filePath(QStringLiteral("trace.log"));
+    errortrap::State& trace = testsupport::TraceToPlainLog(dir_.filePath(QStringLiteral("trace.log")));
     Shot shot;
     shot.show();
     const QPixmap picture = ui::CaptureForm(&shot);

@@ -42,18 +42,7 @@ std::shared_ptr<hostlink::D_PRINTER> Printer(const char* display, const char* ho
 // Shows the route dialog; `act` runs once it is up and must close it.
 bool RunRouteDialog(const std::function<void(viewer::frmRoute&)>& act)
 {
-    QTimer timer;
-    timer.setInterval(5);
-    QObject::connect(&timer, &QTimer::timeout, [&] {
-        for (controls::Form* form : controls::LoadedForms())
-            if (auto* d = qobject_cast<viewer::frmRoute*>(form); d && d->isVisible()) {
-                timer.stop();
-                act(*d);
-                return;
-            }
-    });
-    timer.start();
-    return viewer::RouteDialog();
+    return testsupport::WhenShown<viewer::frmRoute>(act, [] { return viewer::RouteDialog(); });
 }
 
 class ViewerTracing : public viewertest::ViewerFixture {
