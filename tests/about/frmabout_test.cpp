@@ -510,7 +510,6 @@ TEST_F(FrmAboutTest, VersionTextCopiedAndSavedAtomicallyOverAnExistingFile)
 
 // --- Tracing and trapping ---------------------------------------------------------
 
-using testsupport::TraceHas;
 
 TEST_F(FrmAboutTest, EveryHandlerTracesItsNameAndArguments)
 {
@@ -557,11 +556,7 @@ TEST_F(FrmAboutTest, EveryHandlerTracesItsNameAndArguments)
         SCOPED_TRACE(c.what);
         QFile::remove(trace.fsPlainLogFile);
         c.run();
-        const QString log = QString::fromLatin1(ReadFile(trace.fsPlainLogFile));
-        for (const QString& body : c.bodies) {
-            EXPECT_TRUE(TraceHas(log, body, false)) << "entry " << body.toStdString();
-            EXPECT_TRUE(TraceHas(log, body, true)) << "exit " << body.toStdString();
-        }
+        testsupport::ExpectEnteredAndLeft(testsupport::ReadTraceLog(trace.fsPlainLogFile), c.bodies);
     }
 }
 

@@ -33,7 +33,6 @@
 #include <QAction>
 #include <QByteArray>
 #include <QFile>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QCoreApplication>
 #include <QEvent>
@@ -341,15 +340,6 @@ TEST_F(ChangeUser, ARequestThatCannotGoLeavesTheWindowsWorking)
     hostlink::InstallSocketPVRT(nullptr);
 }
 
-// The bodies of the entry ("->") or exit ("<-") lines of the plain trace log at this path.
-QStringList TraceBodies(const QString& path, const QString& arrow)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly)
-               ? testsupport::TraceBodies(QString::fromLatin1(file.readAll()), arrow == QLatin1String("<-"))
-               : QStringList();
-}
-
 // The menu commands trace their clicks, and the command each runs, on entry and exit.
 TEST_F(ChangeUser, MenuCommandsTraceTheirClicks)
 {
@@ -372,12 +362,7 @@ TEST_F(ChangeUser, MenuCommandsTraceTheirClicks)
         QAction* action = w_->findChild<QAction*>(QString::fromLatin1(c.action));
         ASSERT_TRUE(action);
         action->trigger();
-        const QStringList entries = TraceBodies(trace.fsPlainLogFile, QStringLiteral("->"));
-        const QStringList exits = TraceBodies(trace.fsPlainLogFile, QStringLiteral("<-"));
-        for (const QString& procedure : c.procedures) {
-            EXPECT_TRUE(entries.contains(procedure)) << procedure.toStdString();
-            EXPECT_TRUE(exits.contains(procedure)) << procedure.toStdString();
-        }
+        testsupport::ExpectEnteredAndLeft(testsupport::ReadTraceLog(trace.fsPlainLogFile), c.procedures);
     }
     errortrap::ResetForTesting();
 }

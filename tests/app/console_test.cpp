@@ -33,7 +33,6 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -355,21 +354,11 @@ TEST_F(Console, TheResultsBoxEventsTraceTheirCalls)
     EXPECT_EQ(Sent(1), (QList<QByteArray>{"sj  "}));
     window_->rtbResults()->setPlainText(QStringLiteral("ONE"));
 
-    QFile file(trace.fsPlainLogFile);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    QStringList entries, exits;
-    for (const QString& line : QString::fromLatin1(file.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts)) {
-        for (const auto& [arrow, list] : {std::pair{QStringLiteral("->"), &entries}, std::pair{QStringLiteral("<-"), &exits}})
-            if (const qsizetype at = line.indexOf(QStringLiteral("] ") + arrow); at >= 0)
-                *list << line.mid(at + 4).remove(QRegularExpression(QStringLiteral("^\\t+")));
-    }
-    for (const char* procedure :
-         {"frmMain : Sub rtbResults_KeyUp : (KeyCode=65, Shift=2)", "frmMain : Sub rtbResults_KeyUp : (KeyCode=13, Shift=1)",
-          "frmMain : Sub cmdSpecial_Click : ()", "modMain : Sub Add_History_Line : (strLine=Command Sent: sj  )",
-          "frmMain : Sub rtbResults_Change : ()"}) {
-        EXPECT_TRUE(entries.contains(QString::fromLatin1(procedure))) << procedure;
-        EXPECT_TRUE(exits.contains(QString::fromLatin1(procedure))) << procedure;
-    }
+    testsupport::ExpectEnteredAndLeft(
+        testsupport::ReadTraceLog(trace.fsPlainLogFile),
+        {"frmMain : Sub rtbResults_KeyUp : (KeyCode=65, Shift=2)", "frmMain : Sub rtbResults_KeyUp : (KeyCode=13, Shift=1)",
+         "frmMain : Sub cmdSpecial_Click : ()", "modMain : Sub Add_History_Line : (strLine=Command Sent: sj  )",
+         "frmMain : Sub rtbResults_Change : ()"});
     trace.fsWriteToDisk = false;
     trace.fsCaptureToDisk = false;
 }

@@ -7,7 +7,6 @@
 #include "browser/NodeFilter.h"
 
 #include <QFile>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <functional>
 #include <utility>
@@ -45,17 +44,7 @@ TEST_F(Frames, EachCallTracesItsNameAndArgumentsOnEntryAndExit)
         SCOPED_TRACE(c.what);
         QFile::remove(trace.fsPlainLogFile);
         c.run();
-        QFile file(trace.fsPlainLogFile);
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        const QString log = QString::fromLatin1(file.readAll());
-        for (const QString& arrow : {QStringLiteral("->"), QStringLiteral("<-")}) {
-            QStringList bodies;
-            for (const QString& line : log.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
-                if (const qsizetype at = line.indexOf(QStringLiteral("] ") + arrow); at >= 0)
-                    bodies << line.mid(at + 4).remove(QRegularExpression(QStringLiteral("^\\t+")));
-            EXPECT_TRUE(bodies.contains(QString::fromLatin1(c.procedure))) << arrow.toStdString() << "\n"
-                                                                           << log.toStdString();
-        }
+        testsupport::ExpectEnteredAndLeft(testsupport::ReadTraceLog(trace.fsPlainLogFile), {QString::fromLatin1(c.procedure)});
     }
     errortrap::ResetForTesting();
 }

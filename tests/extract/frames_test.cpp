@@ -12,7 +12,6 @@
 
 #include <QCoreApplication>
 #include <QPointer>
-#include <algorithm>
 #include <functional>
 
 namespace {
@@ -87,16 +86,9 @@ TEST_F(ExtractFrames, ProceduresTraceTheirNamesAndArguments)
         SCOPED_TRACE(c.what);
         QFile::remove(trace.fsPlainLogFile);
         c.run();
-        const QStringList log = QString::fromLatin1(ReadFile(trace.fsPlainLogFile)).split(QLatin1Char('\n'));
-        for (const QString& entry : c.entries) {
-            for (const char* way : {"] ->", "] <-"}) {
-                const bool found = std::any_of(log.begin(), log.end(), [&](const QString& line) {
-                    return line.contains(QLatin1String(way)) && line.contains(entry);
-                });
-                EXPECT_TRUE(found) << way << " " << entry.toStdString();
-            }
-        }
-        EXPECT_FALSE(log.join(QString()).contains(QLatin1String("CR"))) << "no report text in the trace";
+        const QString log = testsupport::ReadTraceLog(trace.fsPlainLogFile);
+        testsupport::ExpectEnteredAndLeft(log, c.entries);
+        EXPECT_FALSE(log.contains(QLatin1String("CR"))) << "no report text in the trace";
     }
 }
 

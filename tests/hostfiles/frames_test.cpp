@@ -23,12 +23,6 @@ namespace {
 using browsertest::ListOf;
 using browsertest::Report;
 
-QString ReadLog(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()) : QString();
-}
-
 class UserSession : public session::SessionServices {
 public:
     QString strServer() override { return {}; }
@@ -85,13 +79,7 @@ TEST(HostFilesFrames, ProceduresTraceTheirNamesAndArgumentsOnEntryAndExit)
         SCOPED_TRACE(c.what);
         QFile::remove(log);
         c.run();
-        const QString text = ReadLog(log);
-        const QStringList entries = testsupport::TraceBodies(text, false);
-        const QStringList exits = testsupport::TraceBodies(text, true);
-        for (const QString& procedure : c.procedures) {
-            EXPECT_TRUE(entries.contains(procedure)) << procedure.toStdString() << "\n" << text.toStdString();
-            EXPECT_TRUE(exits.contains(procedure)) << procedure.toStdString() << "\n" << text.toStdString();
-        }
+        testsupport::ExpectEnteredAndLeft(testsupport::ReadTraceLog(log), c.procedures);
     }
     EXPECT_TRUE(box.toPlainText().contains(QStringLiteral("Open file: x.txt")));
 }

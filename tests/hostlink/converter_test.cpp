@@ -10,7 +10,6 @@
 
 #include <QByteArray>
 #include <QFile>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QList>
 #include <QString>
@@ -503,27 +502,14 @@ TEST(PrintLineConverterFrames, EachProcedureTracesItsCallAndAFailingLineNamesIts
     items.Add("\f");
     hostlink::RemoveLeadingFormFeedInBuffer(items);
 
-    QFile file(trace.fsPlainLogFile);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QString log = QString::fromLatin1(file.readAll());
-    auto bodies = [&](const QString& arrow) {
-        QStringList found;
-        for (const QString& line : log.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
-            if (const qsizetype at = line.indexOf(QStringLiteral("] ") + arrow); at >= 0)
-                found << line.mid(at + 2 + arrow.size()).remove(QRegularExpression(QStringLiteral("^\\t+")));
-        return found;
-    };
-    const QStringList entries = bodies(QStringLiteral("->"));
-    const QStringList exits = bodies(QStringLiteral("<-"));
-    for (const char* procedure :
-         {"CSocketMgr : Sub ProcessWriteLineMPE : (lngIndex=3, strLine=<6 bytes>)",
-          "CSocketMgr : Sub ProcessWriteLineMPE : (lngIndex=4, strLine=<7 bytes>)",
-          "CSocketMgr : Sub ProcessWriteLineNEBU : (lngIndex=3, strLine=<6 bytes>)",
-          "CSocketMgr : Function GetTopMarginLines : ()", "CSocketMgr : Sub RemoveLeadingFormFeedInBuffer : ()",
-          "CSocketMgr : Function StripBadChars : (strIn=<5 bytes>)"}) {
-        EXPECT_TRUE(entries.contains(QString::fromLatin1(procedure))) << procedure << "\n" << log.toStdString();
-        EXPECT_TRUE(exits.contains(QString::fromLatin1(procedure))) << procedure;
-    }
+    const QString log = testsupport::ReadTraceLog(trace.fsPlainLogFile);
+    testsupport::ExpectEnteredAndLeft(
+        log,
+        {"CSocketMgr : Sub ProcessWriteLineMPE : (lngIndex=3, strLine=<6 bytes>)",
+         "CSocketMgr : Sub ProcessWriteLineMPE : (lngIndex=4, strLine=<7 bytes>)",
+         "CSocketMgr : Sub ProcessWriteLineNEBU : (lngIndex=3, strLine=<6 bytes>)",
+         "CSocketMgr : Function GetTopMarginLines : ()", "CSocketMgr : Sub RemoveLeadingFormFeedInBuffer : ()",
+         "CSocketMgr : Function StripBadChars : (strIn=<5 bytes>)"});
     EXPECT_FALSE(log.contains(QStringLiteral("PUPIL")));
     EXPECT_FALSE(log.contains(QStringLiteral("SECRET")));
 

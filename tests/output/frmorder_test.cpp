@@ -137,7 +137,6 @@ void Drop(QPointer<output::frmOrder>& d)
     delete d.data();
 }
 
-using testsupport::TraceHas;
 
 TEST(OutputTracing, TheOrderDialogAndTheFileNamesTraceTheirNamesAndArguments)
 {
@@ -193,13 +192,7 @@ TEST(OutputTracing, TheOrderDialogAndTheFileNamesTraceTheirNamesAndArguments)
         SCOPED_TRACE(c.what);
         QFile::remove(trace.fsPlainLogFile);
         c.run();
-        QFile file(trace.fsPlainLogFile);
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        const QString log = QString::fromLatin1(file.readAll());
-        for (const QString& body : c.bodies) {
-            EXPECT_TRUE(TraceHas(log, body, false)) << "entry " << body.toStdString();
-            EXPECT_TRUE(TraceHas(log, body, true)) << "exit " << body.toStdString();
-        }
+        testsupport::ExpectEnteredAndLeft(testsupport::ReadTraceLog(trace.fsPlainLogFile), c.bodies);
     }
     Drop(d);
     output::ResetOutputForTesting();

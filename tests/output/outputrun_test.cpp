@@ -2,11 +2,12 @@
 // run prints and which of them go on to be marked printed, the combined file and its order,
 // the hand-off copies, and the refusals.
 
-#include "errortrap/DavuZedi.h"
 #include "BrowserTestSupport.h"
 #include "HostFilesTestSupport.h"
 #include "RecordingPorts.h"
 
+#include "errortrap/DavuZedi.h"
+#include "hostlink/CSocketPVRT.h"
 #include "hostlink/HostLinkGlobals.h"
 #include "hostlink/HostLinkPorts.h"
 #include "output/OutputInternal.h"
@@ -94,8 +95,9 @@ protected:
         hooks.clearSelection = [this] { ++clears_; };
         hostlink::InstallPdf(std::make_unique<PdfFake>(&converted_));
         hostlink::InstallDesigner(std::make_unique<DesignerFake>(&designed_));
-        // No host link here: marking a file printed fails into the error window, which
-        // leaves that procedure; the output itself is what these tests look at.
+        // A link that reaches no host: marking a file printed sends into it; without one the
+        // mark would be an error for the error window.
+        hostlink::InstallSocketPVRT(std::make_unique<hostlink::CSocketPVRT>());
         errortrap::ResetForTesting();
         errortrap::SetErrorDialogHandler([this] {
             ++errorWindows_;
@@ -104,7 +106,9 @@ protected:
     }
     void TearDown() override
     {
+        EXPECT_EQ(errorWindows_, 0) << errortrap::DavuZedi().fsLastError.Procedure.toStdString();
         errortrap::SetErrorDialogHandler({});
+        hostlink::ReleaseSocketPVRT();
         output::ResetOutputForTesting();
         printing::ResetPrintStateForTesting();
         h_.reset();
@@ -229,6 +233,7 @@ TEST_F(OutputRunTest, AskUsesTheLocalCopyOnlyWhenTheUserSaysYes)
     EXPECT_EQ(sink_->Ended().size(), 2);
     // No: the file must come from the host, which cannot be reached here; nothing prints.
     SetUp();
+    hostlink::ReleaseSocketPVRT();
     h_->w->useLocalCopy = 1;
     h_->answers = {shell::ResultNo};
     output::ProcessPrintFiles(true);
@@ -239,6 +244,7 @@ TEST_F(OutputRunTest, AskUsesTheLocalCopyOnlyWhenTheUserSaysYes)
 TEST_F(OutputRunTest, ARunThatCannotReachTheHostEndsAndIsToldOnce)
 {
     h_->w->useLocalCopy = 2;  // never the local copy: the first file must be fetched
+    hostlink::ReleaseSocketPVRT();
     output::ProcessPrintFiles(true);
     EXPECT_FALSE(output::RunActive());
     EXPECT_EQ(sink_->Ended().size(), 0);

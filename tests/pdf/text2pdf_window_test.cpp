@@ -106,7 +106,6 @@ struct ErrorDialogs {
     QStringList procedures;
 };
 
-using testsupport::TraceHas;
 
 class Text2PdfWindowTest : public ::testing::Test {
 public:
@@ -942,11 +941,7 @@ TEST_F(Text2PdfWindowTest, EveryProcedureTracesItsNameAndArguments)
         SCOPED_TRACE(c.what);
         QFile::remove(trace.fsPlainLogFile);
         c.run();
-        const QString log = QString::fromLatin1(pdftest::ReadFile(trace.fsPlainLogFile));
-        for (const QString& body : c.bodies) {
-            EXPECT_TRUE(TraceHas(log, body, false)) << "entry " << body.toStdString();
-            EXPECT_TRUE(TraceHas(log, body, true)) << "exit " << body.toStdString();
-        }
+        testsupport::ExpectEnteredAndLeft(testsupport::ReadTraceLog(trace.fsPlainLogFile), c.bodies);
     }
     ExpectValidPdf(pdf);
     errortrap::ResetForTesting();

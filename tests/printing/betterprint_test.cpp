@@ -349,7 +349,6 @@ TEST(BetterPrintObject, TheTestPageDrawsSomething)
     EXPECT_GT(dark, 50);
 }
 
-using testsupport::TraceHas;
 
 TEST(BetterPrintObject, EveryOperationTracesItsNameAndArguments)
 {
@@ -376,11 +375,8 @@ TEST(BetterPrintObject, EveryOperationTracesItsNameAndArguments)
         p.Center(QStringLiteral("C"), 2, 30);
         (void)p.Wrap(QStringLiteral("W"), 25);
     }
-    QFile file(trace.fsPlainLogFile);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QString log = QString::fromLatin1(file.readAll());
     const QString c = QStringLiteral("BetterPrintObject : ");
-    for (const QString& body : QStringList{
+    testsupport::ExpectEnteredAndLeft(testsupport::ReadTraceLog(trace.fsPlainLogFile), {
              c + "Property (Set) Device : (Value=<DrawingDevice>)", c + "Property (Get) Device : ()",
              c + "Sub LS_CalcMargins : ()", c + "Property (Let) ScaleMode : (Value=1)", c + "Property (Get) ScaleMode : ()",
              c + "Property (Get) CurrentX : ()", c + "Property (Let) CurrentX : (Value=1240)",
@@ -392,10 +388,7 @@ TEST(BetterPrintObject, EveryOperationTracesItsNameAndArguments)
              c + "Sub LS_Position : (Action=S)", c + "Sub LS_Position : (Action=R)",
              c + "Sub Output : (Text=Hi, v=<Optional>20, H=<Optional>10)",
              c + "Sub RightJust : (Text=R, v=<Optional><Missing>, H=<Optional><Missing>)",
-             c + "Sub Center : (Text=C, HPos=2, Width=30)", c + "Function Wrap : (Text=W, W=25)"}) {
-        EXPECT_TRUE(TraceHas(log, body, false)) << "entry " << body.toStdString();
-        EXPECT_TRUE(TraceHas(log, body, true)) << "exit " << body.toStdString();
-    }
+             c + "Sub Center : (Text=C, HPos=2, Width=30)", c + "Function Wrap : (Text=W, W=25)"});
     errortrap::ResetForTesting();
 }
 

@@ -19,7 +19,6 @@
 #include <QLocale>
 #include <QPointer>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <functional>
@@ -549,17 +548,8 @@ TEST_F(PrintDialogTest, AnEntryAddedToTheNameListIsTraced)
     errortrap::State& trace = testsupport::TraceToPlainLog(dir.filePath("trace.log"));
     Print().gProfileNames = {QByteArray(), "P:Mine   ", "G:Shared"};
     Load();
-    QFile file(trace.fsPlainLogFile);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QString log = QString::fromLatin1(file.readAll());
-    QStringList added;
-    for (const QString& line : log.split("\r\n"))
-        if (line.contains("ListItemAdded"))
-            added << line;
-    for (const char* arrow : {"->", "<-"})
-        EXPECT_TRUE(log.contains(QRegularExpression(
-            QString(arrow) + R"(\t*frmPrint : Sub qdpOutputName_ListItemAdded : \(ItemIndex=1, item=P:Mine   \)\r)")))
-            << arrow << "\n" << added.join("\n").toStdString();
+    testsupport::ExpectEnteredAndLeft(testsupport::ReadTraceLog(trace.fsPlainLogFile),
+                                      {"frmPrint : Sub qdpOutputName_ListItemAdded : (ItemIndex=1, item=P:Mine   )"});
     Unload();
     errortrap::ResetForTesting();
 }

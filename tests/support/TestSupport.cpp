@@ -184,5 +184,19 @@ bool TraceHas(const QString& log, const QString& body, bool exit)
     return false;
 }
 
+QString ReadTraceLog(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()) : QString();
+}
+
+void ExpectEnteredAndLeft(const QString& log, const QStringList& bodies)
+{
+    for (const QString& body : bodies) {
+        EXPECT_TRUE(TraceHas(log, body, false)) << "no entry of " << body.toStdString() << "\n" << log.toStdString();
+        EXPECT_TRUE(TraceHas(log, body, true)) << "no exit of " << body.toStdString() << "\n" << log.toStdString();
+    }
+}
+
 }  // namespace testsupport
 

@@ -108,6 +108,11 @@ errortrap::State& TraceToPlainLog(const QString& path);
 QStringList TraceBodies(const QString& log, bool exit);
 // Whether the log holds this entry (or exit) body; a body ending in "*" matches any rest.
 bool TraceHas(const QString& log, const QString& body, bool exit);
+// The text of the plain trace log at this path; empty when there is none.
+QString ReadTraceLog(const QString& path);
+// Fails the test unless the log holds an entry and an exit line of each body (matched as
+// TraceHas does); a failure shows the log.
+void ExpectEnteredAndLeft(const QString& log, const QStringList& bodies);
 
 // Runs `show`, which shows a window of type T modally; once that window is up, `act` runs on
 // it and must close it. Returns what `show` returns.

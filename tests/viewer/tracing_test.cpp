@@ -65,19 +65,14 @@ protected:
     void TraceToLog()
     {
         errortrap::ResetForTesting();
-        errortrap::State& trace = errortrap::DavuZedi();
-        trace.fsStarted = true;
-        trace.fsCaptureToDisk = true;
-        trace.fsWriteToDisk = true;
-        trace.fsIncludeArguments = 1;
-        trace.fsPlainLogFile = Folder() + QStringLiteral("trace.log");
+        testsupport::TraceToPlainLog(Folder() + QStringLiteral("trace.log"));
     }
     // The lines written since the last call, each as its arrow and its entry without the
     // depth's indent: "->TolqafrmView : Sub OpenFile : ()".
     QStringList TraceLines()
     {
         const QString path = errortrap::DavuZedi().fsPlainLogFile;
-        const QString log = QString::fromLatin1(ReadFile(path));
+        const QString log = testsupport::ReadTraceLog(path);
         QFile::remove(path);
         QStringList lines;
         for (const QString& line : log.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts)) {
