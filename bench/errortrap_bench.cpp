@@ -32,6 +32,24 @@ void BM_TracedCallNoDestination(benchmark::State& state)
 }
 BENCHMARK(BM_TracedCallNoDestination)->ArgName("trapping")->Arg(1)->Arg(0);
 
+// The same with both names given as plain literals (`const char*`): kept as they are, made
+// into texts only when something reads them.
+void BM_TracedCallLiteralNames(benchmark::State& state)
+{
+    errortrap::ResetForTesting();
+    errortrap::fsSTART();
+    if (state.range(0) == 0)
+        errortrap::DavuZedi().fsDisabled = -1;
+    int counter = 0;
+    for (auto _ : state) {
+        errortrap::TraceFrame frame("modBench", "Function Work",
+                                    [&] { return errortrap::TraceArgs().Value("lngCount", counter).Text(); });
+        frame.Do(100, [&] { ++counter; });
+        benchmark::DoNotOptimize(counter);
+    }
+}
+BENCHMARK(BM_TracedCallLiteralNames)->ArgName("trapping")->Arg(1)->Arg(0);
+
 // The circular log closes and reopens its file for every record.
 void BM_CircularLogRecord(benchmark::State& state)
 {

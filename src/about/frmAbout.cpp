@@ -41,6 +41,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -49,6 +50,7 @@
 #include <QString>
 #include <QTabWidget>
 #include <QVariant>
+#include <optional>
 #include <algorithm>
 #include <exception>
 #include <initializer_list>
@@ -252,7 +254,7 @@ void frmAbout::BuildControls()
     cmdList_ = button(QStringLiteral("cmdList"), QStringLiteral("List User Security for this program"), 8040, 960, 2595, 315);
     cmdList_->setVisible(false);
     cmdSysinfo_ = button(QStringLiteral("cmdSysinfo"), QStringLiteral("&System Info"), 10740, 60, 1095, 500);
-    connect(cmdSysinfo_, &QPushButton::clicked, this, [this] { StartSysInfo(); });
+    connect(cmdSysinfo_, &QPushButton::clicked, this, [this] { cmdSysinfo_Click(); });
     cmdRefresh_ = button(QStringLiteral("cmdRefresh"), QStringLiteral("Refresh Accvel"), 10740, 600, 1095, 500);
     cmdRefresh_->setEnabled(false);
     cmdOK_ = button(QStringLiteral("cmdOK"), QStringLiteral("&OK"), 11880, 60, 1095, 500);
@@ -415,11 +417,15 @@ void frmAbout::BuildControls()
 
     connect(sstab1_, &QTabWidget::currentChanged, this, [this](int) { SSTab1_Click(); });
 
-    // The name labels, the title and the two pictures open the web page on a click.
+    // The name labels, the title and the two pictures open the web page on a click; the
+    // other information labels take their clicks too, and do nothing with them.
     for (QWidget* w : std::initializer_list<QWidget*>{lblabout_(0), picture1_, picBigIcon_}) {
         w->installEventFilter(this);
         w->setCursor(Qt::WhatsThisCursor);
     }
+    for (const auto& [index, lbl] : lblabout_.Members())
+        if (index != 0)
+            lbl->installEventFilter(this);
     for (const auto& [index, lbl] : label1_.Members()) {
         lbl->installEventFilter(this);
         lbl->setCursor(Qt::WhatsThisCursor);
@@ -591,28 +597,124 @@ bool frmAbout::event(QEvent* e)
 
 bool frmAbout::eventFilter(QObject* watched, QEvent* e)
 {
-    if (e->type() == QEvent::MouseButtonRelease) {
-        OpenWebPage();
-    } else if (e->type() == QEvent::MouseButtonDblClick) {
-        for (const auto& [index, lbl] : label1_.Members())
-            if (lbl == watched)
-                Label1_dblClick(index);
+    const bool click = e->type() == QEvent::MouseButtonRelease;
+    const bool doubleClick = e->type() == QEvent::MouseButtonDblClick;
+    if (click || doubleClick) {
+        if (watched == picture1_) {
+            if (click)
+                Picture1_Click();
+        } else if (watched == picBigIcon_) {
+            if (click)
+                picBigIcon_Click();
+            else
+                picBigIcon_DblClick();
+        } else if (watched->objectName().startsWith(QLatin1String("lblabout("))) {
+            for (const auto& [index, lbl] : lblabout_.Members())
+                if (lbl == watched && click)
+                    lblabout_Click(index);
+        } else {
+            for (const auto& [index, lbl] : label1_.Members())
+                if (lbl == watched) {
+                    if (click)
+                        Label1_Click(index);
+                    else
+                        Label1_dblClick(index);
+                }
+        }
     }
     return controls::Form::eventFilter(watched, e);
 }
 
+void frmAbout::mouseDoubleClickEvent(QMouseEvent* e)
+{
+    controls::Form::mouseDoubleClickEvent(e);
+    // Only the window's own surface: a control's double click is its own.
+    if (!childAt(e->position().toPoint()))
+        Form_DblClick();
+}
+
+void frmAbout::Form_DblClick()
+{
+    // A double click on the window's own surface does nothing.
+    errortrap::TraceFrame frame(kForm, QStringLiteral("Sub Form_DblClick"), QStringLiteral("()"));
+}
+
 void frmAbout::OpenWebPage()
 {
-    errortrap::TraceFrame frame(kForm, QStringLiteral("Sub OpenWebPage"), QStringLiteral("()"));
     controls::SetScreenMousePointer(controls::MousePointer::Hourglass);
     // The shell's answer is not examined: a desktop without a browser says so itself.
     shell::OpenWebAddress(QString::fromLatin1(kProjectWebAddress));
     controls::SetScreenMousePointer(controls::MousePointer::Default);
 }
 
+void frmAbout::Label1_Click(int Index)
+{
+    errortrap::TraceFrame frame(kForm, QStringLiteral("Sub Label1_Click"),
+                                [&] { return errortrap::TraceArgs().Value("Index", Index).Text(); });
+    frame.Do(1, [this] { OpenWebPage(); });
+}
+
+void frmAbout::lblabout_Click(int Index)
+{
+    errortrap::TraceFrame frame(kForm, QStringLiteral("Sub lblabout_Click"),
+                                [&] { return errortrap::TraceArgs().Value("Index", Index).Text(); });
+    if (Index == 0)
+        frame.Do(1, [this] { OpenWebPage(); });
+}
+
+void frmAbout::Picture1_Click()
+{
+    errortrap::TraceFrame frame(kForm, QStringLiteral("Sub Picture1_Click"), QStringLiteral("()"));
+    frame.Do(1, [this] { OpenWebPage(); });
+}
+
+void frmAbout::picBigIcon_Click()
+{
+    errortrap::TraceFrame frame(kForm, QStringLiteral("Sub picBigIcon_Click"), QStringLiteral("()"));
+    frame.Do(1, [this] { OpenWebPage(); });
+}
+
+void frmAbout::picBigIcon_DblClick()
+{
+    // The click before it has asked for the web page already.
+    errortrap::TraceFrame frame(kForm, QStringLiteral("Sub picBigIcon_DblClick"), QStringLiteral("()"));
+}
+
+QVariant frmAbout::GetRegistryValue(uint32_t hKey, const QString& KeyName, const QString& ValueName,
+                                    const QVariant& DefaultValue)
+{
+    errortrap::TraceFrame frame(kForm, QStringLiteral("Function GetRegistryValue"), [&] {
+        return errortrap::TraceArgs()
+            .Value("hKey", static_cast<long long>(hKey))
+            .Value("KeyName", KeyName)
+            .Value("ValueName", ValueName)
+            .Optional("DefaultValue", DefaultValue.isValid() ? std::optional<QVariant>(DefaultValue) : std::nullopt)
+            .Text();
+    });
+    QVariant value = DefaultValue;
+    frame.Do(1, [&] { value = about::GetRegistryValue(hKey, KeyName, ValueName, DefaultValue); });
+    return value;
+}
+
 bool frmAbout::GetKeyValue(uint32_t KeyRoot, const QString& KeyName, const QString& SubKeyRef, QString& KeyVal)
 {
-    return about::GetKeyValue(KeyRoot, KeyName, SubKeyRef, KeyVal);
+    errortrap::TraceFrame frame(kForm, QStringLiteral("Function GetKeyValue"), [&] {
+        return errortrap::TraceArgs()
+            .Value("KeyRoot", static_cast<long long>(KeyRoot))
+            .Value("KeyName", KeyName)
+            .Value("SubKeyRef", SubKeyRef)
+            .Value("KeyVal", KeyVal)
+            .Text();
+    });
+    bool read = false;
+    frame.Do(1, [&] { read = about::GetKeyValue(KeyRoot, KeyName, SubKeyRef, KeyVal); });
+    return read;
+}
+
+void frmAbout::cmdSysinfo_Click()
+{
+    errortrap::TraceFrame frame(kForm, QStringLiteral("Sub cmdSysinfo_Click"), QStringLiteral("()"));
+    frame.Do(1, [this] { StartSysInfo(); });
 }
 
 void frmAbout::StartSysInfo()
@@ -645,7 +747,7 @@ void frmAbout::StartSysInfo()
 void frmAbout::Label1_dblClick(int Index)
 {
     errortrap::TraceFrame frame(kForm, QStringLiteral("Sub Label1_dblClick"),
-                                QStringLiteral("Index=") + QString::number(Index));
+                                [&] { return errortrap::TraceArgs().Value("Index", Index).Text(); });
     if (Index != 3)
         return;
     if (shell::MsgBox(QStringLiteral("Create a test error?"), shell::YesNo, QStringLiteral("Test Davuzedi Error"))
@@ -663,6 +765,7 @@ void frmAbout::resizeEvent(QResizeEvent* e)
 
 void frmAbout::Form_Resize()
 {
+    errortrap::TraceFrame frame(kForm, QStringLiteral("Sub Form_Resize"), QStringLiteral("()"));
     if (inLayout_)
         return;
     inLayout_ = true;
@@ -670,6 +773,11 @@ void frmAbout::Form_Resize()
         bool& flag;
         ~Done() { flag = false; }
     } done{inLayout_};
+    frame.Do(1, [this] { LayOut(); });
+}
+
+void frmAbout::LayOut()
+{
     if (TwipsWidth() < kMinWidth || TwipsHeight() < kMinHeight)
         resize(controls::TwipsToPixels(std::max(TwipsWidth(), kMinWidth)),
                controls::TwipsToPixels(std::max(TwipsHeight(), kMinHeight)));
@@ -710,7 +818,11 @@ void frmAbout::SSTab1_Click()
     frame.Do(3, [this] { DiagnosticsStep(); });
 }
 
-void frmAbout::cmdOK_Click() { Hide(); }
+void frmAbout::cmdOK_Click()
+{
+    errortrap::TraceFrame frame(kForm, QStringLiteral("Sub cmdOK_Click"), QStringLiteral("()"));
+    frame.Do(1, [this] { Hide(); });
+}
 
 void frmAbout::Command1_Click()
 {

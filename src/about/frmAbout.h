@@ -17,6 +17,7 @@
 #include <QPixmap>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -36,6 +37,7 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
+class QMouseEvent;
 class QResizeEvent;
 class QTabWidget;
 
@@ -142,12 +144,22 @@ public:
     void Command1_Click();
     void cmdPrint_Click();
     void cmdSave_Click();
-    // The maker's web page; a double click on the fourth name label offers a test error.
-    void OpenWebPage();
+    // The name labels, the title label and the two pictures open the maker's web page; a
+    // double click on the fourth name label offers a test error.
+    void Label1_Click(int Index);
     void Label1_dblClick(int Index);
+    void lblabout_Click(int Index);
+    void Picture1_Click();
+    void picBigIcon_Click();
+    void picBigIcon_DblClick();
+    void Form_DblClick();
+    void cmdSysinfo_Click();
     void StartSysInfo();
     // A text value of the machine registry (RegistryReaders.h).
     bool GetKeyValue(uint32_t KeyRoot, const QString& KeyName, const QString& SubKeyRef, QString& KeyVal);
+    // Any common value of the machine registry, or the default (RegistryReaders.h).
+    QVariant GetRegistryValue(uint32_t hKey, const QString& KeyName, const QString& ValueName,
+                              const QVariant& DefaultValue = {});
     void ReloadMe();
     void ReloadForm();
     // The activation steps: only the district line changes.
@@ -184,11 +196,14 @@ protected:
     bool event(QEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
 
 private:
     void BuildControls();
     void LoadSteps();
     void Form_Resize();
+    void LayOut();
+    void OpenWebPage();
     void SSTab1_Click();
     QString DistrictLine(const QString& mark) const;
     void SaveVersionInfoAs(const QString& strVersionText);

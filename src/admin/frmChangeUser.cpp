@@ -175,9 +175,9 @@ frmChangeUser::frmChangeUser(QWidget* parent)
         void (frmChangeUser::*run)();
     };
     const Entry entries[] = {
-        {"mnuGet", "&Get User(s) Files", Qt::Key_F1, &frmChangeUser::GetUsers},
-        {"mnuSelectAll", "Select &All", Qt::Key_F2, &frmChangeUser::Selectall},
-        {"mnuSelectNone", "Select &None", Qt::Key_F3, &frmChangeUser::SelectNone},
+        {"mnuGet", "&Get User(s) Files", Qt::Key_F1, &frmChangeUser::mnuGet_Click},
+        {"mnuSelectAll", "Select &All", Qt::Key_F2, &frmChangeUser::mnuSelectAll_Click},
+        {"mnuSelectNone", "Select &None", Qt::Key_F3, &frmChangeUser::mnuSelectNone_Click},
         {"mnuSelectReset", "Clear and &select only my user", Qt::Key_F4, &frmChangeUser::SelectME},
     };
     for (const Entry& e : entries) {
@@ -483,12 +483,14 @@ void frmChangeUser::SetAllServerUsers(const QString& procedure, bool selected)
 {
     errortrap::TraceFrame frame(kForm, QStringLiteral("Sub ") + procedure, QStringLiteral("()"));
     Admin().gbooUserListUpdating = true;
-    frame.Do(1, [&] {
+    const bool goOn = frame.Do(1, [&] {
         for (int i = 0; i < lstServerUser_->ListCount(); ++i)
             lstServerUser_->SetSelected(i, selected);
     });
+    // Cleared on every road out, so the lists follow each other again.
     Admin().gbooUserListUpdating = false;
-    frame.Do(2, [&] { ResetTVNListSelection(procedure); });
+    if (goOn)
+        frame.Do(2, [&] { ResetTVNListSelection(procedure); });
 }
 
 void frmChangeUser::Selectall() { SetAllServerUsers(QStringLiteral("Selectall"), true); }
@@ -501,12 +503,13 @@ void frmChangeUser::SelectME()
     // The users reply lists 8-character slots with their blanks, other roads trimmed names:
     // both sides are compared without trailing blanks, so the own user is found either way.
     QString own;
-    frame.Do(1, [&] {
-        if (session::SessionServices* z = session::gZRVClass)
-            own = rt::RTrim(z->strServerUserName().left(8));
-    });
+    if (!frame.Do(1, [&] {
+            if (session::SessionServices* z = session::gZRVClass)
+                own = rt::RTrim(z->strServerUserName().left(8));
+        }))
+        return;
     Admin().gbooUserListUpdating = true;
-    frame.Do(2, [&] {
+    const bool goOn = frame.Do(2, [&] {
         for (int i = 0; i < lstServerUser_->ListCount(); ++i) {
             lstServerUser_->SetSelected(i, false);
             if (!own.isEmpty() && rt::RTrim(lstServerUser_->List(i)) == own)
@@ -514,56 +517,63 @@ void frmChangeUser::SelectME()
         }
     });
     Admin().gbooUserListUpdating = false;
-    frame.Do(3, [&] { ResetTVNListSelection(QStringLiteral("SelectME")); });
+    if (goOn)
+        frame.Do(3, [&] { ResetTVNListSelection(QStringLiteral("SelectME")); });
 }
 
 void frmChangeUser::GetUsers()
 {
     errortrap::TraceFrame frame(kForm, QStringLiteral("Sub GetUsers"), QStringLiteral("()"));
     hostlink::FeedbackPort& feedback = hostlink::Feedback();
-    frame.Do(1, [] {
-        if (ChangeUserHooks().ClearTree)
-            ChangeUserHooks().ClearTree();
-    });
-    frame.Do(2, [&] { feedback.EnableAllForms(false); });
-    frame.Do(3, [&] { feedback.SetSplash(QStringLiteral("Skarnel - Request users..."), 38); });
+    // An answer of the error window that leaves ends the command at that step.
+    if (!frame.Do(1, [] {
+            if (ChangeUserHooks().ClearTree)
+                ChangeUserHooks().ClearTree();
+        }))
+        return;
+    if (!frame.Do(2, [&] { feedback.EnableAllForms(false); }))
+        return;
+    if (!frame.Do(3, [&] { feedback.SetSplash(QStringLiteral("Skarnel - Request users..."), 38); }))
+        return;
     // The splash lets events run: once the close has begun nothing is asked of the host.
     if (util::Util().gbooClosing)
         return;
     bool sent = false;
-    frame.Do(4, [&] {
-        hostlink::CSocketPVRT* link = hostlink::gSocketPVRT;
-        if (!link)
-            return;
-        using sockets::Field;
-        hostlink::HostLinkState& g = hostlink::HostLink();
-        hostlink::HostRequest request = hostlink::HostRequest::Standard("04", "00", "00");
-        hostlink::Startup().SetLookBackDate();
-        request.Set(Field::ParamD, g.gstrLookBackYear.leftJustified(4, ' ', true))
-            .Set(Field::ParamB, g.gstrLookBackMonth.leftJustified(2, ' ', true))
-            .Set(Field::ParamC, g.gstrLookBackDay.leftJustified(2, ' ', true));
-        request.Message(ChangeUserHooks().ReturnUserList ? ChangeUserHooks().ReturnUserList() : QByteArray());
-        // The list may have asked for the rights, and the program may be closing since.
-        if (hostlink::gSocketPVRT != link || util::Util().gbooClosing)
-            return;
-        answersAtSend_ = g.lngReportListAnswers;
-        link->Apply(request);
-        sent = link->SocketMgr().Send_To_Server(QString::number(link->Handle()));
-    });
+    if (!frame.Do(4, [&] {
+            hostlink::CSocketPVRT* link = hostlink::gSocketPVRT;
+            if (!link)
+                return;
+            using sockets::Field;
+            hostlink::HostLinkState& g = hostlink::HostLink();
+            hostlink::HostRequest request = hostlink::HostRequest::Standard("04", "00", "00");
+            hostlink::Startup().SetLookBackDate();
+            request.Set(Field::ParamD, g.gstrLookBackYear.leftJustified(4, ' ', true))
+                .Set(Field::ParamB, g.gstrLookBackMonth.leftJustified(2, ' ', true))
+                .Set(Field::ParamC, g.gstrLookBackDay.leftJustified(2, ' ', true));
+            request.Message(ChangeUserHooks().ReturnUserList ? ChangeUserHooks().ReturnUserList() : QByteArray());
+            // The list may have asked for the rights, and the program may be closing since.
+            if (hostlink::gSocketPVRT != link || util::Util().gbooClosing)
+                return;
+            answersAtSend_ = g.lngReportListAnswers;
+            link->Apply(request);
+            sent = link->SocketMgr().Send_To_Server(QString::number(link->Handle()));
+        }))
+        return;
     if (!sent && util::Util().gbooClosing)
         return;
-    frame.Do(5, [&] {
-        if (!sent) {
-            RequestFailed(QStringLiteral("frmChangeUser GetUsers: the report-file request could not be sent"));
-            return;
-        }
-        // Nothing waits here; the answer enables the windows. Should none come, the watch does.
-        session::SessionServices* z = session::gZRVClass;
-        const int64_t seconds = z ? z->lngConnectionWaitTime() : 0;
-        waitMs_ = 1000 * (seconds > 0 ? seconds : kDefaultWaitSeconds);
-        waitStartMs_ = rt::MonotonicMs();
-        watch_.start();
-    });
+    if (!frame.Do(5, [&] {
+            if (!sent) {
+                RequestFailed(QStringLiteral("frmChangeUser GetUsers: the report-file request could not be sent"));
+                return;
+            }
+            // Nothing waits here; the answer enables the windows. Should none come, the watch does.
+            session::SessionServices* z = session::gZRVClass;
+            const int64_t seconds = z ? z->lngConnectionWaitTime() : 0;
+            waitMs_ = 1000 * (seconds > 0 ? seconds : kDefaultWaitSeconds);
+            waitStartMs_ = rt::MonotonicMs();
+            watch_.start();
+        }))
+        return;
     frame.Do(6, [&] { Hide(); });
 }
 
@@ -593,12 +603,13 @@ void frmChangeUser::RequestFailed(const QString& why)
 void frmChangeUser::Form_Load()
 {
     errortrap::TraceFrame frame(kForm, QStringLiteral("Sub Form_Load"), QStringLiteral("()"));
-    frame.Do(1, [&] {
-        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-            const QRect area = screen->geometry();
-            move(area.width() / 2 - width() / 2, area.height() / 2 - height() / 2);
-        }
-    });
+    if (!frame.Do(1, [&] {
+            if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+                const QRect area = screen->geometry();
+                move(area.width() / 2 - width() / 2, area.height() / 2 - height() / 2);
+            }
+        }))
+        return;
     frame.Do(2, [&] { InitializeIcons(); });
 }
 
@@ -608,13 +619,15 @@ void frmChangeUser::InitializeIcons()
         return;
     booInInitializeIcons = true;
     errortrap::TraceFrame frame(kForm, QStringLiteral("Sub InitializeIcons"), QStringLiteral("()"));
-    frame.Do(1, [&] { setWindowIcon(resources::GetIcon(QString::fromLatin1(resources::kProgramIconName), 16, 16)); });
+    const bool goOn =
+        frame.Do(1, [&] { setWindowIcon(resources::GetIcon(QString::fromLatin1(resources::kProgramIconName), 16, 16)); });
     // A picture the resources cannot give leaves its button without.
     const char* pictures[] = {"getserver", "check", "uncheck", "erase", "exit1"};
-    frame.Do(2, [&] {
-        for (size_t i = 0; i < buttons_.size(); ++i)
-            buttons_[i]->setIcon(resources::GetIcon(QString::fromLatin1(pictures[i]), 24, 24));
-    });
+    if (goOn)
+        frame.Do(2, [&] {
+            for (size_t i = 0; i < buttons_.size(); ++i)
+                buttons_[i]->setIcon(resources::GetIcon(QString::fromLatin1(pictures[i]), 24, 24));
+        });
     booInInitializeIcons = false;
 }
 
@@ -702,6 +715,24 @@ void frmChangeUser::mnuCancel_Click()
 {
     errortrap::TraceFrame frame(kForm, QStringLiteral("Sub mnuCancel_Click"), QStringLiteral("()"));
     frame.Do(1, [&] { Hide(); });
+}
+
+void frmChangeUser::mnuGet_Click()
+{
+    errortrap::TraceFrame frame(kForm, QStringLiteral("Sub mnuGet_Click"), QStringLiteral("()"));
+    frame.Do(1, [&] { GetUsers(); });
+}
+
+void frmChangeUser::mnuSelectAll_Click()
+{
+    errortrap::TraceFrame frame(kForm, QStringLiteral("Sub mnuSelectAll_Click"), QStringLiteral("()"));
+    frame.Do(1, [&] { Selectall(); });
+}
+
+void frmChangeUser::mnuSelectNone_Click()
+{
+    errortrap::TraceFrame frame(kForm, QStringLiteral("Sub mnuSelectNone_Click"), QStringLiteral("()"));
+    frame.Do(1, [&] { SelectNone(); });
 }
 
 }  // namespace admin

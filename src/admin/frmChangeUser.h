@@ -92,6 +92,9 @@ public:
     void tbrUser_ButtonClick(int index);
     void qcbOption_Click();
     void mnuCancel_Click();
+    void mnuGet_Click();
+    void mnuSelectAll_Click();
+    void mnuSelectNone_Click();
 
     // A report-file request is out and no answer has come yet.
     bool WaitingForFiles() const { return watch_.isActive(); }

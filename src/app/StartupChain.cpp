@@ -413,17 +413,24 @@ void ADDMFToMasterList(const QString& mstrListName, std::shared_ptr<kernel::ZRVC
     errortrap::TraceFrame frame(kFile, QStringLiteral("Sub ADDMFToMasterList"), [&] {
         return errortrap::TraceArgs().Value("mstrListName", mstrListName).Typed("mcolIncoming", "ZRVCollection").Text();
     });
+    frame.Filter(424, errortrap::ErrorFilter::ClearAndLeave);
     if (Closing())
         return;
     app::StartupGlobals& s = app::State();
-    if (!s.gMasterLists)
-        s.gMasterLists = std::make_shared<kernel::KeyedContainer>();
-    if (std::shared_ptr<kernel::ZRVCollection> held = s.gMasterLists->Value(mstrListName))
-        held->Clear();
-    s.gMasterLists->Set(mstrListName, mcolIncoming ? mcolIncoming : std::make_shared<kernel::ZRVCollection>());
-    if (util::StatusWanted(6))
-        util::Add_status(6, QStringLiteral("Done reading MasterFile:") + mstrListName + QStringLiteral(" record count:") +
-                                QString::number(mcolIncoming ? mcolIncoming->Count() : 0));
+    if (!frame.Do(1, [&] {
+            if (!s.gMasterLists)
+                s.gMasterLists = std::make_shared<kernel::KeyedContainer>();
+            if (std::shared_ptr<kernel::ZRVCollection> held = s.gMasterLists->Value(mstrListName))
+                held->Clear();
+            s.gMasterLists->Set(mstrListName, mcolIncoming ? mcolIncoming : std::make_shared<kernel::ZRVCollection>());
+        }))
+        return;
+    frame.Do(2, [&] {
+        if (util::StatusWanted(6))
+            util::Add_status(6, QStringLiteral("Done reading MasterFile:") + mstrListName +
+                                    QStringLiteral(" record count:") +
+                                    QString::number(mcolIncoming ? mcolIncoming->Count() : 0));
+    });
 }
 
 std::shared_ptr<kernel::ZRVCollection> MasterListGet(const QString& listName)

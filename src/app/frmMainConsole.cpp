@@ -220,14 +220,22 @@ void frmMain::qctcCommand_ItemSelected(int ItemIndex, bool UserGenerated)
     frame.Do(40, [&] { lblCmd_->setText(console::LabelFor(qctcCommand_->List(ItemIndex))); });
 }
 
-void frmMain::rtbResults_KeyUp(int KeyCode, int /*Shift*/)
+void frmMain::rtbResults_KeyUp(int KeyCode, int Shift)
 {
+    errortrap::TraceFrame frame(kForm, QStringLiteral("Sub rtbResults_KeyUp"), [&] {
+        return errortrap::TraceArgs().Value("KeyCode", KeyCode).Value("Shift", Shift).Text();
+    });
     // Enter runs Execute whatever modifier is held, asking the same question as the button.
-    if (KeyCode == 13 && CommandAllowed(MainCommand::Execute))
-        cmdSpecial_Click();
+    frame.Do(1, [&] {
+        if (KeyCode == 13 && CommandAllowed(MainCommand::Execute))
+            cmdSpecial_Click();
+    });
 }
 
-void frmMain::rtbResults_Change() {}
+void frmMain::rtbResults_Change()
+{
+    errortrap::TraceFrame frame(kForm, QStringLiteral("Sub rtbResults_Change"), QStringLiteral("()"));
+}
 
 void frmMain::rtbResults_DblClick()
 {

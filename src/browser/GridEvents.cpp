@@ -436,7 +436,12 @@ void qdegItems_RowSelectChanged(MainWindowView& window, int16_t Index, int32_t C
     });
 }
 
-void qdegItems_Dirty(MainWindowView& /*window*/, int16_t /*Index*/, const QString& /*Reason*/) {}
+void qdegItems_Dirty(MainWindowView& /*window*/, int16_t Index, const QString& Reason)
+{
+    errortrap::TraceFrame frame(kForm, QStringLiteral("Private Sub qdegItems_Dirty"), [&] {
+        return errortrap::TraceArgs().Value("Index", int(Index)).Value("Reason", Reason).Text();
+    });
+}
 
 void SetSelect(MainWindowView& window, int16_t Index)
 {

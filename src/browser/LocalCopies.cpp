@@ -79,7 +79,8 @@ QString PathDateTime(const QString& folder, const QString& name)
 
 }  // namespace
 
-QString Get_File_Name_Part(const QString& strFileName, int32_t lngPart)
+namespace {
+QString FileNamePart(const QString& strFileName, int32_t lngPart)
 {
     const Separators at(strFileName);
     switch (lngPart) {
@@ -122,6 +123,17 @@ QString Get_File_Name_Part(const QString& strFileName, int32_t lngPart)
     }
     default: return {};
     }
+}
+}  // namespace
+
+QString Get_File_Name_Part(const QString& strFileName, int32_t lngPart)
+{
+    errortrap::TraceFrame frame(kForm, QStringLiteral("Public Function Get_File_Name_Part"), [&] {
+        return errortrap::TraceArgs().Value("strFileName", strFileName).Value("lngPart", lngPart).Text();
+    });
+    QString part;
+    frame.Do(1, [&] { part = FileNamePart(strFileName, lngPart); });
+    return part;
 }
 
 LocalCopyTimes::LocalCopyTimes(const QString& folder, bool listed) : folder_(folder), listed_(listed)

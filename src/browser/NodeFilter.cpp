@@ -251,6 +251,9 @@ void Process_NodeClick(TreeWindow& w, QTreeWidgetItem* Node)
 
 bool IsUserLoaded(const QString& key)
 {
+    errortrap::TraceFrame frame(kForm, QStringLiteral("Function IsUserLoaded"),
+                                [&] { return errortrap::TraceArgs().Value("key", key).Text(); });
+    // Every error is passed over: no reason found for True is False.
     try {
         const QByteArray& list = hostlink::HostLink().gstrUserList;
         if (list.size() <= 8)

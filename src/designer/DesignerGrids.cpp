@@ -136,16 +136,24 @@ bool frmReport::CheckForExistingGroup(const QString& pstrGroup, const QString& p
             .Value("plngLastRow", plngLastRow)
             .Text();
     });
-    if (pstrOption.isEmpty() || rt::Trim(pstrGroup).isEmpty() || pstrOption != QLatin1String("Include"))
-        return false;
-    controls::ZRVDataGrid* groups = qgrdSpecifications(0);
-    for (int row = 1; row <= kGroupRows; ++row) {
-        if (row == plngLastRow)
-            continue;
-        if (rt::Trim(groups->CellText(row, 1)) == pstrGroup && groups->CellText(row, 3) == pstrOption)
-            return true;
-    }
-    return false;
+    bool result{};
+    frame.Do(1, [&] {
+        if (pstrOption.isEmpty() || rt::Trim(pstrGroup).isEmpty() || pstrOption != QLatin1String("Include")) {
+            result = false;
+            return;
+        }
+        controls::ZRVDataGrid* groups = qgrdSpecifications(0);
+        for (int row = 1; row <= kGroupRows; ++row) {
+            if (row == plngLastRow)
+                continue;
+            if (rt::Trim(groups->CellText(row, 1)) == pstrGroup && groups->CellText(row, 3) == pstrOption) {
+                result = true;
+                return;
+            }
+        }
+        result = false;
+    });
+    return result;
 }
 
 void frmReport::qgrdSpecifications_ValidateCell(int Index, int Row, int Column, const QString& Value, bool& eCancel)
@@ -245,11 +253,17 @@ bool frmReport::DoesGroupExist(const QString& pstrGroup)
     errortrap::TraceFrame frame(kFile, QStringLiteral("Function DoesGroupExist"), [&] {
         return errortrap::TraceArgs().Value("pstrGroup", pstrGroup).Text();
     });
-    const QString wanted = rt::Trim(pstrGroup);
-    for (int row = 1; row <= kGroupRows; ++row)
-        if (rt::Trim(qgrdSpecifications(0)->CellText(row, 1)) == wanted)
-            return true;
-    return false;
+    bool result{};
+    frame.Do(1, [&] {
+        const QString wanted = rt::Trim(pstrGroup);
+        for (int row = 1; row <= kGroupRows; ++row)
+            if (rt::Trim(qgrdSpecifications(0)->CellText(row, 1)) == wanted) {
+                result = true;
+                return;
+            }
+        result = false;
+    });
+    return result;
 }
 
 int32_t frmReport::GetLineDepthForGroup(const QString& pstrGroup)
@@ -257,33 +271,40 @@ int32_t frmReport::GetLineDepthForGroup(const QString& pstrGroup)
     errortrap::TraceFrame frame(kFile, QStringLiteral("Function GetLineDepthForGroup"), [&] {
         return errortrap::TraceArgs().Value("pstrGroup", pstrGroup).Text();
     });
-    const QString wanted = rt::Trim(pstrGroup);
-    controls::ZRVDataGrid* groups = qgrdSpecifications(0);
-    for (int row = 1; row <= kGroupRows; ++row) {
-        if (rt::Trim(groups->CellText(row, 1)) != wanted)
-            continue;
-        const QByteArray lines = groups->CellValue(row, 2);
-        return rt::IsNumeric(lines) ? rt::CLng(rt::Val(lines)) : 1;
-    }
-    return 0;
+    int32_t result{};
+    frame.Do(1, [&] {
+        const QString wanted = rt::Trim(pstrGroup);
+        controls::ZRVDataGrid* groups = qgrdSpecifications(0);
+        for (int row = 1; row <= kGroupRows; ++row) {
+            if (rt::Trim(groups->CellText(row, 1)) != wanted)
+                continue;
+            const QByteArray lines = groups->CellValue(row, 2);
+            result = rt::IsNumeric(lines) ? rt::CLng(rt::Val(lines)) : 1;
+            return;
+        }
+        result = 0;
+    });
+    return result;
 }
 
 void frmReport::GetGroupsForCombo()
 {
     errortrap::TraceFrame frame(kFile, QStringLiteral("Sub GetGroupsForCombo"));
-    // Element 0 stays empty: it sorts first and never enters the list.
-    util::TextArray letters(QList<QString>{QString()}, 0);
-    for (int row = 1; row <= kGroupRows; ++row) {
-        const QString letter = rt::Trim(qgrdSpecifications(0)->CellText(row, 1));
-        if (!letter.isEmpty() && !IsLetterDuplicated(letters, letter))
-            letters = util::TextArray(letters.Items() + QList<QString>{letter}, 0);
-    }
-    util::QuickSortStringsStart(letters, true, false);
-    QString list = QStringLiteral(" |");
-    for (int32_t i = 1; i <= letters.UBound(); ++i)
-        list += letters[i] + QLatin1Char('|');
-    list.chop(1);
-    qgrdSpecifications(1)->SetColumnList(1, list);
+    frame.Do(1, [&] {
+        // Element 0 stays empty: it sorts first and never enters the list.
+        util::TextArray letters(QList<QString>{QString()}, 0);
+        for (int row = 1; row <= kGroupRows; ++row) {
+            const QString letter = rt::Trim(qgrdSpecifications(0)->CellText(row, 1));
+            if (!letter.isEmpty() && !IsLetterDuplicated(letters, letter))
+                letters = util::TextArray(letters.Items() + QList<QString>{letter}, 0);
+        }
+        util::QuickSortStringsStart(letters, true, false);
+        QString list = QStringLiteral(" |");
+        for (int32_t i = 1; i <= letters.UBound(); ++i)
+            list += letters[i] + QLatin1Char('|');
+        list.chop(1);
+        qgrdSpecifications(1)->SetColumnList(1, list);
+    });
 }
 
 bool frmReport::IsLetterDuplicated(const util::TextArray& pstrData, const QString& pstrLetter)
@@ -291,10 +312,16 @@ bool frmReport::IsLetterDuplicated(const util::TextArray& pstrData, const QStrin
     errortrap::TraceFrame frame(kFile, QStringLiteral("Function IsLetterDuplicated"), [&] {
         return errortrap::TraceArgs().Array("pstrData").Value("pstrLetter", pstrLetter).Text();
     });
-    for (int32_t i = 1; i <= pstrData.UBound(); ++i)
-        if (pstrData[i] == pstrLetter)
-            return true;
-    return false;
+    bool result{};
+    frame.Do(1, [&] {
+        for (int32_t i = 1; i <= pstrData.UBound(); ++i)
+            if (pstrData[i] == pstrLetter) {
+                result = true;
+                return;
+            }
+        result = false;
+    });
+    return result;
 }
 
 void frmReport::txtLines_LostFocus()
@@ -315,18 +342,22 @@ std::shared_ptr<presets::PresetGroup> frmReport::CreatePresetGroup(int32_t plngR
     errortrap::TraceFrame frame(kFile, QStringLiteral("Function CreatePresetGroup"), [&] {
         return errortrap::TraceArgs().Value("plngRow", plngRow).Text();
     });
-    controls::ZRVDataGrid* groups = qgrdSpecifications(0);
-    auto group = std::make_shared<presets::PresetGroup>();
-    group->Let_Group(rt::Trim(groups->CellText(plngRow, 1)));
-    const QByteArray lines = groups->CellValue(plngRow, 2);
-    group->Let_Depth(rt::IsNumeric(lines) ? rt::FromCp1252(lines) : QStringLiteral("1"));
-    group->Let_GroupOption(GetLetterFromOption(groups->CellText(plngRow, 3)));
-    group->Let_Mask(groups->CellText(plngRow, 4));
-    group->Let_IsGeneralMask(groups->CellValue(plngRow, 5) == "Yes");
-    const int16_t begin = NumberOr(groups->CellValue(plngRow, 6), 1);
-    group->Let_BeginColumn(begin);
-    group->Let_EndColumn(NumberOr(groups->CellValue(plngRow, 7), int16_t(begin + 1)));
-    return group;
+    std::shared_ptr<presets::PresetGroup> result{};
+    frame.Do(1, [&] {
+        controls::ZRVDataGrid* groups = qgrdSpecifications(0);
+        auto group = std::make_shared<presets::PresetGroup>();
+        group->Let_Group(rt::Trim(groups->CellText(plngRow, 1)));
+        const QByteArray lines = groups->CellValue(plngRow, 2);
+        group->Let_Depth(rt::IsNumeric(lines) ? rt::FromCp1252(lines) : QStringLiteral("1"));
+        group->Let_GroupOption(GetLetterFromOption(groups->CellText(plngRow, 3)));
+        group->Let_Mask(groups->CellText(plngRow, 4));
+        group->Let_IsGeneralMask(groups->CellValue(plngRow, 5) == "Yes");
+        const int16_t begin = NumberOr(groups->CellValue(plngRow, 6), 1);
+        group->Let_BeginColumn(begin);
+        group->Let_EndColumn(NumberOr(groups->CellValue(plngRow, 7), int16_t(begin + 1)));
+        result = group;
+    });
+    return result;
 }
 
 // ---- removing and moving rows ---------------------------------------------------------------
@@ -334,13 +365,15 @@ std::shared_ptr<presets::PresetGroup> frmReport::CreatePresetGroup(int32_t plngR
 void frmReport::Remove_Row()
 {
     errortrap::TraceFrame frame(kFile, QStringLiteral("Sub Remove_Row"));
-    SetCommand(15, false);
-    const bool groups = SSTab1_->currentIndex() == 0;
-    if (groups)
-        RemoveRowFromGroupGrid();
-    else
-        RemoveRowFromColumnGrid();
-    SetCommand(15, !IsRowEmpty(qgrdSpecifications(groups ? 0 : 1)->ActiveRow()));
+    frame.Do(1, [&] {
+        SetCommand(15, false);
+        const bool groups = SSTab1_->currentIndex() == 0;
+        if (groups)
+            RemoveRowFromGroupGrid();
+        else
+            RemoveRowFromColumnGrid();
+        SetCommand(15, !IsRowEmpty(qgrdSpecifications(groups ? 0 : 1)->ActiveRow()));
+    });
 }
 
 namespace {
@@ -367,21 +400,25 @@ void RemoveRow(controls::ZRVDataGrid* grid, int removed, int rows, int columns)
 void frmReport::RemoveRowFromGroupGrid()
 {
     errortrap::TraceFrame frame(kFile, QStringLiteral("Sub RemoveRowFromGroupGrid"));
-    Guard quiet(gridGuard_);
-    controls::ZRVDataGrid* groups = qgrdSpecifications(0);
-    RemoveRow(groups, groups->ActiveRow(), kGroupRows, kGroupColumns);
+    frame.Do(1, [&] {
+        Guard quiet(gridGuard_);
+        controls::ZRVDataGrid* groups = qgrdSpecifications(0);
+        RemoveRow(groups, groups->ActiveRow(), kGroupRows, kGroupColumns);
+    });
 }
 
 void frmReport::RemoveRowFromColumnGrid()
 {
     errortrap::TraceFrame frame(kFile, QStringLiteral("Sub RemoveRowFromColumnGrid"));
-    {
-        Guard quiet(gridGuard_);
-        controls::ZRVDataGrid* columns = qgrdSpecifications(1);
-        // Every row is written back: a row with a blank Group Link is a column too.
-        RemoveRow(columns, columns->ActiveRow(), kColumnRows, kColumnColumns);
-    }
-    FollowDelimiterRule();
+    frame.Do(1, [&] {
+        {
+            Guard quiet(gridGuard_);
+            controls::ZRVDataGrid* columns = qgrdSpecifications(1);
+            // Every row is written back: a row with a blank Group Link is a column too.
+            RemoveRow(columns, columns->ActiveRow(), kColumnRows, kColumnColumns);
+        }
+        FollowDelimiterRule();
+    });
 }
 
 void frmReport::MoveRowUpOrDown(bool pblnMoveUp)
@@ -389,29 +426,31 @@ void frmReport::MoveRowUpOrDown(bool pblnMoveUp)
     errortrap::TraceFrame frame(kFile, QStringLiteral("Sub MoveRowUpOrDown"), [&] {
         return errortrap::TraceArgs().Value("pblnMoveUp", pblnMoveUp).Text();
     });
-    controls::ZRVDataGrid* columns = qgrdSpecifications(1);
-    const int row = columns->ActiveRow();
-    if (row < 1 || row > kColumnRows)
-        return;
-    if (pblnMoveUp && row == 1) {
-        DisplayMessage(QStringLiteral("Row is already at top."));
-        return;
-    }
-    if (!pblnMoveUp && (row == kColumnRows || IsRowEmpty(row + 1))) {
-        DisplayMessage(QStringLiteral("The row is already in the last position."));
-        return;
-    }
-    const int neighbour = pblnMoveUp ? row - 1 : row + 1;
-    std::array<QByteArray, kColumnColumns> mine, theirs;
-    for (int c = 1; c <= kColumnColumns; ++c)
-        mine[size_t(c - 1)] = columns->CellValue(row, c);
-    for (int c = 1; c <= kColumnColumns; ++c)
-        theirs[size_t(c - 1)] = columns->CellValue(neighbour, c);
-    for (int c = 1; c <= kColumnColumns; ++c)
-        columns->SetCellValue(neighbour, c, mine[size_t(c - 1)]);
-    for (int c = 1; c <= kColumnColumns; ++c)
-        columns->SetCellValue(row, c, theirs[size_t(c - 1)]);
-    columns->SetCurrentCell(neighbour, 1);
+    frame.Do(1, [&] {
+        controls::ZRVDataGrid* columns = qgrdSpecifications(1);
+        const int row = columns->ActiveRow();
+        if (row < 1 || row > kColumnRows)
+            return;
+        if (pblnMoveUp && row == 1) {
+            DisplayMessage(QStringLiteral("Row is already at top."));
+            return;
+        }
+        if (!pblnMoveUp && (row == kColumnRows || IsRowEmpty(row + 1))) {
+            DisplayMessage(QStringLiteral("The row is already in the last position."));
+            return;
+        }
+        const int neighbour = pblnMoveUp ? row - 1 : row + 1;
+        std::array<QByteArray, kColumnColumns> mine, theirs;
+        for (int c = 1; c <= kColumnColumns; ++c)
+            mine[size_t(c - 1)] = columns->CellValue(row, c);
+        for (int c = 1; c <= kColumnColumns; ++c)
+            theirs[size_t(c - 1)] = columns->CellValue(neighbour, c);
+        for (int c = 1; c <= kColumnColumns; ++c)
+            columns->SetCellValue(neighbour, c, mine[size_t(c - 1)]);
+        for (int c = 1; c <= kColumnColumns; ++c)
+            columns->SetCellValue(row, c, theirs[size_t(c - 1)]);
+        columns->SetCurrentCell(neighbour, 1);
+    });
 }
 
 // ---- sorting the groups ---------------------------------------------------------------------
@@ -419,24 +458,26 @@ void frmReport::MoveRowUpOrDown(bool pblnMoveUp)
 void frmReport::DoSort()
 {
     errortrap::TraceFrame frame(kFile, QStringLiteral("Sub DoSort"));
-    // Every filled row counts, also below an empty one: a gap loses no group.
-    TabShown groupTab(SSTab1_, 0);
-    util::ObjectArray list;
-    std::vector<std::shared_ptr<util::PropertyByName>> items;
-    for (int row = 1; row <= kGroupRows; ++row)
-        if (!IsRowEmpty(row))
-            items.push_back(CreatePresetGroup(row));
-    if (items.empty())
-        return;
-    list = util::ObjectArray(QList<std::shared_ptr<util::PropertyByName>>(items.begin(), items.end()), 1);
-    util::DoSortObjectArray(list, QStringLiteral("Group"), QStringLiteral("Yes"), QStringLiteral("Yes"),
-                            QStringLiteral("GroupOption"), QStringLiteral("Yes"), QStringLiteral("Yes"),
-                            QStringLiteral("BeginColumn"), QStringLiteral("No"), QStringLiteral("Yes"),
-                            QStringLiteral("EndColumn"), QStringLiteral("No"), QStringLiteral("Yes"));
-    std::vector<std::shared_ptr<presets::PresetGroup>> sorted;
-    for (const auto& item : list.Items())
-        sorted.push_back(std::static_pointer_cast<presets::PresetGroup>(item));
-    RefillGrid(sorted);
+    frame.Do(1, [&] {
+        // Every filled row counts, also below an empty one: a gap loses no group.
+        TabShown groupTab(SSTab1_, 0);
+        util::ObjectArray list;
+        std::vector<std::shared_ptr<util::PropertyByName>> items;
+        for (int row = 1; row <= kGroupRows; ++row)
+            if (!IsRowEmpty(row))
+                items.push_back(CreatePresetGroup(row));
+        if (items.empty())
+            return;
+        list = util::ObjectArray(QList<std::shared_ptr<util::PropertyByName>>(items.begin(), items.end()), 1);
+        util::DoSortObjectArray(list, QStringLiteral("Group"), QStringLiteral("Yes"), QStringLiteral("Yes"),
+                                QStringLiteral("GroupOption"), QStringLiteral("Yes"), QStringLiteral("Yes"),
+                                QStringLiteral("BeginColumn"), QStringLiteral("No"), QStringLiteral("Yes"),
+                                QStringLiteral("EndColumn"), QStringLiteral("No"), QStringLiteral("Yes"));
+        std::vector<std::shared_ptr<presets::PresetGroup>> sorted;
+        for (const auto& item : list.Items())
+            sorted.push_back(std::static_pointer_cast<presets::PresetGroup>(item));
+        RefillGrid(sorted);
+    });
 }
 
 void frmReport::RefillGrid(const std::vector<std::shared_ptr<presets::PresetGroup>>& parrGroups)
@@ -444,23 +485,25 @@ void frmReport::RefillGrid(const std::vector<std::shared_ptr<presets::PresetGrou
     errortrap::TraceFrame frame(kFile, QStringLiteral("Sub RefillGrid"), [&] {
         return errortrap::TraceArgs().Array("parrGroups").Text();
     });
-    if (parrGroups.empty())
-        return;
-    Guard quiet(gridGuard_);
-    controls::ZRVDataGrid* groups = qgrdSpecifications(0);
-    groups->ResetGrid(kGroupColumns + 1, kGroupRows);
-    int row = 0;
-    for (const auto& group : parrGroups) {
-        if (++row > kGroupRows)
-            break;
-        groups->SetCellText(row, 1, rt::Trim(group->Group()));
-        groups->SetCellText(row, 2, group->Depth());
-        groups->SetCellText(row, 3, GetOptionFromLetter(group->GroupOption()));
-        groups->SetCellText(row, 4, group->Mask());
-        groups->SetCellText(row, 5, group->IsGeneralMask() ? QStringLiteral("Yes") : QStringLiteral("No"));
-        groups->SetCellText(row, 6, QString::number(group->BeginColumn()));
-        groups->SetCellText(row, 7, QString::number(group->EndColumn()));
-    }
+    frame.Do(1, [&] {
+        if (parrGroups.empty())
+            return;
+        Guard quiet(gridGuard_);
+        controls::ZRVDataGrid* groups = qgrdSpecifications(0);
+        groups->ResetGrid(kGroupColumns + 1, kGroupRows);
+        int row = 0;
+        for (const auto& group : parrGroups) {
+            if (++row > kGroupRows)
+                break;
+            groups->SetCellText(row, 1, rt::Trim(group->Group()));
+            groups->SetCellText(row, 2, group->Depth());
+            groups->SetCellText(row, 3, GetOptionFromLetter(group->GroupOption()));
+            groups->SetCellText(row, 4, group->Mask());
+            groups->SetCellText(row, 5, group->IsGeneralMask() ? QStringLiteral("Yes") : QStringLiteral("No"));
+            groups->SetCellText(row, 6, QString::number(group->BeginColumn()));
+            groups->SetCellText(row, 7, QString::number(group->EndColumn()));
+        }
+    });
 }
 
 // ---- code tables ----------------------------------------------------------------------------
@@ -470,14 +513,24 @@ QString GetOptionFromLetter(const QString& pstrOption)
     errortrap::TraceFrame frame(kFile, QStringLiteral("Function GetOptionFromLetter"), [&] {
         return errortrap::TraceArgs().Value("pstrOption", pstrOption).Text();
     });
-    const QString upper = pstrOption.toUpper();
-    if (upper == QLatin1String("I"))
-        return QStringLiteral("Include");
-    if (upper == QLatin1String("X"))
-        return QStringLiteral("Exclude");
-    if (upper == QLatin1String("S"))
-        return QStringLiteral("Subset");
-    return QString();
+    QString result{};
+    frame.Do(1, [&] {
+        const QString upper = pstrOption.toUpper();
+        if (upper == QLatin1String("I")) {
+            result = QStringLiteral("Include");
+            return;
+        }
+        if (upper == QLatin1String("X")) {
+            result = QStringLiteral("Exclude");
+            return;
+        }
+        if (upper == QLatin1String("S")) {
+            result = QStringLiteral("Subset");
+            return;
+        }
+        result = QString();
+    });
+    return result;
 }
 
 QString GetLetterFromOption(const QString& pstrLetter)
@@ -485,14 +538,24 @@ QString GetLetterFromOption(const QString& pstrLetter)
     errortrap::TraceFrame frame(kFile, QStringLiteral("Function GetLetterFromOption"), [&] {
         return errortrap::TraceArgs().Value("pstrLetter", pstrLetter).Text();
     });
-    const QString upper = pstrLetter.toUpper();
-    if (upper == QLatin1String("INCLUDE"))
-        return QStringLiteral("I");
-    if (upper == QLatin1String("EXCLUDE"))
-        return QStringLiteral("X");
-    if (upper == QLatin1String("SUBSET"))
-        return QStringLiteral("S");
-    return QString();
+    QString result{};
+    frame.Do(1, [&] {
+        const QString upper = pstrLetter.toUpper();
+        if (upper == QLatin1String("INCLUDE")) {
+            result = QStringLiteral("I");
+            return;
+        }
+        if (upper == QLatin1String("EXCLUDE")) {
+            result = QStringLiteral("X");
+            return;
+        }
+        if (upper == QLatin1String("SUBSET")) {
+            result = QStringLiteral("S");
+            return;
+        }
+        result = QString();
+    });
+    return result;
 }
 
 namespace {
@@ -521,11 +584,17 @@ QString GetColumnOptionFromLetterCode(const QString& pstrLetterCode)
     errortrap::TraceFrame frame(kFile, QStringLiteral("Function GetColumnOptionFromLetterCode"), [&] {
         return errortrap::TraceArgs().Value("pstrLetterCode", pstrLetterCode).Text();
     });
-    const QString upper = pstrLetterCode.toUpper();
-    for (const ColumnOption& option : kColumnOptions)
-        if (upper == QLatin1String(option.code))
-            return QString::fromLatin1(option.caption);
-    return QString();
+    QString result{};
+    frame.Do(1, [&] {
+        const QString upper = pstrLetterCode.toUpper();
+        for (const ColumnOption& option : kColumnOptions)
+            if (upper == QLatin1String(option.code)) {
+                result = QString::fromLatin1(option.caption);
+                return;
+            }
+        result = QString();
+    });
+    return result;
 }
 
 QString GetLetterCodeFromColumnOption(const QString& pstrOption)
@@ -533,10 +602,16 @@ QString GetLetterCodeFromColumnOption(const QString& pstrOption)
     errortrap::TraceFrame frame(kFile, QStringLiteral("Function GetLetterCodeFromColumnOption"), [&] {
         return errortrap::TraceArgs().Value("pstrOption", pstrOption).Text();
     });
-    for (const ColumnOption& option : kColumnOptions)
-        if (pstrOption == QLatin1String(option.caption))
-            return QString::fromLatin1(option.code);
-    return QString();
+    QString result{};
+    frame.Do(1, [&] {
+        for (const ColumnOption& option : kColumnOptions)
+            if (pstrOption == QLatin1String(option.caption)) {
+                result = QString::fromLatin1(option.code);
+                return;
+            }
+        result = QString();
+    });
+    return result;
 }
 
 QString ProcessOptionToString(int32_t pValue)
@@ -544,8 +619,13 @@ QString ProcessOptionToString(int32_t pValue)
     errortrap::TraceFrame frame(kFile, QStringLiteral("Function ProcessOptionToString"), [&] {
         return errortrap::TraceArgs().Typed("pValue", "ProcessOption").Text();
     });
-    return pValue >= 0 && pValue < int32_t(kColumnOptions.size()) ? QString::fromLatin1(kColumnOptions[size_t(pValue)].code)
-                                                                   : QString();
+    QString result{};
+    frame.Do(1, [&] {
+        result = pValue >= 0 && pValue < int32_t(kColumnOptions.size())
+                     ? QString::fromLatin1(kColumnOptions[size_t(pValue)].code)
+                     : QString();
+    });
+    return result;
 }
 
 int32_t CreatePresetDelimiter(const QString& pstrDelimeter)
@@ -553,14 +633,24 @@ int32_t CreatePresetDelimiter(const QString& pstrDelimeter)
     errortrap::TraceFrame frame(kFile, QStringLiteral("Function CreatePresetDelimiter"), [&] {
         return errortrap::TraceArgs().Value("pstrDelimeter", pstrDelimeter).Text();
     });
-    const QString upper = pstrDelimeter.toUpper();
-    if (upper == QLatin1String("C"))
-        return 2;
-    if (upper == QLatin1String("B"))
-        return 3;
-    if (upper == QLatin1String("T"))
-        return 4;
-    return 1;
+    int32_t result{};
+    frame.Do(1, [&] {
+        const QString upper = pstrDelimeter.toUpper();
+        if (upper == QLatin1String("C")) {
+            result = 2;
+            return;
+        }
+        if (upper == QLatin1String("B")) {
+            result = 3;
+            return;
+        }
+        if (upper == QLatin1String("T")) {
+            result = 4;
+            return;
+        }
+        result = 1;
+    });
+    return result;
 }
 
 }  // namespace designer

@@ -59,41 +59,46 @@ void frmReport::UpdateMask(int32_t RowNumber, int32_t ColumnNumber)
     errortrap::TraceFrame frame(kFile, QStringLiteral("Sub UpdateMask"), [&] {
         return errortrap::TraceArgs().Value("RowNumber", RowNumber).Value("ColumnNumber", ColumnNumber).Text();
     });
-    controls::ZRVDataGrid* groups = qgrdSpecifications(0);
-    if (RowNumber < 1 || RowNumber >= groups->RowTotal())
-        return;
-    const QByteArray old = groups->CellValue(RowNumber, 4);
-    frmMakeMask& editor = frmMakeMask::Instance(this);
-    editor.SetString(MaskLine(rt::FromCp1252(old), groups->CellValue(RowNumber, 6), groups->CellValue(RowNumber, 7)));
-    editor.SetCaption(groups->CellText(RowNumber, 1));
-    QPointer<frmReport> self(this);
-    QPointer<frmMakeMask> shown(&editor);
-    editor.Show(true);
-    const std::shared_ptr<extract::ZRVMask> mask = shown ? shown->Mask() : nullptr;
-    if (shown)
-        shown->CloseMe();
-    // The designer unloaded meanwhile (it lives on until no procedure uses it): nothing
-    // is stored.
-    if (!controls::IsLoaded(self) || Closing())
-        return;
-    if (!mask) {
-        groups->SetCellValue(RowNumber, 4, old);
-        return;
-    }
-    groups->SetCellText(RowNumber, 4, mask->Mask());
-    groups->SetCellText(RowNumber, 6, QString::number(mask->BeginColumn()));
-    groups->SetCellText(RowNumber, 7, QString::number(mask->EndColumn()));
+    frame.Do(1, [&] {
+        controls::ZRVDataGrid* groups = qgrdSpecifications(0);
+        if (RowNumber < 1 || RowNumber >= groups->RowTotal())
+            return;
+        const QByteArray old = groups->CellValue(RowNumber, 4);
+        frmMakeMask& editor = frmMakeMask::Instance(this);
+        editor.SetString(
+            MaskLine(rt::FromCp1252(old), groups->CellValue(RowNumber, 6), groups->CellValue(RowNumber, 7)));
+        editor.SetCaption(groups->CellText(RowNumber, 1));
+        QPointer<frmReport> self(this);
+        QPointer<frmMakeMask> shown(&editor);
+        editor.Show(true);
+        const std::shared_ptr<extract::ZRVMask> mask = shown ? shown->Mask() : nullptr;
+        if (shown)
+            shown->CloseMe();
+        // The designer unloaded meanwhile (it lives on until no procedure uses it): nothing
+        // is stored.
+        if (!controls::IsLoaded(self) || Closing())
+            return;
+        if (!mask) {
+            groups->SetCellValue(RowNumber, 4, old);
+            return;
+        }
+        groups->SetCellText(RowNumber, 4, mask->Mask());
+        groups->SetCellText(RowNumber, 6, QString::number(mask->BeginColumn()));
+        groups->SetCellText(RowNumber, 7, QString::number(mask->EndColumn()));
+    });
 }
 
 void frmReport::MaskEdit()
 {
     errortrap::TraceFrame frame(kFile, QStringLiteral("Sub MaskEdit"));
-    if (SSTab1_->currentIndex() != 0)
-        return;
-    controls::ZRVDataGrid* groups = qgrdSpecifications(0);
-    if (IsRowEmpty(groups->ActiveRow(), 4))
-        return;
-    UpdateMask(groups->ActiveRow(), groups->ActiveColumn());
+    frame.Do(1, [&] {
+        if (SSTab1_->currentIndex() != 0)
+            return;
+        controls::ZRVDataGrid* groups = qgrdSpecifications(0);
+        if (IsRowEmpty(groups->ActiveRow(), 4))
+            return;
+        UpdateMask(groups->ActiveRow(), groups->ActiveColumn());
+    });
 }
 
 QString frmReport::MarkedText() const { return rt::FromCp1252(rtbReport_->SelText()); }
@@ -113,20 +118,24 @@ QString frmReport::CreateGeneralMask(const QString& pstrMask)
     errortrap::TraceFrame frame(kFile, QStringLiteral("Function CreateGeneralMask"), [&] {
         return errortrap::TraceArgs().Value("pstrMask", pstrMask).Text();
     });
-    static const QString kKept = QStringLiteral("!$%^&*()-{}|[]\\:/.");
-    QString mask;
-    mask.reserve(pstrMask.size());
-    for (QChar c : pstrMask) {
-        if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
-            mask += QLatin1Char('#');
-        else if (c == QLatin1Char(' '))
-            mask += QLatin1Char('~');
-        else if (kKept.contains(c))
-            mask += c;
-        else
-            mask += QLatin1Char('@');
-    }
-    return mask;
+    QString result{};
+    frame.Do(1, [&] {
+        static const QString kKept = QStringLiteral("!$%^&*()-{}|[]\\:/.");
+        QString mask;
+        mask.reserve(pstrMask.size());
+        for (QChar c : pstrMask) {
+            if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+                mask += QLatin1Char('#');
+            else if (c == QLatin1Char(' '))
+                mask += QLatin1Char('~');
+            else if (kKept.contains(c))
+                mask += c;
+            else
+                mask += QLatin1Char('@');
+        }
+        result = mask;
+    });
+    return result;
 }
 
 bool frmReport::IsMaskRaw(const QString& pstrMask)
@@ -134,8 +143,12 @@ bool frmReport::IsMaskRaw(const QString& pstrMask)
     errortrap::TraceFrame frame(kFile, QStringLiteral("Function IsMaskRaw"), [&] {
         return errortrap::TraceArgs().Value("pstrMask", pstrMask).Text();
     });
-    return !pstrMask.contains(QLatin1Char('#')) && !pstrMask.contains(QLatin1Char('@')) &&
-           !pstrMask.contains(QLatin1Char('~'));
+    bool result{};
+    frame.Do(1, [&] {
+        result = !pstrMask.contains(QLatin1Char('#')) && !pstrMask.contains(QLatin1Char('@')) &&
+                 !pstrMask.contains(QLatin1Char('~'));
+    });
+    return result;
 }
 
 bool frmReport::CheckForOverlapInCurrentMask(int32_t plngRow)
@@ -143,19 +156,27 @@ bool frmReport::CheckForOverlapInCurrentMask(int32_t plngRow)
     errortrap::TraceFrame frame(kFile, QStringLiteral("Function CheckForOverlapInCurrentMask"), [&] {
         return errortrap::TraceArgs().Value("plngRow", plngRow).Text();
     });
-    controls::ZRVDataGrid* groups = qgrdSpecifications(0);
-    if (plngRow < 1 || plngRow >= groups->RowTotal())
-        return true;
-    const QByteArray beginCell = groups->CellValue(plngRow, 6);
-    const QByteArray endCell = groups->CellValue(plngRow, 7);
-    // A range that is no range cannot take a piece.
-    if (!rt::IsNumeric(beginCell) || !rt::IsNumeric(endCell))
-        return true;
-    const double begin = rt::Val(beginCell);
-    const double end = rt::Val(endCell);
-    const int s = mintBeginCol;
-    const int e = mintEndCol;
-    return (begin < s && s < end) || (begin < e && e < end);
+    bool result{};
+    frame.Do(1, [&] {
+        controls::ZRVDataGrid* groups = qgrdSpecifications(0);
+        if (plngRow < 1 || plngRow >= groups->RowTotal()) {
+            result = true;
+            return;
+        }
+        const QByteArray beginCell = groups->CellValue(plngRow, 6);
+        const QByteArray endCell = groups->CellValue(plngRow, 7);
+        // A range that is no range cannot take a piece.
+        if (!rt::IsNumeric(beginCell) || !rt::IsNumeric(endCell)) {
+            result = true;
+            return;
+        }
+        const double begin = rt::Val(beginCell);
+        const double end = rt::Val(endCell);
+        const int s = mintBeginCol;
+        const int e = mintEndCol;
+        result = (begin < s && s < end) || (begin < e && e < end);
+    });
+    return result;
 }
 
 void frmReport::AddToMask(const QString& pstrAdditionalMask, int32_t plngRow)
@@ -163,63 +184,77 @@ void frmReport::AddToMask(const QString& pstrAdditionalMask, int32_t plngRow)
     errortrap::TraceFrame frame(kFile, QStringLiteral("Sub AddToMask"), [&] {
         return errortrap::TraceArgs().Value("pstrAdditionalMask", pstrAdditionalMask).Value("plngRow", plngRow).Text();
     });
-    controls::ZRVDataGrid* groups = qgrdSpecifications(0);
-    const QByteArray beginCell = groups->CellValue(plngRow, 6);
-    const QByteArray endCell = groups->CellValue(plngRow, 7);
-    const int16_t begin = rt::IsNumeric(beginCell) ? rt::CInt(rt::Val(beginCell)) : int16_t(0);
-    const int16_t end = rt::IsNumeric(endCell) ? rt::CInt(rt::Val(endCell)) : int16_t(0);
-    const QString old = groups->CellText(plngRow, 4);
-    const int s = mintBeginCol;
-    const int e = mintEndCol;
-    QString mask;
-    int newBegin = begin;
-    int newEnd = end;
-    if (s < begin) {
-        const int gap = begin - e - 1;
-        if (gap < 0)
-            return;  // the piece reaches into the range: the row stays as it was
-        mask = pstrAdditionalMask + QString(gap, QLatin1Char(' ')) + old;
-        newBegin = s;
-    } else if (begin != 0 || end != 0) {
-        const int gap = s - end - 1;
-        if (gap < 0)
-            return;
-        mask = old + QString(gap, QLatin1Char(' ')) + pstrAdditionalMask;
-        newEnd = e;
-    } else {
-        mask = pstrAdditionalMask;
-        newBegin = s;
-        newEnd = e;
-    }
-    groups->SetCellText(plngRow, 5, IsMaskRaw(pstrAdditionalMask) ? QStringLiteral("No") : QStringLiteral("Yes"));
-    groups->SetCellText(plngRow, 4, mask);
-    groups->SetCellText(plngRow, 6, QString::number(newBegin));
-    groups->SetCellText(plngRow, 7, QString::number(newEnd));
+    frame.Do(1, [&] {
+        controls::ZRVDataGrid* groups = qgrdSpecifications(0);
+        const QByteArray beginCell = groups->CellValue(plngRow, 6);
+        const QByteArray endCell = groups->CellValue(plngRow, 7);
+        const int16_t begin = rt::IsNumeric(beginCell) ? rt::CInt(rt::Val(beginCell)) : int16_t(0);
+        const int16_t end = rt::IsNumeric(endCell) ? rt::CInt(rt::Val(endCell)) : int16_t(0);
+        const QString old = groups->CellText(plngRow, 4);
+        const int s = mintBeginCol;
+        const int e = mintEndCol;
+        QString mask;
+        int newBegin = begin;
+        int newEnd = end;
+        if (s < begin) {
+            const int gap = begin - e - 1;
+            if (gap < 0)
+                return;  // the piece reaches into the range: the row stays as it was
+            mask = pstrAdditionalMask + QString(gap, QLatin1Char(' ')) + old;
+            newBegin = s;
+        } else if (begin != 0 || end != 0) {
+            const int gap = s - end - 1;
+            if (gap < 0)
+                return;
+            mask = old + QString(gap, QLatin1Char(' ')) + pstrAdditionalMask;
+            newEnd = e;
+        } else {
+            mask = pstrAdditionalMask;
+            newBegin = s;
+            newEnd = e;
+        }
+        groups->SetCellText(plngRow, 5, IsMaskRaw(pstrAdditionalMask) ? QStringLiteral("No") : QStringLiteral("Yes"));
+        groups->SetCellText(plngRow, 4, mask);
+        groups->SetCellText(plngRow, 6, QString::number(newBegin));
+        groups->SetCellText(plngRow, 7, QString::number(newEnd));
+    });
 }
 
 int16_t frmReport::GetEmptySlotForGroup()
 {
     errortrap::TraceFrame frame(kFile, QStringLiteral("Function GetEmptySlotForGroup"));
-    controls::ZRVDataGrid* groups = qgrdSpecifications(0);
-    for (int row = 1; row <= kGroupRows; ++row)
-        if (groups->CellValue(row, 2).isEmpty() && groups->CellValue(row, 3).isEmpty() &&
-            groups->CellValue(row, 4).isEmpty())
-            return int16_t(row);
-    return 0;
+    int16_t result{};
+    frame.Do(1, [&] {
+        controls::ZRVDataGrid* groups = qgrdSpecifications(0);
+        for (int row = 1; row <= kGroupRows; ++row)
+            if (groups->CellValue(row, 2).isEmpty() && groups->CellValue(row, 3).isEmpty() &&
+                groups->CellValue(row, 4).isEmpty()) {
+                result = int16_t(row);
+                return;
+            }
+        result = 0;
+    });
+    return result;
 }
 
 int16_t frmReport::GetEmptySlotForColumn()
 {
     errortrap::TraceFrame frame(kFile, QStringLiteral("Function GetEmptySlotForColumn"));
-    controls::ZRVDataGrid* columns = qgrdSpecifications(1);
-    for (int row = 1; row <= kColumnRows; ++row) {
-        bool empty = true;
-        for (int c = 1; c <= 4 && empty; ++c)
-            empty = columns->CellValue(row, c).isEmpty();
-        if (empty)
-            return int16_t(row);
-    }
-    return 0;
+    int16_t result{};
+    frame.Do(1, [&] {
+        controls::ZRVDataGrid* columns = qgrdSpecifications(1);
+        for (int row = 1; row <= kColumnRows; ++row) {
+            bool empty = true;
+            for (int c = 1; c <= 4 && empty; ++c)
+                empty = columns->CellValue(row, c).isEmpty();
+            if (empty) {
+                result = int16_t(row);
+                return;
+            }
+        }
+        result = 0;
+    });
+    return result;
 }
 
 QString frmReport::GetLetterFromNum(int32_t plngNumber)
@@ -227,17 +262,21 @@ QString frmReport::GetLetterFromNum(int32_t plngNumber)
     errortrap::TraceFrame frame(kFile, QStringLiteral("Function GetLetterFromNum"), [&] {
         return errortrap::TraceArgs().Value("plngNumber", plngNumber).Text();
     });
-    QString highest = QStringLiteral(" ");
-    controls::ZRVDataGrid* groups = qgrdSpecifications(0);
-    for (int row = 1; row <= kGroupRows; ++row) {
-        const QString cell = groups->CellText(row, 1);
-        if (QString::compare(cell, highest, Qt::CaseSensitive) > 0)
-            highest = cell.left(1);
-    }
-    static const QString kFrom = QStringLiteral(" ABCDEFGHIJ");
-    static const QString kTo = QStringLiteral("ABCDEFGHIJZ");
-    const qsizetype at = kFrom.indexOf(highest.toUpper());
-    return at >= 0 && highest.size() == 1 ? kTo.mid(at, 1) : QStringLiteral(" ");
+    QString result{};
+    frame.Do(1, [&] {
+        QString highest = QStringLiteral(" ");
+        controls::ZRVDataGrid* groups = qgrdSpecifications(0);
+        for (int row = 1; row <= kGroupRows; ++row) {
+            const QString cell = groups->CellText(row, 1);
+            if (QString::compare(cell, highest, Qt::CaseSensitive) > 0)
+                highest = cell.left(1);
+        }
+        static const QString kFrom = QStringLiteral(" ABCDEFGHIJ");
+        static const QString kTo = QStringLiteral("ABCDEFGHIJZ");
+        const qsizetype at = kFrom.indexOf(highest.toUpper());
+        result = at >= 0 && highest.size() == 1 ? kTo.mid(at, 1) : QStringLiteral(" ");
+    });
+    return result;
 }
 
 void frmReport::PutGroupDataInGrid(const QString& pstrMask, bool pblnGeneralMask, bool pblnNoGroup)
@@ -249,28 +288,30 @@ void frmReport::PutGroupDataInGrid(const QString& pstrMask, bool pblnGeneralMask
             .Value("pblnNoGroup", pblnNoGroup)
             .Text();
     });
-    if (MarkedPastLastColumn())
-        return;
-    controls::ZRVDataGrid* groups = qgrdSpecifications(0);
-    const int16_t row = GetEmptySlotForGroup();
-    if (row == 0) {
-        // A row past the 24th would be left out of every check, preset and sort.
-        shell::MsgBox(QStringLiteral("There are no empty slots left in the group grid"), shell::OKOnly);
-        return;
-    }
-    if (!pblnNoGroup)
-        groups->SetCellText(row, 1, GetLetterFromNum(0));
-    groups->SetCellText(row, 2, QStringLiteral("1"));
-    groups->SetCellText(row, 3, QStringLiteral("Include"));
-    groups->SetCellText(row, 4, pstrMask);
-    groups->SetCellText(row, 5, pblnGeneralMask ? QStringLiteral("Yes") : QStringLiteral("No"));
-    if (mintBeginCol == 0)
-        mintBeginCol = 1;
-    groups->SetCellText(row, 6, QString::number(mintBeginCol));
-    if (mintEndCol == 0)
-        mintEndCol = mintBeginCol;
-    groups->SetCellText(row, 7, QString::number(mintEndCol));
-    groups->SetCurrentCell(row, 1);
+    frame.Do(1, [&] {
+        if (MarkedPastLastColumn())
+            return;
+        controls::ZRVDataGrid* groups = qgrdSpecifications(0);
+        const int16_t row = GetEmptySlotForGroup();
+        if (row == 0) {
+            // A row past the 24th would be left out of every check, preset and sort.
+            shell::MsgBox(QStringLiteral("There are no empty slots left in the group grid"), shell::OKOnly);
+            return;
+        }
+        if (!pblnNoGroup)
+            groups->SetCellText(row, 1, GetLetterFromNum(0));
+        groups->SetCellText(row, 2, QStringLiteral("1"));
+        groups->SetCellText(row, 3, QStringLiteral("Include"));
+        groups->SetCellText(row, 4, pstrMask);
+        groups->SetCellText(row, 5, pblnGeneralMask ? QStringLiteral("Yes") : QStringLiteral("No"));
+        if (mintBeginCol == 0)
+            mintBeginCol = 1;
+        groups->SetCellText(row, 6, QString::number(mintBeginCol));
+        if (mintEndCol == 0)
+            mintEndCol = mintBeginCol;
+        groups->SetCellText(row, 7, QString::number(mintEndCol));
+        groups->SetCurrentCell(row, 1);
+    });
 }
 
 void frmReport::PutColumnDataInGrid(const QString& pstrGroup, int16_t pintLine)
@@ -278,17 +319,19 @@ void frmReport::PutColumnDataInGrid(const QString& pstrGroup, int16_t pintLine)
     errortrap::TraceFrame frame(kFile, QStringLiteral("Sub PutColumnDataInGrid"), [&] {
         return errortrap::TraceArgs().Value("pstrGroup", pstrGroup).Value("pintLine", pintLine).Text();
     });
-    controls::ZRVDataGrid* columns = qgrdSpecifications(1);
-    const int16_t row = GetEmptySlotForColumn();
-    if (row == 0) {
-        shell::MsgBox(QStringLiteral("There are no empty slots left in the column grid"), shell::OKOnly);
-        return;
-    }
-    columns->SetCellText(row, 1, rt::Trim(pstrGroup));
-    columns->SetCellText(row, 2, QString::number(pintLine));
-    columns->SetCellText(row, 3, QString::number(mintBeginCol));
-    columns->SetCellText(row, 4, QString::number(mintEndCol));
-    SetDelimiterEnabled(true);
+    frame.Do(1, [&] {
+        controls::ZRVDataGrid* columns = qgrdSpecifications(1);
+        const int16_t row = GetEmptySlotForColumn();
+        if (row == 0) {
+            shell::MsgBox(QStringLiteral("There are no empty slots left in the column grid"), shell::OKOnly);
+            return;
+        }
+        columns->SetCellText(row, 1, rt::Trim(pstrGroup));
+        columns->SetCellText(row, 2, QString::number(pintLine));
+        columns->SetCellText(row, 3, QString::number(mintBeginCol));
+        columns->SetCellText(row, 4, QString::number(mintEndCol));
+        SetDelimiterEnabled(true);
+    });
 }
 
 // The masks and columns come from the marked text: none of the commands acts on a report

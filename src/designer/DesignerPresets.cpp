@@ -163,70 +163,80 @@ void frmReport::LoadFormFromPreset(presets::PresetSettings& ppsPreset)
     errortrap::TraceFrame frame(kFile, QStringLiteral("Sub LoadFormFromPreset"), [&] {
         return errortrap::TraceArgs().Typed("ppsPreset", "PresetSettings").Text();
     });
-    qtxtPresetName_->SetText(ppsPreset.Name());
-    qtxtPresetDesc_->SetText(ppsPreset.Desc());
-    qddDelimiter_->SetListIndex(CreatePresetDelimiter(ppsPreset.Delimiter()));
-    qchkSkipBlank_->SetValue(ppsPreset.SkipBlankLines() ? 1 : 0);
-    qchkSubSetClearRule1_->SetValue(ppsPreset.SubSetClearRule1() ? 1 : 0);
-    qcbIncludeHeaders_->SetValue(ppsPreset.IncludeHeaders() ? 1 : 0);
+    frame.Do(1, [&] {
+        qtxtPresetName_->SetText(ppsPreset.Name());
+        qtxtPresetDesc_->SetText(ppsPreset.Desc());
+        qddDelimiter_->SetListIndex(CreatePresetDelimiter(ppsPreset.Delimiter()));
+        qchkSkipBlank_->SetValue(ppsPreset.SkipBlankLines() ? 1 : 0);
+        qchkSubSetClearRule1_->SetValue(ppsPreset.SubSetClearRule1() ? 1 : 0);
+        qcbIncludeHeaders_->SetValue(ppsPreset.IncludeHeaders() ? 1 : 0);
 
-    controls::ZRVDataGrid* groups = qgrdSpecifications(0);
-    const presets::PresetGroupArray groupSlots = ppsPreset.Groups();
-    int row = 1;
-    for (int32_t slot = 1; slot <= groupSlots.UBound() && slot <= presets::PresetSettings::kGroupSlots; ++slot) {
-        const presets::PresetGroupPtr& group = groupSlots[slot];
-        if (!group)
-            continue;
-        groups->SetCellText(row, 1, rt::Trim(group->Group()));
-        groups->SetCellText(row, 2, group->Depth());
-        groups->SetCellText(row, 3, GetOptionFromLetter(group->GroupOption()));
-        groups->SetCellText(row, 4, group->Mask());
-        groups->SetCellText(row, 5, group->IsGeneralMask() ? QStringLiteral("Yes") : QStringLiteral("No"));
-        groups->SetCellText(row, 6, QString::number(group->BeginColumn()));
-        groups->SetCellText(row, 7, QString::number(group->EndColumn()));
-        ++row;
-    }
-    DoSort();
+        controls::ZRVDataGrid* groups = qgrdSpecifications(0);
+        const presets::PresetGroupArray groupSlots = ppsPreset.Groups();
+        int row = 1;
+        for (int32_t slot = 1; slot <= groupSlots.UBound() && slot <= presets::PresetSettings::kGroupSlots; ++slot) {
+            const presets::PresetGroupPtr& group = groupSlots[slot];
+            if (!group)
+                continue;
+            groups->SetCellText(row, 1, rt::Trim(group->Group()));
+            groups->SetCellText(row, 2, group->Depth());
+            groups->SetCellText(row, 3, GetOptionFromLetter(group->GroupOption()));
+            groups->SetCellText(row, 4, group->Mask());
+            groups->SetCellText(row, 5, group->IsGeneralMask() ? QStringLiteral("Yes") : QStringLiteral("No"));
+            groups->SetCellText(row, 6, QString::number(group->BeginColumn()));
+            groups->SetCellText(row, 7, QString::number(group->EndColumn()));
+            ++row;
+        }
+        DoSort();
 
-    controls::ZRVDataGrid* columns = qgrdSpecifications(1);
-    const std::shared_ptr<presets::PresetColumns> set = ppsPreset.Columns();
-    row = 1;
-    for (int slot = 1; slot <= 48; ++slot) {
-        const presets::PresetColumnPtr& column = set->Slot(slot);
-        if (!column)
-            continue;
-        columns->SetCellText(row, 1, rt::Trim(column->GroupLink()));
-        columns->SetCellText(row, 2, QString::number(column->LineLink()));
-        columns->SetCellText(row, 3, QString::number(column->BeginColumn()));
-        columns->SetCellText(row, 4, QString::number(column->EndColumn()));
-        columns->SetCellText(row, 5, GetColumnOptionFromLetterCode(ProcessOptionToString(column->ColumnOption())));
-        columns->SetCellText(row, 6, column->Header());
-        ++row;
-    }
-    if (columns->GridRows() >= 2)
-        SetDelimiterEnabled(true);
+        controls::ZRVDataGrid* columns = qgrdSpecifications(1);
+        const std::shared_ptr<presets::PresetColumns> set = ppsPreset.Columns();
+        row = 1;
+        for (int slot = 1; slot <= 48; ++slot) {
+            const presets::PresetColumnPtr& column = set->Slot(slot);
+            if (!column)
+                continue;
+            columns->SetCellText(row, 1, rt::Trim(column->GroupLink()));
+            columns->SetCellText(row, 2, QString::number(column->LineLink()));
+            columns->SetCellText(row, 3, QString::number(column->BeginColumn()));
+            columns->SetCellText(row, 4, QString::number(column->EndColumn()));
+            columns->SetCellText(row, 5, GetColumnOptionFromLetterCode(ProcessOptionToString(column->ColumnOption())));
+            columns->SetCellText(row, 6, column->Header());
+            ++row;
+        }
+        if (columns->GridRows() >= 2)
+            SetDelimiterEnabled(true);
+    });
 }
 
 std::vector<std::shared_ptr<presets::PresetGroup>> frmReport::GetAllGroups()
 {
     errortrap::TraceFrame frame(kFile, QStringLiteral("Function GetAllGroups"));
-    TabShown groupTab(SSTab1_, 0);
-    std::vector<std::shared_ptr<presets::PresetGroup>> groups;
-    for (int row = 1; row <= 24; ++row)
-        if (!IsRowEmpty(row))
-            groups.push_back(CreatePresetGroup(row));
-    return groups;
+    std::vector<std::shared_ptr<presets::PresetGroup>> result{};
+    frame.Do(1, [&] {
+        TabShown groupTab(SSTab1_, 0);
+        std::vector<std::shared_ptr<presets::PresetGroup>> groups;
+        for (int row = 1; row <= 24; ++row)
+            if (!IsRowEmpty(row))
+                groups.push_back(CreatePresetGroup(row));
+        result = groups;
+    });
+    return result;
 }
 
 std::shared_ptr<presets::PresetColumns> frmReport::CreatePresetColumns()
 {
     errortrap::TraceFrame frame(kFile, QStringLiteral("Function CreatePresetColumns"));
-    auto set = std::make_shared<presets::PresetColumns>();
-    TabShown columnTab(SSTab1_, 1);
-    for (int row = 1; row <= 48; ++row)
-        if (!IsRowEmpty(row))
-            set->AddColumn(CreatePresetColumn(row), int16_t(row));
-    return set;
+    std::shared_ptr<presets::PresetColumns> result{};
+    frame.Do(1, [&] {
+        auto set = std::make_shared<presets::PresetColumns>();
+        TabShown columnTab(SSTab1_, 1);
+        for (int row = 1; row <= 48; ++row)
+            if (!IsRowEmpty(row))
+                set->AddColumn(CreatePresetColumn(row), int16_t(row));
+        result = set;
+    });
+    return result;
 }
 
 std::shared_ptr<presets::PresetColumn> frmReport::CreatePresetColumn(int32_t plngRow)
@@ -234,45 +244,67 @@ std::shared_ptr<presets::PresetColumn> frmReport::CreatePresetColumn(int32_t pln
     errortrap::TraceFrame frame(kFile, QStringLiteral("Function CreatePresetColumn"), [&] {
         return errortrap::TraceArgs().Value("plngRow", plngRow).Text();
     });
-    controls::ZRVDataGrid* columns = qgrdSpecifications(1);
-    auto column = std::make_shared<presets::PresetColumn>();
-    column->Let_GroupLink(rt::Trim(columns->CellText(plngRow, 1)));
-    column->Let_LineLink(NumberOr(columns->CellValue(plngRow, 2), 1));
-    column->Let_BeginColumn(NumberOr(columns->CellValue(plngRow, 3), 0));
-    column->Let_EndColumn(NumberOr(columns->CellValue(plngRow, 4), 0));
-    column->Let_Header(columns->CellText(plngRow, 6));
-    static const char* const kCodes[] = {"U", "D", "S", "SN", "T", "TS", "Y6", "Y8"};
-    const QString code = GetLetterCodeFromColumnOption(columns->CellText(plngRow, 5));
-    presets::ProcessOption option = presets::NoOption;
-    for (int i = 0; i < 8; ++i)
-        if (code == QLatin1String(kCodes[i]))
-            option = presets::ProcessOption(i);
-    column->Let_ColumnOption(option);
-    return column;
+    std::shared_ptr<presets::PresetColumn> result{};
+    frame.Do(1, [&] {
+        controls::ZRVDataGrid* columns = qgrdSpecifications(1);
+        auto column = std::make_shared<presets::PresetColumn>();
+        column->Let_GroupLink(rt::Trim(columns->CellText(plngRow, 1)));
+        column->Let_LineLink(NumberOr(columns->CellValue(plngRow, 2), 1));
+        column->Let_BeginColumn(NumberOr(columns->CellValue(plngRow, 3), 0));
+        column->Let_EndColumn(NumberOr(columns->CellValue(plngRow, 4), 0));
+        column->Let_Header(columns->CellText(plngRow, 6));
+        static const char* const kCodes[] = {"U", "D", "S", "SN", "T", "TS", "Y6", "Y8"};
+        const QString code = GetLetterCodeFromColumnOption(columns->CellText(plngRow, 5));
+        presets::ProcessOption option = presets::NoOption;
+        for (int i = 0; i < 8; ++i)
+            if (code == QLatin1String(kCodes[i]))
+                option = presets::ProcessOption(i);
+        column->Let_ColumnOption(option);
+        result = column;
+    });
+    return result;
 }
 
 QString frmReport::GetDelimiter() const
 {
     errortrap::TraceFrame frame(kFile, QStringLiteral("Function GetDelimiter"));
-    switch (qddDelimiter_->ListIndex()) {
-    case 2: return QStringLiteral("C");
-    case 3: return QStringLiteral("B");
-    case 4: return QStringLiteral("T");
-    default: return QStringLiteral("N");
-    }
+    QString result{};
+    frame.Do(1, [&] {
+        switch (qddDelimiter_->ListIndex()) {
+        case 2: {
+            result = QStringLiteral("C");
+            return;
+        }
+        case 3: {
+            result = QStringLiteral("B");
+            return;
+        }
+        case 4: {
+            result = QStringLiteral("T");
+            return;
+        }
+        default: {
+            result = QStringLiteral("N");
+            return;
+        }
+        }
+    });
+    return result;
 }
 
 void frmReport::ClearForm()
 {
     errortrap::TraceFrame frame(kFile, QStringLiteral("Sub ClearForm"));
-    ++gridGuard_;
-    if (SSTab1_->currentIndex() == 0) {
-        qgrdSpecifications(0)->ResetGrid(8, 24);
-    } else {
-        qgrdSpecifications(1)->ResetGrid(7, 48);
-        SetDelimiterEnabled(false);
-    }
-    --gridGuard_;
+    frame.Do(1, [&] {
+        ++gridGuard_;
+        if (SSTab1_->currentIndex() == 0) {
+            qgrdSpecifications(0)->ResetGrid(8, 24);
+        } else {
+            qgrdSpecifications(1)->ResetGrid(7, 48);
+            SetDelimiterEnabled(false);
+        }
+        --gridGuard_;
+    });
 }
 
 void frmReport::qddDelimiter_GotFocus()

@@ -145,35 +145,39 @@ void frmReport::LoadAllColumns(presets::PresetColumns& ppcsColumns)
 {
     errortrap::TraceFrame frame(kFile, QStringLiteral("Sub LoadAllColumns"),
                                 [] { return errortrap::TraceArgs().Typed("ppcsColumns", "PresetColumns").Text(); });
-    controls::ZRVDataGrid* columns = qgrdSpecifications(1);
-    // Row r fills slot r - 1; the first row without a Begin Col ends the columns.
-    for (int row = 1; row <= 48; ++row) {
-        if (columns->CellValue(row, 3).isEmpty())
-            break;
-        ppcsColumns.AddColumn(CreatePresetColumn(row), int16_t(row - 1));
-    }
+    frame.Do(1, [&] {
+        controls::ZRVDataGrid* columns = qgrdSpecifications(1);
+        // Row r fills slot r - 1; the first row without a Begin Col ends the columns.
+        for (int row = 1; row <= 48; ++row) {
+            if (columns->CellValue(row, 3).isEmpty())
+                break;
+            ppcsColumns.AddColumn(CreatePresetColumn(row), int16_t(row - 1));
+        }
+    });
 }
 
 void frmReport::GetGroupsFromGrid(extract::DownloadFileWriter& pdfwWriter)
 {
     errortrap::TraceFrame frame(kFile, QStringLiteral("Sub GetGroupsFromGrid"),
                                 [] { return errortrap::TraceArgs().Typed("pdfwWriter", "DownloadFileWriter").Text(); });
-    {
-        struct Disabled {
-            QWidget* w;
-            explicit Disabled(QWidget* window) : w(window) { w->setEnabled(false); }
-            ~Disabled() { w->setEnabled(true); }
-        } disabled(this);
-        TabShown groupTab(SSTab1_, 0);
-        DoSort();
-    }
-    // Sorted, the groups end at the first row without a mask.
-    controls::ZRVDataGrid* groups = qgrdSpecifications(0);
-    for (int row = 1; row <= 24; ++row) {
-        if (groups->CellValue(row, 4).isEmpty())
-            break;
-        pdfwWriter.AddGroup(CreatePresetGroup(row));
-    }
+    frame.Do(1, [&] {
+        {
+            struct Disabled {
+                QWidget* w;
+                explicit Disabled(QWidget* window) : w(window) { w->setEnabled(false); }
+                ~Disabled() { w->setEnabled(true); }
+            } disabled(this);
+            TabShown groupTab(SSTab1_, 0);
+            DoSort();
+        }
+        // Sorted, the groups end at the first row without a mask.
+        controls::ZRVDataGrid* groups = qgrdSpecifications(0);
+        for (int row = 1; row <= 24; ++row) {
+            if (groups->CellValue(row, 4).isEmpty())
+                break;
+            pdfwWriter.AddGroup(CreatePresetGroup(row));
+        }
+    });
 }
 
 void frmReport::Form_QueryUnload(int& Cancel, int UnloadMode)

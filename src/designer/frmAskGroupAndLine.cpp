@@ -90,22 +90,65 @@ frmAskGroupAndLine::frmAskGroupAndLine() : controls::Form(QStringLiteral("frmAsk
 void frmAskGroupAndLine::Form_Load()
 {
     errortrap::TraceFrame frame(kFile, QStringLiteral("Sub Form_Load"));
-    QString name = QStringLiteral("ZRVTOLQA");
-    const QPixmap icon = ui::GetStdResPicture(name, true, hWnd(), 1, false, 16, 16);
-    if (!icon.isNull())
-        setWindowIcon(QIcon(icon));
+    if (!frame.Do(1, [&] { InitializeIcons(); }))
+        return;
+    if (!frame.Do(2, [&] { GetSettingsDown(); }))
+        return;
+    frame.Do(3, [&] { qddGroupColumnData_(0)->setFocus(); });
+}
+
+void frmAskGroupAndLine::InitializeIcons()
+{
+    errortrap::TraceFrame frame(kFile, QStringLiteral("Sub InitializeIcons"));
+    if (!frame.Do(1, [&] {
+            QString name = QStringLiteral("ZRVTOLQA");
+            const QPixmap icon = ui::GetStdResPicture(name, true, hWnd(), 1, false, 16, 16);
+            if (!icon.isNull())
+                setWindowIcon(QIcon(icon));
+        }))
+        return;
+    int step = 2;
     for (auto [action, picture] : {std::pair{addButton_, "create"}, std::pair{cancelButton_, "exit1"}}) {
-        QString resource = QString::fromLatin1(picture);
-        const QPixmap image = ui::GetStdResPicture(resource, false, 0, 1, false, 16, 16);
-        if (!image.isNull())
-            action->setIcon(QIcon(image));
+        if (!frame.Do(step++, [&, action = action, picture = picture] {
+                QString resource = QString::fromLatin1(picture);
+                const QPixmap image = ui::GetStdResPicture(resource, false, 0, 1, false, 16, 16);
+                if (!image.isNull())
+                    action->setIcon(QIcon(image));
+            }))
+            return;
     }
-    if (settings::MFProxy* proxy = settings::Settings().gMFProxy.get()) {
-        namespace cat = settings::catalogue;
-        MoveTwips(TwipsLeft(), cat::ReadNumber(*proxy, cat::kFrmAskGroupAndLineTop, TwipsTop()));
-        MoveTwips(cat::ReadNumber(*proxy, cat::kFrmAskGroupAndLineLeft, TwipsLeft()), TwipsTop());
-    }
-    qddGroupColumnData_(0)->setFocus();
+}
+
+void frmAskGroupAndLine::GetSettingsDown()
+{
+    errortrap::TraceFrame frame(kFile, QStringLiteral("Sub GetSettingsDown"));
+    namespace cat = settings::catalogue;
+    // The proxy goes when the close releases it: looked up for each step.
+    if (!frame.Do(1, [&] {
+            if (settings::MFProxy* proxy = settings::Settings().gMFProxy.get())
+                MoveTwips(TwipsLeft(), cat::ReadNumber(*proxy, cat::kFrmAskGroupAndLineTop, TwipsTop()));
+        }))
+        return;
+    frame.Do(2, [&] {
+        if (settings::MFProxy* proxy = settings::Settings().gMFProxy.get())
+            MoveTwips(cat::ReadNumber(*proxy, cat::kFrmAskGroupAndLineLeft, TwipsLeft()), TwipsTop());
+    });
+}
+
+QString frmAskGroupAndLine::Group() const
+{
+    errortrap::TraceFrame frame(kFile, QStringLiteral("Property (Get) Group"));
+    QString result;
+    frame.Do(1, [&] { result = rt::Trim(mstrGroup); });
+    return result;
+}
+
+int16_t frmAskGroupAndLine::LineNumber() const
+{
+    errortrap::TraceFrame frame(kFile, QStringLiteral("Property (Get) LineNumber"));
+    int16_t result = 0;
+    frame.Do(1, [&] { result = mintLine; });
+    return result;
 }
 
 void frmAskGroupAndLine::AttachReportForm(frmReport* frm)
@@ -113,30 +156,42 @@ void frmAskGroupAndLine::AttachReportForm(frmReport* frm)
     errortrap::TraceFrame frame(kFile, QStringLiteral("Sub AttachReportForm"), [&] {
         return errortrap::TraceArgs().Typed("frm", "frmReport").Text();
     });
-    report_ = frm;
-    LoadDropDowns();
+    if (!frame.Do(1, [&] { report_ = frm; }))
+        return;
+    frame.Do(2, [&] { LoadDropDowns(); });
 }
 
 void frmAskGroupAndLine::LoadDropDowns()
 {
     errortrap::TraceFrame frame(kFile, QStringLiteral("Sub LoadDropDowns"));
     controls::ZRVDropListTopCaption* groups = qddGroupColumnData_(0);
-    groups->AddItem(QString());
-    groups->SetListItemTag(1, QString());
+    if (!frame.Do(1, [&] {
+            groups->AddItem(QString());
+            groups->SetListItemTag(1, QString());
+        }))
+        return;
     int position = 2;
     for (char letter = 'A'; letter <= 'J'; ++letter) {
-        const QString text(QLatin1Char{letter});
-        if (report_ && report_->DoesGroupExist(text)) {
-            groups->AddItem(text);
-            groups->SetListItemTag(position++, text);
-        }
+        if (!frame.Do(2, [&] {
+                const QString text(QLatin1Char{letter});
+                if (report_ && report_->DoesGroupExist(text)) {
+                    groups->AddItem(text);
+                    groups->SetListItemTag(position++, text);
+                }
+            }))
+            return;
     }
-    if (groups->ListCount() > 1)
-        groups->SetListIndex(2);
-    controls::ZRVDropListTopCaption* lines = qddGroupColumnData_(1);
-    lines->AddItem(QString());
-    lines->AddItem(QStringLiteral("1"));
-    lines->SetListIndex(2);
+    if (!frame.Do(3, [&] {
+            if (groups->ListCount() > 1)
+                groups->SetListIndex(2);
+        }))
+        return;
+    frame.Do(4, [&] {
+        controls::ZRVDropListTopCaption* lines = qddGroupColumnData_(1);
+        lines->AddItem(QString());
+        lines->AddItem(QStringLiteral("1"));
+        lines->SetListIndex(2);
+    });
 }
 
 void frmAskGroupAndLine::SetGroup(const QString& pstrGroup)
@@ -145,23 +200,30 @@ void frmAskGroupAndLine::SetGroup(const QString& pstrGroup)
         return errortrap::TraceArgs().Value("pstrGroup", pstrGroup).Text();
     });
     controls::ZRVDropListTopCaption* groups = qddGroupColumnData_(0);
-    groups->SetListIndex(1);
     const QString wanted = rt::Trim(pstrGroup);
-    for (int position = 1; position <= groups->ListCount(); ++position) {
-        if (groups->ListItemTag(position) == wanted) {
-            groups->SetListIndex(position);
-            break;
-        }
-    }
-    LoadLineDropDown();
-    controls::ZRVDropListTopCaption* lines = qddGroupColumnData_(1);
-    if (wanted.isEmpty()) {
-        if (lines->ListCount() >= 2)
+    if (!frame.Do(1, [&] { groups->SetListIndex(1); }))
+        return;
+    if (!frame.Do(2, [&] {
+            for (int position = 1; position <= groups->ListCount(); ++position) {
+                if (groups->ListItemTag(position) == wanted) {
+                    groups->SetListIndex(position);
+                    break;
+                }
+            }
+        }))
+        return;
+    if (!frame.Do(3, [&] { LoadLineDropDown(); }))
+        return;
+    frame.Do(4, [&] {
+        controls::ZRVDropListTopCaption* lines = qddGroupColumnData_(1);
+        if (wanted.isEmpty()) {
+            if (lines->ListCount() >= 2)
+                lines->SetListIndex(2);
+            SetLinesAvailable(false);
+        } else if (lines->ListCount() > 1) {
             lines->SetListIndex(2);
-        SetLinesAvailable(false);
-    } else if (lines->ListCount() > 1) {
-        lines->SetListIndex(2);
-    }
+        }
+    });
 }
 
 void frmAskGroupAndLine::SetLinesAvailable(bool available)
@@ -173,12 +235,16 @@ void frmAskGroupAndLine::SetLinesAvailable(bool available)
 void frmAskGroupAndLine::LoadLineDropDown()
 {
     errortrap::TraceFrame frame(kFile, QStringLiteral("Sub LoadLineDropDown"));
-    const int32_t depth = report_ ? report_->GetLineDepthForGroup(qddGroupColumnData_(0)->Text()) : 0;
-    controls::ZRVDropListTopCaption* lines = qddGroupColumnData_(1);
-    lines->Clear();
-    lines->AddItem(QString());
-    for (int32_t line = 1; line <= depth; ++line)
-        lines->AddItem(QString::number(line));
+    int32_t depth = 0;
+    if (!frame.Do(1, [&] { depth = report_ ? report_->GetLineDepthForGroup(qddGroupColumnData_(0)->Text()) : 0; }))
+        return;
+    frame.Do(2, [&] {
+        controls::ZRVDropListTopCaption* lines = qddGroupColumnData_(1);
+        lines->Clear();
+        lines->AddItem(QString());
+        for (int32_t line = 1; line <= depth; ++line)
+            lines->AddItem(QString::number(line));
+    });
 }
 
 void frmAskGroupAndLine::qddGroupColumnData_ItemSelected(int Index, int ItemIndex, bool UserGenerated)
@@ -210,16 +276,21 @@ void frmAskGroupAndLine::qddGroupColumnData_ItemSelected(int Index, int ItemInde
 void frmAskGroupAndLine::AddData()
 {
     errortrap::TraceFrame frame(kFile, QStringLiteral("Sub AddData"));
-    mstrGroup = rt::Trim(qddGroupColumnData_(0)->Text());
-    const QString line = qddGroupColumnData_(1)->Text();
-    mintLine = rt::IsNumeric(line) ? rt::CInt(rt::Val(line)) : int16_t(1);
+    if (!frame.Do(1, [&] { mstrGroup = rt::Trim(qddGroupColumnData_(0)->Text()); }))
+        return;
+    frame.Do(2, [&] {
+        const QString line = qddGroupColumnData_(1)->Text();
+        mintLine = rt::IsNumeric(line) ? rt::CInt(rt::Val(line)) : int16_t(1);
+    });
 }
 
 void frmAskGroupAndLine::Cancel()
 {
     errortrap::TraceFrame frame(kFile, QStringLiteral("Sub Cancel"));
-    mstrGroup = QStringLiteral("Z");
-    mintLine = -1;
+    frame.Do(1, [&] {
+        mstrGroup = QStringLiteral("Z");
+        mintLine = -1;
+    });
 }
 
 void frmAskGroupAndLine::tbrAddCol_ButtonClick(int Index)

@@ -29,8 +29,8 @@ class frmAskGroupAndLine : public controls::Form {
 public:
     frmAskGroupAndLine();
 
-    QString Group() const { return mstrGroup; }
-    int16_t LineNumber() const { return mintLine; }
+    QString Group() const;
+    int16_t LineNumber() const;
     void AttachReportForm(frmReport* frm);
     void SetGroup(const QString& pstrGroup);
     // The designer it serves (null once that window is gone).
@@ -50,6 +50,8 @@ protected:
     void Form_Unload(int& Cancel) override;
 
 private:
+    void InitializeIcons();
+    void GetSettingsDown();
     void LoadDropDowns();
     void LoadLineDropDown();
     void AddData();

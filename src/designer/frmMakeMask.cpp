@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QResizeEvent>
@@ -165,6 +166,13 @@ frmMakeMask::frmMakeMask(frmReport* designer) : controls::Form(QStringLiteral("f
     txtMask_->installEventFilter(this);
     connect(txtMask_, &QLineEdit::returnPressed, Command1_, &QPushButton::click);
     scScroll_->setWidget(sliding_);
+    // A change is an arrow or track click, or the end of a drag: not every step of the thumb.
+    QScrollBar* bar = scScroll_->horizontalScrollBar();
+    connect(bar, &QScrollBar::valueChanged, this, [this, bar] {
+        if (!bar->isSliderDown())
+            scScroll_Change();
+    });
+    connect(bar, &QScrollBar::sliderReleased, this, [this] { scScroll_Change(); });
 
     lblInsert_ = new QLabel(this);
     lblInsert_->setObjectName(QStringLiteral("lblInsert"));
@@ -227,73 +235,106 @@ int frmMakeMask::DefaultTop() const
 void frmMakeMask::Form_Load()
 {
     errortrap::TraceFrame frame(kFile, QStringLiteral("Sub Form_Load"));
-    handler_ = new util::ZRVOverWriteHandler(this);
-    handler_->SetForm(this);
-    handler_->SetBlockCaret(true);
-    InitializeIcons();
+    if (!frame.Do(1, [&] {
+            if (!handler_)
+                handler_ = new util::ZRVOverWriteHandler(this);
+            handler_->SetForm(this);
+            handler_->SetBlockCaret(true);
+        }))
+        return;
+    if (!frame.Do(2, [&] { InitializeIcons(); }))
+        return;
 
     int top = DefaultTop();
     int left = 100;
     int width = 14085;
     int height = 2880;
-    if (settings::MFProxy* proxy = settings::Settings().gMFProxy.get()) {
-        namespace cat = settings::catalogue;
-        top = cat::ReadNumber(*proxy, cat::kFrmMakeMaskTop, top);
-        left = cat::ReadNumber(*proxy, cat::kFrmMakeMaskLeft, left);
-        width = cat::ReadNumber(*proxy, cat::kFrmMakeMaskWidth, width);
-        height = cat::ReadNumber(*proxy, cat::kFrmMakeMaskHeight, height);
-    }
-    left = std::max(left, 0);
-    top = std::max(top, 0);
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        const int screenWidth = controls::PixelsToTwips(screen->geometry().width());
-        if (width > screenWidth)
-            width = screenWidth - 200;
-    }
-    MoveTwips(left, top, std::max(width, kMinWidthTwips), height);
+    if (!frame.Do(3, [&] {
+            if (settings::MFProxy* proxy = settings::Settings().gMFProxy.get()) {
+                namespace cat = settings::catalogue;
+                top = cat::ReadNumber(*proxy, cat::kFrmMakeMaskTop, top);
+                left = cat::ReadNumber(*proxy, cat::kFrmMakeMaskLeft, left);
+                width = cat::ReadNumber(*proxy, cat::kFrmMakeMaskWidth, width);
+                height = cat::ReadNumber(*proxy, cat::kFrmMakeMaskHeight, height);
+            }
+        }))
+        return;
+    if (!frame.Do(4, [&] {
+            left = std::max(left, 0);
+            top = std::max(top, 0);
+            if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+                const int screenWidth = controls::PixelsToTwips(screen->geometry().width());
+                if (width > screenWidth)
+                    width = screenWidth - 200;
+            }
+            MoveTwips(left, top, std::max(width, kMinWidthTwips), height);
+        }))
+        return;
 
-    mask_.reset();
-    lblCursorPosition_->setText(QStringLiteral("Character Position: 1"));
-    // No keystroke is sent anywhere: the editor starts in insert mode and says nothing yet.
-    handler_->SetOverwriteMode(false);
-    lblInsert_->clear();
-    Form_Resize();
+    frame.Do(5, [&] {
+        mask_.reset();
+        lblCursorPosition_->setText(QStringLiteral("Character Position: 1"));
+        // No keystroke is sent anywhere: the editor starts in insert mode and says nothing yet.
+        if (handler_)
+            handler_->SetOverwriteMode(false);
+        lblInsert_->clear();
+        Form_Resize();
+    });
 }
 
 void frmMakeMask::InitializeIcons()
 {
     errortrap::TraceFrame frame(kFile, QStringLiteral("Sub InitializeIcons"));
-    QString name = QStringLiteral("ZRVTOLQA");
-    const QPixmap icon = ui::GetStdResPicture(name, true, hWnd(), 1, false, 16, 16);
-    if (!icon.isNull())
-        setWindowIcon(QIcon(icon));
-    tbrMask_->setIconSize(QSize(24, 24));
+    if (!frame.Do(1, [&] {
+            QString name = QStringLiteral("ZRVTOLQA");
+            const QPixmap icon = ui::GetStdResPicture(name, true, hWnd(), 1, false, 16, 16);
+            if (!icon.isNull())
+                setWindowIcon(QIcon(icon));
+        }))
+        return;
+    if (!frame.Do(2, [&] { tbrMask_->setIconSize(QSize(24, 24)); }))
+        return;
+    int step = 3;
     for (auto [action, picture] : {std::pair{saveButton_, "check"}, std::pair{cancelButton_, "cancel"}}) {
-        QString resource = QString::fromLatin1(picture);
-        const QPixmap image = ui::GetStdResPicture(resource, false, 0, 1, false, 24, 24);
-        if (!image.isNull())
-            action->setIcon(QIcon(image));
+        if (!frame.Do(step++, [&, action = action, picture = picture] {
+                QString resource = QString::fromLatin1(picture);
+                const QPixmap image = ui::GetStdResPicture(resource, false, 0, 1, false, 24, 24);
+                if (!image.isNull())
+                    action->setIcon(QIcon(image));
+            }))
+            return;
     }
 }
 
 // ---- the designer's calls -------------------------------------------------------------------
+
+std::shared_ptr<extract::ZRVMask> frmMakeMask::Mask() const
+{
+    errortrap::TraceFrame frame(kFile, QStringLiteral("Property (Get) Mask"));
+    std::shared_ptr<extract::ZRVMask> result;
+    frame.Do(1, [&] { result = mask_; });
+    return result;
+}
 
 void frmMakeMask::SetString(const QString& strString)
 {
     errortrap::TraceFrame frame(kFile, QStringLiteral("Sub SetString"), [&] {
         return errortrap::TraceArgs().Value("strString", strString).Text();
     });
-    lineText_ = rt::RTrim(strString).left(kLineColumns);
-    SetTextBox();
+    if (!frame.Do(1, [&] { lineText_ = rt::RTrim(strString).left(kLineColumns); }))
+        return;
+    frame.Do(2, [&] { SetTextBox(); });
 }
 
 void frmMakeMask::SetTextBox()
 {
     errortrap::TraceFrame frame(kFile, QStringLiteral("Sub SetTextBox"));
-    const QString text = rt::Trim(lineText_).isEmpty() ? QString(kLineColumns, QLatin1Char(' ')) : lineText_;
-    reach_ = std::max(int(rt::RTrim(text).size()), int(kTypedColumns));
-    txtMask_->setText(text);
-    txtMask_->setCursorPosition(0);
+    frame.Do(1, [&] {
+        const QString text = rt::Trim(lineText_).isEmpty() ? QString(kLineColumns, QLatin1Char(' ')) : lineText_;
+        reach_ = std::max(int(rt::RTrim(text).size()), int(kTypedColumns));
+        txtMask_->setText(text);
+        txtMask_->setCursorPosition(0);
+    });
 }
 
 void frmMakeMask::SetCaption(const QString& pstrGroupName)
@@ -301,13 +342,13 @@ void frmMakeMask::SetCaption(const QString& pstrGroupName)
     errortrap::TraceFrame frame(kFile, QStringLiteral("Sub SetCaption"), [&] {
         return errortrap::TraceArgs().Value("pstrGroupName", pstrGroupName).Text();
     });
-    Form::SetCaption(QStringLiteral("Mask definition form for group ") + pstrGroupName);
+    frame.Do(1, [&] { Form::SetCaption(QStringLiteral("Mask definition form for group ") + pstrGroupName); });
 }
 
 void frmMakeMask::CloseMe()
 {
     errortrap::TraceFrame frame(kFile, QStringLiteral("Sub CloseMe"));
-    Unload();
+    frame.Do(1, [&] { Unload(); });
 }
 
 // ---- saving and cancelling ------------------------------------------------------------------
@@ -315,27 +356,62 @@ void frmMakeMask::CloseMe()
 void frmMakeMask::GetMask()
 {
     errortrap::TraceFrame frame(kFile, QStringLiteral("Sub GetMask"));
-    const QString s = (txtMask_->text() + QString(kLineColumns, QLatin1Char(' '))).left(kLineColumns);
-    qsizetype first = 0;
-    while (first < s.size() && s[first] == QLatin1Char(' '))
-        ++first;
-    if (first == s.size()) {
-        mask_.reset();
+    if (!frame.Do(1, [&] { mask_ = std::make_shared<extract::ZRVMask>(); }))
         return;
-    }
-    qsizetype last = s.size() - 1;
-    while (s[last] == QLatin1Char(' '))
-        --last;
-    mask_ = std::make_shared<extract::ZRVMask>();
-    mask_->Let_Mask(s.mid(first, last - first + 1));
-    mask_->Let_BeginColumn(int16_t(first + 1));
-    mask_->Let_EndColumn(int16_t(last + 1));
+    QString s;
+    if (!frame.Do(2, [&] { s = (txtMask_->text() + QString(kLineColumns, QLatin1Char(' '))).left(kLineColumns); }))
+        return;
+    frame.Do(3, [&] {
+        if (rt::Trim(s).isEmpty()) {
+            mask_.reset();
+            return;
+        }
+        const int16_t begin = GetPrecedingSpaces(s);
+        const int16_t end = GetTrailingSpaces(s);
+        mask_->Let_Mask(s.mid(begin - 1, end - begin + 1));
+        mask_->Let_BeginColumn(begin);
+        mask_->Let_EndColumn(end);
+    });
+}
+
+int16_t frmMakeMask::GetPrecedingSpaces(const QString& pstrString) const
+{
+    errortrap::TraceFrame frame(kFile, QStringLiteral("Function GetPrecedingSpaces"),
+                                [&] { return errortrap::TraceArgs().Value("pstrString", pstrString).Text(); });
+    // The first column that is not a blank; only the blank counts as one.
+    int16_t result = 0;
+    frame.Do(1, [&] {
+        for (qsizetype k = 0; k < std::min<qsizetype>(pstrString.size(), kLineColumns); ++k) {
+            if (pstrString[k] != QLatin1Char(' ')) {
+                result = int16_t(k + 1);
+                return;
+            }
+        }
+    });
+    return result;
+}
+
+int16_t frmMakeMask::GetTrailingSpaces(const QString& pstrString) const
+{
+    errortrap::TraceFrame frame(kFile, QStringLiteral("Function GetTrailingSpaces"),
+                                [&] { return errortrap::TraceArgs().Value("pstrString", pstrString).Text(); });
+    // The last column that is not a blank, searched from column 300 down.
+    int16_t result = 0;
+    frame.Do(1, [&] {
+        for (qsizetype k = std::min<qsizetype>(pstrString.size(), kLineColumns) - 1; k >= 0; --k) {
+            if (pstrString[k] != QLatin1Char(' ')) {
+                result = int16_t(k + 1);
+                return;
+            }
+        }
+    });
+    return result;
 }
 
 void frmMakeMask::Cancel()
 {
     errortrap::TraceFrame frame(kFile, QStringLiteral("Sub Cancel"));
-    mask_.reset();
+    frame.Do(1, [&] { mask_.reset(); });
 }
 
 void frmMakeMask::mnuAccept_Click()
@@ -434,6 +510,12 @@ void frmMakeMask::Form_Resize()
     if (laying_ || isMinimized())
         return;
     laying_ = true;
+    frame.Do(1, [&] { Layout(); });
+    laying_ = false;
+}
+
+void frmMakeMask::Layout()
+{
     const int w = width();
     const int menu = menuBar_->sizeHint().height();
     menuBar_->setGeometry(0, 0, w, menu);
@@ -472,46 +554,86 @@ void frmMakeMask::Form_Resize()
     lblCursorPosition_->setGeometry(cursorLeft, labelsTop, labelWidth, labelHeight);
     const int insertLeft = std::clamp(cursorLeft - labelWidth - Px(120), 0, Px(5940));
     lblInsert_->setGeometry(insertLeft, labelsTop, labelWidth, labelHeight);
-    laying_ = false;
 }
 
 // ---- typing ---------------------------------------------------------------------------------
+
+void frmMakeMask::scScroll_Change()
+{
+    errortrap::TraceFrame frame(kFile, QStringLiteral("Sub scScroll_Change"));
+    frame.Do(1, [&] { MoveControls(); });
+}
+
+void frmMakeMask::MoveControls()
+{
+    errortrap::TraceFrame frame(kFile, QStringLiteral("Sub MoveControls"));
+    // The ruler rows and the text box slide together, as far as the bar stands.
+    frame.Do(1, [&] { sliding_->move(-scScroll_->horizontalScrollBar()->value(), sliding_->y()); });
+}
 
 bool frmMakeMask::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == txtMask_) {
         switch (event->type()) {
-        case QEvent::KeyPress:
-        case QEvent::MouseButtonPress: ShowCursorPosition(); break;
-        case QEvent::KeyRelease:
+        case QEvent::KeyPress: {
+            const QString typed = static_cast<QKeyEvent*>(event)->text();
+            txtMask_KeyPress(typed.size() == 1 && typed.at(0).unicode() < 256 ? typed.at(0).unicode() : 0);
+            break;
+        }
+        case QEvent::MouseButtonPress: {
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            txtMask_MouseDown(int(mouse->buttons()), controls::VbShift(mouse->modifiers()),
+                              controls::PixelsToTwips(int(mouse->position().x())),
+                              controls::PixelsToTwips(int(mouse->position().y())));
+            break;
+        }
+        case QEvent::KeyRelease: {
             // The press has been taken by now: the caret's new column, and after Insert the
             // mode the handler switched to.
-            ShowCursorPosition();
-            if (controls::VbKeyCode(static_cast<QKeyEvent*>(event)->key()) == controls::kVbKeyInsert)
-                ShowTypingMode();
+            auto* key = static_cast<QKeyEvent*>(event);
+            txtMask_KeyUp(controls::VbKeyCode(key->key()), controls::VbShift(key->modifiers()));
             break;
+        }
         default: break;
         }
     }
     return controls::Form::eventFilter(watched, event);
 }
 
-void frmMakeMask::ShowCursorPosition()
+void frmMakeMask::txtMask_KeyPress(int KeyAscii)
 {
-    errortrap::TraceFrame frame(kFile, QStringLiteral("Sub ShowCursorPosition"));
-    frame.Do(1, [&] {
-        lblCursorPosition_->setText(QStringLiteral("Character Position: ") +
-                                    QString::number(txtMask_->cursorPosition() + 1));
+    errortrap::TraceFrame frame(kFile, QStringLiteral("Sub txtMask_KeyPress"),
+                                [&] { return errortrap::TraceArgs().Value("KeyAscii", KeyAscii).Text(); });
+    frame.Do(1, [&] { ShowCursorPosition(); });
+}
+
+void frmMakeMask::txtMask_MouseDown(int Button, int Shift, int X, int Y)
+{
+    errortrap::TraceFrame frame(kFile, QStringLiteral("Sub txtMask_MouseDown"), [&] {
+        return errortrap::TraceArgs().Value("Button", Button).Value("Shift", Shift).Value("X", X).Value("Y", Y).Text();
+    });
+    frame.Do(1, [&] { ShowCursorPosition(); });
+}
+
+void frmMakeMask::txtMask_KeyUp(int KeyCode, int Shift)
+{
+    errortrap::TraceFrame frame(kFile, QStringLiteral("Sub txtMask_KeyUp"), [&] {
+        return errortrap::TraceArgs().Value("KeyCode", KeyCode).Value("Shift", Shift).Text();
+    });
+    if (!frame.Do(1, [&] { ShowCursorPosition(); }))
+        return;
+    frame.Do(2, [&] {
+        if (KeyCode == controls::kVbKeyInsert)
+            lblInsert_->setText(handler_ && handler_->OverwriteMode() ? QStringLiteral("Typeover")
+                                                                      : QStringLiteral("Insert On"));
     });
 }
 
-void frmMakeMask::ShowTypingMode()
+// The caret's report column, as the handlers of the text box show it.
+void frmMakeMask::ShowCursorPosition()
 {
-    errortrap::TraceFrame frame(kFile, QStringLiteral("Sub ShowTypingMode"));
-    frame.Do(1, [&] {
-        lblInsert_->setText(handler_ && handler_->OverwriteMode() ? QStringLiteral("Typeover")
-                                                                  : QStringLiteral("Insert On"));
-    });
+    lblCursorPosition_->setText(QStringLiteral("Character Position: ") +
+                                QString::number(txtMask_->cursorPosition() + 1));
 }
 
 }  // namespace designer

@@ -15,6 +15,7 @@
 
 #include <QPointer>
 #include <QString>
+#include <cstdint>
 #include <memory>
 
 class QAction;
@@ -54,7 +55,7 @@ public:
     // The one editor of the program, loaded on first use for `designer`.
     static frmMakeMask& Instance(frmReport* designer);
 
-    std::shared_ptr<extract::ZRVMask> Mask() const { return mask_; }
+    std::shared_ptr<extract::ZRVMask> Mask() const;
     // The designer it edits for (null once that window is gone).
     frmReport* Designer() const { return designer_; }
     void SetString(const QString& strString);
@@ -75,6 +76,11 @@ public:
     void mnuAccept_Click();
     void mnuCancel_Click();
     void Command1_Click();
+    void scScroll_Change();
+    // KeyAscii: the character's code, 0 for a key that types none.
+    void txtMask_KeyPress(int KeyAscii);
+    void txtMask_MouseDown(int Button, int Shift, int X, int Y);
+    void txtMask_KeyUp(int KeyCode, int Shift);
 
     // The ruler's three rows: hundreds, tens and units of each column.
     static QString RulerRow(int index);
@@ -92,8 +98,11 @@ private:
     void GetMask();
     void Cancel();
     void Form_Resize();
+    void Layout();
+    void MoveControls();
+    int16_t GetPrecedingSpaces(const QString& pstrString) const;
+    int16_t GetTrailingSpaces(const QString& pstrString) const;
     void ShowCursorPosition();
-    void ShowTypingMode();
     int DefaultTop() const;
 
     QPointer<frmReport> designer_;

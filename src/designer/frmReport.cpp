@@ -478,80 +478,84 @@ void frmReport::BuildTabs()
 void frmReport::Form_Load()
 {
     errortrap::TraceFrame frame(kFile, QStringLiteral("Sub Form_Load"));
-    settings::MFProxy* proxy = settings::Settings().gMFProxy.get();
-    namespace cat = settings::catalogue;
-    int32_t delimiter = 0;
-    if (proxy) {
-        const int top = cat::ReadNumber(*proxy, cat::kFrmReportTop, TwipsTop());
-        const int left = cat::ReadNumber(*proxy, cat::kFrmReportLeft, TwipsLeft());
-        const int width = cat::ReadNumber(*proxy, cat::kFrmReportWidth, TwipsWidth());
-        const int height = cat::ReadNumber(*proxy, cat::kFrmReportHeight, TwipsHeight());
-        MoveTwips(left, top, width, height);
-        delimiter = cat::ReadNumber(*proxy, cat::kDELIMITER, 0);
-    }
-    if (TwipsLeft() < 0)
-        MoveTwips(0, TwipsTop());
-    if (TwipsTop() < 0)
-        MoveTwips(TwipsLeft(), 0);
-    LoadIcons();
-    qgrdSpecifications(0)->ResetGrid(8, 24);
-    qgrdSpecifications(1)->ResetGrid(7, 48);
-    SetCommand(15, false);
-    LoadDropDowns(delimiter);
-    SSTab1_->setCurrentIndex(0);
-    qchkSkipBlank_->SetValue(1);
-    qchkSubSetClearRule1_->SetValue(1);
-    qcbIncludeHeaders_->SetValue(1);
-    InitialStates();
-    SSTab1_->setCurrentIndex(0);
-    SSTab1_Click(0);
-    // Grid Output writes into the print-file folder, which the program cleans.
-    const QString printFiles = hostlink::HostLink().gPrintFileFolder;
-    qgrdSpecifications(0)->SetOutputFolder(printFiles);
-    qgrdSpecifications(1)->SetOutputFolder(printFiles);
-    ui::StatusBarDualSetup(sbrReport(0), sbrReport(1), true, true, true, false, true, true, false);
-    txtLines_->setText(PreviewModeLimit());
-    qcbPreviewMode_->SetValue(1);
-    if (rt::Val(PreviewMode()) == 0)
-        qcbPreviewMode_->SetValue(0);
-    Form_Resize();
+    frame.Do(1, [&] {
+        settings::MFProxy* proxy = settings::Settings().gMFProxy.get();
+        namespace cat = settings::catalogue;
+        int32_t delimiter = 0;
+        if (proxy) {
+            const int top = cat::ReadNumber(*proxy, cat::kFrmReportTop, TwipsTop());
+            const int left = cat::ReadNumber(*proxy, cat::kFrmReportLeft, TwipsLeft());
+            const int width = cat::ReadNumber(*proxy, cat::kFrmReportWidth, TwipsWidth());
+            const int height = cat::ReadNumber(*proxy, cat::kFrmReportHeight, TwipsHeight());
+            MoveTwips(left, top, width, height);
+            delimiter = cat::ReadNumber(*proxy, cat::kDELIMITER, 0);
+        }
+        if (TwipsLeft() < 0)
+            MoveTwips(0, TwipsTop());
+        if (TwipsTop() < 0)
+            MoveTwips(TwipsLeft(), 0);
+        LoadIcons();
+        qgrdSpecifications(0)->ResetGrid(8, 24);
+        qgrdSpecifications(1)->ResetGrid(7, 48);
+        SetCommand(15, false);
+        LoadDropDowns(delimiter);
+        SSTab1_->setCurrentIndex(0);
+        qchkSkipBlank_->SetValue(1);
+        qchkSubSetClearRule1_->SetValue(1);
+        qcbIncludeHeaders_->SetValue(1);
+        InitialStates();
+        SSTab1_->setCurrentIndex(0);
+        SSTab1_Click(0);
+        // Grid Output writes into the print-file folder, which the program cleans.
+        const QString printFiles = hostlink::HostLink().gPrintFileFolder;
+        qgrdSpecifications(0)->SetOutputFolder(printFiles);
+        qgrdSpecifications(1)->SetOutputFolder(printFiles);
+        ui::StatusBarDualSetup(sbrReport(0), sbrReport(1), true, true, true, false, true, true, false);
+        txtLines_->setText(PreviewModeLimit());
+        qcbPreviewMode_->SetValue(1);
+        if (rt::Val(PreviewMode()) == 0)
+            qcbPreviewMode_->SetValue(0);
+        Form_Resize();
+    });
 }
 
 void frmReport::LoadIcons()
 {
     errortrap::TraceFrame frame(kFile, QStringLiteral("Sub LoadIcons"));
-    QString icon = QStringLiteral("ZRVTOLQA");
-    const QPixmap windowIcon = ui::GetStdResPicture(icon, true, 0, 0, false, 16, 16);
-    if (!windowIcon.isNull())
-        setWindowIcon(QIcon(windowIcon));
-    std::map<QString, QIcon> icons;
-    for (const auto& [key, resource] : kPictures) {
-        QString name = QString::fromLatin1(resource);
-        const QPixmap normal = ui::GetStdResPicture(name, false, 0, 1, false, 24, 24);
-        name = QString::fromLatin1(resource);
-        const QPixmap disabled = ui::GetStdResPicture(name, false, 0, 1, true, 24, 24);
-        QIcon both;
-        if (!normal.isNull())
-            both.addPixmap(normal, QIcon::Normal);
-        if (!disabled.isNull())
-            both.addPixmap(disabled, QIcon::Disabled);
-        icons[QString::fromLatin1(key)] = both;
-    }
-    for (const ButtonItem& b : kButtonItems) {
-        if (!*b.key) {
-            QAction* separator = tbrDown_->addSeparator();
-            separator->setObjectName(QStringLiteral("tbrDown.Buttons(%1)").arg(b.index));
-            buttons_[b.index] = separator;
-            continue;
+    frame.Do(1, [&] {
+        QString icon = QStringLiteral("ZRVTOLQA");
+        const QPixmap windowIcon = ui::GetStdResPicture(icon, true, 0, 0, false, 16, 16);
+        if (!windowIcon.isNull())
+            setWindowIcon(QIcon(windowIcon));
+        std::map<QString, QIcon> icons;
+        for (const auto& [key, resource] : kPictures) {
+            QString name = QString::fromLatin1(resource);
+            const QPixmap normal = ui::GetStdResPicture(name, false, 0, 1, false, 24, 24);
+            name = QString::fromLatin1(resource);
+            const QPixmap disabled = ui::GetStdResPicture(name, false, 0, 1, true, 24, 24);
+            QIcon both;
+            if (!normal.isNull())
+                both.addPixmap(normal, QIcon::Normal);
+            if (!disabled.isNull())
+                both.addPixmap(disabled, QIcon::Disabled);
+            icons[QString::fromLatin1(key)] = both;
         }
-        QAction* a = buttons_[b.index];
-        a->setIcon(icons[QString::fromLatin1(b.picture)]);
-        a->setToolTip(QString::fromLatin1(b.tip));
-        a->setIconVisibleInMenu(false);
-        a->setData(QString::fromLatin1(b.key));
-        tbrDown_->addAction(a);
-    }
-    tbrDown_->addWidget(qcboFontSize_);
+        for (const ButtonItem& b : kButtonItems) {
+            if (!*b.key) {
+                QAction* separator = tbrDown_->addSeparator();
+                separator->setObjectName(QStringLiteral("tbrDown.Buttons(%1)").arg(b.index));
+                buttons_[b.index] = separator;
+                continue;
+            }
+            QAction* a = buttons_[b.index];
+            a->setIcon(icons[QString::fromLatin1(b.picture)]);
+            a->setToolTip(QString::fromLatin1(b.tip));
+            a->setIconVisibleInMenu(false);
+            a->setData(QString::fromLatin1(b.key));
+            tbrDown_->addAction(a);
+        }
+        tbrDown_->addWidget(qcboFontSize_);
+    });
 }
 
 void frmReport::LoadDropDowns(int32_t delimiter)
@@ -559,14 +563,16 @@ void frmReport::LoadDropDowns(int32_t delimiter)
     errortrap::TraceFrame frame(kFile, QStringLiteral("Sub LoadDropDowns"), [&] {
         return errortrap::TraceArgs().Value("delimiter", delimiter).Text();
     });
-    qddDelimiter_->Clear();
-    for (const char* item : {"None", "Comma Delimited", "Blank space", "Tab Delimited"})
-        qddDelimiter_->AddItem(QString::fromLatin1(item));
-    qddDelimiter_->SetListIndex(delimiter > 1 ? delimiter : 1);
-    qcboFontSize_->Clear();
-    for (int half = 4; half <= 40; ++half)
-        qcboFontSize_->AddItem(rt::Format(half / 2.0, QStringLiteral("0.00")));
-    qcboFontSize_->SetText(QStringLiteral("7.50"));
+    frame.Do(1, [&] {
+        qddDelimiter_->Clear();
+        for (const char* item : {"None", "Comma Delimited", "Blank space", "Tab Delimited"})
+            qddDelimiter_->AddItem(QString::fromLatin1(item));
+        qddDelimiter_->SetListIndex(delimiter > 1 ? delimiter : 1);
+        qcboFontSize_->Clear();
+        for (int half = 4; half <= 40; ++half)
+            qcboFontSize_->AddItem(rt::Format(half / 2.0, QStringLiteral("0.00")));
+        qcboFontSize_->SetText(QStringLiteral("7.50"));
+    });
 }
 
 void frmReport::InitialStates()
@@ -603,7 +609,7 @@ void frmReport::SetFormCaption(const QString& pstrCaption)
     errortrap::TraceFrame frame(kFile, QStringLiteral("Sub SetFormCaption"), [&] {
         return errortrap::TraceArgs().Value("pstrCaption", pstrCaption).Text();
     });
-    SetCaption(pstrCaption);
+    frame.Do(1, [&] { SetCaption(pstrCaption); });
 }
 
 bool frmReport::LoadFileFromMain(const QString& pstrFile)
@@ -611,45 +617,52 @@ bool frmReport::LoadFileFromMain(const QString& pstrFile)
     errortrap::TraceFrame frame(kFile, QStringLiteral("Sub LoadFileFromMain"), [&] {
         return errortrap::TraceArgs().Value("pstrFile", pstrFile).Text();
     });
-    // An earlier report still coming in is dropped, with what it wrote of its copy.
-    AbandonPlainCopy();
-    const QString folder = hostlink::HostLink().gPrintFileFolder;
-    const QString copy = QDir(folder).filePath(PlainCopyName(QFileInfo(pstrFile).completeBaseName(), hWnd()));
-    // The copy is private to the user from its creation; the pieces are appended as they come.
-    QString error;
-    bool ok = !folder.isEmpty() && QDir().mkpath(folder) && QFileInfo::exists(pstrFile);
-    const bool fresh = ok;
-    if (ok) {
-        RemoveCopy(copy);
-        ok = rt::AppendToFile(copy, QByteArray(), &error);
-    }
-    if (ok) {
-        if (originalFileName_ != copy)
-            DropPlainCopy();
-        originalFileName_ = copy;
-        OpenCopies().insert(copy);
-        copyState_ = CopyState::Writing;
-        copyWritten_ = 0;
-        // The first piece comes in now; the rest between events, each appended to the copy.
-        ScopedFlag loading(this, loadingFromMain_);
-        // The box shows the copy's own pages: the text is not held in memory twice.
-        ok = rtbReport_->LoadFile(
-            pstrFile, &error, [this](QByteArrayView piece, QString* why) { return AppendPlainPiece(piece, why); }, copy);
-        rtbReport_->SetFileName(copy);
-    }
-    if (ok && !rtbReport_->Loading())
-        EndPlainCopy();
-    if (!ok || copyState_ == CopyState::Failed) {
-        if (!ok && !error.isEmpty())
-            util::Add_status(1, QStringLiteral("The designer could not load ") + pstrFile + QStringLiteral(": ") + error);
+    bool result{};
+    frame.Do(1, [&] {
+        // An earlier report still coming in is dropped, with what it wrote of its copy.
         AbandonPlainCopy();
-        if (fresh)
+        const QString folder = hostlink::HostLink().gPrintFileFolder;
+        const QString copy = QDir(folder).filePath(PlainCopyName(QFileInfo(pstrFile).completeBaseName(), hWnd()));
+        // The copy is private to the user from its creation; the pieces are appended as they come.
+        QString error;
+        bool ok = !folder.isEmpty() && QDir().mkpath(folder) && QFileInfo::exists(pstrFile);
+        const bool fresh = ok;
+        if (ok) {
             RemoveCopy(copy);
-        shell::MsgBox(kNotDownloaded, shell::OKOnly);
-        Unload();
-        return false;
-    }
-    return true;
+            ok = rt::AppendToFile(copy, QByteArray(), &error);
+        }
+        if (ok) {
+            if (originalFileName_ != copy)
+                DropPlainCopy();
+            originalFileName_ = copy;
+            OpenCopies().insert(copy);
+            copyState_ = CopyState::Writing;
+            copyWritten_ = 0;
+            // The first piece comes in now; the rest between events, each appended to the copy.
+            ScopedFlag loading(this, loadingFromMain_);
+            // The box shows the copy's own pages: the text is not held in memory twice.
+            ok = rtbReport_->LoadFile(
+                pstrFile, &error, [this](QByteArrayView piece, QString* why) { return AppendPlainPiece(piece, why); },
+                copy);
+            rtbReport_->SetFileName(copy);
+        }
+        if (ok && !rtbReport_->Loading())
+            EndPlainCopy();
+        if (!ok || copyState_ == CopyState::Failed) {
+            if (!ok && !error.isEmpty())
+                util::Add_status(
+                    1, QStringLiteral("The designer could not load ") + pstrFile + QStringLiteral(": ") + error);
+            AbandonPlainCopy();
+            if (fresh)
+                RemoveCopy(copy);
+            shell::MsgBox(kNotDownloaded, shell::OKOnly);
+            Unload();
+            result = false;
+            return;
+        }
+        result = true;
+    });
+    return result;
 }
 
 bool frmReport::AppendPlainPiece(QByteArrayView piece, QString* error)
@@ -722,8 +735,10 @@ void frmReport::LoadFile(const QString& pstrFile)
     errortrap::TraceFrame frame(kFile, QStringLiteral("Sub LoadFile"), [&] {
         return errortrap::TraceArgs().Value("pstrFile", pstrFile).Text();
     });
-    QString error;
-    rtbReport_->LoadFile(pstrFile, &error);
+    frame.Do(1, [&] {
+        QString error;
+        rtbReport_->LoadFile(pstrFile, &error);
+    });
 }
 
 // ---- layout ---------------------------------------------------------------------------------
@@ -738,31 +753,33 @@ void frmReport::resizeEvent(QResizeEvent* event)
 void frmReport::Form_Resize()
 {
     errortrap::TraceFrame frame(kFile, QStringLiteral("Sub Form_Resize"));
-    if (resizing_)
-        return;
-    // Placing the bar may change its rows; that layout is this one.
-    ScopedFlag laying(this, resizing_);
-    ui::EnforceFormSizeLimits(this, 6000, 4500, 0, 0, -1, -1, -1, -1);
-    const int w = width();
-    menuBar_->setGeometry(0, 0, w, menuBar_->sizeHint().height());
-    const int toolbarTop = menuBar_->height();
-    const int toolbarHeight = tbrDown_->PlacedHeight(w, 600);
-    tbrDown_->setGeometry(0, toolbarTop, w, toolbarHeight);
-    const int barHeight = Px(315);
-    sbrReport(0)->setGeometry(0, toolbarTop + toolbarHeight, w, barHeight);
-    sbrReport(1)->setGeometry(0, height() - barHeight, w, barHeight);
-    // The report takes half the window less the settings frame and the toolbar.
-    const int frameHeight = Px(1155);
-    const int rtbTop = toolbarTop + toolbarHeight + barHeight + Px(80);
-    const int outer = frameGeometry().height();
-    const int rtbHeight = std::max(1, outer / 2 - frameHeight - toolbarHeight - Px(80));
-    rtbReport_->setGeometry(0, rtbTop, w, rtbHeight);
-    const int frameTop = rtbTop + rtbHeight + Px(40);
-    Frame1_->setGeometry(0, frameTop, w, frameHeight);
-    const int tabTop = frameTop + frameHeight;
-    const int inner = height() - menuBar_->height();
-    const int tabHeight = std::max(1, inner - rtbHeight - frameHeight - 2 * barHeight - toolbarHeight - Px(140));
-    SSTab1_->setGeometry(0, tabTop, w, tabHeight);
+    frame.Do(1, [&] {
+        if (resizing_)
+            return;
+        // Placing the bar may change its rows; that layout is this one.
+        ScopedFlag laying(this, resizing_);
+        ui::EnforceFormSizeLimits(this, 6000, 4500, 0, 0, -1, -1, -1, -1);
+        const int w = width();
+        menuBar_->setGeometry(0, 0, w, menuBar_->sizeHint().height());
+        const int toolbarTop = menuBar_->height();
+        const int toolbarHeight = tbrDown_->PlacedHeight(w, 600);
+        tbrDown_->setGeometry(0, toolbarTop, w, toolbarHeight);
+        const int barHeight = Px(315);
+        sbrReport(0)->setGeometry(0, toolbarTop + toolbarHeight, w, barHeight);
+        sbrReport(1)->setGeometry(0, height() - barHeight, w, barHeight);
+        // The report takes half the window less the settings frame and the toolbar.
+        const int frameHeight = Px(1155);
+        const int rtbTop = toolbarTop + toolbarHeight + barHeight + Px(80);
+        const int outer = frameGeometry().height();
+        const int rtbHeight = std::max(1, outer / 2 - frameHeight - toolbarHeight - Px(80));
+        rtbReport_->setGeometry(0, rtbTop, w, rtbHeight);
+        const int frameTop = rtbTop + rtbHeight + Px(40);
+        Frame1_->setGeometry(0, frameTop, w, frameHeight);
+        const int tabTop = frameTop + frameHeight;
+        const int inner = height() - menuBar_->height();
+        const int tabHeight = std::max(1, inner - rtbHeight - frameHeight - 2 * barHeight - toolbarHeight - Px(140));
+        SSTab1_->setGeometry(0, tabTop, w, tabHeight);
+    });
 }
 
 // ---- closing --------------------------------------------------------------------------------
@@ -821,7 +838,7 @@ void frmReport::DisplayMessage(const QString& pstrMessage)
     errortrap::TraceFrame frame(kFile, QStringLiteral("Sub DisplayMessage"), [&] {
         return errortrap::TraceArgs().Value("pstrMessage", pstrMessage).Text();
     });
-    ui::SetStatusBarMessage(sbrReport(0), pstrMessage);
+    frame.Do(1, [&] { ui::SetStatusBarMessage(sbrReport(0), pstrMessage); });
 }
 
 void frmReport::GetCursorStatus()
@@ -954,23 +971,25 @@ void frmReport::rtbReport_MouseUp(int Button, int Shift, int x, int Y)
 void frmReport::PopUpMaskMenu()
 {
     errortrap::TraceFrame frame(kFile, QStringLiteral("Sub PopUpMaskMenu"));
-    controls::ZRVDataGrid* groups = qgrdSpecifications(0);
-    const int row = groups->ActiveRow();
-    QAction* raw = Action(QStringLiteral("mnuAddRawMaskTo"));
-    QAction* general = Action(QStringLiteral("mnuAddGeneralMaskTo"));
-    if (!IsRowEmpty(row, -1)) {
-        const QString letter = groups->CellText(row, 1);
-        general->setText(QStringLiteral("Add General Mask to group ") + letter);
-        raw->setText(QStringLiteral("Add Raw Mask to group ") + letter);
-        raw->setEnabled(true);
-        general->setEnabled(true);
-    } else {
-        raw->setEnabled(false);
-        general->setEnabled(false);
-        raw->setText(QStringLiteral("Add Raw Mask to group "));
-        general->setText(QStringLiteral("Add General Mask to group "));
-    }
-    mnuGroup_->popup(QCursor::pos());
+    frame.Do(1, [&] {
+        controls::ZRVDataGrid* groups = qgrdSpecifications(0);
+        const int row = groups->ActiveRow();
+        QAction* raw = Action(QStringLiteral("mnuAddRawMaskTo"));
+        QAction* general = Action(QStringLiteral("mnuAddGeneralMaskTo"));
+        if (!IsRowEmpty(row, -1)) {
+            const QString letter = groups->CellText(row, 1);
+            general->setText(QStringLiteral("Add General Mask to group ") + letter);
+            raw->setText(QStringLiteral("Add Raw Mask to group ") + letter);
+            raw->setEnabled(true);
+            general->setEnabled(true);
+        } else {
+            raw->setEnabled(false);
+            general->setEnabled(false);
+            raw->setText(QStringLiteral("Add Raw Mask to group "));
+            general->setText(QStringLiteral("Add General Mask to group "));
+        }
+        mnuGroup_->popup(QCursor::pos());
+    });
 }
 
 void frmReport::CopySelectionGuarded()
@@ -1130,58 +1149,60 @@ void frmReport::qgrdSpecifications_FetchColumnSetup(int Index, controls::GridCol
     errortrap::TraceFrame frame(kFile, QStringLiteral("Sub qgrdSpecifications_FetchColumnSetup"), [&] {
         return errortrap::TraceArgs().Value("Index", Index).Value("ColumnNumber", Setup.ColumnNumber).Text();
     });
-    using namespace controls;
-    static const QString kLetters = QStringLiteral("A|B|C|D|E|F|G|H|I|J");
-    static const QString kLines = QStringLiteral("1|2|3|4|5|6|7|8|9");
-    static const QString kColumnMask = QStringLiteral("###");
-    auto set = [&](const QString& caption, FieldControlType type, const QString& list) {
-        Setup.ColName = caption;
-        Setup.ControlType = type;
-        Setup.ComboMaskList = list;
-    };
-    if (Index == 0) {
-        switch (Setup.ColumnNumber) {
-        case 1: set(QStringLiteral("Group"), FieldDropList, QStringLiteral(" |") + kLetters); break;
-        case 2: set(QStringLiteral("Lines"), FieldDropList, kLines); break;
-        case 3: set(QStringLiteral("Option"), FieldDropList, QStringLiteral(" |Include|Exclude|SubSet")); break;
-        case 4:
-            set(QStringLiteral("                 Mask                  "), FieldTextBox, QString());
-            Setup.DisplayOnly = true;
-            Setup.AdtlColWidth = 2600;
-            break;
-        case 5:
-            set(QStringLiteral(" General     "), FieldListChoice, QStringLiteral("Yes|No"));
-            Setup.IsVisible = false;
-            break;
-        case 6:
-            set(QStringLiteral("Begin Col"), FieldMaskedDigits, kColumnMask);
-            Setup.IsVisible = false;
-            break;
-        case 7:
-            set(QStringLiteral("End Col"), FieldMaskedDigits, kColumnMask);
-            Setup.IsVisible = false;
-            break;
-        default: break;
+    frame.Do(1, [&] {
+        using namespace controls;
+        static const QString kLetters = QStringLiteral("A|B|C|D|E|F|G|H|I|J");
+        static const QString kLines = QStringLiteral("1|2|3|4|5|6|7|8|9");
+        static const QString kColumnMask = QStringLiteral("###");
+        auto set = [&](const QString& caption, FieldControlType type, const QString& list) {
+            Setup.ColName = caption;
+            Setup.ControlType = type;
+            Setup.ComboMaskList = list;
+        };
+        if (Index == 0) {
+            switch (Setup.ColumnNumber) {
+            case 1: set(QStringLiteral("Group"), FieldDropList, QStringLiteral(" |") + kLetters); break;
+            case 2: set(QStringLiteral("Lines"), FieldDropList, kLines); break;
+            case 3: set(QStringLiteral("Option"), FieldDropList, QStringLiteral(" |Include|Exclude|SubSet")); break;
+            case 4:
+                set(QStringLiteral("                 Mask                  "), FieldTextBox, QString());
+                Setup.DisplayOnly = true;
+                Setup.AdtlColWidth = 2600;
+                break;
+            case 5:
+                set(QStringLiteral(" General     "), FieldListChoice, QStringLiteral("Yes|No"));
+                Setup.IsVisible = false;
+                break;
+            case 6:
+                set(QStringLiteral("Begin Col"), FieldMaskedDigits, kColumnMask);
+                Setup.IsVisible = false;
+                break;
+            case 7:
+                set(QStringLiteral("End Col"), FieldMaskedDigits, kColumnMask);
+                Setup.IsVisible = false;
+                break;
+            default: break;
+            }
+        } else if (Index == 1) {
+            switch (Setup.ColumnNumber) {
+            case 1: set(QStringLiteral("Group Link"), FieldDropList, kLetters); break;
+            case 2: set(QStringLiteral("Line"), FieldDropList, kLines); break;
+            case 3: set(QStringLiteral("Begin Col"), FieldMaskedDigits, kColumnMask); break;
+            case 4: set(QStringLiteral("End Col"), FieldMaskedDigits, kColumnMask); break;
+            case 5:
+                set(QStringLiteral("      Option      "), FieldDropList,
+                    QStringLiteral("|Move Trailing Minus|Move Trailing Minus - Left Justify|Upshift|Downshift|"
+                                   "Remove Special Characters|Remove all Non Numbers|Change Year to YY/MM/DD|"
+                                   "Change Year to YYYY/MM/DD"));
+                break;
+            case 6:
+                Setup.ColName = QStringLiteral("Header");
+                Setup.AdtlColWidth = 4000;
+                break;
+            default: break;
+            }
         }
-    } else if (Index == 1) {
-        switch (Setup.ColumnNumber) {
-        case 1: set(QStringLiteral("Group Link"), FieldDropList, kLetters); break;
-        case 2: set(QStringLiteral("Line"), FieldDropList, kLines); break;
-        case 3: set(QStringLiteral("Begin Col"), FieldMaskedDigits, kColumnMask); break;
-        case 4: set(QStringLiteral("End Col"), FieldMaskedDigits, kColumnMask); break;
-        case 5:
-            set(QStringLiteral("      Option      "), FieldDropList,
-                QStringLiteral("|Move Trailing Minus|Move Trailing Minus - Left Justify|Upshift|Downshift|"
-                               "Remove Special Characters|Remove all Non Numbers|Change Year to YY/MM/DD|"
-                               "Change Year to YYYY/MM/DD"));
-            break;
-        case 6:
-            Setup.ColName = QStringLiteral("Header");
-            Setup.AdtlColWidth = 4000;
-            break;
-        default: break;
-        }
-    }
+    });
 }
 
 void frmReport::qgrdSpecifications_ControlGotFocus(int Index)
@@ -1200,19 +1221,27 @@ bool frmReport::IsRowEmpty(int32_t plngRow, int32_t lngDoNotCheckColumn)
             .Value("lngDoNotCheckColumn", lngDoNotCheckColumn)
             .Text();
     });
-    const bool groups = SSTab1_->currentIndex() == 0;
-    const int rows = groups ? 24 : 48;
-    const int columns = groups ? 7 : 6;
-    if (plngRow < 1 || plngRow > rows)
-        return false;
-    controls::ZRVDataGrid* grid = qgrdSpecifications(groups ? 0 : 1);
-    for (int c = 1; c <= columns; ++c) {
-        if (c == lngDoNotCheckColumn || (groups && c == 5))
-            continue;
-        if (!grid->CellValue(plngRow, c).isEmpty())
-            return false;
-    }
-    return true;
+    bool result{};
+    frame.Do(1, [&] {
+        const bool groups = SSTab1_->currentIndex() == 0;
+        const int rows = groups ? 24 : 48;
+        const int columns = groups ? 7 : 6;
+        if (plngRow < 1 || plngRow > rows) {
+            result = false;
+            return;
+        }
+        controls::ZRVDataGrid* grid = qgrdSpecifications(groups ? 0 : 1);
+        for (int c = 1; c <= columns; ++c) {
+            if (c == lngDoNotCheckColumn || (groups && c == 5))
+                continue;
+            if (!grid->CellValue(plngRow, c).isEmpty()) {
+                result = false;
+                return;
+            }
+        }
+        result = true;
+    });
+    return result;
 }
 
 // ---- the host link's port -------------------------------------------------------------------

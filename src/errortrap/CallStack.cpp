@@ -127,9 +127,9 @@ void PopFrame(const TraceFrame& frame)
     Pop([&](const StackEntry& top) { return top.Frame == &frame || Owns(top, frame.File(), frame.Procedure()); });
 }
 
-const QString& StackEntry::FileName() const { return Frame ? Frame->File() : File; }
+QString StackEntry::FileName() const { return Frame ? Frame->File() : File; }
 
-const QString& StackEntry::ProcedureName() const { return Frame ? Frame->Procedure() : Procedure; }
+QString StackEntry::ProcedureName() const { return Frame ? Frame->Procedure() : Procedure; }
 
 QString StackEntry::ArgumentText() const { return Frame ? Frame->Arguments() : Arguments; }
 

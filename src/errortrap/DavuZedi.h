@@ -71,8 +71,9 @@ struct StackEntry {
     // the arguments are made into text from it when read. Null: the texts above.
     const TraceFrame* Frame = nullptr;
 
-    const QString& FileName() const;
-    const QString& ProcedureName() const;
+    // Made from the frame's names when it names one.
+    QString FileName() const;
+    QString ProcedureName() const;
     QString ArgumentText() const;
     // Takes the frame's texts into the entry, so that it no longer needs the frame.
     void Settle();

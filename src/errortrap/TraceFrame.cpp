@@ -211,7 +211,7 @@ TraceFrame& TraceFrame::SecretMember()
     State& s = DavuZedi();
     if (armed_ && s.fsDepth >= 1 && s.fsDepth < kStackSize) {
         StackEntry& top = s.fsCallStack[static_cast<size_t>(s.fsDepth)];
-        if (top.FileName() == file_ && top.ProcedureName() == procedure_) {
+        if (top.Frame == this || (top.FileName() == File() && top.ProcedureName() == Procedure())) {
             top.Settle();
             top.Arguments = Arguments();
         }
@@ -270,7 +270,7 @@ TraceFrame::Outcome TraceFrame::Handle(const rt::RuntimeError& error)
         }
     }
     const QString crlf = QStringLiteral("\r\n");
-    const int16_t action = fsERROR(file_ + crlf, procedure_ + crlf + Arguments(), error, line_);
+    const int16_t action = fsERROR(File() + crlf, Procedure() + crlf + Arguments(), error, line_);
     ClearError();
     switch (action) {
     case ACTION_RETRY: return Outcome::Retry;

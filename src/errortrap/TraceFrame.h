@@ -179,25 +179,77 @@ private:
     const Ops* ops_ = nullptr;
 };
 
+// A source's or procedure's name as a frame keeps it: the text a procedure passes as it is (a
+// literal's characters are never copied), made into a QString only when something reads it.
+// A name given as characters (`const char*`, a Latin-1 view) is kept as a view of them: they
+// must outlive the frame, as a literal does.
+class TraceName {
+public:
+    // QStringLiteral and the names a source makes once: shared, never copied.
+    TraceName(const QString& text) noexcept : text_(text) {}  // NOLINT(google-explicit-constructor)
+    TraceName(QString&& text) noexcept : text_(std::move(text)) {}  // NOLINT(google-explicit-constructor)
+    // A literal, read as UTF-8 as a QString made from it would be.
+    TraceName(const char* utf8) noexcept : bytes_(utf8), size_(kUtf8) {}  // NOLINT(google-explicit-constructor)
+    TraceName(QLatin1StringView latin1) noexcept  // NOLINT(google-explicit-constructor)
+        : bytes_(latin1.data()), size_(latin1.size())
+    {
+        if (!bytes_)
+            bytes_ = "";
+    }
+    // Anything else that makes a text (a concatenation, say): made now and kept.
+    template <class T>
+        requires(!std::is_convertible_v<T &&, const char*> && !std::is_same_v<std::remove_cvref_t<T>, QString>
+                 && !std::is_same_v<std::remove_cvref_t<T>, QLatin1StringView>
+                 && !std::is_same_v<std::remove_cvref_t<T>, TraceName> && std::is_convertible_v<T &&, QString>)
+    TraceName(T&& text) : text_(std::forward<T>(text))  // NOLINT(google-explicit-constructor)
+    {
+    }
+
+    QString Text() const
+    {
+        if (!bytes_)
+            return text_;
+        return size_ == kUtf8 ? QString::fromUtf8(bytes_) : QString::fromLatin1(bytes_, size_);
+    }
+
+private:
+    static constexpr qsizetype kUtf8 = -1;  // bytes_ is a NUL-terminated UTF-8 text
+    QString text_;
+    const char* bytes_ = nullptr;  // null: the name is text_
+    qsizetype size_ = 0;
+};
+
 // The frame keeps its procedure and what makes its argument text; the text itself is made
 // only when something reads it: an error, a trace destination or the monitor.
 class TraceFrame {
 public:
     using ArgsRenderer = errortrap::ArgsRenderer;
 
-    TraceFrame(const QString& file, const QString& procedure) : file_(file), procedure_(procedure) { Enter(); }
+    // The names as the procedures pass them: QStringLiteral (or a QString), a literal, a Latin-1
+    // view; none is copied or converted unless something reads it.
+    template <class File, class Procedure>
+        requires(std::is_constructible_v<TraceName, File &&> && std::is_constructible_v<TraceName, Procedure &&>)
+    TraceFrame(File&& file, Procedure&& procedure)
+        : file_(std::forward<File>(file)), procedure_(std::forward<Procedure>(procedure))
+    {
+        Enter();
+    }
     // The arguments' text maker, a lambda as the procedures write it or an ArgsRenderer; kept,
     // called only when the text is read.
-    template <class Args>
-        requires(std::is_constructible_v<ArgsRenderer, Args &&> && !std::is_convertible_v<Args &&, QString>)
-    TraceFrame(const QString& file, const QString& procedure, Args&& args)
-        : file_(file), procedure_(procedure), args_(std::forward<Args>(args))
+    template <class File, class Procedure, class Args>
+        requires(std::is_constructible_v<TraceName, File &&> && std::is_constructible_v<TraceName, Procedure &&>
+                 && std::is_constructible_v<ArgsRenderer, Args &&> && !std::is_convertible_v<Args &&, QString>)
+    TraceFrame(File&& file, Procedure&& procedure, Args&& args)
+        : file_(std::forward<File>(file)), procedure_(std::forward<Procedure>(procedure)), args_(std::forward<Args>(args))
     {
         Enter();
     }
     // A text made beforehand; empty shows as "()".
-    TraceFrame(const QString& file, const QString& procedure, QString argumentText)
-        : file_(file), procedure_(procedure), args_(FixedText{std::move(argumentText)})
+    template <class File, class Procedure>
+        requires(std::is_constructible_v<TraceName, File &&> && std::is_constructible_v<TraceName, Procedure &&>)
+    TraceFrame(File&& file, Procedure&& procedure, QString argumentText)
+        : file_(std::forward<File>(file)), procedure_(std::forward<Procedure>(procedure)),
+          args_(FixedText{std::move(argumentText)})
     {
         Enter();
     }
@@ -205,6 +257,8 @@ public:
     {
         // The usual exit, no destination on: this frame's entry comes off the top.
         State& s = DavuZedi();
+        if (slot_ == 0 && s.fsDisabled == -1)
+            return;  // trapping off at entry and still off: nothing was marked, nothing to pop
         if (slot_ > 0 && s.fsDepth == slot_ && Quiet(s)) {
             StackEntry& entry = s.fsCallStack[static_cast<size_t>(slot_)];
             if (entry.Used && entry.Frame == this) {
@@ -256,8 +310,9 @@ public:
 
     int32_t Line() const { return line_; }
     bool Armed() const { return armed_; }
-    const QString& File() const { return file_; }
-    const QString& Procedure() const { return procedure_; }
+    // The names as texts, made when read.
+    QString File() const { return file_.Text(); }
+    QString Procedure() const { return procedure_.Text(); }
     QString Arguments() const;
 
 private:
@@ -306,8 +361,8 @@ private:
         std::optional<rt::RuntimeError> pending;
     };
 
-    QString file_;
-    QString procedure_;
+    TraceName file_;
+    TraceName procedure_;
     ArgsRenderer args_;
     bool secret_ = false;
     bool armed_ = false;

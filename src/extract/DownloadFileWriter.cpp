@@ -30,52 +30,60 @@ bool DownloadFileWriter::IsWorkingFileName(const QString& fileName)
 DownloadFileWriter::DownloadFileWriter()
 {
     errortrap::TraceFrame frame(WriterFile(), QStringLiteral("Sub Class_Initialize"));
-    mReportColumns = std::make_shared<presets::PresetColumns>();
-    // A file of this writer's own, private to the user; nothing else is touched.
-    const QString folder = rt::DataFolder();
-    rt::EnsurePrivateFolder(folder);
-    QTemporaryFile file(folder + QLatin1Char('/') + QLatin1String(kWorkingFile) + QStringLiteral("XXXXXX.zrv"));
-    file.setAutoRemove(false);
-    if (file.open()) {
-        mstrDefaultTempFile = file.fileName();
-        file.close();
-    } else {
-        mstrDefaultTempFile = folder + QLatin1Char('/') + QLatin1String(kWorkingFile) +
-                              QString::number(reinterpret_cast<quintptr>(this), 16) + QStringLiteral(".zrv");
-    }
-    mstrTempFile = mstrDefaultTempFile;
-    for (auto& letter : byLetterAndOption_)
-        for (auto& list : letter)
-            list.reserve(4);
+    frame.Do(1, [&] {
+        mReportColumns = std::make_shared<presets::PresetColumns>();
+        // A file of this writer's own, private to the user; nothing else is touched.
+        const QString folder = rt::DataFolder();
+        rt::EnsurePrivateFolder(folder);
+        QTemporaryFile file(folder + QLatin1Char('/') + QLatin1String(kWorkingFile) + QStringLiteral("XXXXXX.zrv"));
+        file.setAutoRemove(false);
+        if (file.open()) {
+            mstrDefaultTempFile = file.fileName();
+            file.close();
+        } else {
+            mstrDefaultTempFile = folder + QLatin1Char('/') + QLatin1String(kWorkingFile) +
+                                  QString::number(reinterpret_cast<quintptr>(this), 16) + QStringLiteral(".zrv");
+        }
+        mstrTempFile = mstrDefaultTempFile;
+        for (auto& letter : byLetterAndOption_)
+            for (auto& list : letter)
+                list.reserve(4);
+    });
 }
 
 DownloadFileWriter::~DownloadFileWriter()
 {
     errortrap::TraceFrame frame(WriterFile(), QStringLiteral("Sub Class_Terminate"));
-    if (output_) {
-        output_->cancelWriting();
-        output_.reset();
-    }
-    QFile::remove(mstrDefaultTempFile);
+    frame.Do(1, [&] {
+        if (output_) {
+            output_->cancelWriting();
+            output_.reset();
+        }
+        QFile::remove(mstrDefaultTempFile);
+    });
 }
 
 QString DownloadFileWriter::ReportName() const
 {
     errortrap::TraceFrame frame(WriterFile(), QStringLiteral("Property (Get) ReportName"));
-    return mstrReportName;
+    QString result{};
+    frame.Do(1, [&] { result = mstrReportName; });
+    return result;
 }
 
 void DownloadFileWriter::Let_ReportName(const QString& pstrName)
 {
     errortrap::TraceFrame frame(WriterFile(), QStringLiteral("Property (Let) ReportName"),
                                 [&] { return errortrap::TraceArgs().Value("pstrName", pstrName).Text(); });
-    mstrReportName = pstrName;
+    frame.Do(1, [&] { mstrReportName = pstrName; });
 }
 
 bool DownloadFileWriter::SubSetClearRule1() const
 {
     errortrap::TraceFrame frame(WriterFile(), QStringLiteral("Property (Get) SubSetClearRule1"));
-    return mbooSubSetClearRule1;
+    bool result{};
+    frame.Do(1, [&] { result = mbooSubSetClearRule1; });
+    return result;
 }
 
 void DownloadFileWriter::Let_SubSetClearRule1(bool pSubSetClearRule1)
@@ -83,20 +91,22 @@ void DownloadFileWriter::Let_SubSetClearRule1(bool pSubSetClearRule1)
     errortrap::TraceFrame frame(WriterFile(), QStringLiteral("Property (Let) SubSetClearRule1"), [&] {
         return errortrap::TraceArgs().Value("pSubSetClearRule1", pSubSetClearRule1).Text();
     });
-    mbooSubSetClearRule1 = pSubSetClearRule1;
+    frame.Do(1, [&] { mbooSubSetClearRule1 = pSubSetClearRule1; });
 }
 
 QString DownloadFileWriter::OriginalFileName() const
 {
     errortrap::TraceFrame frame(WriterFile(), QStringLiteral("Property (Get) OriginalFileName"));
-    return mstrOriginalFileName;
+    QString result{};
+    frame.Do(1, [&] { result = mstrOriginalFileName; });
+    return result;
 }
 
 void DownloadFileWriter::Let_OriginalFileName(const QString& pstrFileName)
 {
     errortrap::TraceFrame frame(WriterFile(), QStringLiteral("Property (Let) OriginalFileName"),
                                 [&] { return errortrap::TraceArgs().Value("pstrFileName", pstrFileName).Text(); });
-    mstrOriginalFileName = pstrFileName;
+    frame.Do(1, [&] { mstrOriginalFileName = pstrFileName; });
 }
 
 const std::shared_ptr<presets::PresetColumns>& DownloadFileWriter::ReportColumns() const
@@ -109,13 +119,15 @@ void DownloadFileWriter::Set_ReportColumns(const std::shared_ptr<presets::Preset
 {
     errortrap::TraceFrame frame(WriterFile(), QStringLiteral("Property (Set) ReportColumns"),
                                 [] { return errortrap::TraceArgs().Typed("pColumns", "PresetColumns").Text(); });
-    mReportColumns = pColumns;
+    frame.Do(1, [&] { mReportColumns = pColumns; });
 }
 
 bool DownloadFileWriter::IncludeHeaders() const
 {
     errortrap::TraceFrame frame(WriterFile(), QStringLiteral("Property (Get) IncludeHeaders"));
-    return mbooIncludeHeaders;
+    bool result{};
+    frame.Do(1, [&] { result = mbooIncludeHeaders; });
+    return result;
 }
 
 void DownloadFileWriter::Let_IncludeHeaders(bool pblnIncludeHeaders)
@@ -123,62 +135,74 @@ void DownloadFileWriter::Let_IncludeHeaders(bool pblnIncludeHeaders)
     errortrap::TraceFrame frame(WriterFile(), QStringLiteral("Property (Let) IncludeHeaders"), [&] {
         return errortrap::TraceArgs().Value("pblnIncludeHeaders", pblnIncludeHeaders).Text();
     });
-    mbooIncludeHeaders = pblnIncludeHeaders;
+    frame.Do(1, [&] { mbooIncludeHeaders = pblnIncludeHeaders; });
 }
 
 bool DownloadFileWriter::SkipBlankLines() const
 {
     errortrap::TraceFrame frame(WriterFile(), QStringLiteral("Property (Get) SkipBlankLines"));
-    return mbooSkipBlankLines;
+    bool result{};
+    frame.Do(1, [&] { result = mbooSkipBlankLines; });
+    return result;
 }
 
 void DownloadFileWriter::Let_SkipBlankLines(bool pblnSkip)
 {
     errortrap::TraceFrame frame(WriterFile(), QStringLiteral("Property (Let) SkipBlankLines"),
                                 [&] { return errortrap::TraceArgs().Value("pblnSkip", pblnSkip).Text(); });
-    mbooSkipBlankLines = pblnSkip;
+    frame.Do(1, [&] { mbooSkipBlankLines = pblnSkip; });
 }
 
 QString DownloadFileWriter::TempFile() const
 {
     errortrap::TraceFrame frame(WriterFile(), QStringLiteral("Property (Get) TempFile"));
-    return mstrTempFile;
+    QString result{};
+    frame.Do(1, [&] { result = mstrTempFile; });
+    return result;
 }
 
 void DownloadFileWriter::Let_TempFile(const QString& pstrFile)
 {
     errortrap::TraceFrame frame(WriterFile(), QStringLiteral("Property (Let) TempFile"),
                                 [&] { return errortrap::TraceArgs().Value("pstrFile", pstrFile).Text(); });
-    mstrTempFile = pstrFile;
-    mbooTempFileFromCaller = true;
+    frame.Do(1, [&] {
+        mstrTempFile = pstrFile;
+        mbooTempFileFromCaller = true;
+    });
 }
 
 void DownloadFileWriter::AddGroup(const presets::PresetGroupPtr& ppgGroup)
 {
     errortrap::TraceFrame frame(WriterFile(), QStringLiteral("Sub AddGroup"),
                                 [] { return errortrap::TraceArgs().Typed("ppgGroup", "PresetGroup").Text(); });
-    for (int slot = 0; slot < kGroupSlots; ++slot) {
-        if (!mGroups[size_t(slot)]) {
-            mGroups[size_t(slot)] = ppgGroup;
-            mintGroupCount = int16_t(slot + 1);
-            return;
+    frame.Do(1, [&] {
+        for (int slot = 0; slot < kGroupSlots; ++slot) {
+            if (!mGroups[size_t(slot)]) {
+                mGroups[size_t(slot)] = ppgGroup;
+                mintGroupCount = int16_t(slot + 1);
+                return;
+            }
         }
-    }
+    });
 }
 
 void DownloadFileWriter::FillLookAheadWindow(long plngLine)
 {
     detail::LineFrame frame(QStringLiteral("Sub FillLookAheadWindow"),
                                 [&plngLine] { return errortrap::TraceArgs().Value("plngLine", plngLine).Text(); });
-    window_.Refresh(mlngLookAheadLine == 0);
-    mlngLookAheadLine = plngLine - 1;
+    frame.Do(1, [&] {
+        window_.Refresh(mlngLookAheadLine == 0);
+        mlngLookAheadLine = plngLine - 1;
+    });
 }
 
 void DownloadFileWriter::ResetGroupPassedLines()
 {
     errortrap::TraceFrame frame(WriterFile(), QStringLiteral("Sub ResetGroupPassedLines"));
-    for (int k = 0; k < mintLetterGroupCount; ++k)
-        detail::LetPassedLine(*mLetterGroups[size_t(k)]->group, 0);
+    frame.Do(1, [&] {
+        for (int k = 0; k < mintLetterGroupCount; ++k)
+            detail::LetPassedLine(*mLetterGroups[size_t(k)]->group, 0);
+    });
 }
 
 int32_t DownloadFileWriter::GetIncludeGroupIndex(QByteArrayView pstrGroup)
@@ -186,10 +210,16 @@ int32_t DownloadFileWriter::GetIncludeGroupIndex(QByteArrayView pstrGroup)
     detail::LineFrame frame(QStringLiteral("Function GetIncludeGroupIndex"), [&pstrGroup] {
         return errortrap::TraceArgs().Value("pstrGroup", detail::Text(pstrGroup)).Text();
     });
-    if (pstrGroup.size() != 1)
-        return 1;
-    const int32_t slot = includeIndex_[uint8_t(pstrGroup[0])];
-    return slot == 0 ? 1 : slot;
+    int32_t result{};
+    frame.Do(1, [&] {
+        if (pstrGroup.size() != 1) {
+            result = 1;
+            return;
+        }
+        const int32_t slot = includeIndex_[uint8_t(pstrGroup[0])];
+        result = slot == 0 ? 1 : slot;
+    });
+    return result;
 }
 
 }  // namespace extract

@@ -45,80 +45,82 @@ long WholeNumber(const QString& text)
 void DownloadFileWriter::SeperateGroupsFromNoGroups()
 {
     errortrap::TraceFrame frame(WriterFile(), QStringLiteral("Sub SeperateGroupsFromNoGroups"));
-    mLetterGroups.fill(nullptr);
-    mNoLetterGroups.fill(nullptr);
-    mintGroupCount = mintNoLetterGroupCount = mintLetterGroupCount = 0;
-    runs_.clear();
-    runs_.reserve(kGroupSlots);
-    for (const presets::PresetGroupPtr& group : mGroups) {
-        if (!group)
-            break;
-        GroupRun& run = runs_.emplace_back();
-        run.group = group.get();
-        const QByteArray letter = rt::ToCp1252(rt::Trim(group->Group()));
-        run.letter = letter.isEmpty() ? 0 : letter[0];
-        const QString option = group->GroupOption();
-        run.option = option.size() == 1 ? char(option.at(0).toLatin1()) : 0;
-        run.number = GetNumFromLetter(letter);
-        const long depth = WholeNumber(group->Depth());
-        run.depth = depth >= 1 && depth <= 9 ? int(depth) : 1;
-        run.mask.Compile(group->Mask(), group->BeginColumn());
-        const int begin = group->BeginColumn(), end = group->EndColumn();
-        run.wholeKey = begin < 1 || end < 1;
-        run.keyFrom = begin - 1;
-        run.keyLength = end - begin + 1;
-        run.lastMatch = rt::ToCp1252(group->LastMatchLine()).toStdString();
-        run.lastMatchSet = false;
-        ++mintGroupCount;
-        if (!letter.isEmpty())
-            mLetterGroups[size_t(mintLetterGroupCount++)] = &run;
-        else
-            mNoLetterGroups[size_t(mintNoLetterGroupCount++)] = &run;
-    }
-
-    for (auto& letter : byLetterAndOption_)
-        for (auto& list : letter)
-            list.clear();
-    includeIndex_.fill(0);
-    for (int k = 0; k < mintLetterGroupCount; ++k) {
-        GroupRun* run = mLetterGroups[size_t(k)];
-        const int option = OptionIndex(QByteArrayView(&run->option, run->option ? 1 : 0));
-        if (option >= 0)
-            byLetterAndOption_[uint8_t(run->letter)][size_t(option)].push_back(run);
-        if (run->option == 'I' && includeIndex_[uint8_t(run->letter)] == 0)
-            includeIndex_[uint8_t(run->letter)] = k + 1;
-    }
-
-    // The columns: every filled slot for the row; for a record, the slots of its letter up
-    // to the first empty slot.
-    columns_.clear();
-    for (auto& list : columnsByLetter_)
-        list.clear();
-    const presets::PresetColumns& columns = *mReportColumns;
-    columnsInSlotZero_ = columns.Slot(0) != nullptr;
-    bool gap = false;
-    for (int slot = presets::PresetColumns::kFirstSlot; slot <= presets::PresetColumns::kLastSlot; ++slot) {
-        const presets::PresetColumnPtr& column = columns.Slot(slot);
-        if (!column) {
-            gap = true;
-            continue;
+    frame.Do(1, [&] {
+        mLetterGroups.fill(nullptr);
+        mNoLetterGroups.fill(nullptr);
+        mintGroupCount = mintNoLetterGroupCount = mintLetterGroupCount = 0;
+        runs_.clear();
+        runs_.reserve(kGroupSlots);
+        for (const presets::PresetGroupPtr& group : mGroups) {
+            if (!group)
+                break;
+            GroupRun& run = runs_.emplace_back();
+            run.group = group.get();
+            const QByteArray letter = rt::ToCp1252(rt::Trim(group->Group()));
+            run.letter = letter.isEmpty() ? 0 : letter[0];
+            const QString option = group->GroupOption();
+            run.option = option.size() == 1 ? char(option.at(0).toLatin1()) : 0;
+            run.number = GetNumFromLetter(letter);
+            const long depth = WholeNumber(group->Depth());
+            run.depth = depth >= 1 && depth <= 9 ? int(depth) : 1;
+            run.mask.Compile(group->Mask(), group->BeginColumn());
+            const int begin = group->BeginColumn(), end = group->EndColumn();
+            run.wholeKey = begin < 1 || end < 1;
+            run.keyFrom = begin - 1;
+            run.keyLength = end - begin + 1;
+            run.lastMatch = rt::ToCp1252(group->LastMatchLine()).toStdString();
+            run.lastMatchSet = false;
+            ++mintGroupCount;
+            if (!letter.isEmpty())
+                mLetterGroups[size_t(mintLetterGroupCount++)] = &run;
+            else
+                mNoLetterGroups[size_t(mintNoLetterGroupCount++)] = &run;
         }
-        const QByteArray link = rt::ToCp1252(rt::Trim(column->GroupLink()));
-        ColumnRun run;
-        run.lineLink = column->LineLink();
-        run.begin = column->BeginColumn();
-        run.end = column->EndColumn();
-        run.option = column->ColumnOption();
-        run.number = GetNumFromLetter(link);
-        columns_.push_back(run);
-        if (!gap && link.size() <= 1)
-            columnsByLetter_[link.isEmpty() ? 0 : uint8_t(link[0])].push_back(run);
-    }
-    delimiter_ = ReturnDelimeter(columns.Delimiter()).toByteArray();
-    for (Values& entry : table_)
-        entry.Clear();
-    lastGroupReported_ = false;
-    wholeLineReported_ = false;
+
+        for (auto& letter : byLetterAndOption_)
+            for (auto& list : letter)
+                list.clear();
+        includeIndex_.fill(0);
+        for (int k = 0; k < mintLetterGroupCount; ++k) {
+            GroupRun* run = mLetterGroups[size_t(k)];
+            const int option = OptionIndex(QByteArrayView(&run->option, run->option ? 1 : 0));
+            if (option >= 0)
+                byLetterAndOption_[uint8_t(run->letter)][size_t(option)].push_back(run);
+            if (run->option == 'I' && includeIndex_[uint8_t(run->letter)] == 0)
+                includeIndex_[uint8_t(run->letter)] = k + 1;
+        }
+
+        // The columns: every filled slot for the row; for a record, the slots of its letter up
+        // to the first empty slot.
+        columns_.clear();
+        for (auto& list : columnsByLetter_)
+            list.clear();
+        const presets::PresetColumns& columns = *mReportColumns;
+        columnsInSlotZero_ = columns.Slot(0) != nullptr;
+        bool gap = false;
+        for (int slot = presets::PresetColumns::kFirstSlot; slot <= presets::PresetColumns::kLastSlot; ++slot) {
+            const presets::PresetColumnPtr& column = columns.Slot(slot);
+            if (!column) {
+                gap = true;
+                continue;
+            }
+            const QByteArray link = rt::ToCp1252(rt::Trim(column->GroupLink()));
+            ColumnRun run;
+            run.lineLink = column->LineLink();
+            run.begin = column->BeginColumn();
+            run.end = column->EndColumn();
+            run.option = column->ColumnOption();
+            run.number = GetNumFromLetter(link);
+            columns_.push_back(run);
+            if (!gap && link.size() <= 1)
+                columnsByLetter_[link.isEmpty() ? 0 : uint8_t(link[0])].push_back(run);
+        }
+        delimiter_ = ReturnDelimeter(columns.Delimiter()).toByteArray();
+        for (Values& entry : table_)
+            entry.Clear();
+        lastGroupReported_ = false;
+        wholeLineReported_ = false;
+    });
 }
 
 QByteArrayView DownloadFileWriter::GetLastGroup()
@@ -138,9 +140,15 @@ QByteArrayView DownloadFileWriter::GetLastGroup()
 
 int16_t DownloadFileWriter::GetNumFromLetter(QByteArrayView pstrLetter)
 {
-    if (pstrLetter.size() != 1 || pstrLetter[0] < 'A' || pstrLetter[0] > 'J')
-        return 0;
-    return int16_t(pstrLetter[0] - 'A' + 1);
+    detail::LineFrame frame(QStringLiteral("Function GetNumFromLetter"), [&pstrLetter] {
+        return errortrap::TraceArgs().Value("pstrLetter", detail::Text(pstrLetter)).Text();
+    });
+    int16_t number = 0;
+    frame.Do(1, [&] {
+        if (pstrLetter.size() == 1 && pstrLetter[0] >= 'A' && pstrLetter[0] <= 'J')
+            number = int16_t(pstrLetter[0] - 'A' + 1);
+    });
+    return number;
 }
 
 DownloadFileWriter::GroupRun* DownloadFileWriter::GetGroup(QByteArrayView pstrGroup)
@@ -161,6 +169,14 @@ DownloadFileWriter::GroupRun* DownloadFileWriter::GetGroup(QByteArrayView pstrGr
 const std::vector<DownloadFileWriter::GroupRun*>& DownloadFileWriter::GetGroupOptionType(QByteArrayView pstrGroup,
                                                                                         QByteArrayView pstrOption)
 {
+    detail::LineFrame frame(QStringLiteral("Function GetGroupOptionType"), [&pstrGroup, &pstrOption] {
+        return errortrap::TraceArgs()
+            .Value("pstrGroup", detail::Text(pstrGroup))
+            .Value("pstrOption", detail::Text(pstrOption))
+            .Text();
+    });
+    // Its own handler would answer the groups collected so far; the lists made with the
+    // split leave the lookup nothing to fail on.
     static const std::vector<GroupRun*> none;
     const QByteArrayView letter = TrimBlanks(pstrGroup);
     const int option = OptionIndex(pstrOption);

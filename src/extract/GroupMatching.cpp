@@ -145,10 +145,16 @@ bool DownloadFileWriter::CheckForExclude(QByteArrayView pstrGroup, QByteArrayVie
 {
     detail::LineFrame frame(QStringLiteral("Function CheckForExclude"),
                                 [&pstrGroup, &pstrLine] { return GroupAndLineArgs(pstrGroup, pstrLine); });
-    for (const GroupRun* run : GetGroupOptionType(TrimBlanks(pstrGroup), kExclude))
-        if (run->mask.Matches(window_.Text(run->depth)))
-            return true;
-    return false;
+    bool result{};
+    frame.Do(1, [&] {
+        for (const GroupRun* run : GetGroupOptionType(TrimBlanks(pstrGroup), kExclude))
+            if (run->mask.Matches(window_.Text(run->depth))) {
+                result = true;
+                return;
+            }
+        result = false;
+    });
+    return result;
 }
 
 bool DownloadFileWriter::CheckAllSubSets(QByteArrayView pstrGroup, QByteArrayView pstrLine)
@@ -197,23 +203,25 @@ void DownloadFileWriter::ClearLowerSubSets(QByteArrayView pstrGroup, bool pbooLa
             .Value("pbooLastOnly", pbooLastOnly)
             .Text();
     });
-    int32_t reference = -1;
-    for (int k = 0; k < mintLetterGroupCount; ++k) {
-        const GroupRun& run = *mLetterGroups[size_t(k)];
-        if (run.option == 'S' && QByteArrayView(&run.letter, 1) == pstrGroup && run.group->GroupOptionPassed()) {
-            reference = run.group->GroupOptionPassedLine();
-            break;
+    frame.Do(1, [&] {
+        int32_t reference = -1;
+        for (int k = 0; k < mintLetterGroupCount; ++k) {
+            const GroupRun& run = *mLetterGroups[size_t(k)];
+            if (run.option == 'S' && QByteArrayView(&run.letter, 1) == pstrGroup && run.group->GroupOptionPassed()) {
+                reference = run.group->GroupOptionPassedLine();
+                break;
+            }
         }
-    }
-    const int start = pbooLastOnly ? mintLetterGroupCount - 1 : 0;
-    if (reference != -1) {
-        for (int k = std::max(start, 0); k < mintLetterGroupCount; ++k) {
-            GroupRun& run = *mLetterGroups[size_t(k)];
-            if (run.option == 'S' && run.group->GroupOptionPassedLine() > reference)
-                ClearGroup(run);
+        const int start = pbooLastOnly ? mintLetterGroupCount - 1 : 0;
+        if (reference != -1) {
+            for (int k = std::max(start, 0); k < mintLetterGroupCount; ++k) {
+                GroupRun& run = *mLetterGroups[size_t(k)];
+                if (run.option == 'S' && run.group->GroupOptionPassedLine() > reference)
+                    ClearGroup(run);
+            }
         }
-    }
-    SpreadSubsetPasses(std::max(start, 0));
+        SpreadSubsetPasses(std::max(start, 0));
+    });
 }
 
 void DownloadFileWriter::SpreadSubsetPasses(int start)
@@ -236,13 +244,19 @@ void DownloadFileWriter::SpreadSubsetPasses(int start)
 bool DownloadFileWriter::AllSubSetsPassed()
 {
     detail::LineFrame frame(QStringLiteral("Function AllSubSetsPassed"));
-    SpreadSubsetPasses(0);
-    for (int k = 0; k < mintLetterGroupCount; ++k) {
-        const GroupRun& run = *mLetterGroups[size_t(k)];
-        if (run.option != 'X' && !run.group->GroupOptionPassed())
-            return false;
-    }
-    return true;
+    bool result{};
+    frame.Do(1, [&] {
+        SpreadSubsetPasses(0);
+        for (int k = 0; k < mintLetterGroupCount; ++k) {
+            const GroupRun& run = *mLetterGroups[size_t(k)];
+            if (run.option != 'X' && !run.group->GroupOptionPassed()) {
+                result = false;
+                return;
+            }
+        }
+        result = true;
+    });
+    return result;
 }
 
 }  // namespace extract

@@ -77,27 +77,47 @@ std::string& DownloadFileWriter::Values::Add()
 
 QByteArrayView DownloadFileWriter::ReturnDelimeter(int32_t pDel)
 {
-    switch (pDel) {
-    case presets::DelimiterComma: return ",";
-    case presets::DelimiterBlank: return " ";
-    case presets::DelimiterTab: return "\t";
-    default: return {};
-    }
+    detail::LineFrame frame(QStringLiteral("Function ReturnDelimeter"),
+                            [] { return errortrap::TraceArgs().Typed("pDel", "PresetDelimiter").Text(); });
+    QByteArrayView delimiter;
+    frame.Do(1, [&] {
+        switch (pDel) {
+        case presets::DelimiterComma: delimiter = ","; break;
+        case presets::DelimiterBlank: delimiter = " "; break;
+        case presets::DelimiterTab: delimiter = "\t"; break;
+        default: break;
+        }
+    });
+    return delimiter;
 }
 
 bool DownloadFileWriter::IsAlpha(char pstrChar)
 {
-    return (pstrChar >= 'A' && pstrChar <= 'Z') || (pstrChar >= 'a' && pstrChar <= 'z');
+    detail::LineFrame frame(QStringLiteral("Function IsAlpha"), [&pstrChar] {
+        errortrap::TraceArgs args;
+        return detail::Line(args, "pstrChar", QByteArrayView(&pstrChar, 1)).Text();
+    });
+    bool alpha = false;
+    frame.Do(1, [&] { alpha = (pstrChar >= 'A' && pstrChar <= 'Z') || (pstrChar >= 'a' && pstrChar <= 'z'); });
+    return alpha;
 }
 
 void DownloadFileWriter::StripAllChars(std::string& pstrLine)
 {
-    std::erase_if(pstrLine, [](char c) { return !(IsDigit(c) || IsAlpha(c) || c == ' '); });
+    detail::LineFrame frame(QStringLiteral("Function StripAllChars"), [&pstrLine] {
+        errortrap::TraceArgs args;
+        return detail::Line(args, "pstrLine", QByteArrayView(pstrLine.data(), qsizetype(pstrLine.size()))).Text();
+    });
+    frame.Do(1, [&] { std::erase_if(pstrLine, [](char c) { return !(IsDigit(c) || IsAlpha(c) || c == ' '); }); });
 }
 
 void DownloadFileWriter::StripAllAlpha(std::string& pstrLine)
 {
-    std::erase_if(pstrLine, [](char c) { return !(IsDigit(c) || c == '.' || c == '-'); });
+    detail::LineFrame frame(QStringLiteral("Function StripAllAlpha"), [&pstrLine] {
+        errortrap::TraceArgs args;
+        return detail::Line(args, "pstrLine", QByteArrayView(pstrLine.data(), qsizetype(pstrLine.size()))).Text();
+    });
+    frame.Do(1, [&] { std::erase_if(pstrLine, [](char c) { return !(IsDigit(c) || c == '.' || c == '-'); }); });
 }
 
 void DownloadFileWriter::FormatColumnString(std::string& value, const ColumnRun& ppcColumn)
@@ -107,79 +127,81 @@ void DownloadFileWriter::FormatColumnString(std::string& value, const ColumnRun&
         detail::Line(args, "pstrLine", QByteArrayView(value.data(), qsizetype(value.size())));
         return args.Typed("ppcColumn", "PresetColumn").Text();
     });
-    const QByteArrayView v(value.data(), qsizetype(value.size()));
-    const QByteArrayView t = TrimBlanks(v);
-    const size_t n = value.size();
-    switch (ppcColumn.option) {
-    case presets::Upshift:
-        for (char& c : value)
-            c = char(rt::UpperCaseTable()[uint8_t(c)]);
-        break;
-    case presets::Downshift:
-        for (char& c : value)
-            c = char(rt::LowerCaseTable()[uint8_t(c)]);
-        break;
-    case presets::RemoveSpecialCharacters: StripAllChars(value); break;
-    case presets::RemoveAllNonNumbers: StripAllAlpha(value); break;
-    case presets::MoveTrailingMinus:
-    case presets::MoveTrailingMinusLeftJustify: {
-        const bool right = ppcColumn.option == presets::MoveTrailingMinus;
-        format_.clear();
-        if (t.endsWith('-')) {
-            // The sign to the front: right-aligned in the cut's width with a blank after
-            // it, or left-aligned in that width.
-            const QByteArrayView digits = t.chopped(1);
-            const size_t width = size_t(digits.size()) + 1;
-            if (right)
-                format_.append(n > width ? n - width : 0, ' ');
-            format_.push_back('-');
-            format_.append(digits.data(), size_t(digits.size()));
-            if (right)
-                format_.push_back(' ');
-            else if (format_.size() < n)
-                format_.append(n - format_.size(), ' ');
-        } else if (right) {
-            format_.push_back(' ');
-            format_.append(value);
-        } else {
-            format_.push_back(' ');
-            qsizetype first = 0;
-            while (first < v.size() && v[first] == ' ')
-                ++first;
-            format_.append(v.data() + first, size_t(v.size() - first));
-            format_.resize(n, ' ');
-        }
-        value.swap(format_);
-        break;
-    }
-    case presets::ChangeYearToYYMMDD:
-    case presets::ChangeYearToYYYYMMDD: {
-        int year = 0, month = 0, day = 0;
-        if (!ReadDate(t, year, month, day))
+    frame.Do(1, [&] {
+        const QByteArrayView v(value.data(), qsizetype(value.size()));
+        const QByteArrayView t = TrimBlanks(v);
+        const size_t n = value.size();
+        switch (ppcColumn.option) {
+        case presets::Upshift:
+            for (char& c : value)
+                c = char(rt::UpperCaseTable()[uint8_t(c)]);
             break;
-        format_.clear();
-        if (ppcColumn.option == presets::ChangeYearToYYMMDD)
-            AppendNumber(format_, year % 100, 2);
-        else
-            AppendNumber(format_, year, 4);
-        format_.push_back('/');
-        AppendNumber(format_, month, 2);
-        format_.push_back('/');
-        AppendNumber(format_, day, 2);
-        value.swap(format_);
-        break;
-    }
-    default: break;
-    }
-    if (delimiter_ == ",") {
-        if (value.find('"') != std::string::npos) {
-            const QString kept = ui::RemoveChar(rt::FromCp1252(QByteArrayView(value.data(), qsizetype(value.size()))),
-                                                QStringLiteral("\""));
-            value = rt::ToCp1252(kept).toStdString();
+        case presets::Downshift:
+            for (char& c : value)
+                c = char(rt::LowerCaseTable()[uint8_t(c)]);
+            break;
+        case presets::RemoveSpecialCharacters: StripAllChars(value); break;
+        case presets::RemoveAllNonNumbers: StripAllAlpha(value); break;
+        case presets::MoveTrailingMinus:
+        case presets::MoveTrailingMinusLeftJustify: {
+            const bool right = ppcColumn.option == presets::MoveTrailingMinus;
+            format_.clear();
+            if (t.endsWith('-')) {
+                // The sign to the front: right-aligned in the cut's width with a blank after
+                // it, or left-aligned in that width.
+                const QByteArrayView digits = t.chopped(1);
+                const size_t width = size_t(digits.size()) + 1;
+                if (right)
+                    format_.append(n > width ? n - width : 0, ' ');
+                format_.push_back('-');
+                format_.append(digits.data(), size_t(digits.size()));
+                if (right)
+                    format_.push_back(' ');
+                else if (format_.size() < n)
+                    format_.append(n - format_.size(), ' ');
+            } else if (right) {
+                format_.push_back(' ');
+                format_.append(value);
+            } else {
+                format_.push_back(' ');
+                qsizetype first = 0;
+                while (first < v.size() && v[first] == ' ')
+                    ++first;
+                format_.append(v.data() + first, size_t(v.size() - first));
+                format_.resize(n, ' ');
+            }
+            value.swap(format_);
+            break;
         }
-        value.insert(value.begin(), '"');
-        value.push_back('"');
-    }
+        case presets::ChangeYearToYYMMDD:
+        case presets::ChangeYearToYYYYMMDD: {
+            int year = 0, month = 0, day = 0;
+            if (!ReadDate(t, year, month, day))
+                break;
+            format_.clear();
+            if (ppcColumn.option == presets::ChangeYearToYYMMDD)
+                AppendNumber(format_, year % 100, 2);
+            else
+                AppendNumber(format_, year, 4);
+            format_.push_back('/');
+            AppendNumber(format_, month, 2);
+            format_.push_back('/');
+            AppendNumber(format_, day, 2);
+            value.swap(format_);
+            break;
+        }
+        default: break;
+        }
+        if (delimiter_ == ",") {
+            if (value.find('"') != std::string::npos) {
+                const QString kept = ui::RemoveChar(
+                    rt::FromCp1252(QByteArrayView(value.data(), qsizetype(value.size()))), QStringLiteral("\""));
+                value = rt::ToCp1252(kept).toStdString();
+            }
+            value.insert(value.begin(), '"');
+            value.push_back('"');
+        }
+    });
 }
 
 const DownloadFileWriter::Values& DownloadFileWriter::ProcessColumnInstructions(QByteArrayView pstrGroup,
@@ -262,44 +284,52 @@ void DownloadFileWriter::GetWholeLine(const std::array<Values, 49>& pstrStrings,
 {
     detail::LineFrame frame(QStringLiteral("Function GetWholeLine"),
                                 [] { return errortrap::TraceArgs().Array("pstrStrings").Text(); });
-    row.clear();
-    auto missing = [this] {
-        if (!wholeLineReported_)
-            Status(1, QStringLiteral("Error 13 (probably on line 170 of GetWholeLine)"));
-        wholeLineReported_ = true;
-    };
-    if (!columnsInSlotZero_) {
-        const Values& entry = pstrStrings[0];
-        if (entry.kind != Values::List || entry.count == 0)
-            return missing();
-        row = entry.texts[0];
-        return;
-    }
-    std::array<size_t, 11> counters{};
-    for (const ColumnRun& column : columns_) {
-        const Values& entry = pstrStrings[size_t(column.number)];
-        size_t& counter = counters[size_t(column.number)];
-        // A group without a record yet ends the row where it stands, delimiter and all.
-        if (entry.kind != Values::List || counter >= entry.count)
-            return missing();
-        row += entry.texts[counter++];
-        row.append(delimiter_.constData(), size_t(delimiter_.size()));
-    }
-    if (!row.empty() && delimiter_.size() == 1 && row.back() == delimiter_[0])
-        row.pop_back();
+    // A missing group entry ends the row itself (its own answer); any other error is the
+    // common handler's.
+    frame.Do(1, [&] {
+        row.clear();
+        auto missing = [this] {
+            if (!wholeLineReported_)
+                Status(1, QStringLiteral("Error 13 (probably on line 170 of GetWholeLine)"));
+            wholeLineReported_ = true;
+        };
+        if (!columnsInSlotZero_) {
+            const Values& entry = pstrStrings[0];
+            if (entry.kind != Values::List || entry.count == 0)
+                return missing();
+            row = entry.texts[0];
+            return;
+        }
+        std::array<size_t, 11> counters{};
+        for (const ColumnRun& column : columns_) {
+            const Values& entry = pstrStrings[size_t(column.number)];
+            size_t& counter = counters[size_t(column.number)];
+            // A group without a record yet ends the row where it stands, delimiter and all.
+            if (entry.kind != Values::List || counter >= entry.count)
+                return missing();
+            row += entry.texts[counter++];
+            row.append(delimiter_.constData(), size_t(delimiter_.size()));
+        }
+        if (!row.empty() && delimiter_.size() == 1 && row.back() == delimiter_[0])
+            row.pop_back();
+    });
 }
 
 std::string DownloadFileWriter::GetHeaders() const
 {
     errortrap::TraceFrame frame(WriterFile(), QStringLiteral("Function GetHeaders"));
-    std::string headers;
-    for (int slot = presets::PresetColumns::kFirstSlot; slot <= presets::PresetColumns::kLastSlot; ++slot) {
-        if (const presets::PresetColumnPtr& column = mReportColumns->Slot(slot)) {
-            headers += rt::ToCp1252(column->Header()).toStdString();
-            headers.append(delimiter_.constData(), size_t(delimiter_.size()));
+    std::string result{};
+    frame.Do(1, [&] {
+        std::string headers;
+        for (int slot = presets::PresetColumns::kFirstSlot; slot <= presets::PresetColumns::kLastSlot; ++slot) {
+            if (const presets::PresetColumnPtr& column = mReportColumns->Slot(slot)) {
+                headers += rt::ToCp1252(column->Header()).toStdString();
+                headers.append(delimiter_.constData(), size_t(delimiter_.size()));
+            }
         }
-    }
-    return headers;
+        result = headers;
+    });
+    return result;
 }
 
 }  // namespace extract

@@ -36,76 +36,90 @@ int64_t ZRVMask::Made()
 QString ZRVMask::MatchLine() const
 {
     errortrap::TraceFrame frame(kFile, QStringLiteral("Property (Get) MatchLine"));
-    return mstrMatchLine;
+    QString result{};
+    frame.Do(1, [&] { result = mstrMatchLine; });
+    return result;
 }
 
 void ZRVMask::Let_MatchLine(const QString& pstrLine)
 {
     errortrap::TraceFrame frame(kFile, QStringLiteral("Property (Let) MatchLine"),
                                 [&] { return LineArgs("pstrLine", pstrLine); });
-    mstrMatchLine = pstrLine;
+    frame.Do(1, [&] { mstrMatchLine = pstrLine; });
 }
 
 QString ZRVMask::Mask() const
 {
     errortrap::TraceFrame frame(kFile, QStringLiteral("Property (Get) Mask"));
-    return mstrMask;
+    QString result{};
+    frame.Do(1, [&] { result = mstrMask; });
+    return result;
 }
 
 void ZRVMask::Let_Mask(const QString& pstrMask)
 {
     errortrap::TraceFrame frame(kFile, QStringLiteral("Property (Let) Mask"),
                                 [&] { return errortrap::TraceArgs().Value("pstrMask", pstrMask).Text(); });
-    mstrMask = pstrMask;
+    frame.Do(1, [&] { mstrMask = pstrMask; });
 }
 
 bool ZRVMask::GeneralMask() const
 {
     errortrap::TraceFrame frame(kFile, QStringLiteral("Property (Get) GeneralMask"));
-    return mblnGeneralMask;
+    bool result{};
+    frame.Do(1, [&] { result = mblnGeneralMask; });
+    return result;
 }
 
 void ZRVMask::Let_GeneralMask(bool pblnGeneral)
 {
     errortrap::TraceFrame frame(kFile, QStringLiteral("Property (Let) GeneralMask"),
                                 [&] { return errortrap::TraceArgs().Value("pblnGeneral", pblnGeneral).Text(); });
-    mblnGeneralMask = pblnGeneral;
+    frame.Do(1, [&] { mblnGeneralMask = pblnGeneral; });
 }
 
 int16_t ZRVMask::BeginColumn() const
 {
     errortrap::TraceFrame frame(kFile, QStringLiteral("Property (Get) BeginColumn"));
-    return mintBeginColumn;
+    int16_t result{};
+    frame.Do(1, [&] { result = mintBeginColumn; });
+    return result;
 }
 
 void ZRVMask::Let_BeginColumn(int16_t pintCol)
 {
     errortrap::TraceFrame frame(kFile, QStringLiteral("Property (Let) BeginColumn"),
                                 [&] { return errortrap::TraceArgs().Value("pintCol", int(pintCol)).Text(); });
-    mintBeginColumn = pintCol;
+    frame.Do(1, [&] { mintBeginColumn = pintCol; });
 }
 
 int16_t ZRVMask::EndColumn() const
 {
     errortrap::TraceFrame frame(kFile, QStringLiteral("Property (Get) EndColumn"));
-    return mintEndColumn;
+    int16_t result{};
+    frame.Do(1, [&] { result = mintEndColumn; });
+    return result;
 }
 
 void ZRVMask::Let_EndColumn(int16_t pintCol)
 {
     errortrap::TraceFrame frame(kFile, QStringLiteral("Property (Let) EndColumn"),
                                 [&] { return errortrap::TraceArgs().Value("pintCol", int(pintCol)).Text(); });
-    mintEndColumn = pintCol;
+    frame.Do(1, [&] { mintEndColumn = pintCol; });
 }
 
 int32_t ZRVMask::CountLeadingSpaces(QString pstrString)
 {
     errortrap::TraceFrame frame(kFile, QStringLiteral("Function CountLeadingSpaces"),
                                 [&] { return LineArgs("pstrString", pstrString); });
-    int32_t count = 0;
-    while (count < pstrString.size() && pstrString.at(count) == kBlank)
-        ++count;
-    return count;
+    int32_t result{};
+    frame.Do(1, [&] {
+        int32_t count = 0;
+        while (count < pstrString.size() && pstrString.at(count) == kBlank)
+            ++count;
+        result = count;
+    });
+    return result;
 }
 
 bool ZRVMask::DoesMaskHaveGeneralChars(const QString& pstrMaskPart)
@@ -113,8 +127,12 @@ bool ZRVMask::DoesMaskHaveGeneralChars(const QString& pstrMaskPart)
     errortrap::TraceFrame frame(kFile, QStringLiteral("Function DoesMaskHaveGeneralChars"), [&] {
         return errortrap::TraceArgs().Value("pstrMaskPart", pstrMaskPart).Text();
     });
-    return pstrMaskPart.contains(QLatin1Char('@')) || pstrMaskPart.contains(QLatin1Char('#')) ||
-           pstrMaskPart.contains(QLatin1Char('~'));
+    bool result{};
+    frame.Do(1, [&] {
+        result = pstrMaskPart.contains(QLatin1Char('@')) || pstrMaskPart.contains(QLatin1Char('#')) ||
+                 pstrMaskPart.contains(QLatin1Char('~'));
+    });
+    return result;
 }
 
 void ZRVMask::GetMaskParts()
@@ -160,23 +178,29 @@ bool ZRVMask::CheckChunk(QString pstrChunk, QString pstrMask)
             .Value("pstrMask", pstrMask)
             .Text();
     });
-    for (qsizetype i = 0; i < pstrMask.size(); ++i) {
-        const QChar m = pstrMask.at(i);
-        const bool have = i < pstrChunk.size();
-        const QChar c = have ? pstrChunk.at(i) : QChar();
-        bool ok;
-        if (m == QLatin1Char('@'))
-            ok = !have || c != kBlank;
-        else if (m == QLatin1Char('#'))
-            ok = have && c >= QLatin1Char('0') && c <= QLatin1Char('9');
-        else if (m == QLatin1Char('~'))
-            ok = have && c == kBlank;
-        else
-            ok = have && c == m;
-        if (!ok)
-            return false;
-    }
-    return true;
+    bool result{};
+    frame.Do(1, [&] {
+        for (qsizetype i = 0; i < pstrMask.size(); ++i) {
+            const QChar m = pstrMask.at(i);
+            const bool have = i < pstrChunk.size();
+            const QChar c = have ? pstrChunk.at(i) : QChar();
+            bool ok;
+            if (m == QLatin1Char('@'))
+                ok = !have || c != kBlank;
+            else if (m == QLatin1Char('#'))
+                ok = have && c >= QLatin1Char('0') && c <= QLatin1Char('9');
+            else if (m == QLatin1Char('~'))
+                ok = have && c == kBlank;
+            else
+                ok = have && c == m;
+            if (!ok) {
+                result = false;
+                return;
+            }
+        }
+        result = true;
+    });
+    return result;
 }
 
 bool ZRVMask::CheckForMatch()

@@ -302,7 +302,7 @@ void MakeFileReady(const QByteArray& strFileNum)
 {
     errortrap::TraceFrame frame(QStringLiteral("modMain"), QStringLiteral("Sub MakeFileReady"),
                                 [&] { return errortrap::TraceArgs().Value("strFileNum", strFileNum).Text(); });
-    SetReadyInLists(strFileNum, "F");
+    frame.Do(1, [&] { SetReadyInLists(strFileNum, "F"); });
 }
 
 void MakePrintFileReady()
@@ -312,17 +312,30 @@ void MakePrintFileReady()
     CommandWindow* w = Window();
     if (!w || Closing())
         return;
-    const int32_t count = TotalUserFilesSelected();
-    if (count == -1)
+    // Up to the choice of the file, errors go to the general handler; from there on the
+    // command's own handler ends it.
+    int32_t count = 0;
+    if (!frame.Do(1, [&] { count = TotalUserFilesSelected(); }) || count == -1)
         return;
     if (count >= 2) {
-        MakeReadyMultiplePrintFiles();
+        frame.Do(2, [] { MakeReadyMultiplePrintFiles(); });
         return;
     }
-    controls::ZRVDataGrid* grid = w->Grid(w->Tab());
-    const int row = CurrentRow(grid);
-    const QByteArray number = CellBytes(grid, row, 7);
-    if (Cell(grid, row, 4) == QLatin1String("Y") || rt::Trim(number).isEmpty())
+    // The question and the error window let events run: the window is looked up again.
+    w = Window();
+    if (!w || Closing())
+        return;
+    controls::ZRVDataGrid* grid = nullptr;
+    int row = 0;
+    QByteArray number;
+    bool ready = true;
+    if (!frame.Do(3, [&] {
+            grid = w->Grid(w->Tab());
+            row = CurrentRow(grid);
+            number = CellBytes(grid, row, 7);
+            ready = Cell(grid, row, 4) == QLatin1String("Y") || rt::Trim(number).isEmpty();
+        }) ||
+        ready)
         return;
     Guarded(QStringLiteral("MakePrintFileReady"), QStringLiteral(". "), [&] {
         const QByteArray designator = ReportDesignator(number, CellBytes(grid, row, 15));

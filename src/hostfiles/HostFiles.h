@@ -74,7 +74,8 @@ void MarkFilePrinted(const QByteArray& strFile);
 // the viewer's route command. With `afterRoute` (a report file routed from the report tab),
 // once the host has accepted the route the file is deleted or marked printed as the record
 // asked (DeleteFileAfterRoute on the record as it was sent) and the list is shown again; a
-// refused or unanswered route deletes nothing.
+// refused or unanswered route deletes nothing. An error in it (no link) goes to the error
+// window, whose answer decides how it goes on.
 void SendRoute(bool afterRoute);
 // The routes of one multi-file route: the list is shown again once, when all are sent and
 // the host has answered each (accepted or refused).
@@ -84,6 +85,7 @@ struct RouteRun {
     bool shown = false;
     void Finish();
 };
+// The route command's own road: an error ends the command through its handler.
 void SendRoute(bool afterRoute, const std::shared_ptr<RouteRun>& run);
 
 // ---- Selection -------------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include "hostfiles/HostFilesState.h"
 #include "hostfiles/Internal.h"
 
+#include "errortrap/TraceFrame.h"
 #include "hostlink/HostLinkGlobals.h"
 #include "platform/controls/ZRVDataGrid.h"
 #include "platform/runtime/Cp1252.h"
@@ -62,28 +63,34 @@ QByteArray LastSixTrimmed(const QByteArray& text) { return rt::RTrim(text.right(
 
 QByteArray ReplaceCharacters(const QByteArray& filename)
 {
-    QByteArray out = filename;
-    for (char& c : out) {
-        switch (c) {
-        case '&': c = '+'; break;
-        case '.':
-        case '?':
-        case '|':
-        case ':':
-        case '/':
-        case '\\': c = '!'; break;
-        case '-': c = '_'; break;
-        case '<': c = '['; break;
-        case '>': c = ']'; break;
-        case '"': c = '\''; break;
-        case '*': c = '@'; break;
-        default: break;
+    errortrap::TraceFrame frame(QStringLiteral("modMain"), QStringLiteral("Function ReplaceCharacters"),
+                                [&] { return errortrap::TraceArgs().Value("filename", filename).Text(); });
+    QByteArray out;
+    frame.Do(1, [&] {
+        out = filename;
+        for (char& c : out) {
+            switch (c) {
+            case '&': c = '+'; break;
+            case '.':
+            case '?':
+            case '|':
+            case ':':
+            case '/':
+            case '\\': c = '!'; break;
+            case '-': c = '_'; break;
+            case '<': c = '['; break;
+            case '>': c = ']'; break;
+            case '"': c = '\''; break;
+            case '*': c = '@'; break;
+            default: break;
+            }
         }
-    }
+    });
     return out;
 }
 
-QByteArray ReportCopyName(const hostlink::typPrintFileEntry& r)
+namespace {
+QByteArray RawReportCopyName(const hostlink::typPrintFileEntry& r)
 {
     QByteArray name = rt::RTrim("TQPL-" + r.FileDate() + '-' + r.JobNum());
     name += "-O0" + rt::RTrim(r.FileNum());
@@ -91,8 +98,11 @@ QByteArray ReportCopyName(const hostlink::typPrintFileEntry& r)
     name += '-' + ReplaceCharacters(rt::RTrim(r.ProgramTitle()));
     name += '-' + ReplaceCharacters(rt::RTrim(r.ReportTitle()));
     name += '-' + QByteArray::number(r.LineCountValue());
-    return Finished(name);
+    return name;
 }
+}  // namespace
+
+QByteArray ReportCopyName(const hostlink::typPrintFileEntry& r) { return Finished(RawReportCopyName(r)); }
 
 // The host's lines field through "###,###,##0". The field is text and may hold an exponent
 // ("24d20"): the count is formatted as the number it reads as, and one too large for any
@@ -112,16 +122,21 @@ QByteArray ListingLines(const QByteArray& field)
 }
 }  // namespace
 
-QByteArray ListingCopyName(const hostlink::typSpoolFileEntry& s)
+namespace {
+QByteArray RawListingCopyName(const hostlink::typSpoolFileEntry& s)
 {
-    QByteArray name = "OUT-" + s.SpoolDate() + '-' + rt::RTrim(s.FileDesc()) + '-' + rt::RTrim(s.JobNumber()) + '-' +
-                      rt::RTrim(s.SpoolFileId()) + '-' + ListingLines(s.Lines());
-    return Finished(rt::RTrim(name));
+    const QByteArray name = "OUT-" + s.SpoolDate() + '-' + rt::RTrim(s.FileDesc()) + '-' + rt::RTrim(s.JobNumber()) +
+                            '-' + rt::RTrim(s.SpoolFileId()) + '-' + ListingLines(s.Lines());
+    return rt::RTrim(name);
 }
+}  // namespace
 
-QString Get_File_Name(const QString& strShortName)
+QByteArray ListingCopyName(const hostlink::typSpoolFileEntry& s) { return Finished(RawListingCopyName(s)); }
+
+namespace {
+// The name before its last rules: from a local-copy grid, a shown record, or the key.
+QByteArray LocalName(const QByteArray& shortName)
 {
-    const QByteArray shortName = rt::ToCp1252(strShortName);
     const qsizetype bar = shortName.indexOf('|');
     const QByteArray key = bar >= 0 ? rt::RTrim(shortName.mid(bar + 1)) : shortName;
     const hostlink::HostLinkState& g = hostlink::HostLink();
@@ -132,32 +147,44 @@ QString Get_File_Name(const QString& strShortName)
             controls::ZRVDataGrid* grid = w->Grid(2);
             for (int row = 1; row < RowTotal(grid); ++row)
                 if (CellBytes(grid, row, 10) == key)
-                    return rt::FromCp1252(Finished(CellBytes(grid, row, 10)));
+                    return CellBytes(grid, row, 10);
         } else {
             controls::ZRVDataGrid* grid = w->Grid(3);
             // The whole name first; the spool file id's last six characters only as a fallback.
             for (int row = 1; row < RowTotal(grid); ++row)
                 if (CellBytes(grid, row, 9) == key)
-                    return rt::FromCp1252(Finished(CellBytes(grid, row, 9)));
+                    return CellBytes(grid, row, 9);
             const QByteArray part = LastSixTrimmed(SpoolIdPart(key));
             if (!part.isEmpty())
                 for (int row = 1; row < RowTotal(grid); ++row)
                     if (LastSixTrimmed(CellBytes(grid, row, 5)) == part)
-                        return rt::FromCp1252(Finished(CellBytes(grid, row, 9)));
+                        return CellBytes(grid, row, 9);
         }
-        return rt::FromCp1252(Finished(key));
+        return key;
     }
     if (key.startsWith('P')) {
         const QByteArray number = rt::RTrim(key.mid(2));
         for (size_t i = 1; i < g.gShownPrintFiles.size(); ++i)
             if (g.gShownPrintFiles[i].FileNum() == number)
-                return rt::FromCp1252(ReportCopyName(g.gShownPrintFiles[i]));
+                return RawReportCopyName(g.gShownPrintFiles[i]);
     } else {
         for (size_t i = 1; i < g.gShownSpoolFiles.size(); ++i)
             if (rt::RTrim(g.gShownSpoolFiles[i].SpoolFileId()) == key)
-                return rt::FromCp1252(ListingCopyName(g.gShownSpoolFiles[i]));
+                return RawListingCopyName(g.gShownSpoolFiles[i]);
     }
-    return rt::FromCp1252(Finished(key));
+    return key;
+}
+}  // namespace
+
+QString Get_File_Name(const QString& strShortName)
+{
+    errortrap::TraceFrame frame(QStringLiteral("modMain"), QStringLiteral("Function Get_File_Name"),
+                                [&] { return errortrap::TraceArgs().Value("strShortName", strShortName).Text(); });
+    QByteArray name;
+    frame.Do(1, [&] { name = LocalName(rt::ToCp1252(strShortName)); });
+    // A name that would name no file of its own (nothing left, "." or "..") is refused to the
+    // caller, whose handler knows what the file was for; so is a step left without a name.
+    return rt::FromCp1252(Finished(name));
 }
 
 }  // namespace hostfiles

@@ -163,14 +163,19 @@ void MarkFilePrinted(const QByteArray& strFile)
     CommandWindow* w = Window();
     if (!w || w->Tab() != 0)
         return;
-    SendFileCommand(FileRequest("05", "05", strFile, "01", true), strFile);
-    controls::ZRVDataGrid* grid = w->Grid(0);
-    const QString number = rt::FromCp1252(strFile.right(6));
-    for (int row = RowTotal(grid) - 1; row >= 1; --row)
-        if (Cell(grid, row, 7) == number) {
-            SetCell(grid, row, 5, QStringLiteral("Y"));
-            break;
-        }
+    if (!frame.Do(1, [&] { SendFileCommand(FileRequest("05", "05", strFile, "01", true), strFile); }))
+        return;
+    frame.Do(2, [&] {
+        // The error window of a failed send lets events run: the window is looked up again.
+        CommandWindow* now = Window();
+        controls::ZRVDataGrid* grid = now ? now->Grid(0) : nullptr;
+        const QString number = rt::FromCp1252(strFile.right(6));
+        for (int row = RowTotal(grid) - 1; row >= 1; --row)
+            if (Cell(grid, row, 7) == number) {
+                SetCell(grid, row, 5, QStringLiteral("Y"));
+                break;
+            }
+    });
 }
 
 void DeleteFileAfterRoute(const typRouteRec& routed)
@@ -198,36 +203,62 @@ void DeleteFileAfterPrint(const QByteArray& selectedPFile, bool deleteChosen)
     });
 }
 
-void SendRoute(bool afterRoute) { SendRoute(afterRoute, nullptr); }
+namespace {
 
-void SendRoute(bool afterRoute, const std::shared_ptr<RouteRun>& run)
+// The one route sender. `trap`: its steps run under its own handler (the viewer's road);
+// otherwise an error ends the caller's route command through the caller's own handler.
+void SendRouteSteps(bool afterRoute, const std::shared_ptr<RouteRun>& run, bool trap)
 {
     errortrap::TraceFrame frame(QStringLiteral("modMain"), QStringLiteral("Sub SendRoute"),
                                 [&] { return errortrap::TraceArgs().Value("afterRoute", afterRoute).Text(); });
+    auto step = [&](int32_t line, const auto& body) {
+        if (trap)
+            return frame.Do(line, body);
+        body();
+        return true;
+    };
     HostFilesState& g = State();
     const typRouteRec routed = g.gRouteRec;
-    Add_History_Line(QStringLiteral("Route file for printing: ") + rt::FromCp1252(routed.Designator()));
-    const QByteArray user = rt::ToCp1252(session::Session().strUserName());
-    const QByteArray message = RouteMessage(routed, user);
-    if (run)
-        ++run->unanswered;
-    SendFileCommand(FileRequest("08", "01", message, "01", true), routed.Designator(),
-                    [routed, afterRoute, run](const QByteArray&, bool accepted) {
-                        if (afterRoute) {
-                            if (accepted)
-                                DeleteFileAfterRoute(routed);
-                            else
-                                Add_History_Line(QStringLiteral("Not deleted or marked printed: ") +
-                                                 rt::FromCp1252(rt::RTrim(routed.Designator())));
-                        }
-                        if (run) {
-                            --run->unanswered;
-                            run->Finish();
-                        } else if (afterRoute && accepted) {
-                            ShowNewListAfterCommand();
-                        }
-                    });
+    if (!step(1, [&] {
+            Add_History_Line(QStringLiteral("Route file for printing: ") + rt::FromCp1252(routed.Designator()));
+        }))
+        return;
+    QByteArray message;
+    if (!step(2, [&] {
+            message = RouteMessage(routed, rt::ToCp1252(session::Session().strUserName()));
+        }))
+        return;
+    // The error window of a failed step lets events run: a close begun meanwhile sends nothing.
+    if (Closing())
+        return;
+    step(3, [&] {
+        SendFileCommand(FileRequest("08", "01", message, "01", true), routed.Designator(),
+                        [routed, afterRoute, run](const QByteArray&, bool accepted) {
+                            if (afterRoute) {
+                                if (accepted)
+                                    DeleteFileAfterRoute(routed);
+                                else
+                                    Add_History_Line(QStringLiteral("Not deleted or marked printed: ") +
+                                                     rt::FromCp1252(rt::RTrim(routed.Designator())));
+                            }
+                            if (run) {
+                                --run->unanswered;
+                                run->Finish();
+                            } else if (afterRoute && accepted) {
+                                ShowNewListAfterCommand();
+                            }
+                        });
+        // Counted once it went, so a retried send is not waited for twice.
+        if (run)
+            ++run->unanswered;
+    });
 }
+
+}  // namespace
+
+void SendRoute(bool afterRoute) { SendRouteSteps(afterRoute, nullptr, true); }
+
+void SendRoute(bool afterRoute, const std::shared_ptr<RouteRun>& run) { SendRouteSteps(afterRoute, run, false); }
 
 void RouteRun::Finish()
 {
@@ -263,7 +294,7 @@ void RoutePrintFile()
             // The dialog lets events run: a close begun meanwhile routes nothing.
             if (!ShowRouteDialog() || g.gRouteRec.DesignatorBlank() || Closing())
                 return;
-            SendRoute(false);
+            SendRoute(false, nullptr);
             link.gbooJobListingOfRow = false;
             return;
         }
@@ -295,7 +326,7 @@ void RoutePrintFile()
             SetRecordFields(g.gRouteRec, record);
             if (!ShowRouteDialog() || g.gRouteRec.DesignatorBlank() || Closing())
                 return;
-            SendRoute(!listing);
+            SendRoute(!listing, nullptr);
             link.gbooJobListingOfRow = false;
             return;
         }

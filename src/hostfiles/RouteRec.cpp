@@ -1,6 +1,7 @@
 #include "hostfiles/RouteRec.h"
 
 #include "hostfiles/HostFilesState.h"
+#include "errortrap/TraceFrame.h"
 #include "util/UtilState.h"
 
 #include <QByteArray>
@@ -39,10 +40,14 @@ QByteArray CleanRouteUserName(const QByteArray& name)
 
 void MoveGenericToRouteRequest()
 {
-    QByteArray& buffer = util::Util().gGenericCopy;
-    if (buffer.size() < util::kGenericCopySize)
-        buffer.append(QByteArray(util::kGenericCopySize - buffer.size(), ' '));
-    std::memcpy(buffer.data(), State().gRouteRec.Bytes().constData(), size_t(typRouteRec::kSize));
+    errortrap::TraceFrame frame(QStringLiteral("modMain"), QStringLiteral("Sub MoveGenericToRouteRequest"),
+                                QStringLiteral("()"));
+    frame.Do(1, [] {
+        QByteArray& buffer = util::Util().gGenericCopy;
+        if (buffer.size() < util::kGenericCopySize)
+            buffer.append(QByteArray(util::kGenericCopySize - buffer.size(), ' '));
+        std::memcpy(buffer.data(), State().gRouteRec.Bytes().constData(), size_t(typRouteRec::kSize));
+    });
 }
 
 QByteArray RouteMessage(const typRouteRec& record, const QByteArray& userName)

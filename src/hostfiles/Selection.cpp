@@ -7,7 +7,6 @@
 
 #include "errortrap/TraceFrame.h"
 #include "platform/controls/ZRVDataGrid.h"
-#include "platform/runtime/RuntimeError.h"
 #include "platform/runtime/Strings.h"
 
 #include <QSet>
@@ -115,16 +114,26 @@ int32_t TotalUserFilesSelected()
 {
     errortrap::TraceFrame frame(QStringLiteral("modMain"), QStringLiteral("Function TotalUserFilesSelected"),
                                 QStringLiteral("()"));
-    CommandWindow* w = Window();
-    if (!w)
-        return 0;
+    // Errors of the grid and the question window numbered 4500 and 4501 stay quiet: the
+    // result stored so far is the answer.
+    frame.Filter(4500, errortrap::ErrorFilter::ClearAndLeave).Filter(4501, errortrap::ErrorFilter::ClearAndLeave);
     int32_t result = 0;
-    try {
-        if (w->Tab() == 0 && !Widen(*w, w->Grid(0)))
-            return -1;
+    bool cancelled = false;
+    if (!frame.Do(1, [&] {
+            CommandWindow* w = Window();
+            if (w && w->Tab() == 0 && !Widen(*w, w->Grid(0))) {
+                cancelled = true;
+                result = -1;
+            }
+        }) ||
+        cancelled)
+        return result;
+    frame.Do(2, [&] {
+        // The question lets events run: the window is looked up again.
+        CommandWindow* w = Window();
         const int index = TabGridIndex();
-        if (index < 0)
-            return 0;
+        if (!w || index < 0)
+            return;
         const controls::ZRVDataGrid* grid = w->Grid(index);
         const int rows = RowTotal(grid);
         int32_t count = 0;
@@ -132,11 +141,7 @@ int32_t TotalUserFilesSelected()
             if (Counted(index, grid, r))
                 ++count;
         result = count;
-    } catch (const rt::RuntimeError& e) {
-        // Errors of the grid and the question window numbered 4500 and 4501 stay quiet.
-        if (e.Number() != 4500 && e.Number() != 4501)
-            throw;
-    }
+    });
     return result;
 }
 
@@ -144,11 +149,13 @@ void SetSelectedForPrintLine()
 {
     errortrap::TraceFrame frame(QStringLiteral("modMain"), QStringLiteral("Sub SetSelectedForPrintLine"),
                                 QStringLiteral("()"));
-    const int index = TabGridIndex();
-    if (index < 0)
-        return;
-    controls::ZRVDataGrid* grid = Window()->Grid(index);
-    Mark(grid, CurrentRow(grid));
+    frame.Do(1, [] {
+        const int index = TabGridIndex();
+        if (index < 0)
+            return;
+        controls::ZRVDataGrid* grid = Window()->Grid(index);
+        Mark(grid, CurrentRow(grid));
+    });
 }
 
 }  // namespace hostfiles

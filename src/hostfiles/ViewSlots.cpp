@@ -1,6 +1,7 @@
 #include "hostfiles/ViewSlots.h"
 
 #include "hostfiles/HostFiles.h"
+#include "errortrap/TraceFrame.h"
 #include "platform/controls/Form.h"
 #include "platform/runtime/Numbers.h"
 #include "platform/runtime/Strings.h"
@@ -60,10 +61,17 @@ ViewSlotTable& frmViewHold()
 
 int16_t GetFirstOpenSpot()
 {
-    for (int16_t slot = 1; slot <= kViewSlotCount; ++slot)
-        if (frmViewHold().IsFree(slot))
-            return slot;
-    return 0;
+    errortrap::TraceFrame frame(QStringLiteral("modMain"), QStringLiteral("Function GetFirstOpenSpot"),
+                                QStringLiteral("()"));
+    int16_t spot = 0;
+    frame.Do(1, [&] {
+        for (int16_t slot = 1; slot <= kViewSlotCount; ++slot)
+            if (frmViewHold().IsFree(slot)) {
+                spot = slot;
+                return;
+            }
+    });
+    return spot;
 }
 
 QString ViewCaption(int slot, const QString& path)

@@ -1,5 +1,6 @@
 #include "hostlink/PrintLineConverter.h"
 
+#include "errortrap/TraceFrame.h"
 #include "platform/kernel/NumberConverter.h"
 #include "platform/runtime/Numbers.h"
 #include "platform/runtime/RuntimeError.h"
@@ -35,6 +36,23 @@ void Report(const ConverterContext& ctx, const QString& text)
 }
 
 inline int Code(char c) { return static_cast<unsigned char>(c); }
+
+const QString kSource = QStringLiteral("CSocketMgr");
+
+// A print line is district data: a trace shows only its length.
+QString LineArgs(qint64 index, const QByteArray& line)
+{
+    return errortrap::TraceArgs()
+        .Value("lngIndex", static_cast<long long>(index))
+        .Typed("strLine", QByteArray::number(line.size()).append(" bytes").constData())
+        .Text();
+}
+
+// A converter's failure reaches its caller under the converter's own name.
+[[noreturn]] void RaiseAs(const rt::RuntimeError& e, const QString& source)
+{
+    throw rt::RuntimeError(e.Number(), source, e.Description());
+}
 
 bool HasTable(const QByteArray& line) { return QByteArrayView(line).contains(QByteArrayView("TABLE")); }
 
@@ -240,24 +258,9 @@ void ConvertNebu(NebuConverterState& s, const QByteArray& line, const ConverterC
     }
 }
 
-}  // namespace
-
-QByteArray ProcessWriteLineMPE(ConverterState& state, qint64 lineIndex, const QByteArray& line, const ConverterContext& ctx)
-{
-    QByteArray out;
-    ProcessWriteLineMPEInto(state, lineIndex, line, ctx, out);
-    return out;
-}
-
-QByteArray ProcessWriteLineNEBU(ConverterState& state, qint64 lineIndex, const QByteArray& line, const ConverterContext& ctx)
-{
-    QByteArray out;
-    ProcessWriteLineNEBUInto(state, lineIndex, line, ctx, out);
-    return out;
-}
-
-void ProcessWriteLineMPEInto(ConverterState& state, qint64 lineIndex, const QByteArray& line, const ConverterContext& ctx,
-                             QByteArray& out)
+// A line of each converter, inside its frame.
+void ConvertMpeLine(ConverterState& state, qint64 lineIndex, const QByteArray& line, const ConverterContext& ctx,
+                    QByteArray& out)
 {
     MpeConverterState& s = state.mpe;
     s.pageBreak = false;
@@ -282,8 +285,8 @@ void ProcessWriteLineMPEInto(ConverterState& state, qint64 lineIndex, const QByt
     s.macroSeen = HasMacro(line);
 }
 
-void ProcessWriteLineNEBUInto(ConverterState& state, qint64 lineIndex, const QByteArray& line, const ConverterContext& ctx,
-                              QByteArray& out)
+void ConvertNebuLine(ConverterState& state, qint64 lineIndex, const QByteArray& line, const ConverterContext& ctx,
+                     QByteArray& out)
 {
     NebuConverterState& s = state.nebu;
     s.pageBreak = false;
@@ -306,44 +309,112 @@ void ProcessWriteLineNEBUInto(ConverterState& state, qint64 lineIndex, const QBy
     }
 }
 
+}  // namespace
+
+QByteArray ProcessWriteLineMPE(ConverterState& state, qint64 lineIndex, const QByteArray& line, const ConverterContext& ctx)
+{
+    QByteArray out;
+    ProcessWriteLineMPEInto(state, lineIndex, line, ctx, out);
+    return out;
+}
+
+QByteArray ProcessWriteLineNEBU(ConverterState& state, qint64 lineIndex, const QByteArray& line, const ConverterContext& ctx)
+{
+    QByteArray out;
+    ProcessWriteLineNEBUInto(state, lineIndex, line, ctx, out);
+    return out;
+}
+
+void ProcessWriteLineMPEInto(ConverterState& state, qint64 lineIndex, const QByteArray& line, const ConverterContext& ctx,
+                             QByteArray& out)
+{
+    errortrap::TraceFrame frame(kSource, QStringLiteral("Sub ProcessWriteLineMPE"),
+                                [&] { return LineArgs(lineIndex, line); });
+    try {
+        ConvertMpeLine(state, lineIndex, line, ctx, out);
+    } catch (const rt::RuntimeError& e) {
+        RaiseAs(e, QStringLiteral("ProcessWriteLineMPE"));
+    }
+}
+
+
+void ProcessWriteLineNEBUInto(ConverterState& state, qint64 lineIndex, const QByteArray& line, const ConverterContext& ctx,
+                              QByteArray& out)
+{
+    errortrap::TraceFrame frame(kSource, QStringLiteral("Sub ProcessWriteLineNEBU"),
+                                [&] { return LineArgs(lineIndex, line); });
+    try {
+        ConvertNebuLine(state, lineIndex, line, ctx, out);
+    } catch (const rt::RuntimeError& e) {
+        RaiseAs(e, QStringLiteral("ProcessWriteLineNEBU"));
+    }
+}
+
+
 QByteArray GetTopMarginLines(int32_t offsetLines)
 {
-    if (offsetLines < 1 || offsetLines > 20)
-        return {};
-    return kBlankLine.repeated(offsetLines);
+    errortrap::TraceFrame frame(kSource, QStringLiteral("Function GetTopMarginLines"), QStringLiteral("()"));
+    QByteArray lines;
+    frame.Do(1, [&] {
+        if (offsetLines >= 1 && offsetLines <= 20)
+            lines = kBlankLine.repeated(offsetLines);
+    });
+    return lines;
 }
 
 void RemoveLeadingFormFeedInBuffer(util::StringBuilder& items)
 {
+    errortrap::TraceFrame frame(kSource, QStringLiteral("Sub RemoveLeadingFormFeedInBuffer"), QStringLiteral("()"));
+    // Errors are passed over: the scan goes on with the next item.
     for (int32_t i = 1; i <= items.lCount(); ++i) {
-        QByteArray item = items.Item(i);
-        bool changed = false;
         bool printable = false;
-        for (qsizetype k = 0; k < item.size(); ++k) {
-            const int c = Code(item.at(k));
-            if (c >= 32 && c <= 126) {
-                printable = true;
-                break;
+        try {
+            QByteArray item = items.Item(i);
+            bool changed = false;
+            for (qsizetype k = 0; k < item.size(); ++k) {
+                const int c = Code(item.at(k));
+                if (c >= 32 && c <= 126) {
+                    printable = true;
+                    break;
+                }
+                if (c == kFormFeed) {
+                    item.data()[k] = '\r';
+                    changed = true;
+                }
             }
-            if (c == kFormFeed) {
-                item.data()[k] = '\r';
-                changed = true;
-            }
+            if (changed)
+                items.SetItem(i, std::move(item));
+        } catch (const rt::RuntimeError&) {
         }
-        if (changed)
-            items.SetItem(i, std::move(item));
         if (printable)
             return;
     }
 }
 
+void RemoveLeadingFormFeedInBuffer(QByteArray& text)
+{
+    errortrap::TraceFrame frame(kSource, QStringLiteral("Sub RemoveLeadingFormFeedInBuffer"), QStringLiteral("()"));
+    for (qsizetype k = 0; k < text.size(); ++k) {
+        const int c = Code(text.at(k));
+        if (c >= 32 && c <= 126)
+            break;
+        if (c == kFormFeed)
+            text.data()[k] = '\r';
+    }
+}
+
 QByteArray& StripBadChars(QByteArray& strIn)
 {
-    for (qsizetype k = 0; k < strIn.size(); ++k) {
-        const int c = Code(strIn.at(k));
-        if (c < 32 || c > 126)
-            strIn.data()[k] = ' ';
-    }
+    errortrap::TraceFrame frame(kSource, QStringLiteral("Function StripBadChars"), [&] {
+        return errortrap::TraceArgs().Typed("strIn", QByteArray::number(strIn.size()).append(" bytes").constData()).Text();
+    });
+    frame.Do(1, [&] {
+        for (qsizetype k = 0; k < strIn.size(); ++k) {
+            const int c = Code(strIn.at(k));
+            if (c < 32 || c > 126)
+                strIn.data()[k] = ' ';
+        }
+    });
     return strIn;
 }
 
@@ -412,14 +483,7 @@ void RunConversionPassInto(util::StringBuilder& received, QByteArray& out, Conve
             perLine(i, count);
     }
     received.Clear();
-    // Form feeds before the first printable character become carriage returns.
-    for (qsizetype k = 0; k < out.size(); ++k) {
-        const int c = Code(out.at(k));
-        if (c >= 32 && c <= 126)
-            break;
-        if (c == kFormFeed)
-            out.data()[k] = '\r';
-    }
+    RemoveLeadingFormFeedInBuffer(out);
 }
 
 }  // namespace hostlink

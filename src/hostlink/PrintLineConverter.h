@@ -75,6 +75,8 @@ QByteArray GetTopMarginLines(int32_t offsetLines);
 
 // Form feeds before the first printable character of the items become carriage returns.
 void RemoveLeadingFormFeedInBuffer(util::StringBuilder& items);
+// The same over the one-buffer pass's text.
+void RemoveLeadingFormFeedInBuffer(QByteArray& text);
 
 // Codes below 32 or above 126 become blanks, in place; returns the text.
 QByteArray& StripBadChars(QByteArray& strIn);

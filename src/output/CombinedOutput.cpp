@@ -372,127 +372,133 @@ void PrintSelectedPDFFiles()
 {
     errortrap::TraceFrame frame(QStringLiteral("modMain"), QStringLiteral("Sub PrintSelectedPDFFiles"),
                                 QStringLiteral("()"));
-    hostfiles::CommandWindow* w = hostfiles::Window();
-    const int g = GridIndex();
-    const controls::ZRVDataGrid* grid = w && g >= 0 ? w->Grid(g) : nullptr;
-    // The files are taken from the grid before the first conversion: each one's window
-    // lets events run, and a reload may change the rows meanwhile.
-    std::vector<RowFile> files;
-    if (State().glngOutputFilesMode == 3) {
-        if (shell::MsgBox(QStringLiteral("Combine all selected files into one PDF?"), shell::YesNo,
-                          QStringLiteral("Build PDF")) == shell::ResultYes) {
-            Combined(Target::Pdf);
-            return;
+    frame.Do(1, [&] {
+        hostfiles::CommandWindow* w = hostfiles::Window();
+        const int g = GridIndex();
+        const controls::ZRVDataGrid* grid = w && g >= 0 ? w->Grid(g) : nullptr;
+        // The files are taken from the grid before the first conversion: each one's window
+        // lets events run, and a reload may change the rows meanwhile.
+        std::vector<RowFile> files;
+        if (State().glngOutputFilesMode == 3) {
+            if (shell::MsgBox(QStringLiteral("Combine all selected files into one PDF?"), shell::YesNo,
+                              QStringLiteral("Build PDF")) == shell::ResultYes) {
+                Combined(Target::Pdf);
+                return;
+            }
+            for (int r = 1; r < hostfiles::RowTotal(grid); ++r)
+                if (RowChosen(g, grid, r))
+                    files.push_back(FileOfRow(g, grid, r));
+        } else if (const int r = FirstSelectedOrCurrent(grid); r > 0) {
+            files.push_back(FileOfRow(g, grid, r));
         }
-        for (int r = 1; r < hostfiles::RowTotal(grid); ++r)
-            if (RowChosen(g, grid, r))
-                files.push_back(FileOfRow(g, grid, r));
-    } else if (const int r = FirstSelectedOrCurrent(grid); r > 0) {
-        files.push_back(FileOfRow(g, grid, r));
-    }
-    for (const RowFile& f : files) {
-        // Once the program closes no window opens and the host is told nothing.
-        if (Closing())
-            return;
-        hostfiles::Add_History_Line(QStringLiteral("Printing file: ") + f.path);
-        ToConverter(f.path);
-        if (Closing())
-            return;
-        MarkReportPrinted(f.key);
-    }
+        for (const RowFile& f : files) {
+            // Once the program closes no window opens and the host is told nothing.
+            if (Closing())
+                return;
+            hostfiles::Add_History_Line(QStringLiteral("Printing file: ") + f.path);
+            ToConverter(f.path);
+            if (Closing())
+                return;
+            MarkReportPrinted(f.key);
+        }
+    });
 }
 
 void PrintSelectedDownLoadFiles()
 {
     errortrap::TraceFrame frame(QStringLiteral("modMain"), QStringLiteral("Sub PrintSelectedDownLoadFiles"),
                                 QStringLiteral("()"));
-    Combined(Target::Download);
+    frame.Do(1, [&] {
+        Combined(Target::Download);
+    });
 }
 
 void SendFileToo(int32_t kind, int64_t hWnd)
 {
     (void)hWnd;
     errortrap::TraceFrame frame(QStringLiteral("TolqafrmMain"), QStringLiteral("Sub SendFileToo"), QString());
-    // A question before it (the job's files, combine or not) may have met the close.
-    if (Closing())
-        return;
-    if (RunActive()) {
-        shell::MsgBox(QStringLiteral("An output is already running. Please wait until it has ended."),
-                      shell::Information, QStringLiteral("Output running"));
-        return;
-    }
-    hostlink::HostLinkState& link = hostlink::HostLink();
-    hostfiles::CommandWindow* w = hostfiles::Window();
-    const int g = GridIndex();
-    State().glngOutputFilesMode = 2;
-    if (!w || g < 0)
-        return;
-    controls::ZRVDataGrid* grid = w->Grid(g);
-    const int row = hostfiles::CurrentRow(grid);
-    QByteArray key;
-    switch (g) {
-    case 0: key = "P0" + hostfiles::CellBytes(grid, row, 7); break;
-    case 1: key = hostfiles::CellBytes(grid, row, 4); break;
-    default: {
-        const QByteArray name = hostfiles::CellBytes(grid, row, g == 2 ? 10 : 9);
-        if (name.size() < 4)
+    frame.Do(1, [&] {
+        // A question before it (the job's files, combine or not) may have met the close.
+        if (Closing())
             return;
-        key = name.chopped(4);
-        break;
-    }
-    }
-    if (key.isEmpty() || (g == 0 && key.size() <= 2))
-        return;
-    link.gstrShortName = key;
-    const QString local =
-        link.gPrintFileFolder + hostfiles::Get_File_Name(rt::FromCp1252(key)) + QStringLiteral(".txt");
-    static const char* const kPending[] = {"", "Download", "Word", "Excel", "ExcelWizard", "PDF"};
-    if (kind < 1 || kind > 5)
-        return;
-    const QString pending = QLatin1String(kPending[kind]);
-    const auto clearSelection = [] {
-        if (State().hooks.clearSelection)
-            State().hooks.clearSelection();
-    };
-    if (!QFileInfo::exists(local)) {
-        // The host link finishes the hand-off when the file has arrived.
-        MarkReportPrinted(key);
-        link.gstrSendFileTo = pending;
-        hostfiles::RetrievePrintFile(0, QString());
-        link.gstrSendFileTo.clear();
-        clearSelection();
-        return;
-    }
-    link.gstrSendFileTo.clear();
-    switch (kind) {
-    case 1: hostlink::Designer().ShowReport(local); break;
-    case 5: ToConverter(local); break;
-    default: {
-        const QString copy = BuildFileName(link.gPrintFileFolder,
-                                           kind == 2 ? QStringLiteral("Word") : kind == 3 ? QStringLiteral("Excel")
-                                                                                        : QStringLiteral("ExcelW"),
-                                           kind == 2 ? QStringLiteral(".txt") : QStringLiteral(".xls"));
-        if (copy.isEmpty())
-            return;
-        const std::optional<QByteArray> text = PlainCopy(local);
-        if (!text)
-            return;
-        QString error;
-        // A new plain file beside the copy, which stays scrambled.
-        if (!rt::AtomicWriteFile(copy, *text, &error)) {
-            shell::MsgBox(QStringLiteral("The file could not be copied for ") + pending + QStringLiteral(": ") + error,
-                          shell::Critical, QStringLiteral("Output file"));
+        if (RunActive()) {
+            shell::MsgBox(QStringLiteral("An output is already running. Please wait until it has ended."),
+                          shell::Information, QStringLiteral("Output running"));
             return;
         }
-        ZRVNETUTL_Open_Excel_Word(kind == 2 ? 2 : kind == 3 ? 0 : 1, QString(), copy);
-        break;
-    }
-    }
-    // The designer and the converter let events run: the close may have begun meanwhile.
-    if (Closing())
-        return;
-    MarkReportPrinted(key);
-    clearSelection();
+        hostlink::HostLinkState& link = hostlink::HostLink();
+        hostfiles::CommandWindow* w = hostfiles::Window();
+        const int g = GridIndex();
+        State().glngOutputFilesMode = 2;
+        if (!w || g < 0)
+            return;
+        controls::ZRVDataGrid* grid = w->Grid(g);
+        const int row = hostfiles::CurrentRow(grid);
+        QByteArray key;
+        switch (g) {
+        case 0: key = "P0" + hostfiles::CellBytes(grid, row, 7); break;
+        case 1: key = hostfiles::CellBytes(grid, row, 4); break;
+        default: {
+            const QByteArray name = hostfiles::CellBytes(grid, row, g == 2 ? 10 : 9);
+            if (name.size() < 4)
+                return;
+            key = name.chopped(4);
+            break;
+        }
+        }
+        if (key.isEmpty() || (g == 0 && key.size() <= 2))
+            return;
+        link.gstrShortName = key;
+        const QString local =
+            link.gPrintFileFolder + hostfiles::Get_File_Name(rt::FromCp1252(key)) + QStringLiteral(".txt");
+        static const char* const kPending[] = {"", "Download", "Word", "Excel", "ExcelWizard", "PDF"};
+        if (kind < 1 || kind > 5)
+            return;
+        const QString pending = QLatin1String(kPending[kind]);
+        const auto clearSelection = [] {
+            if (State().hooks.clearSelection)
+                State().hooks.clearSelection();
+        };
+        if (!QFileInfo::exists(local)) {
+            // The host link finishes the hand-off when the file has arrived.
+            MarkReportPrinted(key);
+            link.gstrSendFileTo = pending;
+            hostfiles::RetrievePrintFile(0, QString());
+            link.gstrSendFileTo.clear();
+            clearSelection();
+            return;
+        }
+        link.gstrSendFileTo.clear();
+        switch (kind) {
+        case 1: hostlink::Designer().ShowReport(local); break;
+        case 5: ToConverter(local); break;
+        default: {
+            const QString copy = BuildFileName(link.gPrintFileFolder,
+                                               kind == 2 ? QStringLiteral("Word") : kind == 3 ? QStringLiteral("Excel")
+                                                                                            : QStringLiteral("ExcelW"),
+                                               kind == 2 ? QStringLiteral(".txt") : QStringLiteral(".xls"));
+            if (copy.isEmpty())
+                return;
+            const std::optional<QByteArray> text = PlainCopy(local);
+            if (!text)
+                return;
+            QString error;
+            // A new plain file beside the copy, which stays scrambled.
+            if (!rt::AtomicWriteFile(copy, *text, &error)) {
+                shell::MsgBox(QStringLiteral("The file could not be copied for ") + pending + QStringLiteral(": ") + error,
+                              shell::Critical, QStringLiteral("Output file"));
+                return;
+            }
+            ZRVNETUTL_Open_Excel_Word(kind == 2 ? 2 : kind == 3 ? 0 : 1, QString(), copy);
+            break;
+        }
+        }
+        // The designer and the converter let events run: the close may have begun meanwhile.
+        if (Closing())
+            return;
+        MarkReportPrinted(key);
+        clearSelection();
+    });
 }
 
 void MinimizeAllForms(bool minimise, int64_t hWnd)
@@ -500,21 +506,23 @@ void MinimizeAllForms(bool minimise, int64_t hWnd)
     errortrap::TraceFrame frame(QStringLiteral("modMain"), QStringLiteral("Sub MinimizeAllForms"), [&] {
         return errortrap::TraceArgs().Value("booMinimize", minimise).Value("hWnd", QString::number(hWnd)).Text();
     });
-    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
-        return;
-    for (QWidget* top : QApplication::topLevelWidgets()) {
-        if (!top->isVisible() && !top->isMinimized())
-            continue;
-        if (minimise)
-            top->showMinimized();
-        else if (top->isMinimized())
-            top->showNormal();
-        if (!minimise && hWnd > -1 && qlonglong(top->winId()) == hWnd) {
-            top->raise();
-            top->activateWindow();
+    frame.Do(1, [&] {
+        if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+            return;
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (!top->isVisible() && !top->isMinimized())
+                continue;
+            if (minimise)
+                top->showMinimized();
+            else if (top->isMinimized())
+                top->showNormal();
+            if (!minimise && hWnd > -1 && qlonglong(top->winId()) == hWnd) {
+                top->raise();
+                top->activateWindow();
+            }
         }
-    }
-    rt::DoEvents();
+        rt::DoEvents();
+    });
 }
 
 void InstallOutputPort()

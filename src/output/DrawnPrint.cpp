@@ -86,74 +86,80 @@ DrawResult PrintRTFText(printing::Printer& prn, QByteArrayView strRTF, const Dra
     errortrap::TraceFrame frame(QStringLiteral("modMain"), QStringLiteral("Sub PrintRTFText"),
                                 QStringLiteral("(prn=<Printer>, strRTF=<") + QString::number(strRTF.size()) +
                                     QStringLiteral(" bytes>)"));
-    bool printed = false;    // a line was drawn: a page break alone puts nothing on paper
-    bool breakDue = false;   // a page ended in range: the next output starts a new page
-    bool firstLine = true;   // the first line of the first printed page, dropped only when blank
-    bool closing = false;    // the close met while events ran: the document is dropped
-    const auto closed = [&] {
-        closing = closing || util::Util().gbooClosing;
-        return closing;
-    };
-    EventPacer pacer;  // events now and then while a long report is drawn
-    const PageRange range = PageRange::Read(options.fromText, options.toText);
-    try {
-        ForEachPage(strRTF, [&](const ReportPage& page) {
-            if (page.endsInFormFeed)
-                rt::DoEvents();
-            if (closed())
-                return false;
-            if (range.StopsBefore(page.number))
-                return false;
-            if (!range.Includes(page.number))
-                return true;
-            if (breakDue) {
-                prn.NewPage();
-                breakDue = false;
+    DrawResult result = DrawResult::Failed;
+    frame.Do(1, [&] {
+        result = [&]() -> DrawResult {
+            bool printed = false;    // a line was drawn: a page break alone puts nothing on paper
+            bool breakDue = false;   // a page ended in range: the next output starts a new page
+            bool firstLine = true;   // the first line of the first printed page, dropped only when blank
+            bool closing = false;    // the close met while events ran: the document is dropped
+            const auto closed = [&] {
+                closing = closing || util::Util().gbooClosing;
+                return closing;
+            };
+            EventPacer pacer;  // events now and then while a long report is drawn
+            const PageRange range = PageRange::Read(options.fromText, options.toText);
+            try {
+                ForEachPage(strRTF, [&](const ReportPage& page) {
+                    if (page.endsInFormFeed)
+                        rt::DoEvents();
+                    if (closed())
+                        return false;
+                    if (range.StopsBefore(page.number))
+                        return false;
+                    if (!range.Includes(page.number))
+                        return true;
+                    if (breakDue) {
+                        prn.NewPage();
+                        breakDue = false;
+                    }
+                    ForEachLine(page.text, [&](QByteArrayView line) {
+                        if (closing)
+                            return;
+                        if (std::exchange(firstLine, false) && Blank(line))
+                            return;
+                        prn.Print({rt::FromCp1252(line)});
+                        printed = true;
+                        pacer.Lines(1);
+                        pacer.Pump();
+                        closed();
+                    });
+                    if (closing)
+                        return false;
+                    firstLine = false;
+                    if (page.endsInFormFeed) {
+                        breakDue = true;
+                        if (options.progress)
+                            options.progress(PageProgressText(page.number));
+                    }
+                    return true;
+                });
+                if (closing) {
+                    prn.KillDoc();
+                    return DrawResult::Failed;
+                }
+                if (!printed) {
+                    prn.KillDoc();
+                    return DrawResult::NoPage;
+                }
+                if (options.stamp == 1) {
+                    prn.Print({QString()});
+                    prn.Print({rt::FromCp1252(PrintedStampText())});
+                } else if (options.stamp == 2) {
+                    prn.NewPage();
+                    prn.Print({rt::FromCp1252(PrintedStampText())});
+                }
+                prn.EndDoc();
+                return DrawResult::Printed;
+            } catch (const rt::RuntimeError&) {
+                prn.KillDoc();
+                shell::MsgBox(QStringLiteral("Error sending file to printer. (PrintRTFText)"), shell::Critical,
+                              QStringLiteral("Print file Error"));
+                return DrawResult::Failed;
             }
-            ForEachLine(page.text, [&](QByteArrayView line) {
-                if (closing)
-                    return;
-                if (std::exchange(firstLine, false) && Blank(line))
-                    return;
-                prn.Print({rt::FromCp1252(line)});
-                printed = true;
-                pacer.Lines(1);
-                pacer.Pump();
-                closed();
-            });
-            if (closing)
-                return false;
-            firstLine = false;
-            if (page.endsInFormFeed) {
-                breakDue = true;
-                if (options.progress)
-                    options.progress(PageProgressText(page.number));
-            }
-            return true;
-        });
-        if (closing) {
-            prn.KillDoc();
-            return DrawResult::Failed;
-        }
-        if (!printed) {
-            prn.KillDoc();
-            return DrawResult::NoPage;
-        }
-        if (options.stamp == 1) {
-            prn.Print({QString()});
-            prn.Print({rt::FromCp1252(PrintedStampText())});
-        } else if (options.stamp == 2) {
-            prn.NewPage();
-            prn.Print({rt::FromCp1252(PrintedStampText())});
-        }
-        prn.EndDoc();
-        return DrawResult::Printed;
-    } catch (const rt::RuntimeError&) {
-        prn.KillDoc();
-        shell::MsgBox(QStringLiteral("Error sending file to printer. (PrintRTFText)"), shell::Critical,
-                      QStringLiteral("Print file Error"));
-        return DrawResult::Failed;
-    }
+        }();
+    });
+    return result;
 }
 
 }  // namespace output

@@ -65,9 +65,17 @@ QString BuildFileNameIn(const QString& folder, const QString& FName, const QStri
     return {};
 }
 
-QString BuildFileName(const QString& /*Prefix*/, const QString& FName, const QString& FType)
+QString BuildFileName(const QString& Prefix, const QString& FName, const QString& FType)
 {
-    return BuildFileNameIn(hostlink::HostLink().gPrintFileFolder, FName, FType, [] { return rt::Now(); });
+    errortrap::TraceFrame frame(QStringLiteral("TolqafrmMain"), QStringLiteral("Function BuildFileName"), [&] {
+        return errortrap::TraceArgs().Value("Prefix", Prefix).Value("FName", FName).Value("FType", FType).Text();
+    });
+    // Leaving after an error gives no name.
+    QString name;
+    frame.Do(1, [&] {
+        name = BuildFileNameIn(hostlink::HostLink().gPrintFileFolder, FName, FType, [] { return rt::Now(); });
+    });
+    return name;
 }
 
 QString NetUtilCommandText(int kind, const QString& filefrompath, const QString& filefrom)
@@ -98,21 +106,30 @@ void ZRVNETUTL_Open_Excel_Word(int kind, const QString& filefrompath, const QStr
     errortrap::TraceFrame frame(QStringLiteral("modMain"), QStringLiteral("Sub ZRVNETUTL_Open_Excel_Word"), [&] {
         return errortrap::TraceArgs().Value("intType", kind).Value("strPath", filefrompath).Value("strFile", filefrom).Text();
     });
-    const QFileInfo program(NetUtilProgram());
-    if (!program.isFile() || !program.isExecutable()) {
-        NoProgramOpened(QStringLiteral("The net utility zrvnetutl was not found. "), filefrom);
+    QFileInfo program;
+    bool found = false;
+    if (!frame.Do(1, [&] {
+            program = QFileInfo(NetUtilProgram());
+            found = program.isFile() && program.isExecutable();
+            if (!found)
+                NoProgramOpened(QStringLiteral("The net utility zrvnetutl was not found. "), filefrom);
+        }) || !found)
         return;
-    }
     // The utility splits its line at ";" and "=": a value holding one would change the command.
-    const WordPreferences p = Preferences();
-    for (const QString& value : {filefrompath, filefrom, p.wordFontName}) {
-        if (value.contains(QLatin1Char(';')) || value.contains(QLatin1Char('='))) {
-            shell::MsgBox(QStringLiteral("The file cannot be handed to the net utility: \"") + value +
-                              QStringLiteral("\" holds \";\" or \"=\"."),
-                          shell::Exclamation, QStringLiteral("Net utility"));
-            return;
-        }
-    }
+    bool plain = true;
+    if (!frame.Do(2, [&] {
+            const WordPreferences p = Preferences();
+            for (const QString& value : {filefrompath, filefrom, p.wordFontName}) {
+                if (value.contains(QLatin1Char(';')) || value.contains(QLatin1Char('='))) {
+                    shell::MsgBox(QStringLiteral("The file cannot be handed to the net utility: \"") + value +
+                                      QStringLiteral("\" holds \";\" or \"=\"."),
+                                  shell::Exclamation, QStringLiteral("Net utility"));
+                    plain = false;
+                    return;
+                }
+            }
+        }) || !plain)
+        return;
     frame.Do(5, [&] {
         const QString command = NetUtilCommandText(kind, filefrompath, filefrom);
         // The pairs after the program's name, whole, as one argument: no shell splits them,

@@ -323,238 +323,261 @@ void CancelRun()
 void PrintPrintFile()
 {
     errortrap::TraceFrame frame(QStringLiteral("modMain"), QStringLiteral("Sub PrintPrintFile"), QStringLiteral("()"));
-    if (Refused())
-        return;
-    UnloadPrintDialog();
-    MarkCurrentReportRow();
-    hostlink::HostLink().gOutputMode = 0;
-    if (State().hooks.showPrintDialog)
-        State().hooks.showPrintDialog();
-    else
-        printing::ShowPrintDialog();
+    frame.Do(1, [&] {
+        if (Refused())
+            return;
+        UnloadPrintDialog();
+        MarkCurrentReportRow();
+        hostlink::HostLink().gOutputMode = 0;
+        if (State().hooks.showPrintDialog)
+            State().hooks.showPrintDialog();
+        else
+            printing::ShowPrintDialog();
+    });
 }
 
 void PrintPDFFile()
 {
     errortrap::TraceFrame frame(QStringLiteral("modMain"), QStringLiteral("Sub PrintPDFFile"), QStringLiteral("()"));
-    if (Refused())
-        return;
-    MarkCurrentReportRow();
-    OutputState& s = State();
-    hostlink::HostLink().gOutputMode = 1;
-    s.glngOutputFilesMode = 2;
-    const int32_t n = hostfiles::TotalUserFilesSelected();
-    if (n == -1)
-        return;
-    if (n > 1)
-        s.glngOutputFilesMode = 3;
-    if (s.glngOutputFilesMode == 2)
-        SendFileToo(5, -1);
-    else
-        ProcessPDFFiles(true);
+    frame.Do(1, [&] {
+        if (Refused())
+            return;
+        MarkCurrentReportRow();
+        OutputState& s = State();
+        hostlink::HostLink().gOutputMode = 1;
+        s.glngOutputFilesMode = 2;
+        const int32_t n = hostfiles::TotalUserFilesSelected();
+        if (n == -1)
+            return;
+        if (n > 1)
+            s.glngOutputFilesMode = 3;
+        if (s.glngOutputFilesMode == 2)
+            SendFileToo(5, -1);
+        else
+            ProcessPDFFiles(true);
+    });
 }
 
 void PrintDownLoadFile()
 {
     errortrap::TraceFrame frame(QStringLiteral("modMain"), QStringLiteral("Sub PrintDownLoadFile"), QStringLiteral("()"));
-    if (Refused())
-        return;
-    OutputState& s = State();
-    hostlink::HostLink().gOutputMode = 2;
-    s.glngOutputFilesMode = 2;
-    const int32_t n = hostfiles::TotalUserFilesSelected();
-    if (n == -1)
-        return;
-    if (n > 1)
-        s.glngOutputFilesMode = 3;
-    if (s.glngOutputFilesMode == 2 ||
-        shell::MsgBox(QStringLiteral("Combine all selected files into one Download file?"), shell::YesNo,
-                      QStringLiteral("Multiple files selected")) != shell::ResultYes) {
-        SendFileToo(1, -1);
-        return;
-    }
-    ProcessDownLoadFiles(true);
+    frame.Do(1, [&] {
+        if (Refused())
+            return;
+        OutputState& s = State();
+        hostlink::HostLink().gOutputMode = 2;
+        s.glngOutputFilesMode = 2;
+        const int32_t n = hostfiles::TotalUserFilesSelected();
+        if (n == -1)
+            return;
+        if (n > 1)
+            s.glngOutputFilesMode = 3;
+        if (s.glngOutputFilesMode == 2 ||
+            shell::MsgBox(QStringLiteral("Combine all selected files into one Download file?"), shell::YesNo,
+                          QStringLiteral("Multiple files selected")) != shell::ResultYes) {
+            SendFileToo(1, -1);
+            return;
+        }
+        ProcessDownLoadFiles(true);
+    });
 }
 
 void ProcessPrintFiles(bool booInit)
 {
     errortrap::TraceFrame frame(QStringLiteral("modMain"), QStringLiteral("Sub ProcessPrintFiles"),
                                 [&] { return errortrap::TraceArgs().Value("booInit", booInit).Text(); });
-    StartOrStep(Batch::Print, booInit, 0);
+    frame.Do(1, [&] {
+        StartOrStep(Batch::Print, booInit, 0);
+    });
 }
 
 void ProcessPDFFiles(bool booInit)
 {
     errortrap::TraceFrame frame(QStringLiteral("modMain"), QStringLiteral("Sub ProcessPDFFiles"),
                                 [&] { return errortrap::TraceArgs().Value("booInit", booInit).Text(); });
-    StartOrStep(Batch::Pdf, booInit, 1);
+    frame.Do(1, [&] {
+        StartOrStep(Batch::Pdf, booInit, 1);
+    });
 }
 
 void ProcessDownLoadFiles(bool booInit)
 {
     errortrap::TraceFrame frame(QStringLiteral("modMain"), QStringLiteral("Sub ProcessDownLoadFiles"),
                                 [&] { return errortrap::TraceArgs().Value("booInit", booInit).Text(); });
-    StartOrStep(Batch::Download, booInit, 2);
+    frame.Do(1, [&] {
+        StartOrStep(Batch::Download, booInit, 2);
+    });
 }
 
 void PrintSelectedFiles()
 {
     errortrap::TraceFrame frame(QStringLiteral("modMain"), QStringLiteral("Sub PrintSelectedFiles"), QStringLiteral("()"));
-    OutputState& s = State();
-    hostfiles::CommandWindow* w = hostfiles::Window();
-    const printing::PrintSettings settings = printing::Print().Settings;
-    if (!w)
-        return;
-    const int g = GridIndex();
-    const controls::ZRVDataGrid* grid = g >= 0 ? w->Grid(g) : nullptr;
-    // The files are taken from the grid before the first prints: events run while one
-    // prints, and a reload may change the rows meanwhile.
-    std::vector<RowFile> files;
-    if (s.glngOutputFilesMode == 3) {
-        for (int r = 1; r < RowTotal(grid); ++r)
-            if (RowChosen(g, grid, r))
-                files.push_back(FileOfRow(g, grid, r));
-    } else if (const int r = FirstSelectedOrCurrent(grid); r > 0) {
-        files.push_back(FileOfRow(g, grid, r));
-    }
-    struct Printed {
-        QByteArray key;
-        bool whole;
-    };
-    std::vector<Printed> printed;
-    for (const RowFile& file : files) {
-        // Once the program closes nothing more is printed, and the host is told nothing.
-        if (Closing())
+    // A window or control gone, or a modal window in the way of the unloading: no further
+    // file is printed, and nothing is said.
+    frame.Filter(91, errortrap::ErrorFilter::ClearAndLeave).Filter(402, errortrap::ErrorFilter::ClearAndLeave);
+    frame.Do(1, [&] {
+        OutputState& s = State();
+        hostfiles::CommandWindow* w = hostfiles::Window();
+        const printing::PrintSettings settings = printing::Print().Settings;
+        if (!w)
             return;
-        Label(QStringLiteral("Printing file: ") + file.path);
-        hostfiles::Add_History_Line(QStringLiteral("Printing file: ") + file.path);
-        bool whole = false;
-        if (!QFileInfo::exists(file.path)) {
-            hostfiles::Add_History_Line(QStringLiteral("Local copy missing, skipped: ") + file.path);
-        } else {
-            FormsDisabled disabled;
-            whole = PrintTheFile(file.path, settings);
+        const int g = GridIndex();
+        const controls::ZRVDataGrid* grid = g >= 0 ? w->Grid(g) : nullptr;
+        // The files are taken from the grid before the first prints: events run while one
+        // prints, and a reload may change the rows meanwhile.
+        std::vector<RowFile> files;
+        if (s.glngOutputFilesMode == 3) {
+            for (int r = 1; r < RowTotal(grid); ++r)
+                if (RowChosen(g, grid, r))
+                    files.push_back(FileOfRow(g, grid, r));
+        } else if (const int r = FirstSelectedOrCurrent(grid); r > 0) {
+            files.push_back(FileOfRow(g, grid, r));
         }
-        if (g == 0)
-            printed.push_back({file.key, whole});
-    }
-    for (const Printed& p : printed) {
-        // A question about one file may meet the close: nothing more goes to the host.
-        if (Closing())
-            return;
-        if (p.whole)
-            hostfiles::DeleteFileAfterPrint(p.key, settings.DeleteAfterPrint == QLatin1String("Yes"));
-        else
-            hostfiles::Add_History_Line(QStringLiteral("Not printed whole, neither deleted nor marked printed: ") +
-                                        rt::FromCp1252(p.key));
-    }
-    UnloadPrintDialog();
+        struct Printed {
+            QByteArray key;
+            bool whole;
+        };
+        std::vector<Printed> printed;
+        for (const RowFile& file : files) {
+            // Once the program closes nothing more is printed, and the host is told nothing.
+            if (Closing())
+                return;
+            Label(QStringLiteral("Printing file: ") + file.path);
+            hostfiles::Add_History_Line(QStringLiteral("Printing file: ") + file.path);
+            bool whole = false;
+            if (!QFileInfo::exists(file.path)) {
+                hostfiles::Add_History_Line(QStringLiteral("Local copy missing, skipped: ") + file.path);
+            } else {
+                FormsDisabled disabled;
+                whole = PrintTheFile(file.path, settings);
+            }
+            if (g == 0)
+                printed.push_back({file.key, whole});
+        }
+        for (const Printed& p : printed) {
+            // A question about one file may meet the close: nothing more goes to the host.
+            if (Closing())
+                return;
+            if (p.whole)
+                hostfiles::DeleteFileAfterPrint(p.key, settings.DeleteAfterPrint == QLatin1String("Yes"));
+            else
+                hostfiles::Add_History_Line(QStringLiteral("Not printed whole, neither deleted nor marked printed: ") +
+                                            rt::FromCp1252(p.key));
+        }
+        UnloadPrintDialog();
+    });
 }
 
 bool PrintTheFile(const QString& path, const printing::PrintSettings& choices)
 {
     errortrap::TraceFrame frame(QStringLiteral("modMain"), QStringLiteral("Sub PrintTheFile"),
                                 [&] { return errortrap::TraceArgs().Value("strFile", path).Text(); });
-    const double copiesValue = rt::Val(QStringView(choices.Copies));
-    const int64_t copies = choices.Copies.trimmed().isEmpty() ? 0 : int64_t(std::llround(copiesValue));
-    if (copies < 1 || copies > 99) {
-        shell::MsgBox(QStringLiteral("The number of copies must be from 1 to 99."), shell::Exclamation,
-                      QStringLiteral("Print the file"));
-        return false;
-    }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        shell::MsgBox(QStringLiteral("Unable to open print file"), shell::Critical, QStringLiteral("Print the file"));
-        return false;
-    }
-    QByteArray text = file.readAll();
-    if (file.error() != QFile::NoError) {
-        shell::MsgBox(QStringLiteral("Unable to open print file"), shell::Critical, QStringLiteral("Print the file"));
-        return false;
-    }
-    file.close();
-    // Read and unscrambled once, in memory, for all copies; the copy on disk stays as it is.
-    util::StringEncryptORDecryptSameVar(text, 2);
-
-    printing::Printer& prn = printing::CurrentPrinter();
-    const bool raw = !choices.Drawn();
-    const int32_t stamp = State().hooks.printDateTimeStamp ? State().hooks.printDateTimeStamp() : 0;
-    const auto progress = [](const QString& t) {
-        Label(t);
-        hostfiles::Add_History_Line(t);
-    };
-    bool allWhole = true;
-    bool noPage = false;  // a copy without a page: no later copy has one either
-    for (int64_t copy = 1; copy <= copies && !noPage; ++copy) {
-        rt::DoEvents();
-        if (Closing())
-            return false;
-        try {
-            prn.SetDeviceName(choices.Printer);
-        } catch (const rt::RuntimeError&) {
-            shell::MsgBox(QStringLiteral("Printer error"), shell::OKOnly);
-            return false;
-        }
-        const QString oldFont = prn.FontName();
-        const double oldSize = prn.FontSize();
-        const printing::PageOrientation oldOrientation = prn.Orientation();
-        const double oldMarginTop = prn.MarginTop();
-        const double oldMarginLeft = prn.MarginLeft();
-        // Settings the printer does not take keep its previous value.
-        try {
-            prn.SetFontName(choices.FontName);
-        } catch (const rt::RuntimeError&) {
-        }
-        try {
-            prn.SetFontSize(rt::Val(QStringView(choices.FontSize)));
-        } catch (const rt::RuntimeError&) {
-        }
-        prn.SetOrientation(choices.Orientation == QLatin1String("Portrait") ? printing::PageOrientation::Portrait
-                                                                            : printing::PageOrientation::Landscape);
-        // The dialog's margins are inches from the printable area's edges to where output starts.
-        prn.SetMarginTop(rt::Val(QStringView(choices.MarginTop)) * printing::kTwipsPerInch);
-        prn.SetMarginLeft(rt::Val(QStringView(choices.MarginLeft)) * printing::kTwipsPerInch);
-        prn.KillDoc();
-        bool whole = false;
-        bool draw = !raw;
-        if (raw) {
-            RawPrintOptions options;
-            options.formatEntry = choices.FormatText;
-            options.fromText = choices.PageFrom;
-            options.toText = choices.PageTo;
-            options.printDateTimeStamp = stamp;
-            options.formatFileLines = printing::gFormatFileLines();
-            options.formatFileReady = printing::gbooFormatFileReceived();
-            options.showProgress = progress;
-            const RawPrintOutcome outcome = PrintRTFTextRaw(prn, text, options);
-            if (outcome.result == RawPrintResult::UnknownPrinter)
+    bool result = false;
+    frame.Do(1, [&] {
+        result = [&]() -> bool {
+            const double copiesValue = rt::Val(QStringView(choices.Copies));
+            const int64_t copies = choices.Copies.trimmed().isEmpty() ? 0 : int64_t(std::llround(copiesValue));
+            if (copies < 1 || copies > 99) {
+                shell::MsgBox(QStringLiteral("The number of copies must be from 1 to 99."), shell::Exclamation,
+                              QStringLiteral("Print the file"));
                 return false;
-            draw = outcome.result == RawPrintResult::DrawInstead;
-            whole = outcome.result == RawPrintResult::Printed && outcome.reportSent;
-        }
-        if (draw) {
-            DrawOptions options;
-            options.fromText = choices.PageFrom;
-            options.toText = choices.PageTo;
-            options.stamp = stamp;
-            options.progress = progress;
-            const DrawResult result = PrintRTFText(prn, text, options);
-            whole = result == DrawResult::Printed;
-            noPage = result == DrawResult::NoPage;
-        }
-        allWhole = allWhole && whole;
-        try {
-            prn.SetFontName(oldFont);
-            prn.SetFontSize(oldSize);
-        } catch (const rt::RuntimeError&) {
-        }
-        prn.SetOrientation(oldOrientation);
-        prn.SetMarginTop(oldMarginTop);
-        prn.SetMarginLeft(oldMarginLeft);
-    }
-    if (noPage)
-        NoPageToPrint(path);
-    return allWhole;
+            }
+            QFile file(path);
+            if (!file.open(QIODevice::ReadOnly)) {
+                shell::MsgBox(QStringLiteral("Unable to open print file"), shell::Critical, QStringLiteral("Print the file"));
+                return false;
+            }
+            QByteArray text = file.readAll();
+            if (file.error() != QFile::NoError) {
+                shell::MsgBox(QStringLiteral("Unable to open print file"), shell::Critical, QStringLiteral("Print the file"));
+                return false;
+            }
+            file.close();
+            // Read and unscrambled once, in memory, for all copies; the copy on disk stays as it is.
+            util::StringEncryptORDecryptSameVar(text, 2);
+
+            printing::Printer& prn = printing::CurrentPrinter();
+            const bool raw = !choices.Drawn();
+            const int32_t stamp = State().hooks.printDateTimeStamp ? State().hooks.printDateTimeStamp() : 0;
+            const auto progress = [](const QString& t) {
+                Label(t);
+                hostfiles::Add_History_Line(t);
+            };
+            bool allWhole = true;
+            bool noPage = false;  // a copy without a page: no later copy has one either
+            for (int64_t copy = 1; copy <= copies && !noPage; ++copy) {
+                rt::DoEvents();
+                if (Closing())
+                    return false;
+                try {
+                    prn.SetDeviceName(choices.Printer);
+                } catch (const rt::RuntimeError&) {
+                    shell::MsgBox(QStringLiteral("Printer error"), shell::OKOnly);
+                    return false;
+                }
+                const QString oldFont = prn.FontName();
+                const double oldSize = prn.FontSize();
+                const printing::PageOrientation oldOrientation = prn.Orientation();
+                const double oldMarginTop = prn.MarginTop();
+                const double oldMarginLeft = prn.MarginLeft();
+                // Settings the printer does not take keep its previous value.
+                try {
+                    prn.SetFontName(choices.FontName);
+                } catch (const rt::RuntimeError&) {
+                }
+                try {
+                    prn.SetFontSize(rt::Val(QStringView(choices.FontSize)));
+                } catch (const rt::RuntimeError&) {
+                }
+                prn.SetOrientation(choices.Orientation == QLatin1String("Portrait") ? printing::PageOrientation::Portrait
+                                                                                    : printing::PageOrientation::Landscape);
+                // The dialog's margins are inches from the printable area's edges to where output starts.
+                prn.SetMarginTop(rt::Val(QStringView(choices.MarginTop)) * printing::kTwipsPerInch);
+                prn.SetMarginLeft(rt::Val(QStringView(choices.MarginLeft)) * printing::kTwipsPerInch);
+                prn.KillDoc();
+                bool whole = false;
+                bool draw = !raw;
+                if (raw) {
+                    RawPrintOptions options;
+                    options.formatEntry = choices.FormatText;
+                    options.fromText = choices.PageFrom;
+                    options.toText = choices.PageTo;
+                    options.printDateTimeStamp = stamp;
+                    options.formatFileLines = printing::gFormatFileLines();
+                    options.formatFileReady = printing::gbooFormatFileReceived();
+                    options.showProgress = progress;
+                    const RawPrintOutcome outcome = PrintRTFTextRaw(prn, text, options);
+                    if (outcome.result == RawPrintResult::UnknownPrinter)
+                        return false;
+                    draw = outcome.result == RawPrintResult::DrawInstead;
+                    whole = outcome.result == RawPrintResult::Printed && outcome.reportSent;
+                }
+                if (draw) {
+                    DrawOptions options;
+                    options.fromText = choices.PageFrom;
+                    options.toText = choices.PageTo;
+                    options.stamp = stamp;
+                    options.progress = progress;
+                    const DrawResult result = PrintRTFText(prn, text, options);
+                    whole = result == DrawResult::Printed;
+                    noPage = result == DrawResult::NoPage;
+                }
+                allWhole = allWhole && whole;
+                try {
+                    prn.SetFontName(oldFont);
+                    prn.SetFontSize(oldSize);
+                } catch (const rt::RuntimeError&) {
+                }
+                prn.SetOrientation(oldOrientation);
+                prn.SetMarginTop(oldMarginTop);
+                prn.SetMarginLeft(oldMarginLeft);
+            }
+            if (noPage)
+                NoPageToPrint(path);
+            return allWhole;
+        }();
+    });
+    return result;
 }
 
 }  // namespace output

@@ -212,11 +212,17 @@ bool SendFormatFile(printing::Spooler& lhPrinter, bool booStartOfFile, const std
     errortrap::TraceFrame frame(QStringLiteral("modMain"), QStringLiteral("Sub SendFormatFile"), [&] {
         return errortrap::TraceArgs().Typed("lhPrinter", "Long").Value("booStartOfFile", booStartOfFile).Text();
     });
-    for (const QByteArray& payload : FormatFilePayloads(formatFileLines, booStartOfFile)) {
-        if (!lhPrinter.Write(payload))
-            return false;
-    }
-    return true;
+    bool result = false;
+    frame.Do(1, [&] {
+        result = [&]() -> bool {
+            for (const QByteArray& payload : FormatFilePayloads(formatFileLines, booStartOfFile)) {
+                if (!lhPrinter.Write(payload))
+                    return false;
+            }
+            return true;
+        }();
+    });
+    return result;
 }
 
 // ---- One raw copy ------------------------------------------------------------------------
@@ -234,119 +240,125 @@ RawPrintOutcome PrintRTFTextRawOn(const QString& deviceName, const QByteArray& s
             .Value("strRTF", QStringLiteral("<%1 bytes>").arg(strRTF.size()))
             .Text();
     });
-    const bool rawEntry = options.formatEntry == QLatin1String(kRawEntry);
-    const bool specialForm = options.formatEntry == QLatin1String(kSpecialFormEntry);
-    RawPrintOutcome outcome;
-    if (!rawEntry && !specialForm && !options.formatFileReady) {
-        outcome.result = RawPrintResult::DrawInstead;
-        return outcome;
-    }
-
-    printing::Spooler& spooler = printing::CurrentSpooler();
-    switch (spooler.Open(deviceName)) {
-    case printing::OpenResult::Opened:
-        break;
-    case printing::OpenResult::NoSuchPrinter:
-        shell::MsgBox(QStringLiteral("The Printer Name you typed wasn't recognized."), shell::OKOnly);
-        outcome.result = RawPrintResult::UnknownPrinter;
-        return outcome;
-    case printing::OpenResult::Failed:
-        spooler.Close();
-        ShowSendError();
-        outcome.result = RawPrintResult::Failed;
-        return outcome;
-    }
-
-    RawDocument document(spooler);
-    const auto fail = [&] {
-        const RawPrintOutcome failed = Failed(document);
-        ShowSendError();
-        return failed;
-    };
-    if (!document.Start())
-        return fail();
-
-    if (specialForm) {
-        // One write, no pages, range, stamp or sequences.
-        if (!document.Write(strRTF) || !document.End())
-            return fail();
-        outcome.result = RawPrintResult::Printed;
-        outcome.bytes = document.Bytes();
-        outcome.reportSent = !strRTF.isEmpty();
-        return outcome;
-    }
-
-    if (!rawEntry && !document.WriteFormatFile(true, options.formatFileLines))
-        return fail();
-
-    const QByteArrayView text(strRTF);
-    const PageRange range = PageRange::Read(options.fromText, options.toText);
-    const auto progress = [&](int64_t n) {
-        const QString line = PageProgressText(n);
-        if (options.showProgress)
-            options.showProgress(line);
-        hostfiles::Add_History_Line(line);
-    };
-    EventPacer pacer;
-    int64_t n = PageCounterStart(text);
-    bool sent = false;
-    qsizetype position = 0;
-    for (;;) {
-        const qsizetype ff = text.indexOf(kFF, position);
-        if (ff < 0) {
-            // The last page: no page break, no form feed, no progress text after it.
-            ++n;
-            if (position < text.size() && range.Includes(n)) {
-                if (!SendPage(document, text.sliced(position), pacer))
-                    return fail();
-                sent = true;
+    RawPrintOutcome result{};
+    frame.Do(1, [&] {
+        result = [&]() -> RawPrintOutcome {
+            const bool rawEntry = options.formatEntry == QLatin1String(kRawEntry);
+            const bool specialForm = options.formatEntry == QLatin1String(kSpecialFormEntry);
+            RawPrintOutcome outcome;
+            if (!rawEntry && !specialForm && !options.formatFileReady) {
+                outcome.result = RawPrintResult::DrawInstead;
+                return outcome;
             }
-            break;
-        }
-        if (ff > 0) {
-            ++n;
-            pacer.Pump();
-            // The close met while events ran: the job is withdrawn, nothing more is sent.
-            if (Closing())
-                return Failed(document);
-            if (range.StopsBefore(n))
-                break;
-            if (range.Includes(n)) {
-                if (!SendPage(document, text.sliced(position, ff - position), pacer) || !document.NextPage())
-                    return fail();
-                sent = true;
-                progress(n);
-            }
-        }
-        // A form feed that begins the text counts no page and sends nothing.
-        pacer.Pump();
-        if (Closing())
-            return Failed(document);
-        position = ff + 1;
-        for (int skipped = 0; skipped < 2 && position < text.size(); ++skipped) {
-            if (text[position] != kCR && text[position] != kLF)
-                break;
-            ++position;
-        }
-    }
 
-    if (sent) {
-        if (options.printDateTimeStamp == 1) {
-            if (!document.Write(QByteArrayLiteral("\r\n") + PrintedStampText()))
+            printing::Spooler& spooler = printing::CurrentSpooler();
+            switch (spooler.Open(deviceName)) {
+            case printing::OpenResult::Opened:
+                break;
+            case printing::OpenResult::NoSuchPrinter:
+                shell::MsgBox(QStringLiteral("The Printer Name you typed wasn't recognized."), shell::OKOnly);
+                outcome.result = RawPrintResult::UnknownPrinter;
+                return outcome;
+            case printing::OpenResult::Failed:
+                spooler.Close();
+                ShowSendError();
+                outcome.result = RawPrintResult::Failed;
+                return outcome;
+            }
+
+            RawDocument document(spooler);
+            const auto fail = [&] {
+                const RawPrintOutcome failed = Failed(document);
+                ShowSendError();
+                return failed;
+            };
+            if (!document.Start())
                 return fail();
-        } else if (options.printDateTimeStamp == 2) {
-            if (!document.NextPage() || !document.Write(QByteArrayLiteral("\r\n") + PrintedStampText()))
+
+            if (specialForm) {
+                // One write, no pages, range, stamp or sequences.
+                if (!document.Write(strRTF) || !document.End())
+                    return fail();
+                outcome.result = RawPrintResult::Printed;
+                outcome.bytes = document.Bytes();
+                outcome.reportSent = !strRTF.isEmpty();
+                return outcome;
+            }
+
+            if (!rawEntry && !document.WriteFormatFile(true, options.formatFileLines))
                 return fail();
-        }
-    }
-    if (!rawEntry && !document.WriteFormatFile(false, options.formatFileLines))
-        return fail();
-    if (!document.End())
-        return fail();
-    outcome.result = RawPrintResult::Printed;
-    outcome.bytes = document.Bytes();
-    outcome.reportSent = sent;
-    return outcome;
+
+            const QByteArrayView text(strRTF);
+            const PageRange range = PageRange::Read(options.fromText, options.toText);
+            const auto progress = [&](int64_t n) {
+                const QString line = PageProgressText(n);
+                if (options.showProgress)
+                    options.showProgress(line);
+                hostfiles::Add_History_Line(line);
+            };
+            EventPacer pacer;
+            int64_t n = PageCounterStart(text);
+            bool sent = false;
+            qsizetype position = 0;
+            for (;;) {
+                const qsizetype ff = text.indexOf(kFF, position);
+                if (ff < 0) {
+                    // The last page: no page break, no form feed, no progress text after it.
+                    ++n;
+                    if (position < text.size() && range.Includes(n)) {
+                        if (!SendPage(document, text.sliced(position), pacer))
+                            return fail();
+                        sent = true;
+                    }
+                    break;
+                }
+                if (ff > 0) {
+                    ++n;
+                    pacer.Pump();
+                    // The close met while events ran: the job is withdrawn, nothing more is sent.
+                    if (Closing())
+                        return Failed(document);
+                    if (range.StopsBefore(n))
+                        break;
+                    if (range.Includes(n)) {
+                        if (!SendPage(document, text.sliced(position, ff - position), pacer) || !document.NextPage())
+                            return fail();
+                        sent = true;
+                        progress(n);
+                    }
+                }
+                // A form feed that begins the text counts no page and sends nothing.
+                pacer.Pump();
+                if (Closing())
+                    return Failed(document);
+                position = ff + 1;
+                for (int skipped = 0; skipped < 2 && position < text.size(); ++skipped) {
+                    if (text[position] != kCR && text[position] != kLF)
+                        break;
+                    ++position;
+                }
+            }
+
+            if (sent) {
+                if (options.printDateTimeStamp == 1) {
+                    if (!document.Write(QByteArrayLiteral("\r\n") + PrintedStampText()))
+                        return fail();
+                } else if (options.printDateTimeStamp == 2) {
+                    if (!document.NextPage() || !document.Write(QByteArrayLiteral("\r\n") + PrintedStampText()))
+                        return fail();
+                }
+            }
+            if (!rawEntry && !document.WriteFormatFile(false, options.formatFileLines))
+                return fail();
+            if (!document.End())
+                return fail();
+            outcome.result = RawPrintResult::Printed;
+            outcome.bytes = document.Bytes();
+            outcome.reportSent = sent;
+            return outcome;
+        }();
+    });
+    return result;
 }
 
 }  // namespace output

@@ -79,7 +79,7 @@ frmOrder::frmOrder() : controls::Form(QStringLiteral("frmOrder"))
     layout->addWidget(sbrMain0_);
     lstOrder_ = new controls::PlainListBox(controls::PlainListBox::Selection::Single, false, this);
     lstOrder_->setObjectName(QStringLiteral("lstOrder"));
-    connect(lstOrder_, &controls::PlainListBox::Click, this, [this] { lstOrder_ItemSelected(); });
+    connect(lstOrder_, &controls::PlainListBox::Click, this, [this] { lstOrder_ItemSelected(Selected(), true); });
     layout->addWidget(lstOrder_, 1);
     sbrMain1_ = new controls::StatusBar(QStringLiteral("sbrMain(1)"), this);
     layout->addWidget(sbrMain1_);
@@ -88,13 +88,40 @@ frmOrder::frmOrder() : controls::Form(QStringLiteral("frmOrder"))
 void frmOrder::Form_Load()
 {
     errortrap::TraceFrame frame(kSource, QStringLiteral("Sub Form_Load"), QStringLiteral("()"));
-    MoveTwips(TwipsLeft(), TwipsTop(), 9000, 4000);
-    frame.Do(1, [&] {
-        ui::SetAboutPictures(QStringLiteral("ZRVTOLQA"));
-        QString icon = QStringLiteral("ZRVTOLQA");
-        const QPixmap windowIcon = ui::GetStdResPicture(icon, true, hWnd(), 1, false, 16, 16);
-        if (!windowIcon.isNull())
-            setWindowIcon(QIcon(windowIcon));
+    if (!frame.Do(1, [&] { MoveTwips(TwipsLeft(), TwipsTop(), 9000, 4000); }))
+        return;
+    if (!frame.Do(2, [&] { InitializeIcons(); }))
+        return;
+    if (!frame.Do(3, [&] {
+            ui::StatusBarDualSetup(sbrMain0_, sbrMain1_, true, true, true, false, true, true, false);
+        }))
+        return;
+    if (!frame.Do(4, [&] {
+            if (QScreen* screen = this->screen()) {
+                const QRect area = screen->availableGeometry();
+                move(area.center() - rect().center());
+            }
+        }))
+        return;
+    frame.Do(5, [&] {
+        buttons_[1]->setEnabled(false);
+        buttons_[2]->setEnabled(false);
+    });
+}
+
+void frmOrder::InitializeIcons()
+{
+    errortrap::TraceFrame frame(kSource, QStringLiteral("Sub InitializeIcons"), QStringLiteral("()"));
+    if (!frame.Do(1, [&] { ui::SetAboutPictures(QStringLiteral("ZRVTOLQA")); }))
+        return;
+    if (!frame.Do(2, [&] {
+            QString icon = QStringLiteral("ZRVTOLQA");
+            const QPixmap windowIcon = ui::GetStdResPicture(icon, true, hWnd(), 1, false, 16, 16);
+            if (!windowIcon.isNull())
+                setWindowIcon(QIcon(windowIcon));
+        }))
+        return;
+    frame.Do(3, [&] {
         for (int i = 0; i < 4; ++i) {
             QString name = QLatin1String(kButtons[i].picture);
             QString disabled = name;
@@ -105,13 +132,6 @@ void frmOrder::Form_Load()
             buttons_[i]->setIcon(picture);
         }
     });
-    frame.Do(2, [&] { ui::StatusBarDualSetup(sbrMain0_, sbrMain1_, true, true, true, false, true, true, false); });
-    if (QScreen* screen = this->screen()) {
-        const QRect area = screen->availableGeometry();
-        move(area.center() - rect().center());
-    }
-    buttons_[1]->setEnabled(false);
-    buttons_[2]->setEnabled(false);
 }
 
 void frmOrder::Form_Unload(int& Cancel)
@@ -121,18 +141,29 @@ void frmOrder::Form_Unload(int& Cancel)
     if (util::Util().gbooClosing)
         return;
     // Closing is leaving without an order: the list empties and the window stays for reuse.
-    lstOrder_->Clear();
-    Cancel = 1;
-    Hide();
+    frame.Do(1, [&] {
+        lstOrder_->Clear();
+        Cancel = 1;
+        Hide();
+    });
 }
 
 void frmOrder::resizeEvent(QResizeEvent* event)
 {
     controls::Form::resizeEvent(event);
-    if (isMinimized() || isMaximized())
-        return;
-    if (TwipsWidth() < 3000 || TwipsHeight() < 3000)
-        MoveTwips(TwipsLeft(), TwipsTop(), std::max(3000, TwipsWidth()), std::max(3000, TwipsHeight()));
+    Form_Resize();
+}
+
+void frmOrder::Form_Resize()
+{
+    errortrap::TraceFrame frame(kSource, QStringLiteral("Sub Form_Resize"), QStringLiteral("()"));
+    // The list fills the room between the status bars by the window's layout.
+    frame.Do(1, [&] {
+        if (isMinimized() || isMaximized())
+            return;
+        if (TwipsWidth() < 3000 || TwipsHeight() < 3000)
+            MoveTwips(TwipsLeft(), TwipsTop(), std::max(3000, TwipsWidth()), std::max(3000, TwipsHeight()));
+    });
 }
 
 int frmOrder::ListCount() const { return lstOrder_->ListCount(); }
@@ -166,12 +197,18 @@ void frmOrder::SetEntries(const QStringList& entries)
         lstOrder_->AddItem(e);
 }
 
-void frmOrder::lstOrder_ItemSelected()
+void frmOrder::lstOrder_ItemSelected(int ItemIndex, bool UserGenerated)
 {
-    errortrap::TraceFrame frame(kSource, QStringLiteral("Sub lstOrder_ItemSelected"), QStringLiteral("()"));
-    const int p = Selected();
-    buttons_[1]->setEnabled(p != 1);
-    buttons_[2]->setEnabled(p != ListCount());
+    errortrap::TraceFrame frame(kSource, QStringLiteral("Sub lstOrder_ItemSelected"), [&] {
+        return errortrap::TraceArgs().Value("ItemIndex", ItemIndex).Value("UserGenerated", UserGenerated).Text();
+    });
+    // No toolbar, or no button at that place: nothing to set.
+    frame.Filter(91, errortrap::ErrorFilter::ClearAndLeave).Filter(35600, errortrap::ErrorFilter::ClearAndLeave);
+    frame.Do(1, [&] {
+        const int p = Selected();
+        buttons_[1]->setEnabled(p != 1);
+        buttons_[2]->setEnabled(p != ListCount());
+    });
 }
 
 void frmOrder::Move(int by)
@@ -185,46 +222,54 @@ void frmOrder::Move(int by)
     entries.swapItemsAt(p - 1, p - 1 + by);
     SetEntries(entries);
     SetSelected(p + by);
-    lstOrder_ItemSelected();
+    lstOrder_ItemSelected(p + by - 1, false);
 }
 
 void frmOrder::mnuMoveUp_Click()
 {
     errortrap::TraceFrame frame(kSource, QStringLiteral("Sub mnuMoveUp_Click"), QStringLiteral("()"));
-    Move(-1);
+    frame.Do(1, [&] { Move(-1); });
 }
 
 void frmOrder::mnuMoveDown_Click()
 {
     errortrap::TraceFrame frame(kSource, QStringLiteral("Sub mnuMoveDown_Click"), QStringLiteral("()"));
-    Move(1);
+    frame.Do(1, [&] { Move(1); });
 }
 
 void frmOrder::mnuSort_Click()
 {
     errortrap::TraceFrame frame(kSource, QStringLiteral("Sub mnuSort_Click"), QStringLiteral("()"));
     QStringList entries = Entries();
-    // By character code, case-sensitive, digits not read as numbers.
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](const QString& a, const QString& b) { return QStringView(a).compare(b, Qt::CaseSensitive) < 0; });
-    SetEntries(entries);
-    if (!entries.isEmpty()) {
-        SetSelected(1);
-        lstOrder_ItemSelected();
-    }
+    if (!frame.Do(1, [&] {
+            // By character code, case-sensitive, digits not read as numbers.
+            std::stable_sort(entries.begin(), entries.end(), [](const QString& a, const QString& b) {
+                return QStringView(a).compare(b, Qt::CaseSensitive) < 0;
+            });
+        }))
+        return;
+    if (!frame.Do(2, [&] { SetEntries(entries); }))
+        return;
+    frame.Do(3, [&] {
+        if (!entries.isEmpty()) {
+            SetSelected(1);
+            lstOrder_ItemSelected(0, false);
+        }
+    });
 }
 
 void frmOrder::mnuProcess_Click()
 {
     errortrap::TraceFrame frame(kSource, QStringLiteral("Sub mnuProcess_Click"), QStringLiteral("()"));
-    Hide();
+    frame.Do(1, [&] { Hide(); });
 }
 
 void frmOrder::mnuExit_Click()
 {
     errortrap::TraceFrame frame(kSource, QStringLiteral("Sub mnuExit_Click"), QStringLiteral("()"));
-    lstOrder_->Clear();
-    Hide();
+    if (!frame.Do(1, [&] { lstOrder_->Clear(); }))
+        return;
+    frame.Do(2, [&] { Hide(); });
 }
 
 void frmOrder::tbMain_ButtonClick(int position)
@@ -233,15 +278,20 @@ void frmOrder::tbMain_ButtonClick(int position)
                                 QStringLiteral("(Button=<MSComctlLib.Button>)"));
     if (inToolbarClick_)
         return;
+    struct Guard {
+        bool& flag;
+        ~Guard() { flag = false; }
+    } guard{inToolbarClick_};
     inToolbarClick_ = true;
-    switch (position) {
-    case 1: mnuProcess_Click(); break;
-    case 2: mnuMoveUp_Click(); break;
-    case 3: mnuMoveDown_Click(); break;
-    case 4: mnuSort_Click(); break;
-    default: break;
-    }
-    inToolbarClick_ = false;
+    frame.Do(1, [&] {
+        switch (position) {
+        case 1: mnuProcess_Click(); break;
+        case 2: mnuMoveUp_Click(); break;
+        case 3: mnuMoveDown_Click(); break;
+        case 4: mnuSort_Click(); break;
+        default: break;
+        }
+    });
 }
 
 frmOrder& OrderDialog()

@@ -40,7 +40,8 @@ public:
     void mnuExit_Click();
     // Button positions 1 to 4: process, move up, move down, sort.
     void tbMain_ButtonClick(int position);
-    void lstOrder_ItemSelected();
+    // The move buttons' states for the selected entry; the two arguments are only traced.
+    void lstOrder_ItemSelected(int ItemIndex = 0, bool UserGenerated = false);
 
 protected:
     void Form_Load() override;
@@ -49,7 +50,8 @@ protected:
 
 private:
     void Move(int by);
-    void Layout();
+    void InitializeIcons();
+    void Form_Resize();
 
     QMenuBar* menuBar_ = nullptr;
     controls::ToolBar* tbMain_ = nullptr;

@@ -1,5 +1,6 @@
 #include "pdf/Text2PdfRun.h"
 
+#include "errortrap/TraceFrame.h"
 #include "platform/runtime/Clock.h"
 #include "platform/runtime/Numbers.h"
 #include "platform/runtime/RuntimeError.h"
@@ -24,6 +25,7 @@
 #include <new>
 #include <optional>
 #include <system_error>
+#include <utility>
 
 namespace pdf {
 
@@ -47,6 +49,8 @@ constexpr int64_t kGlyphWidthThousandths = 600;
         text += QStringLiteral(" (") + detail + QLatin1Char(')');
     throw rt::RuntimeError(number, QStringLiteral("Text2PDF"), text);
 }
+
+const QString kWindow = QStringLiteral("frmText2PDF");
 
 // The characters a long line may be broken after.
 constexpr std::array<bool, 256> kBreakCharacters = [] {
@@ -195,6 +199,39 @@ Text2PdfRun::Text2PdfRun() = default;
 
 Text2PdfRun::~Text2PdfRun() = default;
 
+// One step of a writer procedure under its frame: the error dialog's answer retries it, goes
+// on with the next step or ends the program. A retried step starts from where it began, so
+// no line goes out twice. Leaving the procedure leaves the document unfinished, so the run
+// fails after the dialog and says so itself.
+template <class Body>
+void Text2PdfRun::Step(errortrap::TraceFrame& frame, int32_t line, Body&& body)
+{
+    const int64_t bytes = lngBytesWritten;
+    const qsizetype buffered = strOutBuffer.size();
+    const int64_t flushed = lngBytesFlushed_;
+    const int64_t objects = lngObjectCount;
+    const int64_t pages = lngPageCount;
+    const int64_t lineOnPage = lngLineOnPage;
+    bool again = false;
+    std::optional<rt::RuntimeError> failed;
+    if (!frame.Do(line, [&] {
+            if (std::exchange(again, true) && lngBytesFlushed_ == flushed) {
+                lngBytesWritten = bytes;
+                strOutBuffer.truncate(buffered);
+                lngObjectCount = objects;
+                lngPageCount = pages;
+                lngLineOnPage = lineOnPage;
+            }
+            try {
+                body();
+            } catch (const rt::RuntimeError& e) {
+                failed = e;
+                throw;
+            }
+        }))
+        throw *failed;
+}
+
 // ---- the run and its layout
 
 int32_t Text2PdfRun::BuildPDF(const QString& filename, const QString& outputfile, const QString& TextAuthor,
@@ -226,12 +263,19 @@ int32_t Text2PdfRun::BuildPDF(const QString& filename, const QString& outputfile
         strTitle = TextTitle;
         strInputFile = filename;
         strOutputFile = outputfile;
+        // A layout the error dialog let through unfinished makes no document.
+        if (curFontSize <= 0 || curLeading <= 0 || lngFlowLinesPerPage < 1 || lngFlowCharsPerLine < 2)
+            rt::Raise(kDivisionByZero);
         // A file left by a run that failed is never written into.
         DiscardOutput();
         WriteStart();
         WriteHead();
         WritePages();
         EndPDF();
+        // What a step the error dialog skipped left unwritten goes out now: a file that was
+        // never written fails the run instead of passing for made.
+        if (!strOutBuffer.isEmpty() || !outFile_)
+            Flush();
         CloseOutput();
         if (progress_)
             progress_->SetInfo(QString());
@@ -247,48 +291,69 @@ void Text2PdfRun::CalculatePageVariables(const QByteArray& FontName, const QByte
                                          float pwidth, float pheight, double dblVerticalSpacing,
                                          double dblLeftMargin, double dblTopMargin)
 {
-    lngPageHeight = rt::CLng(static_cast<double>(pheight) * 72.0);
-    lngPageWidth = rt::CLng(static_cast<double>(pwidth) * 72.0);
-    lngLeftMargin = rt::CLng(dblLeftMargin * 72.0);
-    lngTopMargin = rt::CLng(dblTopMargin * 72.0);
-    strBaseFont = FontName == "Courier New" ? QByteArray("CourierNew") : FontName;
-    const double size = rt::Val(FontSize);
-    curFontSize = ToFixed4(size);
-    curLeading = ToFixed4(size * dblVerticalSpacing);
-    lngRotation = Rotation;
-    if (curLeading == 0 || curFontSize == 0)
-        rt::Raise(kDivisionByZero);
-    if (curLeading < 0 || curFontSize < 0)
-        rt::Raise(kInvalidArgument);
+    errortrap::TraceFrame frame(kWindow, QStringLiteral("Sub CalculatePageVariables"), [&] {
+        return errortrap::TraceArgs()
+            .Value("FontName", QString::fromLatin1(FontName))
+            .Value("FontSize", QString::fromLatin1(FontSize))
+            .Value("Rotation", Rotation)
+            .Value("pwidth", static_cast<double>(pwidth))
+            .Value("pheight", static_cast<double>(pheight))
+            .Value("dblVerticalSpacing", dblVerticalSpacing)
+            .Value("dblLeftMargin", dblLeftMargin)
+            .Value("dblTopMargin", dblTopMargin)
+            .Text();
+    });
+    Step(frame, 10, [&] {
+        // Nothing of an earlier layout stays for a step that fails here.
+        curFontSize = 0;
+        curLeading = 0;
+        lngFlowLinesPerPage = 0;
+        lngFlowCharsPerLine = 0;
+        lngPageHeight = rt::CLng(static_cast<double>(pheight) * 72.0);
+        lngPageWidth = rt::CLng(static_cast<double>(pwidth) * 72.0);
+        lngLeftMargin = rt::CLng(dblLeftMargin * 72.0);
+        lngTopMargin = rt::CLng(dblTopMargin * 72.0);
+        strBaseFont = FontName == "Courier New" ? QByteArray("CourierNew") : FontName;
+        const double size = rt::Val(FontSize);
+        curFontSize = ToFixed4(size);
+        curLeading = ToFixed4(size * dblVerticalSpacing);
+        lngRotation = Rotation;
+        if (curLeading == 0 || curFontSize == 0)
+            rt::Raise(kDivisionByZero);
+        if (curLeading < 0 || curFontSize < 0)
+            rt::Raise(kInvalidArgument);
 
-    // Both divisions work on whole ten-thousandths, so an exact half stays exact.
-    lngLinesPerPage = rt::CLng(static_cast<double>(lngPageHeight - 72) * 10000.0 / static_cast<double>(curLeading));
-    const QByteArray font = FontName.toLower();
-    if (font == "arial") {
-        lngCharsPerLine = rt::CLng(static_cast<double>(int64_t{lngPageWidth} * 2) * 10000.0 /
-                                   static_cast<double>(curFontSize));
-    } else {
-        const double factor = font == "courier new" || font == "couriernew" ? 1.5 : 2.2;
-        lngCharsPerLine = rt::CLng(lngPageWidth * factor * 10000.0 / static_cast<double>(curFontSize));
-    }
+        // Both divisions work on whole ten-thousandths, so an exact half stays exact.
+        lngLinesPerPage = rt::CLng(static_cast<double>(lngPageHeight - 72) * 10000.0 / static_cast<double>(curLeading));
+        const QByteArray font = FontName.toLower();
+        if (font == "arial") {
+            lngCharsPerLine = rt::CLng(static_cast<double>(int64_t{lngPageWidth} * 2) * 10000.0 /
+                                       static_cast<double>(curFontSize));
+        } else {
+            const double factor = font == "courier new" || font == "couriernew" ? 1.5 : 2.2;
+            lngCharsPerLine = rt::CLng(lngPageWidth * factor * 10000.0 / static_cast<double>(curFontSize));
+        }
 
-    dblPageNumberX = lngPageWidth / 2.0;
-    lngPageNumberY = 25;
+        dblPageNumberX = lngPageWidth / 2.0;
+        lngPageNumberY = 25;
 
-    // No baseline below the page number's, no character past the page's right edge.
-    const int64_t height = int64_t{lngPageHeight} - lngTopMargin - lngPageNumberY;
-    const int64_t linesThatFit = height > 0 ? height * 10000 / curLeading : 0;
-    lngFlowLinesPerPage = static_cast<int32_t>(std::max<int64_t>(1, std::min<int64_t>(lngLinesPerPage, linesThatFit)));
-    const int64_t width = int64_t{lngPageWidth} - lngLeftMargin;
-    const int64_t charsThatFit = width > 0 ? width * 10000 * 1000 / (kGlyphWidthThousandths * curFontSize) : 0;
-    lngFlowCharsPerLine = static_cast<int32_t>(std::max<int64_t>(2, std::min<int64_t>(lngCharsPerLine, charsThatFit)));
+        // No baseline below the page number's, no character past the page's right edge.
+        const int64_t height = int64_t{lngPageHeight} - lngTopMargin - lngPageNumberY;
+        const int64_t linesThatFit = height > 0 ? height * 10000 / curLeading : 0;
+        lngFlowLinesPerPage = static_cast<int32_t>(std::max<int64_t>(1, std::min<int64_t>(lngLinesPerPage, linesThatFit)));
+        const int64_t width = int64_t{lngPageWidth} - lngLeftMargin;
+        const int64_t charsThatFit = width > 0 ? width * 10000 * 1000 / (kGlyphWidthThousandths * curFontSize) : 0;
+        lngFlowCharsPerLine = static_cast<int32_t>(std::max<int64_t>(2, std::min<int64_t>(lngCharsPerLine, charsThatFit)));
+    });
 
-    lngObjectCount = 0;
-    lngPageCount = 0;
-    lngBytesWritten = 0;
-    strOutBuffer.truncate(0);
-    lngObjectOffsets.assign(1, 0);
-    lngPageObjects.assign(1, 0);
+    Step(frame, 20, [&] {
+        lngObjectCount = 0;
+        lngPageCount = 0;
+        lngBytesWritten = 0;
+        strOutBuffer.truncate(0);
+        lngObjectOffsets.assign(1, 0);
+        lngPageObjects.assign(1, 0);
+    });
 }
 
 int32_t Text2PdfRun::PageRotation(int32_t degrees)
@@ -345,6 +410,7 @@ void Text2PdfRun::Flush()
     }
     if (outFile_->write(strOutBuffer) != strOutBuffer.size())
         RaiseWith(kDeviceIO, outFile_->errorString());
+    lngBytesFlushed_ += strOutBuffer.size();
     strOutBuffer.truncate(0);
 }
 
@@ -375,98 +441,116 @@ void Text2PdfRun::SetObjectOffset(int64_t object, int64_t offset)
 
 void Text2PdfRun::WriteStart()
 {
-    WritePDF("%PDF-1.3");
-    WritePDF("%\xE2\xE3\xCF\xD3");
+    errortrap::TraceFrame frame(kWindow, QStringLiteral("Sub WriteStart"), QStringLiteral("()"));
+    Step(frame, 10, [&] { WritePDF("%PDF-1.3"); });
+    Step(frame, 20, [&] { WritePDF("%\xE2\xE3\xCF\xD3"); });
 }
 
 void Text2PdfRun::WriteHead()
 {
-    const QByteArray date = DateText(rt::WallNow());
-    lngObjectCount = 1;
-    SetObjectOffset(1, lngBytesWritten);
-    lngInfoObject = 1;
-    WritePDF(WholeNumber(lngInfoObject) + " 0 obj");
-    WritePDF("<<");
-    WritePDF("/Author (" + TextString(strAuthor) + ")");
-    WritePDF("/CreationDate (" + date + ")");
-    WritePDF("/Creator (" + TextString(strCreator) + ")");
-    WritePDF("/Producer (" + TextString(strProducer) + ")");
-    WritePDF("/Title (" + TextString(strTitle) + ")");
-    WritePDF("/Subject (" + TextString(strSubject) + ")");
-    WritePDF("/Keywords (" + TextString(strKeywords) + ")");
-    WritePDF(">>");
-    WritePDF("endobj");
+    errortrap::TraceFrame frame(kWindow, QStringLiteral("Sub WriteHead"), QStringLiteral("()"));
+    Step(frame, 10, [&] {
+        const QByteArray date = DateText(rt::WallNow());
+        lngObjectCount = 1;
+        SetObjectOffset(1, lngBytesWritten);
+        lngInfoObject = 1;
+        WritePDF(WholeNumber(lngInfoObject) + " 0 obj");
+        WritePDF("<<");
+        WritePDF("/Author (" + TextString(strAuthor) + ")");
+        WritePDF("/CreationDate (" + date + ")");
+        WritePDF("/Creator (" + TextString(strCreator) + ")");
+        WritePDF("/Producer (" + TextString(strProducer) + ")");
+        WritePDF("/Title (" + TextString(strTitle) + ")");
+        WritePDF("/Subject (" + TextString(strSubject) + ")");
+        WritePDF("/Keywords (" + TextString(strKeywords) + ")");
+        WritePDF(">>");
+        WritePDF("endobj");
+    });
 
-    lngCatalogObject = 2;
-    lngPagesObject = 3;
-    lngEncodingObject = 5;
-    lngResourcesObject = 6;
-    lngObjectCount = 4;
+    Step(frame, 20, [&] {
+        lngCatalogObject = 2;
+        lngPagesObject = 3;
+        lngEncodingObject = 5;
+        lngResourcesObject = 6;
+        lngObjectCount = 4;
+        SetObjectOffset(lngObjectCount, lngBytesWritten);
+        WritePDF(WholeNumber(lngObjectCount) + " 0 obj");
+        WritePDF("<<");
+        WritePDF("/Type /Font");
+        WritePDF("/Subtype /Type1");
+        WritePDF("/Name /F1");
+        WritePDF("/Encoding " + WholeNumber(lngEncodingObject) + " 0 R");
+        WritePDF("/BaseFont /" + strBaseFont);
+        WritePDF(">>");
+        WritePDF("endobj");
+    });
 
-    SetObjectOffset(lngObjectCount, lngBytesWritten);
-    WritePDF(WholeNumber(lngObjectCount) + " 0 obj");
-    WritePDF("<<");
-    WritePDF("/Type /Font");
-    WritePDF("/Subtype /Type1");
-    WritePDF("/Name /F1");
-    WritePDF("/Encoding " + WholeNumber(lngEncodingObject) + " 0 R");
-    WritePDF("/BaseFont /" + strBaseFont);
-    WritePDF(">>");
-    WritePDF("endobj");
+    Step(frame, 30, [&] {
+        lngObjectCount = 5;
+        SetObjectOffset(lngObjectCount, lngBytesWritten);
+        WritePDF(WholeNumber(lngObjectCount) + " 0 obj");
+        WritePDF("<<");
+        WritePDF("/Type /Encoding");
+        WritePDF("/BaseEncoding /WinAnsiEncoding");
+        WritePDF(">>");
+        WritePDF("endobj");
+    });
 
-    lngObjectCount = 5;
-    SetObjectOffset(lngObjectCount, lngBytesWritten);
-    WritePDF(WholeNumber(lngObjectCount) + " 0 obj");
-    WritePDF("<<");
-    WritePDF("/Type /Encoding");
-    WritePDF("/BaseEncoding /WinAnsiEncoding");
-    WritePDF(">>");
-    WritePDF("endobj");
-
-    lngObjectCount = 6;
-    SetObjectOffset(lngObjectCount, lngBytesWritten);
-    WritePDF(WholeNumber(lngObjectCount) + " 0 obj");
-    WritePDF("<<");
-    WritePDF("  /Font << /F1 4 0 R >>");
-    WritePDF("  /ProcSet [ /PDF /Text ]");
-    WritePDF(">>");
-    WritePDF("endobj");
+    Step(frame, 40, [&] {
+        lngObjectCount = 6;
+        SetObjectOffset(lngObjectCount, lngBytesWritten);
+        WritePDF(WholeNumber(lngObjectCount) + " 0 obj");
+        WritePDF("<<");
+        WritePDF("  /Font << /F1 4 0 R >>");
+        WritePDF("  /ProcSet [ /PDF /Text ]");
+        WritePDF(">>");
+        WritePDF("endobj");
+    });
 }
 
 int64_t Text2PdfRun::StartPage()
 {
-    const int64_t n = ++lngObjectCount;
-    SetObjectOffset(n, lngBytesWritten);
-    ++lngPageCount;
-    if (lngPageCount >= static_cast<int64_t>(lngPageObjects.size()))
-        lngPageObjects.resize(static_cast<size_t>(lngPageCount) + 1, 0);
-    lngPageObjects[static_cast<size_t>(lngPageCount)] = n;
+    errortrap::TraceFrame frame(kWindow, QStringLiteral("Function StartPage"), QStringLiteral("()"));
+    const int64_t n = lngObjectCount + 1;
+    Step(frame, 10, [&] {
+        lngObjectCount = n;
+        SetObjectOffset(n, lngBytesWritten);
+        ++lngPageCount;
+        if (lngPageCount >= static_cast<int64_t>(lngPageObjects.size()))
+            lngPageObjects.resize(static_cast<size_t>(lngPageCount) + 1, 0);
+        lngPageObjects[static_cast<size_t>(lngPageCount)] = n;
 
-    WritePDF(WholeNumber(n) + " 0 obj");
-    WritePDF("<<");
-    WritePDF("/Type /Page");
-    WritePDF("/Parent " + WholeNumber(lngPagesObject) + " 0 R");
-    WritePDF("/Resources " + WholeNumber(lngResourcesObject) + " 0 R");
-    ++lngObjectCount;
-    WritePDF("/Contents " + WholeNumber(n + 1) + " 0 R");
-    WritePDF("/Rotate " + WholeNumber(PageRotation(lngRotation)));
-    WritePDF(">>");
-    WritePDF("endobj");
+        WritePDF(WholeNumber(n) + " 0 obj");
+        WritePDF("<<");
+        WritePDF("/Type /Page");
+        WritePDF("/Parent " + WholeNumber(lngPagesObject) + " 0 R");
+        WritePDF("/Resources " + WholeNumber(lngResourcesObject) + " 0 R");
+        lngObjectCount = n + 1;
+        WritePDF("/Contents " + WholeNumber(n + 1) + " 0 R");
+        WritePDF("/Rotate " + WholeNumber(PageRotation(lngRotation)));
+        WritePDF(">>");
+        WritePDF("endobj");
+    });
 
-    SetObjectOffset(n + 1, lngBytesWritten);
-    WritePDF(WholeNumber(n + 1) + " 0 obj");
-    WritePDF("<<");
-    WritePDF("/Length " + WholeNumber(n + 2) + " 0 R");
-    WritePDF(">>");
-    // Readers require a line feed after the keyword; the length counts from after it.
-    Append("stream\r\n");
-    const int64_t streamStart = lngBytesWritten;
+    int64_t streamStart = 0;
+    Step(frame, 20, [&] {
+        SetObjectOffset(n + 1, lngBytesWritten);
+        WritePDF(WholeNumber(n + 1) + " 0 obj");
+        WritePDF("<<");
+        WritePDF("/Length " + WholeNumber(n + 2) + " 0 R");
+        WritePDF(">>");
+        // Readers require a line feed after the keyword; the length counts from after it.
+        Append("stream\r\n");
+        streamStart = lngBytesWritten;
+    });
 
-    WritePDF("BT");
-    WritePDF("/F1 " + ShortestNumber(curFontSize) + " Tf");
-    WritePDF("1 0 0 1 " + WholeNumber(lngLeftMargin) + " " + WholeNumber(int64_t{lngPageHeight} - lngTopMargin) +
-             " Tm");
-    WritePDF(ShortestNumber(curLeading) + " TL");
+    Step(frame, 30, [&] {
+        WritePDF("BT");
+        WritePDF("/F1 " + ShortestNumber(curFontSize) + " Tf");
+        WritePDF("1 0 0 1 " + WholeNumber(lngLeftMargin) + " " + WholeNumber(int64_t{lngPageHeight} - lngTopMargin) +
+                 " Tm");
+        WritePDF(ShortestNumber(curLeading) + " TL");
+    });
     return streamStart;
 }
 
@@ -479,67 +563,87 @@ void Text2PdfRun::WritePageFoot()
 
 void Text2PdfRun::endpage(int64_t streamstart)
 {
-    WritePDF("ET");
-    const int64_t streamEnd = lngBytesWritten;
-    WritePDF("endstream");
-    WritePDF("endobj");
-    const int64_t m = ++lngObjectCount;
-    SetObjectOffset(m, lngBytesWritten);
-    WritePDF(WholeNumber(m) + " 0 obj");
-    WritePDF(WholeNumber(streamEnd - streamstart));
-    WritePDF("endobj");
+    errortrap::TraceFrame frame(kWindow, QStringLiteral("Function endpage"),
+                                [&] { return errortrap::TraceArgs().Value("streamstart", streamstart).Text(); });
+    int64_t streamEnd = 0;
+    Step(frame, 10, [&] {
+        WritePDF("ET");
+        streamEnd = lngBytesWritten;
+        WritePDF("endstream");
+        WritePDF("endobj");
+    });
+    Step(frame, 20, [&] {
+        const int64_t m = lngObjectCount + 1;
+        lngObjectCount = m;
+        SetObjectOffset(m, lngBytesWritten);
+        WritePDF(WholeNumber(m) + " 0 obj");
+        WritePDF(WholeNumber(streamEnd - streamstart));
+        WritePDF("endobj");
+    });
     lngLineOnPage = 0;
 }
 
 void Text2PdfRun::EndPDF()
 {
-    SetObjectOffset(lngCatalogObject, lngBytesWritten);
-    WritePDF(WholeNumber(lngCatalogObject) + " 0 obj");
-    WritePDF("<<");
-    WritePDF("/Type /Catalog");
-    WritePDF("/Pages " + WholeNumber(lngPagesObject) + " 0 R");
-    WritePDF(">>");
-    WritePDF("endobj");
+    errortrap::TraceFrame frame(kWindow, QStringLiteral("Sub EndPDF"), QStringLiteral("()"));
+    Step(frame, 10, [&] {
+        SetObjectOffset(lngCatalogObject, lngBytesWritten);
+        WritePDF(WholeNumber(lngCatalogObject) + " 0 obj");
+        WritePDF("<<");
+        WritePDF("/Type /Catalog");
+        WritePDF("/Pages " + WholeNumber(lngPagesObject) + " 0 R");
+        WritePDF(">>");
+        WritePDF("endobj");
+    });
 
-    SetObjectOffset(lngPagesObject, lngBytesWritten);
-    WritePDF(WholeNumber(lngPagesObject) + " 0 obj");
-    WritePDF("<<");
-    WritePDF("/Type /Pages");
-    WritePDF("/Count " + WholeNumber(lngPageCount));
-    WritePDF("/MediaBox [ 0 0 " + WholeNumber(lngPageWidth) + " " + WholeNumber(lngPageHeight) + " ]");
-    QByteArray kids("/Kids [ ");
-    kids.reserve(8 + lngPageCount * 12 + 1);
-    for (int64_t p = 1; p <= lngPageCount; ++p)
-        kids.append(WholeNumber(lngPageObjects[static_cast<size_t>(p)])).append(" 0 R ");
-    kids += ']';
-    WritePDF(kids);
-    WritePDF(">>");
-    WritePDF("endobj");
-    WritePDF("");
+    Step(frame, 20, [&] {
+        SetObjectOffset(lngPagesObject, lngBytesWritten);
+        WritePDF(WholeNumber(lngPagesObject) + " 0 obj");
+        WritePDF("<<");
+        WritePDF("/Type /Pages");
+        WritePDF("/Count " + WholeNumber(lngPageCount));
+        WritePDF("/MediaBox [ 0 0 " + WholeNumber(lngPageWidth) + " " + WholeNumber(lngPageHeight) + " ]");
+        QByteArray kids("/Kids [ ");
+        kids.reserve(8 + lngPageCount * 12 + 1);
+        for (int64_t p = 1; p <= lngPageCount; ++p)
+            kids.append(WholeNumber(lngPageObjects[static_cast<size_t>(p)])).append(" 0 R ");
+        kids += ']';
+        WritePDF(kids);
+        WritePDF(">>");
+        WritePDF("endobj");
+        WritePDF("");
+    });
 
-    const int64_t xref = lngBytesWritten;
-    WritePDF("xref");
-    WritePDF("0 " + WholeNumber(lngObjectCount + 1));
-    WritePDF("0000000000 65535 f ");
-    for (int64_t object = 1; object <= lngObjectCount; ++object) {
-        const int64_t offset =
-            object < static_cast<int64_t>(lngObjectOffsets.size()) ? lngObjectOffsets[static_cast<size_t>(object)] : 0;
-        // Ten digits are all an entry has room for.
-        if (offset < 0 || offset > 9999999999LL)
-            rt::Raise(kOverflow);
-        char entry[24];
-        const int n = std::snprintf(entry, sizeof entry, "%010lld 00000 n ", static_cast<long long>(offset));
-        WritePDF(QByteArrayView(entry, n));
-    }
-    WritePDF("trailer");
-    WritePDF("<<");
-    WritePDF("/Size " + WholeNumber(lngObjectCount + 1));
-    WritePDF("/Root " + WholeNumber(lngCatalogObject) + " 0 R");
-    WritePDF("/Info " + WholeNumber(lngInfoObject) + " 0 R");
-    WritePDF(">>");
-    WritePDF("startxref");
-    WritePDF(WholeNumber(xref));
-    WritePDF("%%EOF", true);
+    int64_t xref = 0;
+    Step(frame, 30, [&] {
+        xref = lngBytesWritten;
+        WritePDF("xref");
+        WritePDF("0 " + WholeNumber(lngObjectCount + 1));
+        WritePDF("0000000000 65535 f ");
+        for (int64_t object = 1; object <= lngObjectCount; ++object) {
+            const int64_t offset = object < static_cast<int64_t>(lngObjectOffsets.size())
+                                       ? lngObjectOffsets[static_cast<size_t>(object)]
+                                       : 0;
+            // Ten digits are all an entry has room for.
+            if (offset < 0 || offset > 9999999999LL)
+                rt::Raise(kOverflow);
+            char entry[24];
+            const int n = std::snprintf(entry, sizeof entry, "%010lld 00000 n ", static_cast<long long>(offset));
+            WritePDF(QByteArrayView(entry, n));
+        }
+    });
+
+    Step(frame, 40, [&] {
+        WritePDF("trailer");
+        WritePDF("<<");
+        WritePDF("/Size " + WholeNumber(lngObjectCount + 1));
+        WritePDF("/Root " + WholeNumber(lngCatalogObject) + " 0 R");
+        WritePDF("/Info " + WholeNumber(lngInfoObject) + " 0 R");
+        WritePDF(">>");
+        WritePDF("startxref");
+        WritePDF(WholeNumber(xref));
+        WritePDF("%%EOF", true);
+    });
 }
 
 QByteArray Text2PdfRun::ReplaceAll(QByteArray text, QByteArrayView find, QByteArrayView replacement)

@@ -18,6 +18,10 @@
 #include <memory>
 #include <vector>
 
+namespace errortrap {
+class TraceFrame;
+}
+
 namespace pdf {
 
 // A number with four decimals held as whole ten-thousandths, as the old currency type.
@@ -149,6 +153,9 @@ protected:
     virtual qint64 ReadInput(char* data, qint64 size);
 
 private:
+    // One step of a traced writer procedure (the .cpp file's own).
+    template <class Body>
+    void Step(errortrap::TraceFrame& frame, int32_t line, Body&& body);
     void SetObjectOffset(int64_t object, int64_t offset);
     // Bytes as they are, counted, the buffer written out when full.
     void Append(QByteArrayView bytes);
@@ -164,6 +171,8 @@ private:
 
     ProgressPort* progress_ = nullptr;
     std::unique_ptr<QSaveFile> outFile_;
+    // Bytes put into the file so far.
+    int64_t lngBytesFlushed_ = 0;
     QFile inFile_;
 };
 

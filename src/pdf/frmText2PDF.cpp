@@ -44,6 +44,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <cmath>
+#include <utility>
 
 namespace pdf {
 
@@ -356,22 +357,11 @@ void frmText2PDF::BuildWindow()
     attributes->setColumnStretch(2, 1);
     layout->addWidget(fraAttributes);
 
-    connect(qdlFontSize_, &controls::ZRVDropList::ItemSelected, this, [this](int, bool user) {
-        if (user)
-            FillLinesPerPage();
-    });
-    connect(qdlPageSize_, &controls::ZRVDropList::ItemSelected, this, [this](int, bool user) {
-        if (user)
-            FillLinesPerPage();
-    });
-    connect(qdlVerticalSpacing_, &controls::ZRVDropList::ItemSelected, this, [this](int, bool user) {
-        if (user)
-            FillLinesPerPage();
-    });
-    connect(qdlLinesPerPage_, &controls::ZRVDropList::ItemSelected, this, [this](int, bool user) {
-        if (user)
-            FillVerticalSpacing();
-    });
+    connect(qdlFontSize_, &controls::ZRVDropList::ItemSelected, this, &frmText2PDF::qdlFontSize_ItemSelected);
+    connect(qdlPageSize_, &controls::ZRVDropList::ItemSelected, this, &frmText2PDF::qdlPageSize_ItemSelected);
+    connect(qdlVerticalSpacing_, &controls::ZRVDropList::ItemSelected, this,
+            &frmText2PDF::qdlVerticalSpacing_ItemSelected);
+    connect(qdlLinesPerPage_, &controls::ZRVDropList::ItemSelected, this, &frmText2PDF::qdlLinesPerPage_ItemSelected);
 
     tmrAutoCreatePDF_ = new ui::DueTimer(QStringLiteral("tmrAutoCreatePDF"), 500, this);
     connect(tmrAutoCreatePDF_, &ui::DueTimer::Timer, this, [this] { tmrAutoCreatePDF_Timer(); });
@@ -393,60 +383,89 @@ void frmText2PDF::RestoreList(controls::ZRVDropList* list, const QString& key)
 
 void frmText2PDF::Form_Load()
 {
+    errortrap::TraceFrame frame(kModule, QStringLiteral("Sub Form_Load"), QStringLiteral("()"));
     InstallPdfPort();
-    txtAuthor_->SetText(Setting(QStringLiteral("Author"), CompanyLine()));
-    txtCreator_->SetText(Setting(QStringLiteral("Creator"), CompanyLine()));
-    run_.strProducer = CompanyLine();
-
-    qdlRotation_->LoadList(RotationItems());
-    qdlRotation_->SetListIndex(1);
-    RestoreList(qdlRotation_, QStringLiteral("Rotation"));
-
-    qdlFont_->LoadList({QStringLiteral("Courier"), QStringLiteral("Courier New")});
-    qdlFont_->SetListIndex(1);
-    RestoreList(qdlFont_, QStringLiteral("Font"));
-
-    qdlLeft_->LoadList(MarginItems(120));
-    qdlTop_->LoadList(MarginItems(55));
-    qdlLeft_->SetListIndex(kLeftDefault);
-    RestoreList(qdlLeft_, QStringLiteral("Left"));
-    qdlTop_->SetListIndex(kTopDefault);
-    RestoreList(qdlTop_, QStringLiteral("Top"));
-
-    qdlFontSize_->LoadList(FontSizeItems());
-    qdlFontSize_->SetListIndex(kFontSizeDefault);
-    RestoreList(qdlFontSize_, QStringLiteral("Fontsize"));
-
-    qdlVerticalSpacing_->LoadList(SpacingItems());
-    qdlVerticalSpacing_->SetListIndex(kSpacingDefault);
-    RestoreList(qdlVerticalSpacing_, QStringLiteral("VertSpace"));
-
-    qdlPageSize_->LoadList(PageSizeItems());
-    qdlPageSize_->SetListIndex(1);
-    RestoreList(qdlPageSize_, QStringLiteral("PageSize"));
-
-    txtKeywords_->SetText(Setting(QStringLiteral("Keywords"), QStringLiteral(" ")));
-    txtSubject_->SetText(Setting(QStringLiteral("Subject"), QStringLiteral(" ")));
-    txtTitle_->SetText(Setting(QStringLiteral("Title"), QStringLiteral(" ")));
-
-    if (const QScreen* screen = QApplication::primaryScreen()) {
-        const QRect area = screen->geometry();
-        move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
-    }
-    InitializeIcons();
-    buttons_[2]->setEnabled(false);
-
-    qdlLinesPerPage_->LoadList(LinesPerPageItems());
-    FillLinesPerPage();
-    QString lines = FirstThree(qdlLinesPerPage_->Text());
-    if (rt::Val(lines) < 63)
-        lines = QStringLiteral("63");
-    const double stored = rt::Val(Setting(QStringLiteral("LinesPerPage2"), lines));
-    for (int item = 1; item <= qdlLinesPerPage_->ListCount(); ++item)
-        if (rt::Val(FirstThree(qdlLinesPerPage_->List(item))) == stored) {
-            qdlLinesPerPage_->SetListIndex(item);
-            break;
-        }
+    if (!frame.Do(10, [&] {
+            txtAuthor_->SetText(Setting(QStringLiteral("Author"), CompanyLine()));
+            txtCreator_->SetText(Setting(QStringLiteral("Creator"), CompanyLine()));
+            run_.strProducer = CompanyLine();
+        }))
+        return;
+    if (!frame.Do(20, [&] {
+            qdlRotation_->LoadList(RotationItems());
+            qdlRotation_->SetListIndex(1);
+            RestoreList(qdlRotation_, QStringLiteral("Rotation"));
+        }))
+        return;
+    if (!frame.Do(30, [&] {
+            qdlFont_->LoadList({QStringLiteral("Courier"), QStringLiteral("Courier New")});
+            qdlFont_->SetListIndex(1);
+            RestoreList(qdlFont_, QStringLiteral("Font"));
+        }))
+        return;
+    if (!frame.Do(40, [&] {
+            qdlLeft_->LoadList(MarginItems(120));
+            qdlTop_->LoadList(MarginItems(55));
+            qdlLeft_->SetListIndex(kLeftDefault);
+            RestoreList(qdlLeft_, QStringLiteral("Left"));
+            qdlTop_->SetListIndex(kTopDefault);
+            RestoreList(qdlTop_, QStringLiteral("Top"));
+        }))
+        return;
+    if (!frame.Do(50, [&] {
+            qdlFontSize_->LoadList(FontSizeItems());
+            qdlFontSize_->SetListIndex(kFontSizeDefault);
+            RestoreList(qdlFontSize_, QStringLiteral("Fontsize"));
+        }))
+        return;
+    if (!frame.Do(60, [&] {
+            qdlVerticalSpacing_->LoadList(SpacingItems());
+            qdlVerticalSpacing_->SetListIndex(kSpacingDefault);
+            RestoreList(qdlVerticalSpacing_, QStringLiteral("VertSpace"));
+        }))
+        return;
+    if (!frame.Do(70, [&] {
+            qdlPageSize_->LoadList(PageSizeItems());
+            qdlPageSize_->SetListIndex(1);
+            RestoreList(qdlPageSize_, QStringLiteral("PageSize"));
+        }))
+        return;
+    if (!frame.Do(80, [&] {
+            txtKeywords_->SetText(Setting(QStringLiteral("Keywords"), QStringLiteral(" ")));
+            txtSubject_->SetText(Setting(QStringLiteral("Subject"), QStringLiteral(" ")));
+            txtTitle_->SetText(Setting(QStringLiteral("Title"), QStringLiteral(" ")));
+        }))
+        return;
+    if (!frame.Do(90, [&] {
+            if (const QScreen* screen = QApplication::primaryScreen()) {
+                const QRect area = screen->geometry();
+                move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
+            }
+        }))
+        return;
+    if (!frame.Do(100, [&] { InitializeIcons(); }))
+        return;
+    if (!frame.Do(110, [&] { buttons_[2]->setEnabled(false); }))
+        return;
+    if (!frame.Do(120, [&] { qdlLinesPerPage_->LoadList(LinesPerPageItems()); }))
+        return;
+    if (!frame.Do(130, [&] { FillLinesPerPage(); }))
+        return;
+    QString lines;
+    if (!frame.Do(140, [&] {
+            lines = FirstThree(qdlLinesPerPage_->Text());
+            if (rt::Val(lines) < 63)
+                lines = QStringLiteral("63");
+        }))
+        return;
+    frame.Do(150, [&] {
+        const double stored = rt::Val(Setting(QStringLiteral("LinesPerPage2"), lines));
+        for (int item = 1; item <= qdlLinesPerPage_->ListCount(); ++item)
+            if (rt::Val(FirstThree(qdlLinesPerPage_->List(item))) == stored) {
+                qdlLinesPerPage_->SetListIndex(item);
+                break;
+            }
+    });
 }
 
 void frmText2PDF::Form_QueryUnload(int& Cancel, int UnloadMode)
@@ -464,90 +483,213 @@ void frmText2PDF::Form_QueryUnload(int& Cancel, int UnloadMode)
 
 void frmText2PDF::Form_Unload(int& Cancel)
 {
-    (void)Cancel;
-    tmrAutoCreatePDF_->SetEnabled(false);
-    Store(QStringLiteral("OutputFolder"), FolderPart(txtOutputFile_->Text()));
-    Store(QStringLiteral("Author"), txtAuthor_->Text());
-    Store(QStringLiteral("Creator"), txtCreator_->Text());
-    Store(QStringLiteral("Rotation"), qdlRotation_->Text());
-    Store(QStringLiteral("Font"), qdlFont_->Text());
-    Store(QStringLiteral("Left"), qdlLeft_->Text());
-    Store(QStringLiteral("Top"), qdlTop_->Text());
-    Store(QStringLiteral("Fontsize"), qdlFontSize_->Text());
-    Store(QStringLiteral("VertSpace"), qdlVerticalSpacing_->Text());
-    Store(QStringLiteral("LinesPerPage2"), FirstThree(qdlLinesPerPage_->Text()));
-    Store(QStringLiteral("PageSize"), qdlPageSize_->Text());
-    Store(QStringLiteral("Keywords"), txtKeywords_->Text());
-    Store(QStringLiteral("Subject"), txtSubject_->Text());
-    Store(QStringLiteral("Title"), txtTitle_->Text());
+    errortrap::TraceFrame frame(kModule, QStringLiteral("Sub Form_Unload"),
+                                [&] { return errortrap::TraceArgs().Value("Cancel", Cancel).Text(); });
+    frame.Do(10, [&] { tmrAutoCreatePDF_->SetEnabled(false); });
+    // Every key is written whatever became of the one before; none stops the unloading.
+    frame.Do(20, [&] {
+        Store(QStringLiteral("OutputFolder"), FolderPart(txtOutputFile_->Text()));
+        Store(QStringLiteral("Author"), txtAuthor_->Text());
+        Store(QStringLiteral("Creator"), txtCreator_->Text());
+        Store(QStringLiteral("Rotation"), qdlRotation_->Text());
+        Store(QStringLiteral("Font"), qdlFont_->Text());
+        Store(QStringLiteral("Left"), qdlLeft_->Text());
+        Store(QStringLiteral("Top"), qdlTop_->Text());
+        Store(QStringLiteral("Fontsize"), qdlFontSize_->Text());
+        Store(QStringLiteral("VertSpace"), qdlVerticalSpacing_->Text());
+        Store(QStringLiteral("LinesPerPage2"), FirstThree(qdlLinesPerPage_->Text()));
+        Store(QStringLiteral("PageSize"), qdlPageSize_->Text());
+        Store(QStringLiteral("Keywords"), txtKeywords_->Text());
+        Store(QStringLiteral("Subject"), txtSubject_->Text());
+        Store(QStringLiteral("Title"), txtTitle_->Text());
+    });
 }
 
 void frmText2PDF::InitializeIcons()
 {
-    LoadPdfToolbarIcons(this, hWnd(), kButtons, buttons_);
+    errortrap::TraceFrame frame(kModule, QStringLiteral("Sub InitializeIcons"), QStringLiteral("()"));
+    frame.Do(10, [&] {
+        QString icon = QStringLiteral("ZRVTOLQA");
+        const QPixmap windowIcon = ui::GetStdResPicture(icon, true, hWnd(), 1, false, 16, 16);
+        if (!windowIcon.isNull())
+            setWindowIcon(QIcon(windowIcon));
+    });
+    QIcon pictures[6];
+    frame.Do(20, [&] {
+        for (int i = 0; i < 6; ++i)
+            pictures[i].addPixmap(PGGetIconFromStdRes(QLatin1String(kButtons[i].picture), false, 1, false, 24, 24),
+                                  QIcon::Normal);
+    });
+    frame.Do(30, [&] {
+        for (int i = 0; i < 6; ++i)
+            pictures[i].addPixmap(PGGetIconFromStdRes(QLatin1String(kButtons[i].picture), false, 1, true, 24, 24),
+                                  QIcon::Disabled);
+    });
+    frame.Do(40, [&] {
+        for (int i = 0; i < 6; ++i)
+            buttons_[i]->setIcon(pictures[i]);
+    });
+}
+
+QPixmap frmText2PDF::PGGetIconFromStdRes(const QString& varIconName, bool booFormIcon, int32_t lngType,
+                                         bool booDisabled, int32_t lngHeight, int32_t lngWidth)
+{
+    errortrap::TraceFrame frame(kModule, QStringLiteral("Function PGGetIconFromStdRes"), [&] {
+        return errortrap::TraceArgs()
+            .Value("varIconName", varIconName)
+            .Value("booFormIcon", booFormIcon)
+            .Value("lngType", lngType)
+            .Value("booDisabled", booDisabled)
+            .Value("lngHeight", lngHeight)
+            .Value("lngWidth", lngWidth)
+            .Text();
+    });
+    // Every step with its errors ignored: a picture that cannot be had is none.
+    try {
+        QString name = varIconName;
+        return ui::GetStdResPicture(name, booFormIcon, 0, lngType, booDisabled, lngWidth, lngHeight);
+    } catch (const rt::RuntimeError&) {
+        return {};
+    }
 }
 
 // ---- entry points
 
 void frmText2PDF::SetFileName(const QString& strFileName)
 {
-    if (!Text2PdfRun::FileExists(strFileName))
+    errortrap::TraceFrame frame(kModule, QStringLiteral("Sub SetFileName"),
+                                [&] { return errortrap::TraceArgs().Value("strFileName", strFileName).Text(); });
+    bool exists = false;
+    if (!frame.Do(10, [&] { exists = Text2PdfRun::FileExists(strFileName); }) || !exists)
         return;
-    txtFilename_->SetText(strFileName);
-    // The path keeps its case; only the proposed file name is lower-cased.
-    const QString file = FilePart(strFileName);
-    const QString base = FolderPart(strFileName) + rt::LCase(file.left(qMax<qsizetype>(0, file.size() - 4))) +
-                         QStringLiteral(".pdf");
-    strDefaultOutputFile_ = base;
-    txtOutputFile_->SetText(Setting(QStringLiteral("OutputFolder"), FolderPart(base)) + FilePart(base));
+    if (!frame.Do(20, [&] { txtFilename_->SetText(strFileName); }))
+        return;
+    QString base;
+    if (!frame.Do(30, [&] {
+            // The path keeps its case; only the proposed file name is lower-cased.
+            const QString file = FilePart(strFileName);
+            base = FolderPart(strFileName) + rt::LCase(file.left(qMax<qsizetype>(0, file.size() - 4))) +
+                   QStringLiteral(".pdf");
+            strDefaultOutputFile_ = base;
+        }))
+        return;
+    frame.Do(40, [&] {
+        txtOutputFile_->SetText(Setting(QStringLiteral("OutputFolder"), FolderPart(base)) + FilePart(base));
+    });
 }
 
 void frmText2PDF::AutoCreatePDF(int32_t booAutoCreatePDF)
 {
-    if (booAutoCreatePDF == 1)
-        tmrAutoCreatePDF_->SetEnabled(true);
+    errortrap::TraceFrame frame(kModule, QStringLiteral("Sub AutoCreatePDF"), [&] {
+        return errortrap::TraceArgs().Value("booAutoCreatePDF", booAutoCreatePDF).Text();
+    });
+    frame.Do(10, [&] {
+        if (booAutoCreatePDF == 1)
+            tmrAutoCreatePDF_->SetEnabled(true);
+    });
 }
 
 QString frmText2PDF::FolderPart(const QString& path)
 {
-    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-    return slash < 0 ? QString() : path.left(slash + 1);
+    errortrap::TraceFrame frame(kModule, QStringLiteral("Function FolderPart"),
+                                [&] { return errortrap::TraceArgs().Value("strPath", path).Text(); });
+    QString part;
+    frame.Do(10, [&] {
+        const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+        part = slash < 0 ? QString() : path.left(slash + 1);
+    });
+    return part;
 }
 
 QString frmText2PDF::FilePart(const QString& path)
 {
-    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-    return slash < 0 ? QString() : path.mid(slash + 1);
+    errortrap::TraceFrame frame(kModule, QStringLiteral("Function FilePart"),
+                                [&] { return errortrap::TraceArgs().Value("strPath", path).Text(); });
+    QString part;
+    frame.Do(10, [&] {
+        const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+        part = slash < 0 ? QString() : path.mid(slash + 1);
+    });
+    return part;
 }
 
 // ---- the coupled page lists
 
+void frmText2PDF::qdlFontSize_ItemSelected(int ItemIndex, bool UserGenerated)
+{
+    errortrap::TraceFrame frame(kModule, QStringLiteral("Sub qdlFontSize_ItemSelected"), [&] {
+        return errortrap::TraceArgs().Value("ItemIndex", ItemIndex).Value("UserGenerated", UserGenerated).Text();
+    });
+    if (UserGenerated)
+        frame.Do(10, [&] { FillLinesPerPage(); });
+}
+
+void frmText2PDF::qdlPageSize_ItemSelected(int ItemIndex, bool UserGenerated)
+{
+    errortrap::TraceFrame frame(kModule, QStringLiteral("Sub qdlPageSize_ItemSelected"), [&] {
+        return errortrap::TraceArgs().Value("ItemIndex", ItemIndex).Value("UserGenerated", UserGenerated).Text();
+    });
+    if (UserGenerated)
+        frame.Do(10, [&] { FillLinesPerPage(); });
+}
+
+void frmText2PDF::qdlVerticalSpacing_ItemSelected(int ItemIndex, bool UserGenerated)
+{
+    errortrap::TraceFrame frame(kModule, QStringLiteral("Sub qdlVerticalSpacing_ItemSelected"), [&] {
+        return errortrap::TraceArgs().Value("ItemIndex", ItemIndex).Value("UserGenerated", UserGenerated).Text();
+    });
+    if (UserGenerated)
+        frame.Do(10, [&] { FillLinesPerPage(); });
+}
+
+void frmText2PDF::qdlLinesPerPage_ItemSelected(int ItemIndex, bool UserGenerated)
+{
+    errortrap::TraceFrame frame(kModule, QStringLiteral("Sub qdlLinesPerPage_ItemSelected"), [&] {
+        return errortrap::TraceArgs().Value("ItemIndex", ItemIndex).Value("UserGenerated", UserGenerated).Text();
+    });
+    if (UserGenerated)
+        frame.Do(10, [&] { FillVerticalSpacing(); });
+}
+
 void frmText2PDF::FillLinesPerPage()
 {
-    try {
-        // Whole ten-thousandths, so that an exact half stays one.
-        const Fixed4 height = ToFixed4(72.0 * rt::Val(rt::Mid(qdlPageSize_->Text(), 10, 4)));
-        const Fixed4 leading = ToFixed4(rt::Val(qdlVerticalSpacing_->Text())) * ToFixed4(rt::Val(qdlFontSize_->Text()));
-        if (leading <= 0)
-            return;
-        const int32_t n =
-            rt::CLng(static_cast<double>(height - 720000) * 10000.0 / static_cast<double>(leading));
+    errortrap::TraceFrame frame(kModule, QStringLiteral("Sub FillLinesPerPage"), QStringLiteral("()"));
+    int32_t n = 0;
+    bool found = false;
+    if (!frame.Do(10, [&] {
+            // Whole ten-thousandths, so that an exact half stays one.
+            const Fixed4 height = ToFixed4(72.0 * rt::Val(rt::Mid(qdlPageSize_->Text(), 10, 4)));
+            const Fixed4 leading =
+                ToFixed4(rt::Val(qdlVerticalSpacing_->Text())) * ToFixed4(rt::Val(qdlFontSize_->Text()));
+            // A choice that gives no number of lines leaves the list as it was.
+            if (leading <= 0)
+                return;
+            n = rt::CLng(static_cast<double>(height - 720000) * 10000.0 / static_cast<double>(leading));
+            found = true;
+        }) || !found)
+        return;
+    frame.Do(20, [&] {
         for (int item = 1; item <= qdlLinesPerPage_->ListCount(); ++item)
             if (rt::Val(FirstThree(qdlLinesPerPage_->List(item))) == n) {
                 qdlLinesPerPage_->SetListIndex(item);
                 return;
             }
-    } catch (const rt::RuntimeError&) {
-        // A choice that gives no number of lines leaves the list as it was.
-    }
+    });
 }
 
 void frmText2PDF::FillVerticalSpacing()
 {
-    try {
-        const Fixed4 height = ToFixed4(72.0 * rt::Val(rt::Mid(qdlPageSize_->Text(), 10, 4)));
-        const Fixed4 font = ToFixed4(rt::Val(qdlFontSize_->Text()));
-        const double wanted = rt::Val(FirstThree(qdlLinesPerPage_->Text()));
+    errortrap::TraceFrame frame(kModule, QStringLiteral("Sub FillVerticalSpacing"), QStringLiteral("()"));
+    Fixed4 height = 0;
+    Fixed4 font = 0;
+    double wanted = 0;
+    if (!frame.Do(10, [&] {
+            height = ToFixed4(72.0 * rt::Val(rt::Mid(qdlPageSize_->Text(), 10, 4)));
+            font = ToFixed4(rt::Val(qdlFontSize_->Text()));
+            wanted = rt::Val(FirstThree(qdlLinesPerPage_->Text()));
+        }))
+        return;
+    frame.Do(20, [&] {
         for (int item = 1; item <= qdlVerticalSpacing_->ListCount(); ++item) {
             const Fixed4 leading = ToFixed4(rt::Val(qdlVerticalSpacing_->List(item))) * font;
             if (leading <= 0)
@@ -557,8 +699,7 @@ void frmText2PDF::FillVerticalSpacing()
                 return;
             }
         }
-    } catch (const rt::RuntimeError&) {
-    }
+    });
 }
 
 // ---- the conversion
@@ -747,7 +888,11 @@ void frmText2PDF::tmrAutoCreatePDF_Timer()
     RunConvert(true);
 }
 
-void frmText2PDF::cmdDefault_Click() { txtOutputFile_->SetText(strDefaultOutputFile_); }
+void frmText2PDF::cmdDefault_Click()
+{
+    errortrap::TraceFrame frame(kModule, QStringLiteral("Sub cmdDefault_Click"), QStringLiteral("()"));
+    frame.Do(10, [&] { txtOutputFile_->SetText(strDefaultOutputFile_); });
+}
 
 void frmText2PDF::cmdOpen_Click()
 {
@@ -819,11 +964,67 @@ QString frmText2PDF::OpenDialog(QWidget* Form1, const QString& Filter, const QSt
 
 bool frmText2PDF::eventFilter(QObject* watched, QEvent* event)
 {
-    // A box that takes the focus selects its whole text.
-    if (event->type() == QEvent::FocusIn)
-        if (auto* edit = qobject_cast<QLineEdit*>(watched))
-            QTimer::singleShot(0, edit, [edit] { edit->selectAll(); });
+    if (event->type() == QEvent::FocusIn) {
+        const std::pair<controls::ZRVTextBox*, void (frmText2PDF::*)()> handlers[] = {
+            {txtAuthor_, &frmText2PDF::txtAuthor_GotFocus},       {txtCreator_, &frmText2PDF::txtCreator_GotFocus},
+            {txtSubject_, &frmText2PDF::txtSubject_GotFocus},     {txtTitle_, &frmText2PDF::txtTitle_GotFocus},
+            {txtKeywords_, &frmText2PDF::txtKeywords_GotFocus},   {txtFilename_, &frmText2PDF::txtFilename_GotFocus},
+            {txtOutputFile_, &frmText2PDF::txtOutputFile_GotFocus},
+        };
+        for (const auto& [box, handler] : handlers)
+            if (box && watched == box->findChild<QLineEdit*>())
+                (this->*handler)();
+    }
     return Form::eventFilter(watched, event);
+}
+
+void frmText2PDF::SelectAllOf(controls::ZRVTextBox* box)
+{
+    // After the click that gave the focus, which would place the caret.
+    if (QLineEdit* edit = box->findChild<QLineEdit*>())
+        QTimer::singleShot(0, edit, [edit] { edit->selectAll(); });
+}
+
+void frmText2PDF::txtAuthor_GotFocus()
+{
+    errortrap::TraceFrame frame(kModule, QStringLiteral("Sub txtAuthor_GotFocus"), QStringLiteral("()"));
+    frame.Do(10, [&] { SelectAllOf(txtAuthor_); });
+}
+
+void frmText2PDF::txtCreator_GotFocus()
+{
+    errortrap::TraceFrame frame(kModule, QStringLiteral("Sub txtCreator_GotFocus"), QStringLiteral("()"));
+    frame.Do(10, [&] { SelectAllOf(txtCreator_); });
+}
+
+void frmText2PDF::txtSubject_GotFocus()
+{
+    errortrap::TraceFrame frame(kModule, QStringLiteral("Sub txtSubject_GotFocus"), QStringLiteral("()"));
+    frame.Do(10, [&] { SelectAllOf(txtSubject_); });
+}
+
+void frmText2PDF::txtTitle_GotFocus()
+{
+    errortrap::TraceFrame frame(kModule, QStringLiteral("Sub txtTitle_GotFocus"), QStringLiteral("()"));
+    frame.Do(10, [&] { SelectAllOf(txtTitle_); });
+}
+
+void frmText2PDF::txtKeywords_GotFocus()
+{
+    errortrap::TraceFrame frame(kModule, QStringLiteral("Sub txtKeywords_GotFocus"), QStringLiteral("()"));
+    frame.Do(10, [&] { SelectAllOf(txtKeywords_); });
+}
+
+void frmText2PDF::txtFilename_GotFocus()
+{
+    errortrap::TraceFrame frame(kModule, QStringLiteral("Sub txtFilename_GotFocus"), QStringLiteral("()"));
+    frame.Do(10, [&] { SelectAllOf(txtFilename_); });
+}
+
+void frmText2PDF::txtOutputFile_GotFocus()
+{
+    errortrap::TraceFrame frame(kModule, QStringLiteral("Sub txtOutputFile_GotFocus"), QStringLiteral("()"));
+    frame.Do(10, [&] { SelectAllOf(txtOutputFile_); });
 }
 
 // ---- Print Screen

@@ -63,6 +63,19 @@ public:
     void mnuPrintScreen_Click();
     void tbrPDF_ButtonClick(int position);
     void tmrAutoCreatePDF_Timer();
+    // The coupled page lists: a choice the user makes recomputes the other list.
+    void qdlFontSize_ItemSelected(int ItemIndex, bool UserGenerated);
+    void qdlPageSize_ItemSelected(int ItemIndex, bool UserGenerated);
+    void qdlVerticalSpacing_ItemSelected(int ItemIndex, bool UserGenerated);
+    void qdlLinesPerPage_ItemSelected(int ItemIndex, bool UserGenerated);
+    // A box that takes the focus selects its whole text.
+    void txtAuthor_GotFocus();
+    void txtCreator_GotFocus();
+    void txtSubject_GotFocus();
+    void txtTitle_GotFocus();
+    void txtKeywords_GotFocus();
+    void txtFilename_GotFocus();
+    void txtOutputFile_GotFocus();
 
     // The folder part (up to and including the last "/") and the file part of a path; both
     // empty when it has no "/".
@@ -91,6 +104,10 @@ private:
 
     void BuildWindow();
     void InitializeIcons();
+    // A picture of the standard resources by name; nothing when it cannot be had.
+    QPixmap PGGetIconFromStdRes(const QString& varIconName, bool booFormIcon = false, int32_t lngType = 1,
+                                bool booDisabled = false, int32_t lngHeight = 16, int32_t lngWidth = 16);
+    void SelectAllOf(controls::ZRVTextBox* box);
     void Convert();
     // A conversion with its guard; the window closes afterwards when asked meanwhile.
     void RunConvert(bool closeAfter);

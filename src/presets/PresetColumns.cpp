@@ -29,7 +29,7 @@ void PresetColumn::Let_Header(const QString& pstrHeader)
 {
     errortrap::TraceFrame frame(kColumnFile, QStringLiteral("Property (Let) Header"),
                                 [&] { return errortrap::TraceArgs().Value("pstrHeader", pstrHeader).Text(); });
-    mstrHeader = pstrHeader;
+    frame.Do(1, [&] { mstrHeader = pstrHeader; });
 }
 
 void PresetColumn::Let_GroupLink(const QString& pstrGroup)
@@ -49,7 +49,7 @@ void PresetColumn::Let_BeginColumn(int16_t pintBeginColumn)
     errortrap::TraceFrame frame(kColumnFile, QStringLiteral("Property (Let) BeginColumn"), [&] {
         return errortrap::TraceArgs().Value("pintBeginColumn", int(pintBeginColumn)).Text();
     });
-    mintBeginColumn = pintBeginColumn;
+    frame.Do(1, [&] { mintBeginColumn = pintBeginColumn; });
 }
 
 void PresetColumn::Let_EndColumn(int16_t pintEndColumn)
@@ -57,28 +57,28 @@ void PresetColumn::Let_EndColumn(int16_t pintEndColumn)
     errortrap::TraceFrame frame(kColumnFile, QStringLiteral("Property (Let) EndColumn"), [&] {
         return errortrap::TraceArgs().Value("pintEndColumn", int(pintEndColumn)).Text();
     });
-    mintEndColumn = pintEndColumn;
+    frame.Do(1, [&] { mintEndColumn = pintEndColumn; });
 }
 
 void PresetColumn::Let_ColumnOption(ProcessOption pOption)
 {
     errortrap::TraceFrame frame(kColumnFile, QStringLiteral("Property (Let) ColumnOption"),
                                 [&] { return errortrap::TraceArgs().Value("pOption", int(pOption)).Text(); });
-    mColumnOption = pOption;
+    frame.Do(1, [&] { mColumnOption = pOption; });
 }
 
 void PresetColumn::Let_LineLink(int16_t pintLineNum)
 {
     errortrap::TraceFrame frame(kColumnFile, QStringLiteral("Property (Let) LineLink"),
                                 [&] { return errortrap::TraceArgs().Value("pintLineNum", int(pintLineNum)).Text(); });
-    mintLineLink = pintLineNum;
+    frame.Do(1, [&] { mintLineLink = pintLineNum; });
 }
 
 void PresetColumns::Let_Delimiter(PresetDelimiter ppdDelimiter)
 {
     errortrap::TraceFrame frame(kColumnsFile, QStringLiteral("Property (Let) Delimiter"),
                                 [&] { return errortrap::TraceArgs().Value("ppdDelimiter", int(ppdDelimiter)).Text(); });
-    mDelimiter = ppdDelimiter;
+    frame.Do(1, [&] { mDelimiter = ppdDelimiter; });
 }
 
 PresetColumnArray PresetColumns::Columns() const

@@ -40,7 +40,7 @@ void PresetGroup::Let_Depth(const QString& pstrDepth)
 {
     errortrap::TraceFrame frame(kFile, QStringLiteral("Property (Let) Depth"),
                                 [&] { return errortrap::TraceArgs().Value("pstrDepth", pstrDepth).Text(); });
-    mstrDepth = pstrDepth;
+    frame.Do(1, [&] { mstrDepth = pstrDepth; });
 }
 
 void PresetGroup::Let_LastMatchLine(const QString& pstrLastMatchLine)
@@ -50,7 +50,7 @@ void PresetGroup::Let_LastMatchLine(const QString& pstrLastMatchLine)
         const QByteArray length = QByteArray::number(pstrLastMatchLine.size()) + " bytes";
         return errortrap::TraceArgs().Typed("pstrLastMatchLine", length.constData()).Text();
     });
-    mstrLastMatchLine = pstrLastMatchLine;
+    frame.Do(1, [&] { mstrLastMatchLine = pstrLastMatchLine; });
 }
 
 QString PresetGroup::ConvertToOption(const QString& pstrvalue)
@@ -99,7 +99,7 @@ void PresetGroup::Let_GroupOptionLinePrinted(bool pbooOptionPassed)
     errortrap::TraceFrame frame(kFile, QStringLiteral("Property (Let) GroupOptionLinePrinted"), [&] {
         return errortrap::TraceArgs().Value("pbooOptionPassed", pbooOptionPassed).Text();
     });
-    mbooGroupOptionLinePrinted = pbooOptionPassed;
+    frame.Do(1, [&] { mbooGroupOptionLinePrinted = pbooOptionPassed; });
 }
 
 void PresetGroup::Let_GroupOptionPassed(bool pbooOptionPassed)
@@ -107,7 +107,7 @@ void PresetGroup::Let_GroupOptionPassed(bool pbooOptionPassed)
     errortrap::TraceFrame frame(kFile, QStringLiteral("Property (Let) GroupOptionPassed"), [&] {
         return errortrap::TraceArgs().Value("pbooOptionPassed", pbooOptionPassed).Text();
     });
-    mbooGroupOptionPassed = pbooOptionPassed;
+    frame.Do(1, [&] { mbooGroupOptionPassed = pbooOptionPassed; });
 }
 
 void PresetGroup::Let_GroupOptionPassedLine(int32_t plngOptionPassedline)
@@ -115,14 +115,14 @@ void PresetGroup::Let_GroupOptionPassedLine(int32_t plngOptionPassedline)
     errortrap::TraceFrame frame(kFile, QStringLiteral("Property (Let) GroupOptionPassedLine"), [&] {
         return errortrap::TraceArgs().Value("plngOptionPassedline", plngOptionPassedline).Text();
     });
-    mlngGroupOptionPassedLine = plngOptionPassedline;
+    frame.Do(1, [&] { mlngGroupOptionPassedLine = plngOptionPassedline; });
 }
 
 void PresetGroup::Let_Mask(const QString& pstrMask)
 {
     errortrap::TraceFrame frame(kFile, QStringLiteral("Property (Let) Mask"),
                                 [&] { return errortrap::TraceArgs().Value("pstrMask", pstrMask).Text(); });
-    mstrMask = pstrMask;
+    frame.Do(1, [&] { mstrMask = pstrMask; });
 }
 
 void PresetGroup::Let_BeginColumn(int16_t pintBeginColumn)
@@ -130,7 +130,7 @@ void PresetGroup::Let_BeginColumn(int16_t pintBeginColumn)
     errortrap::TraceFrame frame(kFile, QStringLiteral("Property (Let) BeginColumn"), [&] {
         return errortrap::TraceArgs().Value("pintBeginColumn", int(pintBeginColumn)).Text();
     });
-    mintBeginColumn = pintBeginColumn;
+    frame.Do(1, [&] { mintBeginColumn = pintBeginColumn; });
 }
 
 void PresetGroup::Let_EndColumn(int16_t pintEndColumn)
@@ -138,7 +138,7 @@ void PresetGroup::Let_EndColumn(int16_t pintEndColumn)
     errortrap::TraceFrame frame(kFile, QStringLiteral("Property (Let) EndColumn"), [&] {
         return errortrap::TraceArgs().Value("pintEndColumn", int(pintEndColumn)).Text();
     });
-    mintEndColumn = pintEndColumn;
+    frame.Do(1, [&] { mintEndColumn = pintEndColumn; });
 }
 
 void PresetGroup::Let_IsGeneralMask(bool pblnGeneralMask)
@@ -146,7 +146,7 @@ void PresetGroup::Let_IsGeneralMask(bool pblnGeneralMask)
     errortrap::TraceFrame frame(kFile, QStringLiteral("Property (Let) IsGeneralMask"), [&] {
         return errortrap::TraceArgs().Value("pblnGeneralMask", pblnGeneralMask).Text();
     });
-    mblnIsGeneralMask = pblnGeneralMask;
+    frame.Do(1, [&] { mblnIsGeneralMask = pblnGeneralMask; });
 }
 
 QVariant PresetGroup::GetProperty(const QString& name) const

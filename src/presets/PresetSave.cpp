@@ -108,75 +108,107 @@ void PresetSettings::FillBuf1()
 {
     errortrap::TraceFrame frame(kSettingsFile, QStringLiteral("Sub FillBuf1"), QStringLiteral("()"));
     for (int i = 1; i <= typPresetBuf1::kSlots; ++i) {
-        const PresetColumnPtr column = mColumns ? mColumns->Slot(i) : PresetColumnPtr();
-        if (!column) {
-            mpsbuf1.SetColumn(i, typPresetColumn());
-            mpsbuf1.SetOption(i, "");
-            continue;
-        }
-        mpsbuf1.SetColumn(i, ConvertToColumnType(*column));
-        mpsbuf1.SetOption(i, Bytes(ProcessOptionToString(column->ColumnOption())));
+        if (!frame.Do(1, [&] {
+                const PresetColumnPtr column = mColumns ? mColumns->Slot(i) : PresetColumnPtr();
+                if (!column) {
+                    mpsbuf1.SetColumn(i, typPresetColumn());
+                    mpsbuf1.SetOption(i, "");
+                    return;
+                }
+                mpsbuf1.SetColumn(i, ConvertToColumnType(*column));
+                mpsbuf1.SetOption(i, Bytes(ProcessOptionToString(column->ColumnOption())));
+            }))
+            return;
     }
-    mpsbuf1.SetSkipBlankLines(Flag(mblnSkipBlankLines));
-    mpsbuf1.SetSubSetClearRule(Flag(mblnSubSetClearRule1));
-    mpsbuf1.SetIncludeHeaders(Flag(mblnIncludeHeaders));
-    mpsbuf1.SetDelimiter(Bytes(mstrDelimiter));
-    mpsbuf1.SetFileName(Bytes(mstrName));
-    mpsbuf1.SetPurge(kYes);
+    frame.Do(2, [&] {
+        mpsbuf1.SetSkipBlankLines(Flag(mblnSkipBlankLines));
+        mpsbuf1.SetSubSetClearRule(Flag(mblnSubSetClearRule1));
+        mpsbuf1.SetIncludeHeaders(Flag(mblnIncludeHeaders));
+        mpsbuf1.SetDelimiter(Bytes(mstrDelimiter));
+        mpsbuf1.SetFileName(Bytes(mstrName));
+        mpsbuf1.SetPurge(kYes);
+    });
 }
 
 void PresetSettings::FillBufHeader()
 {
     errortrap::TraceFrame frame(kSettingsFile, QStringLiteral("Sub FillBufHeader"), QStringLiteral("()"));
     for (int i = 1; i <= typPresetHeaders::kSlots; ++i) {
-        const PresetColumnPtr column = mColumns ? mColumns->Slot(i) : PresetColumnPtr();
-        mpsHeaderBuf.SetHeader(i, column ? Bytes(rt::Trim(column->Header())) : QByteArray());
+        if (!frame.Do(1, [&] {
+                const PresetColumnPtr column = mColumns ? mColumns->Slot(i) : PresetColumnPtr();
+                mpsHeaderBuf.SetHeader(i, column ? Bytes(rt::Trim(column->Header())) : QByteArray());
+            }))
+            return;
     }
 }
 
 void PresetSettings::FillBuf2()
 {
     errortrap::TraceFrame frame(kSettingsFile, QStringLiteral("Sub FillBuf2"), QStringLiteral("()"));
-    for (int i = 1; i <= kGroupSlots; ++i)
-        mpsbuf2.SetGroup(i, mGroups[size_t(i)] ? ConvertToOptionType(*mGroups[size_t(i)]) : typPresetGroup());
+    for (int i = 1; i <= kGroupSlots; ++i) {
+        if (!frame.Do(1, [&] {
+                mpsbuf2.SetGroup(i, mGroups[size_t(i)] ? ConvertToOptionType(*mGroups[size_t(i)]) : typPresetGroup());
+            }))
+            return;
+    }
 }
 
 void PresetSettings::FillEmptyBuf3()
 {
     errortrap::TraceFrame frame(kSettingsFile, QStringLiteral("Sub FillEmptyBuf3"), QStringLiteral("()"));
-    mpsbuf3 = typPresetBuf2();
+    frame.Do(1, [&] { mpsbuf3 = typPresetBuf2(); });
 }
 
 typPresetColumn PresetSettings::ConvertToColumnType(const PresetColumn& ppsColumn)
 {
+    errortrap::TraceFrame frame(kSettingsFile, QStringLiteral("Function ConvertToColumnType"),
+                                [] { return errortrap::TraceArgs().Typed("ppsColumn", "PresetColumn").Text(); });
     typPresetColumn stored;
-    stored.SetGroupLink(Bytes(rt::Trim(ppsColumn.GroupLink())));
-    stored.SetLineLink(Digits(ppsColumn.LineLink(), 2));
-    stored.SetBeginColumn(Digits(ppsColumn.BeginColumn(), 3));
-    stored.SetEndColumn(Digits(ppsColumn.EndColumn(), 3));
+    if (!frame.Do(1, [&] { stored.SetGroupLink(Bytes(rt::Trim(ppsColumn.GroupLink()))); }))
+        return stored;
+    if (!frame.Do(2, [&] { stored.SetLineLink(Digits(ppsColumn.LineLink(), 2)); }))
+        return stored;
+    if (!frame.Do(3, [&] { stored.SetBeginColumn(Digits(ppsColumn.BeginColumn(), 3)); }))
+        return stored;
+    frame.Do(4, [&] { stored.SetEndColumn(Digits(ppsColumn.EndColumn(), 3)); });
     return stored;
 }
 
 typPresetGroup PresetSettings::ConvertToOptionType(PresetGroup& ppgGroup)
 {
+    errortrap::TraceFrame frame(kSettingsFile, QStringLiteral("Function ConvertToOptionType"),
+                                [] { return errortrap::TraceArgs().Typed("ppgGroup", "PresetGroup").Text(); });
     typPresetGroup stored;
-    stored.SetOption(Bytes(ppgGroup.GroupOption()));
-    stored.SetGroup(Bytes(rt::Trim(ppgGroup.Group())));
-    stored.SetDepth(Bytes(rt::Format(rt::Val(ppgGroup.Depth()), QStringLiteral("00"))));
-    if (ppgGroup.BeginColumn() < 1)
-        ppgGroup.Let_BeginColumn(1);
-    // The mask at its report columns; what would fall after column 132 is not kept, so
-    // no end column, however large, can fail the save.
-    const qsizetype lead = std::min<qsizetype>(ppgGroup.BeginColumn() - 1, typPresetGroup::kMaskSize);
-    stored.SetMask(Bytes(QString(lead, QLatin1Char(' ')) + ppgGroup.Mask().left(typPresetGroup::kMaskSize)));
+    if (!frame.Do(1, [&] { stored.SetOption(Bytes(ppgGroup.GroupOption())); }))
+        return stored;
+    if (!frame.Do(2, [&] { stored.SetGroup(Bytes(rt::Trim(ppgGroup.Group()))); }))
+        return stored;
+    if (!frame.Do(3, [&] { stored.SetDepth(Bytes(rt::Format(rt::Val(ppgGroup.Depth()), QStringLiteral("00")))); }))
+        return stored;
+    if (!frame.Do(4, [&] {
+            if (ppgGroup.BeginColumn() < 1)
+                ppgGroup.Let_BeginColumn(1);
+        }))
+        return stored;
+    frame.Do(5, [&] {
+        // The mask at its report columns; what would fall after column 132 is not kept, so
+        // no end column, however large, can fail the save.
+        const qsizetype lead = std::min<qsizetype>(ppgGroup.BeginColumn() - 1, typPresetGroup::kMaskSize);
+        stored.SetMask(Bytes(QString(lead, QLatin1Char(' ')) + ppgGroup.Mask().left(typPresetGroup::kMaskSize)));
+    });
     return stored;
 }
 
 QString PresetSettings::ProcessOptionToString(ProcessOption pValue)
 {
-    if (pValue < 0 || pValue >= int(std::size(kOptionCodes)))
-        return {};
-    return QString::fromLatin1(kOptionCodes[pValue]);
+    errortrap::TraceFrame frame(kSettingsFile, QStringLiteral("Function ProcessOptionToString"),
+                                [] { return errortrap::TraceArgs().Typed("pValue", "ProcessOption").Text(); });
+    QString code;
+    frame.Do(1, [&] {
+        if (pValue >= 0 && pValue < int(std::size(kOptionCodes)))
+            code = QString::fromLatin1(kOptionCodes[pValue]);
+    });
+    return code;
 }
 
 }  // namespace presets

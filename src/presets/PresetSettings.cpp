@@ -15,9 +15,11 @@ namespace presets {
 PresetSettings::PresetSettings()
 {
     errortrap::TraceFrame frame(kSettingsFile, QStringLiteral("Sub Class_Initialize"), QStringLiteral("()"));
-    QByteArray& buffer = util::Util().gGenericCopy;
-    buffer = QByteArray(util::kGenericCopySize, ' ');
-    CopyBufferToPresetRec(State().gPresetRec, buffer, typPresetRec::kSize);
+    frame.Do(1, [&] {
+        QByteArray& buffer = util::Util().gGenericCopy;
+        buffer = QByteArray(util::kGenericCopySize, ' ');
+        CopyBufferToPresetRec(State().gPresetRec, buffer, typPresetRec::kSize);
+    });
 }
 
 PresetGroupArray PresetSettings::Groups() const
@@ -47,7 +49,7 @@ void Store(T& member, const T& value, const char* procedure, const char* argumen
 {
     errortrap::TraceFrame frame(kSettingsFile, QLatin1String(procedure),
                                 [&] { return errortrap::TraceArgs().Value(argument, value).Text(); });
-    member = value;
+    frame.Do(1, [&] { member = value; });
 }
 
 }  // namespace
@@ -82,8 +84,10 @@ void PresetSettings::Let_Delimiter(const QString& pstrDelimiter)
 {
     errortrap::TraceFrame frame(kSettingsFile, QStringLiteral("Property (Let) Delimiter"),
                                 [&] { return errortrap::TraceArgs().Value("pstrDelimiter", pstrDelimiter).Text(); });
-    const QString trimmed = rt::Trim(pstrDelimiter);
-    mstrDelimiter = trimmed.isEmpty() ? QStringLiteral(" ") : trimmed.left(1);
+    frame.Do(1, [&] {
+        const QString trimmed = rt::Trim(pstrDelimiter);
+        mstrDelimiter = trimmed.isEmpty() ? QStringLiteral(" ") : trimmed.left(1);
+    });
 }
 
 void PresetSettings::Let_DI(const QString& pstrDI) { Store(mstrDI, pstrDI, "Property (Let) DI", "pstrDI"); }
@@ -104,14 +108,14 @@ void PresetSettings::Let_ModDate(const rt::Date& pdteDate)
 {
     errortrap::TraceFrame frame(kSettingsFile, QStringLiteral("Property (Let) ModDate"),
                                 [&] { return errortrap::TraceArgs().Value("pdteDate", pdteDate.ToQDateTime()).Text(); });
-    mdteModDate = pdteDate;
+    frame.Do(1, [&] { mdteModDate = pdteDate; });
 }
 
 void PresetSettings::Let_Password(const QString& pstrPassword)
 {
     errortrap::TraceFrame frame(kSettingsFile, QStringLiteral("Property (Let) Password"),
                                 [] { return errortrap::TraceArgs().Secret("pstrPassword").Text(); });
-    mstrPassword = pstrPassword;
+    frame.Do(1, [&] { mstrPassword = pstrPassword; });
 }
 
 void PresetSettings::Let_AllowAccess(const QString& pstrCode)
@@ -130,7 +134,7 @@ void PresetSettings::Set_Columns(std::shared_ptr<PresetColumns> pcColumns)
 {
     errortrap::TraceFrame frame(kSettingsFile, QStringLiteral("Property (Set) Columns"),
                                 [] { return errortrap::TraceArgs().Typed("pcColumns", "PresetColumns").Text(); });
-    mColumns = std::move(pcColumns);
+    frame.Do(1, [&] { mColumns = std::move(pcColumns); });
 }
 
 void PresetSettings::AddGroupTo(GroupSlots& into, const PresetGroupPtr& group)
@@ -147,7 +151,7 @@ void PresetSettings::AddGroup(const PresetGroupPtr& ppgGroup)
 {
     errortrap::TraceFrame frame(kSettingsFile, QStringLiteral("Sub AddGroup"),
                                 [] { return errortrap::TraceArgs().Typed("ppgGroup", "PresetGroup").Text(); });
-    AddGroupTo(mGroups, ppgGroup);
+    frame.Do(1, [&] { AddGroupTo(mGroups, ppgGroup); });
 }
 
 bool PresetSettings::DelimiterMissing() const

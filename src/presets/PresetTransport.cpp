@@ -65,51 +65,63 @@ void CopyBufferToPresetRec(typPresetRec& pPresetRec, const QByteArray& pGeneric,
 bool ProcessPresetRequest()
 {
     errortrap::TraceFrame frame(kFile, QStringLiteral("Sub ProcessPresetRequest"), QStringLiteral("()"));
-    using session::Step;
-    typPresetRec& record = State().gPresetRec;
-    QByteArray& buffer = util::Util().gGenericCopy;
-    auto request = std::make_shared<kernel::ZRVCollection>();
-    auto reply = std::make_shared<kernel::ZRVCollection>();
-    bool answered = false;
-    Step([&] { request->Add(QByteArray("Preset"), "CMD"); });
-    Step([&] { buffer = QByteArray(util::kGenericCopySize, ' '); });
-    Step([&] { CopyPresetRecToBuffer(buffer, record, typPresetRec::kSize); });
-    Step([&] { request->Add(buffer.left(typPresetRec::kSize), "Preset_Rec"); });
-    Step([&] { Carry(*request, *reply); });
-    Step([&] { buffer = QByteArray(util::kGenericCopySize, ' '); });
-    Step([&] {
-        const auto answer = TextOf(*reply, "Preset_Rec");
-        if (!answer)
-            return;
-        const qsizetype n = std::min(answer->size(), util::kGenericCopySize);
-        buffer.replace(0, n, answer->left(n));
-        answered = true;
+    bool result{};
+    frame.Do(1, [&] {
+        using session::Step;
+        typPresetRec& record = State().gPresetRec;
+        QByteArray& buffer = util::Util().gGenericCopy;
+        auto request = std::make_shared<kernel::ZRVCollection>();
+        auto reply = std::make_shared<kernel::ZRVCollection>();
+        bool answered = false;
+        Step([&] { request->Add(QByteArray("Preset"), "CMD"); });
+        Step([&] { buffer = QByteArray(util::kGenericCopySize, ' '); });
+        Step([&] { CopyPresetRecToBuffer(buffer, record, typPresetRec::kSize); });
+        Step([&] { request->Add(buffer.left(typPresetRec::kSize), "Preset_Rec"); });
+        Step([&] { Carry(*request, *reply); });
+        Step([&] { buffer = QByteArray(util::kGenericCopySize, ' '); });
+        Step([&] {
+            const auto answer = TextOf(*reply, "Preset_Rec");
+            if (!answer)
+                return;
+            const qsizetype n = std::min(answer->size(), util::kGenericCopySize);
+            buffer.replace(0, n, answer->left(n));
+            answered = true;
+        });
+        Step([&] { CopyBufferToPresetRec(record, buffer, typPresetRec::kSize); });
+        result = answered;
     });
-    Step([&] { CopyBufferToPresetRec(record, buffer, typPresetRec::kSize); });
-    return answered;
+    return result;
 }
 
 std::optional<PresetListing> RequestPresetList()
 {
     errortrap::TraceFrame frame(kFile, QStringLiteral("Function RequestPresetList"), QStringLiteral("()"));
-    kernel::ZRVCollection request;
-    kernel::ZRVCollection reply;
-    request.Add(QByteArray("PresetList"), "CMD");
-    session::Step([&] { Carry(request, reply); });
-    const auto count = TextOf(reply, "PresetCount");
-    if (!count || !rt::IsNumeric(*count))
-        return std::nullopt;
-    PresetListing listing;
-    const double n = rt::Val(*count);
-    for (int i = 1; i <= n; ++i) {
-        const auto name = TextOf(reply, Numbered("PresetName", i));
-        if (!name)
-            return std::nullopt;
-        listing.presets.append({*name, TextOf(reply, Numbered("PresetDesc", i)).value_or(QByteArray())});
-    }
-    const QByteArray pending = TextOf(reply, "PresetPending").value_or(QByteArray("None"));
-    listing.choicePending = pending != "None";
-    return listing;
+    std::optional<PresetListing> result{};
+    frame.Do(1, [&] {
+        kernel::ZRVCollection request;
+        kernel::ZRVCollection reply;
+        request.Add(QByteArray("PresetList"), "CMD");
+        session::Step([&] { Carry(request, reply); });
+        const auto count = TextOf(reply, "PresetCount");
+        if (!count || !rt::IsNumeric(*count)) {
+            result = std::nullopt;
+            return;
+        }
+        PresetListing listing;
+        const double n = rt::Val(*count);
+        for (int i = 1; i <= n; ++i) {
+            const auto name = TextOf(reply, Numbered("PresetName", i));
+            if (!name) {
+                result = std::nullopt;
+                return;
+            }
+            listing.presets.append({*name, TextOf(reply, Numbered("PresetDesc", i)).value_or(QByteArray())});
+        }
+        const QByteArray pending = TextOf(reply, "PresetPending").value_or(QByteArray("None"));
+        listing.choicePending = pending != "None";
+        result = listing;
+    });
+    return result;
 }
 
 bool SendPresetChoice(const std::optional<QByteArray>& pick)
@@ -117,15 +129,19 @@ bool SendPresetChoice(const std::optional<QByteArray>& pick)
     errortrap::TraceFrame frame(kFile, QStringLiteral("Function SendPresetChoice"), [&] {
         return errortrap::TraceArgs().Value("strName", pick.value_or(QByteArray())).Text();
     });
-    kernel::ZRVCollection request;
-    kernel::ZRVCollection reply;
-    const QByteArray choice = pick ? QByteArray("Pick") : QByteArray("Cancel");
-    request.Add(QByteArray("PresetChoice"), "CMD");
-    request.Add(choice, "Choice");
-    if (pick)
-        request.Add(*pick, "Name");
-    session::Step([&] { Carry(request, reply); });
-    return TextOf(reply, "Choice") == choice;
+    bool result{};
+    frame.Do(1, [&] {
+        kernel::ZRVCollection request;
+        kernel::ZRVCollection reply;
+        const QByteArray choice = pick ? QByteArray("Pick") : QByteArray("Cancel");
+        request.Add(QByteArray("PresetChoice"), "CMD");
+        request.Add(choice, "Choice");
+        if (pick)
+            request.Add(*pick, "Name");
+        session::Step([&] { Carry(request, reply); });
+        result = TextOf(reply, "Choice") == choice;
+    });
+    return result;
 }
 
 QByteArray UserDistrict()

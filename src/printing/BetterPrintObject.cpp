@@ -12,8 +12,10 @@
 #include <QRectF>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <utility>
 
 namespace printing {
@@ -30,6 +32,21 @@ void Traced(const char* procedure, Body&& body)
 {
     errortrap::TraceFrame frame(kClass, QString::fromLatin1(procedure), QStringLiteral("()"));
     frame.Do(1, std::forward<Body>(body));
+}
+
+// The same with the operation's arguments, made only when a trace or a report reads them.
+template <class Args, class Body>
+void Traced(const char* procedure, Args&& args, Body&& body)
+{
+    errortrap::TraceFrame frame(kClass, QString::fromLatin1(procedure), std::forward<Args>(args));
+    frame.Do(1, std::forward<Body>(body));
+}
+
+QString ColourText(QRgb value)
+{
+    // The colour as the old long value: red in the low byte.
+    const long long bgr = qRed(value) | qGreen(value) << 8 | qBlue(value) << 16;
+    return errortrap::TraceArgs().Value("Value", bgr).Text();
 }
 
 // Leading and trailing blanks off; other white space stays text.
@@ -240,56 +257,70 @@ DrawingDevice& BetterPrintObject::Dev() const
 
 void BetterPrintObject::SetDevice(std::shared_ptr<DrawingDevice> device)
 {
-    Traced("Property Set Device", [&] {
+    Traced("Property (Set) Device", [] { return errortrap::TraceArgs().Typed("Value", "DrawingDevice").Text(); }, [&] {
         mDevice = std::move(device);
         LS_CalcMargins();
     });
 }
 
+const std::shared_ptr<DrawingDevice>& BetterPrintObject::Device() const
+{
+    Traced("Property (Get) Device", [] {});
+    return mDevice;
+}
+
 void BetterPrintObject::LS_CalcMargins()
 {
-    mLeftOffset = 0;
-    mTopOffset = 0;
-    DrawingDevice& d = Dev();
-    if (!d.IsPrinter()) {
+    Traced("Sub LS_CalcMargins", [&] {
+        mLeftOffset = 0;
+        mTopOffset = 0;
+        DrawingDevice& d = Dev();
+        if (!d.IsPrinter()) {
+            d.SetScaleMode(mScaleMode);
+            return;
+        }
+        d.SetScaleMode(1);
+        const double twipsWide = d.ScaleWidth();
         d.SetScaleMode(mScaleMode);
-        return;
-    }
-    d.SetScaleMode(1);
-    const double twipsWide = d.ScaleWidth();
-    d.SetScaleMode(mScaleMode);
-    const double r = twipsWide / d.ScaleWidth();
-    mLeftOffset = d.TwipsPerPixelX() * d.PhysicalOffsetX() / r;
-    mTopOffset = d.TwipsPerPixelY() * d.PhysicalOffsetY() / r;
+        const double r = twipsWide / d.ScaleWidth();
+        mLeftOffset = d.TwipsPerPixelX() * d.PhysicalOffsetX() / r;
+        mTopOffset = d.TwipsPerPixelY() * d.PhysicalOffsetY() / r;
+    });
 }
 
 double BetterPrintObject::CurrentX() const
 {
     double x = 0;
-    Traced("Property Get CurrentX", [&] { x = mLeftOffset + Dev().CurrentX(); });
+    Traced("Property (Get) CurrentX", [&] { x = mLeftOffset + Dev().CurrentX(); });
     return x;
 }
 
 void BetterPrintObject::SetCurrentX(double value)
 {
-    Traced("Property Let CurrentX", [&] { Dev().SetCurrentX(value - mLeftOffset); });
+    Traced("Property (Let) CurrentX", [&] { return errortrap::TraceArgs().Value("Value", value).Text(); }, [&] { Dev().SetCurrentX(value - mLeftOffset); });
 }
 
 double BetterPrintObject::CurrentY() const
 {
     double y = 0;
-    Traced("Property Get CurrentY", [&] { y = mTopOffset + Dev().CurrentY(); });
+    Traced("Property (Get) CurrentY", [&] { y = mTopOffset + Dev().CurrentY(); });
     return y;
 }
 
 void BetterPrintObject::SetCurrentY(double value)
 {
-    Traced("Property Let CurrentY", [&] { Dev().SetCurrentY(value - mTopOffset); });
+    Traced("Property (Let) CurrentY", [&] { return errortrap::TraceArgs().Value("Value", value).Text(); }, [&] { Dev().SetCurrentY(value - mTopOffset); });
+}
+
+int16_t BetterPrintObject::ScaleMode() const
+{
+    Traced("Property (Get) ScaleMode", [] {});
+    return mScaleMode;
 }
 
 void BetterPrintObject::SetScaleMode(int16_t value)
 {
-    Traced("Property Let ScaleMode", [&] {
+    Traced("Property (Let) ScaleMode", [&] { return errortrap::TraceArgs().Value("Value", int(value)).Text(); }, [&] {
         mScaleMode = value;
         LS_CalcMargins();
     });
@@ -298,39 +329,39 @@ void BetterPrintObject::SetScaleMode(int16_t value)
 QFont BetterPrintObject::Font() const
 {
     QFont font;
-    Traced("Property Get Font", [&] { font = Dev().Font(); });
+    Traced("Property (Get) Font", [&] { font = Dev().Font(); });
     return font;
 }
 
 void BetterPrintObject::SetFont(const QFont& font)
 {
-    Traced("Property Set Font", [&] { Dev().SetFont(font); });
+    Traced("Property (Set) Font", [] { return errortrap::TraceArgs().Typed("Value", "StdFont").Text(); }, [&] { Dev().SetFont(font); });
 }
 
 double BetterPrintObject::TextWidth(const QString& S) const
 {
     double w = 0;
-    Traced("Property Get TextWidth", [&] { w = Dev().TextWidth(S); });
+    Traced("Property (Get) TextWidth", [&] { return errortrap::TraceArgs().Value("S", S).Text(); }, [&] { w = Dev().TextWidth(S); });
     return w;
 }
 
 double BetterPrintObject::TextHeight(const QString& S) const
 {
     double h = 0;
-    Traced("Property Get TextHeight", [&] { h = Dev().TextHeight(S); });
+    Traced("Property (Get) TextHeight", [&] { return errortrap::TraceArgs().Value("S", S).Text(); }, [&] { h = Dev().TextHeight(S); });
     return h;
 }
 
 double BetterPrintObject::Height() const
 {
     double h = 0;
-    Traced("Property Get Height", [&] { h = Dev().ScaleHeight(); });
+    Traced("Property (Get) Height", [&] { h = Dev().ScaleHeight(); });
     return h;
 }
 
 void BetterPrintObject::SetForeColor(QRgb value)
 {
-    Traced("Property Let ForeColor", [&] {
+    Traced("Property (Let) ForeColor", [&] { return ColourText(value); }, [&] {
         if (!Dev().IsPrinter())
             Dev().SetForeColor(value);
     });
@@ -338,7 +369,7 @@ void BetterPrintObject::SetForeColor(QRgb value)
 
 void BetterPrintObject::SetBackColor(QRgb value)
 {
-    Traced("Property Let BackColor", [&] {
+    Traced("Property (Let) BackColor", [&] { return ColourText(value); }, [&] {
         if (!Dev().IsPrinter())
             Dev().SetBackColor(value);
     });
@@ -354,18 +385,20 @@ void BetterPrintObject::Cls()
 
 void BetterPrintObject::LS_Position(char action)
 {
-    if (action == 'S') {
-        mSavedX = mLeftOffset + Dev().CurrentX();
-        mSavedY = mTopOffset + Dev().CurrentY();
-    } else if (action == 'R') {
-        Dev().SetCurrentX(mSavedX - mLeftOffset);
-        Dev().SetCurrentY(mSavedY - mTopOffset);
-    }
+    Traced("Sub LS_Position", [&] { return errortrap::TraceArgs().Value("Action", QString(QLatin1Char(action))).Text(); }, [&] {
+        if (action == 'S') {
+            mSavedX = mLeftOffset + Dev().CurrentX();
+            mSavedY = mTopOffset + Dev().CurrentY();
+        } else if (action == 'R') {
+            Dev().SetCurrentX(mSavedX - mLeftOffset);
+            Dev().SetCurrentY(mSavedY - mTopOffset);
+        }
+    });
 }
 
 void BetterPrintObject::LineX(double x, double W)
 {
-    Traced("Sub LineX", [&] {
+    Traced("Sub LineX", [&] { return errortrap::TraceArgs().Value("x", x).Value("W", W).Text(); }, [&] {
         DrawingDevice& d = Dev();
         d.Print(QString(), false);
         LS_Position('S');
@@ -418,6 +451,12 @@ void BetterPrintObject::ClearLine()
 void BetterPrintObject::Output(const QString& Text, std::optional<double> v, std::optional<double> H)
 {
     Traced("Sub Output", [&] {
+        errortrap::TraceArgs a;
+        a.Value("Text", Text);
+        a.Optional("v", v ? std::optional<QVariant>(*v) : std::nullopt);
+        a.Optional("H", H ? std::optional<QVariant>(*H) : std::nullopt);
+        return a.Text();
+    }, [&] {
         DrawingDevice& d = Dev();
         double y0 = mTopOffset + d.CurrentY();
         d.Print(QString(), false);
@@ -444,6 +483,8 @@ void BetterPrintObject::Output(const QString& Text, std::optional<double> v, std
 void BetterPrintObject::Center(const QString& Text, double HPos, double Width)
 {
     Traced("Sub Center", [&] {
+        return errortrap::TraceArgs().Value("Text", Text).Value("HPos", HPos).Value("Width", Width).Text();
+    }, [&] {
         SetCurrentX(HPos + (Width - Dev().TextWidth(Text)) / 2);
         Output(Text);
     });
@@ -452,6 +493,12 @@ void BetterPrintObject::Center(const QString& Text, double HPos, double Width)
 void BetterPrintObject::RightJust(const QString& Text, std::optional<double> v, std::optional<double> H)
 {
     Traced("Sub RightJust", [&] {
+        errortrap::TraceArgs a;
+        a.Value("Text", Text);
+        a.Optional("v", v ? std::optional<QVariant>(*v) : std::nullopt);
+        a.Optional("H", H ? std::optional<QVariant>(*H) : std::nullopt);
+        return a.Text();
+    }, [&] {
         const double vPos = v ? *v : CurrentY();
         const double hPos = H ? *H : CurrentX();
         Output(Text, vPos, hPos - Dev().TextWidth(Text));
@@ -461,7 +508,7 @@ void BetterPrintObject::RightJust(const QString& Text, std::optional<double> v, 
 QString BetterPrintObject::Wrap(const QString& Text, double W) const
 {
     QString result;
-    Traced("Function Wrap", [&] {
+    Traced("Function Wrap", [&] { return errortrap::TraceArgs().Value("Text", Text).Value("W", W).Text(); }, [&] {
         const DrawingDevice& d = Dev();
         QString rest = Text;
         QString line;

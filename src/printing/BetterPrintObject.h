@@ -154,14 +154,14 @@ private:
 class BetterPrintObject {
 public:
     void SetDevice(std::shared_ptr<DrawingDevice> device);
-    const std::shared_ptr<DrawingDevice>& Device() const { return mDevice; }
+    const std::shared_ptr<DrawingDevice>& Device() const;
 
     // Page coordinates: from the paper's edges.
     double CurrentX() const;
     void SetCurrentX(double value);
     double CurrentY() const;
     void SetCurrentY(double value);
-    int16_t ScaleMode() const { return mScaleMode; }
+    int16_t ScaleMode() const;
     void SetScaleMode(int16_t value);
     QFont Font() const;
     void SetFont(const QFont& font);

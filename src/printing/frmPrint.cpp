@@ -313,6 +313,8 @@ void frmPrint::BuildControls()
             [this](int item, bool user) { ZRVOptionGroup3_ItemCheck(item, user); });
     connect(qdpOutputName_, &controls::ZRVListBase::ItemSelected, this,
             [this](int item, bool user) { qdpOutputName_ItemSelected(item, user); });
+    connect(qdpOutputName_, &controls::ZRVListBase::ListItemAdded, this,
+            [this](int item, const QString& text) { qdpOutputName_ListItemAdded(item, text); });
 }
 
 void frmPrint::Form_Load()
@@ -513,9 +515,17 @@ void frmPrint::MarkDirty()
 
 void frmPrint::cmdDefault_Click()
 {
-    if (qdpOutputName_->ListIndex() != -1 && qdpOutputName_->ListCount() > 0)
+    if (qdpOutputName_->ListIndex() == -1 || qdpOutputName_->ListCount() < 1)
+        return;
+    // A preference that cannot be kept (a full disk, a read-only home) is said and the dialog
+    // goes on: the registry file and the settings shown stay as they were.
+    try {
         registry::SaveSetting(kApp, QStringLiteral("Default"), QStringLiteral("Profile"),
                               rt::LCase(rt::RTrim(qdpOutputName_->Text())));
+    } catch (const rt::RuntimeError& e) {
+        shell::MsgBox(QStringLiteral("The default profile could not be saved: ") + e.Description(), shell::Exclamation,
+                      QStringLiteral("Set as default Profile"));
+    }
 }
 
 void frmPrint::cmdLoadAllPrinters_Click()

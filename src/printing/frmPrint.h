@@ -105,6 +105,8 @@ public:
     void FillProfileList();
     void ZRVOptionGroup3_ItemCheck(int ItemIndex, bool UserGenerated);
     void qdpOutputName_ItemSelected(int ItemIndex, bool UserGenerated);
+    // An entry was added to the name list; nothing follows from it.
+    void qdpOutputName_ListItemAdded(int ItemIndex, const QString& item);
     void ProfileChange();
     void GetProfileSettings();
     void SetProfileValue(const QByteArray& name, const QByteArray& value);

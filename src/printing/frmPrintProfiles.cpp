@@ -149,6 +149,13 @@ void frmPrint::qdpOutputName_ItemSelected(int ItemIndex, bool UserGenerated)
     });
 }
 
+void frmPrint::qdpOutputName_ListItemAdded(int ItemIndex, const QString& item)
+{
+    errortrap::TraceFrame frame(kForm, QStringLiteral("Sub qdpOutputName_ListItemAdded"), [&] {
+        return errortrap::TraceArgs().Value("ItemIndex", ItemIndex).Value("item", item).Text();
+    });
+}
+
 void frmPrint::GetProfileSettings()
 {
     errortrap::TraceFrame frame(kForm, QStringLiteral("Sub GetProfileSettings"), QStringLiteral("()"));

@@ -128,17 +128,34 @@ QPixmap ReturnCaptureAsPicture(QWidget* hWndSrc, bool Client, int32_t LeftSrc, i
             .Value("HeightSrc", HeightSrc)
             .Text();
     });
+    QPixmap bitmap;
+    if (!frame.Do(10, [&] {
+            if (!hWndSrc)
+                rt::Raise(kObjectNotSet);
+            const QRect area(LeftSrc, TopSrc, WidthSrc, HeightSrc);
+            if (!Client && CanGrabScreen())
+                bitmap = GrabFrame(hWndSrc, area);
+            // Where the frame cannot be read, the window is what the program draws itself.
+            if (bitmap.isNull())
+                bitmap = hWndSrc->grab(area);
+        }))
+        return bitmap;
     QPixmap picture;
-    frame.Do(10, [&] {
-        if (!hWndSrc)
-            rt::Raise(kObjectNotSet);
-        const QRect area(LeftSrc, TopSrc, WidthSrc, HeightSrc);
-        if (!Client && CanGrabScreen())
-            picture = GrabFrame(hWndSrc, area);
-        // Where the frame cannot be read, the window is what the program draws itself.
-        if (picture.isNull())
-            picture = hWndSrc->grab(area);
+    frame.Do(20, [&] { picture = CreateBitmapPicture(bitmap, 0); });
+    return picture;
+}
+
+QPixmap CreateBitmapPicture(const QPixmap& hBmp, int64_t hPal)
+{
+    errortrap::TraceFrame frame(kModule, QStringLiteral("Function CreateBitmapPicture"), [&] {
+        return errortrap::TraceArgs()
+            .Value("hBmp", static_cast<long long>(hBmp.cacheKey()))
+            .Value("hPal", static_cast<long long>(hPal))
+            .Text();
     });
+    QPixmap picture;
+    // The picture owns the bitmap from here on; there is no palette to hand over.
+    frame.Do(10, [&] { picture = hBmp; });
     return picture;
 }
 

@@ -18,6 +18,10 @@ namespace ui {
 // lets the program read the screen; elsewhere (offscreen, Wayland) its client area.
 QPixmap CaptureForm(QWidget* frmSrc);
 
+// The picture that takes over the captured bitmap, and the palette it was taken with (0:
+// none; no display the program runs on has one).
+QPixmap CreateBitmapPicture(const QPixmap& hBmp, int64_t hPal);
+
 // The area of the window at LeftSrc, TopSrc of WidthSrc by HeightSrc pixels, measured
 // from the client area's corner when Client is true, else from the frame's (from the
 // client area's where the frame cannot be read).

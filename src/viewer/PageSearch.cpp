@@ -8,6 +8,7 @@
 #include "platform/shell/MsgBox.h"
 #include "util/Status.h"
 #include "viewer/TextScan.h"
+#include "viewer/ViewerTrace.h"
 
 #include <algorithm>
 
@@ -100,23 +101,32 @@ void PageSearch::SearchForward(const QByteArray& text, qint64& lngSearchPos, con
 
 void PageSearch::SearchBack(const QByteArray& text, qint64& lngSearchPos)
 {
+    errortrap::TraceFrame frame(ViewSource(), QStringLiteral("Sub SearchBack"));
+    // A step that fails is passed over and the search goes on.
     const qint64 n = text.size();
     // After Yes the position stands one past the end, so the next search covers the whole text.
     if (lngSearchPos < n) {
-        if (AskStartOfFile())
-            lngSearchPos = view_.TextLength() + 1;
+        Skip([&] {
+            if (AskStartOfFile())
+                lngSearchPos = view_.TextLength() + 1;
+        });
         return;
     }
     // The searched part is the text before the last character of the previous hit.
-    const qint64 hit = FindFoldedBackward(view_.Bytes(), text, lngSearchPos - 1);
+    qint64 hit = -1;
+    Skip([&] { hit = FindFoldedBackward(view_.Bytes(), text, lngSearchPos - 1); });
     if (hit < 0) {
-        if (AskStartOfFile())
-            lngSearchPos = view_.TextLength() + 1;
+        Skip([&] {
+            if (AskStartOfFile())
+                lngSearchPos = view_.TextLength() + 1;
+        });
         return;
     }
-    const qint64 p = view_.Find(text, hit);
-    if (p >= 0)
-        lngSearchPos = p + n;
+    Skip([&] {
+        const qint64 p = view_.Find(text, hit);
+        if (p >= 0)
+            lngSearchPos = p + n;
+    });
 }
 
 void PageSearch::AdjustFindPage(const QString& positionSearch, const QString& searchLines)
@@ -158,14 +168,15 @@ void PageSearch::AdjustFindPage(const QString& positionSearch, const QString& se
 
 void PageSearch::ShowPage(int intRequest)
 {
+    errortrap::TraceFrame frame(ViewSource(), QStringLiteral("Sub ShowPage"),
+                                [intRequest] { return errortrap::TraceArgs().Value("intRequest", intRequest).Text(); });
     static const QByteArray kPage("PAGE");
-    const qint64 length = view_.TextLength();
     switch (intRequest) {
     case 16:
-        view_.SetSelStart(1);
+        frame.Do(1, [&] { view_.SetSelStart(1); });
         return;
     case 19:
-        view_.SetSelStart(length - 1);
+        frame.Do(1, [&] { view_.SetSelStart(view_.TextLength() - 1); });
         return;
     case 17:
     case 18:
@@ -173,39 +184,55 @@ void PageSearch::ShowPage(int intRequest)
     default:
         return;
     }
-    if (intRequest == 18) {
-        view_.SetSelStart(view_.SelStart() + 1);
-        view_.UpTo('\f', true);
-    } else {
-        if (view_.SelStart() > 0)
-            view_.SetSelStart(view_.SelStart() - 1);
-        view_.UpTo('\f', false);
-        if (view_.SelStart() > 0)
-            view_.SetSelStart(view_.SelStart() - 1);
-        view_.UpTo('\f', false);
-    }
+    if (!frame.Do(2, [&] {
+            if (intRequest == 18) {
+                view_.SetSelStart(view_.SelStart() + 1);
+                view_.UpTo('\f', true);
+            } else {
+                if (view_.SelStart() > 0)
+                    view_.SetSelStart(view_.SelStart() - 1);
+                view_.UpTo('\f', false);
+                if (view_.SelStart() > 0)
+                    view_.SetSelStart(view_.SelStart() - 1);
+                view_.UpTo('\f', false);
+            }
+        }))
+        return;
     // The page's start stands at the top: the view is shown a page's worth ahead and comes
     // back. The search for the heading starts at the page start, not where the view went,
     // so a move is one page also in a file whose pages are short.
     const qint64 pageStart = view_.SelStart();
-    view_.SetSelStart(std::min(pageStart + 7920, length));
-    view_.SetSelStart(pageStart);
-    const qint64 hit = view_.Find(kPage, pageStart);
-    if (hit >= 0)
-        view_.SetSelStart(hit);
-    view_.SetSelLength(9);
+    if (!frame.Do(3, [&] {
+            view_.SetSelStart(std::min(pageStart + 7920, view_.TextLength()));
+            view_.SetSelStart(pageStart);
+        }))
+        return;
+    if (!frame.Do(4, [&] {
+            const qint64 hit = view_.Find(kPage, pageStart);
+            if (hit >= 0)
+                view_.SetSelStart(hit);
+        }))
+        return;
+    frame.Do(5, [&] { view_.SetSelLength(9); });
 }
 
 void PageSearch::Search_For_Page(QString& pageBox, const QString& infoBar)
 {
+    errortrap::TraceFrame frame(ViewSource(), QStringLiteral("Sub Search_For_Page"));
     if (!pageBox.isEmpty() && !rt::IsNumeric(pageBox)) {
-        shell::MsgBox(QStringLiteral("Page must be a number!"), shell::Exclamation, QStringLiteral("Search for Page"));
+        frame.Do(1, [&] {
+            shell::MsgBox(QStringLiteral("Page must be a number!"), shell::Exclamation,
+                          QStringLiteral("Search for Page"));
+        });
         return;
     }
-    // The file's pages as the information bar states them: "Pages(Lines): 1/12 (700)".
+    // The file's pages as the information bar states them: "Pages(Lines): 1/12 (700)". An
+    // error while reading them leaves the first page "0" and the last "1".
     QString firstPage = QStringLiteral("0");
     QString lastPage = QStringLiteral("1");
-    if (!infoBar.isEmpty()) {
+    Skip([&] {
+        if (infoBar.isEmpty())
+            return;
         const qsizetype slash = infoBar.indexOf(QLatin1Char('/'));
         const QString head = slash < 0 ? infoBar : infoBar.left(slash);
         firstPage = rt::Trim(head.size() >= 14 ? head.mid(13) : QString());
@@ -216,33 +243,60 @@ void PageSearch::Search_For_Page(QString& pageBox, const QString& infoBar)
                 ++stop;
             lastPage = tail.left(stop);
         }
-    }
-    const double requested = rt::Val(pageBox);
-    if (rt::Trim(pageBox).isEmpty() || requested < 0 || requested > 9999)
-        pageBox = QStringLiteral("1");
-
-    view_.SetVisible(false);
+    });
+    if (!frame.Do(3, [&] {
+            const double requested = rt::Val(pageBox);
+            if (rt::Trim(pageBox).isEmpty() || requested < 0 || requested > 9999)
+                pageBox = QStringLiteral("1");
+        }))
+        return;
+    // The text box is hidden while the probes select and shown again on every way out.
+    struct ShownAgain {
+        TextView& view;
+        ~ShownAgain()
+        {
+            if (!view.Visible())
+                Skip([&] { view.SetVisible(true); });
+        }
+    } shownAgain{view_};
+    if (!frame.Do(4, [&] { view_.SetVisible(false); }))
+        return;
     // The width of the heading's number field: probed at 7, 6 and 5; 4 is taken unsearched.
     QString form;
-    for (int w = 7; w >= 5 && form.isEmpty(); --w) {
-        const QString probe = QStringLiteral("PAGE") + RightAligned(lastPage, w);
-        if (view_.Find(rt::ToCp1252(probe), 0) >= 0)
-            form = probe;
-    }
-    if (form.isEmpty())
-        form = QStringLiteral("PAGE") + RightAligned(lastPage, 4);
-    const int blanks = int(form.mid(4).count(QLatin1Char(' ')));
-    const int b = blanks + int(lastPage.size()) - int(pageBox.size());
-    const QString target = rt::Val(pageBox) == 0
-                               ? QStringLiteral("PAGE") + QString(std::max(b, 0), QLatin1Char(' ')) + QStringLiteral("0")
-                               : QStringLiteral("PAGE") + RightAligned(pageBox, int(pageBox.size()) + b);
-    const qint64 hit = view_.Find(rt::ToCp1252(target), 0);
-    view_.SetVisible(true);
+    if (!frame.Do(5, [&] {
+            form.clear();
+            for (int w = 7; w >= 5 && form.isEmpty(); --w) {
+                const QString probe = QStringLiteral("PAGE") + RightAligned(lastPage, w);
+                if (view_.Find(rt::ToCp1252(probe), 0) >= 0)
+                    form = probe;
+            }
+            if (form.isEmpty())
+                form = QStringLiteral("PAGE") + RightAligned(lastPage, 4);
+        }))
+        return;
+    QString target;
+    int b = 0;
+    if (!frame.Do(7, [&] {
+            const int blanks = int(form.mid(4).count(QLatin1Char(' ')));
+            b = blanks + int(lastPage.size()) - int(pageBox.size());
+            target = rt::Val(pageBox) == 0
+                         ? QStringLiteral("PAGE") + QString(std::max(b, 0), QLatin1Char(' ')) + QStringLiteral("0")
+                         : QStringLiteral("PAGE") + RightAligned(pageBox, int(pageBox.size()) + b);
+        }))
+        return;
+    qint64 hit = -1;
+    if (!frame.Do(8, [&] {
+            hit = view_.Find(rt::ToCp1252(target), 0);
+            view_.SetVisible(true);
+        }))
+        return;
     if (hit >= 0)
         return;
-    if (rt::Val(firstPage) > rt::Val(pageBox))
-        view_.Find(rt::ToCp1252(QStringLiteral("PAGE") + RightAligned(firstPage, int(firstPage.size()) + b)), 0);
-    shell::MsgBox(QStringLiteral("Page not found"), shell::OKOnly, QStringLiteral("Search for page"));
+    frame.Do(9, [&] {
+        if (rt::Val(firstPage) > rt::Val(pageBox))
+            view_.Find(rt::ToCp1252(QStringLiteral("PAGE") + RightAligned(firstPage, int(firstPage.size()) + b)), 0);
+        shell::MsgBox(QStringLiteral("Page not found"), shell::OKOnly, QStringLiteral("Search for page"));
+    });
 }
 
 }  // namespace viewer

@@ -42,6 +42,7 @@ namespace {
 namespace cat = settings::catalogue;
 
 const QString kNoFormat = QStringLiteral("** No format file selected **");
+const QString kSource = QStringLiteral("frmRoute");
 
 int Px(int twips) { return controls::TwipsToPixels(twips); }
 
@@ -167,128 +168,176 @@ frmRoute::frmRoute(QWidget* parent) : controls::Form(QStringLiteral("frmRoute"),
     lblTo_->setObjectName(QStringLiteral("lblTo"));
     lblTo_->setGeometry(width() / 2 + 16, to->y(), 120, 24);
 
-    connect(mnuRoute_, &QAction::triggered, this, [this] { Route(); });
-    connect(mnuCancel_, &QAction::triggered, this, [this] { CancelPrint(); });
+    connect(mnuRoute_, &QAction::triggered, this, [this] { mnuRoute_Click(); });
+    connect(mnuCancel_, &QAction::triggered, this, [this] { mnuCancel_Click(); });
     connect(routeButton_, &QAction::triggered, this, [this] { tbrRoute_ButtonClick(1); });
     connect(cancelButton_, &QAction::triggered, this, [this] { tbrRoute_ButtonClick(2); });
-    connect(ZRVPrinter_, &controls::ZRVListBase::ItemSelected, this, [this](int, bool) { SetDefaultFormatFile(); });
+    connect(ZRVPrinter_, &controls::ZRVListBase::ItemSelected, this,
+            [this](int item, bool user) { ZRVPrinter_ItemSelected(item, user); });
     for (int i = 0; i <= 2; ++i)
         connect(ZRVMskEdBox1_(i), &controls::ZRVMskEdBox::LostFocus, this, [this, i] { ZRVMskEdBox1_LostFocus(i); });
 }
 
 void frmRoute::Form_Load()
 {
+    errortrap::TraceFrame frame(kSource, QStringLiteral("Sub Form_Load"));
     hostfiles::typRouteRec& rec = hostfiles::State().gRouteRec;
     const hostlink::HostLinkState& link = hostlink::HostLink();
     booRouted = false;
-    if (controls::Form* main = controls::FindLoadedForm(QStringLiteral("frmMain")))
-        setWindowIcon(main->windowIcon());
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect s = screen->geometry();
-        move(s.x() + s.width() / 2 - width() / 2, s.y() + s.height() / 2 - height() / 2);
-    }
+    if (!frame.Do(1, [&] {
+            if (controls::Form* main = controls::FindLoadedForm(QStringLiteral("frmMain")))
+                setWindowIcon(main->windowIcon());
+            if (QScreen* screen = QGuiApplication::primaryScreen()) {
+                const QRect s = screen->geometry();
+                move(s.x() + s.width() / 2 - width() / 2, s.y() + s.height() / 2 - height() / 2);
+            }
+        }))
+        return;
     // Format files before the printer, whose choice may pick its default format file.
     controls::ZRVCombo* format = ZRVCombo1_(1);
-    format->AddItem(kNoFormat);
-    for (size_t i = 1; i < link.gFormatFileNames.size(); ++i) {
-        const QByteArray desc = i < link.gFormatFileDescs.size() ? link.gFormatFileDescs[i] : QByteArray();
-        format->AddItem(rt::Trim(desc).isEmpty() ? Shown(link.gFormatFileNames[i]) : Shown(desc));
-    }
-    format->SetListIndex(1);
-    if (format->ListCount() > 1) {
-        format->SetListIndex(2);
-        SelectText(format, ReadSetting(cat::kRouteFormatFile, format->Text()));
-    }
-    for (size_t i = 1; i < link.gRoutablePrinters.size(); ++i)
-        if (const hostlink::D_PRINTER* p = Printer(i))
-            ZRVPrinter_->AddItem(Shown(p->DisplayName));
-    if (ZRVPrinter_->ListCount() >= 1) {
-        ZRVPrinter_->SetListIndex(1);
-        SelectText(ZRVPrinter_, ReadSetting(cat::kRoutePrinter, ZRVPrinter_->Text()));
-    }
+    if (!frame.Do(2, [&] {
+            format->Clear();
+            format->AddItem(kNoFormat);
+            for (size_t i = 1; i < link.gFormatFileNames.size(); ++i) {
+                const QByteArray desc = i < link.gFormatFileDescs.size() ? link.gFormatFileDescs[i] : QByteArray();
+                format->AddItem(rt::Trim(desc).isEmpty() ? Shown(link.gFormatFileNames[i]) : Shown(desc));
+            }
+            format->SetListIndex(1);
+            if (format->ListCount() > 1) {
+                format->SetListIndex(2);
+                SelectText(format, ReadSetting(cat::kRouteFormatFile, format->Text()));
+            }
+        }))
+        return;
+    if (!frame.Do(3, [&] {
+            ZRVPrinter_->Clear();
+            for (size_t i = 1; i < link.gRoutablePrinters.size(); ++i)
+                if (const hostlink::D_PRINTER* p = Printer(i))
+                    ZRVPrinter_->AddItem(Shown(p->DisplayName));
+            if (ZRVPrinter_->ListCount() >= 1) {
+                ZRVPrinter_->SetListIndex(1);
+                SelectText(ZRVPrinter_, ReadSetting(cat::kRoutePrinter, ZRVPrinter_->Text()));
+            }
+        }))
+        return;
     controls::ZRVCombo* copies = ZRVCombo1_(2);
     controls::ZRVDropList* priority = ZRVDropList1_(1);
-    for (int n = 1; n <= 99; ++n)
-        copies->AddItem(rt::Format(n, QStringLiteral("00")));
-    for (int n = 1; n <= 13; ++n)
-        priority->AddItem(rt::Format(n, QStringLiteral("00")));
-    priority->SetListIndex(8);
-    copies->SetListIndex(1);
+    if (!frame.Do(4, [&] {
+            copies->Clear();
+            priority->Clear();
+            for (int n = 1; n <= 99; ++n)
+                copies->AddItem(rt::Format(n, QStringLiteral("00")));
+            for (int n = 1; n <= 13; ++n)
+                priority->AddItem(rt::Format(n, QStringLiteral("00")));
+            priority->SetListIndex(8);
+            copies->SetListIndex(1);
+        }))
+        return;
     // The output priority from the user's rights; restoring the saved one needs its own right.
-    const QString fixed = AccessOption(10, 2);
-    if (!rt::Trim(fixed).isEmpty()) {
-        const int n = int(rt::Val(fixed));
-        if (n > 0 && n < 13)
-            priority->SetListIndex(n);
-    }
-    priority->SetEnabled(false);
-    if (AccessOption(9, 1) == QLatin1String("Y")) {
-        priority->SetEnabled(true);
-        SelectText(priority, ReadSetting(cat::kRouteOutPri, priority->Text()));
-    }
-    SelectText(copies, ReadSetting(cat::kRouteCopies, copies->Text()));
-    const bool nebu = Nebu();
-    if (nebu) {
-        ZRVCombo1_(3)->setVisible(false);
-        ZRVCombo1_(4)->setVisible(false);
-    } else {
-        const QString forms = ReadSetting(cat::kRouteSpecialForms, QString());
-        if (!rt::RTrim(forms).isEmpty()) {
-            ZRVCombo1_(3)->AddItem(forms);
-            ZRVCombo1_(3)->SetListIndex(1);
-        }
-        const QString environment = ReadSetting(cat::kRouteEnvironment, QString());
-        if (!rt::RTrim(environment).isEmpty()) {
-            ZRVCombo1_(4)->AddItem(environment);
-            ZRVCombo1_(4)->SetListIndex(1);
-        }
-    }
-    ZRVMskEdBox1_(0)->SetText(QString());
-    ZRVMskEdBox1_(1)->SetText(QString());
-    ZRVMskEdBox1_(2)->SetText(QStringLiteral("0132"));
+    if (!frame.Do(5, [&] {
+            const QString fixed = AccessOption(10, 2);
+            if (!rt::Trim(fixed).isEmpty()) {
+                const int n = int(rt::Val(fixed));
+                if (n > 0 && n < 13)
+                    priority->SetListIndex(n);
+            }
+            priority->SetEnabled(false);
+            if (AccessOption(9, 1) == QLatin1String("Y")) {
+                priority->SetEnabled(true);
+                SelectText(priority, ReadSetting(cat::kRouteOutPri, priority->Text()));
+            }
+        }))
+        return;
+    if (!frame.Do(6, [&] { SelectText(copies, ReadSetting(cat::kRouteCopies, copies->Text())); }))
+        return;
+    bool nebu = false;
+    if (!frame.Do(7, [&] {
+            nebu = Nebu();
+            if (nebu) {
+                ZRVCombo1_(3)->setVisible(false);
+                ZRVCombo1_(4)->setVisible(false);
+                return;
+            }
+            ZRVCombo1_(3)->Clear();
+            ZRVCombo1_(4)->Clear();
+            const QString forms = ReadSetting(cat::kRouteSpecialForms, QString());
+            if (!rt::RTrim(forms).isEmpty()) {
+                ZRVCombo1_(3)->AddItem(forms);
+                ZRVCombo1_(3)->SetListIndex(1);
+            }
+            const QString environment = ReadSetting(cat::kRouteEnvironment, QString());
+            if (!rt::RTrim(environment).isEmpty()) {
+                ZRVCombo1_(4)->AddItem(environment);
+                ZRVCombo1_(4)->SetListIndex(1);
+            }
+        }))
+        return;
+    if (!frame.Do(8, [&] {
+            ZRVMskEdBox1_(0)->SetText(QString());
+            ZRVMskEdBox1_(1)->SetText(QString());
+            ZRVMskEdBox1_(2)->SetText(QStringLiteral("0132"));
+        }))
+        return;
     controls::ZRVDropList* deleteAfter = ZRVDropList1_(0);
-    deleteAfter->AddItem(QStringLiteral("Yes"));
-    deleteAfter->AddItem(QStringLiteral("No"));
     hostfiles::CommandWindow* main = hostfiles::Window();
-    deleteAfter->SetListIndex(main && main->DeleteAfterPrinting() == 0 ? 1 : 2);
-    if (main && main->Tab() == 2) {
-        deleteAfter->SetListIndex(2);
-        deleteAfter->setVisible(false);
-    } else {
-        deleteAfter->setVisible(AccessOption(7, 1) == QLatin1String("U"));
-    }
-    // Without the delete right the file is never deleted after its route.
-    if (!main || !main->DeleteAllowed()) {
-        deleteAfter->setVisible(false);
-        deleteAfter->SetListIndex(2);
-    }
+    if (!frame.Do(9, [&] {
+            deleteAfter->Clear();
+            deleteAfter->AddItem(QStringLiteral("Yes"));
+            deleteAfter->AddItem(QStringLiteral("No"));
+            deleteAfter->SetListIndex(main && main->DeleteAfterPrinting() == 0 ? 1 : 2);
+        }))
+        return;
+    if (!frame.Do(10, [&] {
+            if (main && main->Tab() == 2) {
+                deleteAfter->SetListIndex(2);
+                deleteAfter->setVisible(false);
+            } else {
+                deleteAfter->setVisible(AccessOption(7, 1) == QLatin1String("U"));
+            }
+            // Without the delete right the file is never deleted after its route.
+            if (!main || !main->DeleteAllowed()) {
+                deleteAfter->setVisible(false);
+                deleteAfter->SetListIndex(2);
+            }
+        }))
+        return;
     // The file's own numbers, when it is one of the shown report files.
-    const QByteArray number = rec.Designator().mid(2, 6);
-    for (size_t i = 1; i < link.gShownPrintFiles.size(); ++i) {
-        const hostlink::typPrintFileEntry& r = link.gShownPrintFiles[i];
-        if (r.FileNum() == number) {
-            rec.SetHostValue(Four(r.HostValueValue()));
-            rec.SetBeginNum(Four(r.BeginNumValue()));
-            rec.SetEndNum(Four(r.EndNumValue()));
-            break;
+    if (!frame.Do(11, [&] {
+            const QByteArray number = rec.Designator().mid(2, 6);
+            for (size_t i = 1; i < link.gShownPrintFiles.size(); ++i) {
+                const hostlink::typPrintFileEntry& r = link.gShownPrintFiles[i];
+                if (r.FileNum() == number) {
+                    rec.SetHostValue(Four(r.HostValueValue()));
+                    rec.SetBeginNum(Four(r.BeginNumValue()));
+                    rec.SetEndNum(Four(r.EndNumValue()));
+                    break;
+                }
+            }
+        }))
+        return;
+    if (!frame.Do(12, [&] {
+            ZRVMskEdBox1_(0)->SetText(rt::Format(int64_t(rt::Val(rec.BeginNum())), QStringLiteral("###0")));
+            ZRVMskEdBox1_(1)->SetText(QStringLiteral("999999"));
+            lblTo_->setText(QStringLiteral("(") + rt::Format(int64_t(rt::Val(rec.EndNum())), QStringLiteral("###0")) +
+                            QStringLiteral(")"));
+        }))
+        return;
+    if (!frame.Do(13, [&] { InitializeIcons(); }))
+        return;
+    if (!frame.Do(14, [&] { lblRoute_->setText(QStringLiteral("Route File: ") + rt::FromCp1252(rec.Designator())); }))
+        return;
+    frame.Do(15, [&] {
+        if (nebu) {
+            copies->setVisible(false);
+            priority->setVisible(false);
+            Label2_(0)->setVisible(false);
         }
-    }
-    ZRVMskEdBox1_(0)->SetText(rt::Format(int64_t(rt::Val(rec.BeginNum())), QStringLiteral("###0")));
-    ZRVMskEdBox1_(1)->SetText(QStringLiteral("999999"));
-    lblTo_->setText(QStringLiteral("(") + rt::Format(int64_t(rt::Val(rec.EndNum())), QStringLiteral("###0")) +
-                    QStringLiteral(")"));
-    InitializeIcons();
-    lblRoute_->setText(QStringLiteral("Route File: ") + rt::FromCp1252(rec.Designator()));
-    if (nebu) {
-        copies->setVisible(false);
-        priority->setVisible(false);
-        Label2_(0)->setVisible(false);
-    }
+    });
 }
 
 void frmRoute::InitializeIcons()
 {
-    errortrap::TraceFrame frame(QStringLiteral("frmRoute"), QStringLiteral("Sub InitializeIcons"), QStringLiteral("()"));
+    errortrap::TraceFrame frame(kSource, QStringLiteral("Sub InitializeIcons"));
     frame.Do(1, [&] {
         QString name = QString::fromLatin1(resources::kProgramIconName);
         const QPixmap icon = ui::GetStdResPicture(name, true, 0, resources::Icon, false, 16, 16);
@@ -312,147 +361,222 @@ void frmRoute::InitializeIcons()
 
 void frmRoute::SetDefaultFormatFile()
 {
-    const hostlink::HostLinkState& link = hostlink::HostLink();
-    controls::ZRVCombo* format = ZRVCombo1_(1);
-    bool found = false;
-    const QString chosen = rt::RTrim(ZRVPrinter_->Text()).toUpper();
-    for (size_t i = 1; i < link.gRoutablePrinters.size() && !found; ++i) {
-        const hostlink::D_PRINTER* p = Printer(i);
-        if (!p || Shown(p->DisplayName).toUpper() != chosen)
-            continue;
-        const QString dflt = Shown(p->DefaultFormatFile).toUpper();
-        if (dflt.isEmpty()) {
-            if (format->ListCount() >= 1) {
-                format->SetListIndex(1);
-                found = true;
-            }
-            continue;
-        }
-        for (size_t k = 1; k < link.gFormatFileNames.size(); ++k) {
-            const QString name = Shown(link.gFormatFileNames[k]);
-            const QString desc = k < link.gFormatFileDescs.size() ? Shown(link.gFormatFileDescs[k]) : QString();
-            if (name.toUpper() != dflt && desc.toUpper() != dflt)
+    errortrap::TraceFrame frame(kSource, QStringLiteral("Sub SetDefaultFormatFile"));
+    frame.Do(1, [&] {
+        const hostlink::HostLinkState& link = hostlink::HostLink();
+        controls::ZRVCombo* format = ZRVCombo1_(1);
+        bool found = false;
+        const QString chosen = rt::RTrim(ZRVPrinter_->Text()).toUpper();
+        for (size_t i = 1; i < link.gRoutablePrinters.size() && !found; ++i) {
+            const hostlink::D_PRINTER* p = Printer(i);
+            if (!p || Shown(p->DisplayName).toUpper() != chosen)
                 continue;
-            int item = format->Find(desc);
-            if (item < 1)
-                item = format->Find(name);
-            if (item >= 1)
-                format->SetListIndex(item);
-            found = true;
-            break;
+            const QString dflt = Shown(p->DefaultFormatFile).toUpper();
+            if (dflt.isEmpty()) {
+                if (format->ListCount() >= 1) {
+                    format->SetListIndex(1);
+                    found = true;
+                }
+                continue;
+            }
+            for (size_t k = 1; k < link.gFormatFileNames.size(); ++k) {
+                const QString name = Shown(link.gFormatFileNames[k]);
+                const QString desc = k < link.gFormatFileDescs.size() ? Shown(link.gFormatFileDescs[k]) : QString();
+                if (name.toUpper() != dflt && desc.toUpper() != dflt)
+                    continue;
+                int item = format->Find(desc);
+                if (item < 1)
+                    item = format->Find(name);
+                if (item >= 1)
+                    format->SetListIndex(item);
+                found = true;
+                break;
+            }
         }
-    }
-    if (!found && format->ListCount() >= 1)
-        format->SetListIndex(1);
+        if (!found && format->ListCount() >= 1)
+            format->SetListIndex(1);
+    });
+}
+
+void frmRoute::ZRVPrinter_ItemSelected(int ItemIndex, bool UserGenerated)
+{
+    errortrap::TraceFrame frame(kSource, QStringLiteral("Sub ZRVPrinter_ItemSelected"), [ItemIndex, UserGenerated] {
+        return errortrap::TraceArgs().Value("ItemIndex", ItemIndex).Value("UserGenerated", UserGenerated).Text();
+    });
+    // Whoever chose the printer, its default format file follows.
+    frame.Do(1, [&] { SetDefaultFormatFile(); });
 }
 
 void frmRoute::ZRVMskEdBox1_LostFocus(int Index)
 {
-    const hostfiles::typRouteRec& rec = hostfiles::State().gRouteRec;
-    const QString begin = rt::Format(int64_t(rt::Val(rec.BeginNum())), QStringLiteral("###0"));
-    const double from = rt::Val(ZRVMskEdBox1_(0)->Text());
-    const double to = rt::Val(ZRVMskEdBox1_(1)->Text());
-    if (Index == 0) {
-        if (from < 0 || to < from)
-            ZRVMskEdBox1_(0)->SetText(begin);
-    } else if (Index == 1) {
-        if (from > to) {
-            ZRVMskEdBox1_(0)->SetText(begin);
-            ZRVMskEdBox1_(1)->SetText(QStringLiteral("999999"));
+    errortrap::TraceFrame frame(kSource, QStringLiteral("Sub ZRVMskEdBox1_LostFocus"),
+                                [Index] { return errortrap::TraceArgs().Value("Index", Index).Text(); });
+    frame.Do(1, [&] {
+        const hostfiles::typRouteRec& rec = hostfiles::State().gRouteRec;
+        const QString begin = rt::Format(int64_t(rt::Val(rec.BeginNum())), QStringLiteral("###0"));
+        const double from = rt::Val(ZRVMskEdBox1_(0)->Text());
+        const double to = rt::Val(ZRVMskEdBox1_(1)->Text());
+        if (Index == 0) {
+            if (from < 0 || to < from)
+                ZRVMskEdBox1_(0)->SetText(begin);
+        } else if (Index == 1) {
+            if (from > to) {
+                ZRVMskEdBox1_(0)->SetText(begin);
+                ZRVMskEdBox1_(1)->SetText(QStringLiteral("999999"));
+            }
         }
-    }
+    });
 }
 
 void frmRoute::tbrRoute_ButtonClick(int Button)
 {
-    if (Button == 1)
-        Route();
-    else if (Button == 2)
-        CancelPrint();
+    errortrap::TraceFrame frame(kSource, QStringLiteral("Sub tbrRoute_ButtonClick"),
+                                [Button] { return errortrap::TraceArgs().Value("Button", Button).Text(); });
+    frame.Do(1, [&] {
+        if (Button == 1)
+            Route();
+        else if (Button == 2)
+            CancelPrint();
+    });
+}
+
+void frmRoute::mnuRoute_Click()
+{
+    errortrap::TraceFrame frame(kSource, QStringLiteral("Sub mnuRoute_Click"));
+    frame.Do(1, [&] { Route(); });
+}
+
+void frmRoute::mnuCancel_Click()
+{
+    errortrap::TraceFrame frame(kSource, QStringLiteral("Sub mnuCancel_Click"));
+    frame.Do(1, [&] { CancelPrint(); });
 }
 
 void frmRoute::Route()
 {
+    errortrap::TraceFrame frame(kSource, QStringLiteral("Sub Route"));
     hostfiles::typRouteRec& rec = hostfiles::State().gRouteRec;
     const hostlink::HostLinkState& link = hostlink::HostLink();
     // The page range is checked here too, whatever box had the focus.
-    ZRVMskEdBox1_LostFocus(0);
-    ZRVMskEdBox1_LostFocus(1);
-    Hide();
-    rt::DoEvents();
+    if (!frame.Do(1, [&] {
+            ZRVMskEdBox1_LostFocus(0);
+            ZRVMskEdBox1_LostFocus(1);
+            Hide();
+            rt::DoEvents();
+        }))
+        return;
     // Unloaded meanwhile (the close unloads every window), or the close begun: no route.
     if (!IsLoaded() || util::Util().gbooClosing)
         return;
     const QString printerText = ZRVPrinter_->Text();
-    QByteArray printer = rt::ToCp1252(printerText);
-    for (size_t i = 1; i < link.gRoutablePrinters.size(); ++i)
-        if (const hostlink::D_PRINTER* p = Printer(i); p && Shown(p->DisplayName) == rt::RTrim(printerText)) {
-            printer = p->HostPrinter;
-            break;
-        }
-    rec.SetPrinter(printer);
+    if (!frame.Do(2, [&] {
+            QByteArray printer = rt::ToCp1252(printerText);
+            for (size_t i = 1; i < link.gRoutablePrinters.size(); ++i)
+                if (const hostlink::D_PRINTER* p = Printer(i); p && Shown(p->DisplayName) == rt::RTrim(printerText)) {
+                    printer = p->HostPrinter;
+                    break;
+                }
+            rec.SetPrinter(printer);
+        }))
+        return;
     const QString formatText = ZRVCombo1_(1)->Text();
-    QByteArray format = rt::ToCp1252(formatText);
-    for (size_t k = 1; k < link.gFormatFileNames.size(); ++k) {
-        const QString name = Shown(link.gFormatFileNames[k]);
-        const QString desc = k < link.gFormatFileDescs.size() ? Shown(link.gFormatFileDescs[k]) : QString();
-        const QString t = rt::RTrim(formatText);
-        if (name == t || desc == t) {
-            format = link.gFormatFileNames[k];
-            break;
-        }
-    }
-    if (formatText == kNoFormat)
-        format = " ";
-    rec.SetFormatFile(format);
-    const bool nebu = Nebu();
-    rec.SetEnvironmentFile(nebu ? QByteArray() : rt::ToCp1252(ZRVCombo1_(4)->Text()));
-    rec.SetSpecialForms(nebu ? QByteArray() : rt::ToCp1252(ZRVCombo1_(3)->Text()));
+    if (!frame.Do(3, [&] {
+            QByteArray format = rt::ToCp1252(formatText);
+            for (size_t k = 1; k < link.gFormatFileNames.size(); ++k) {
+                const QString name = Shown(link.gFormatFileNames[k]);
+                const QString desc = k < link.gFormatFileDescs.size() ? Shown(link.gFormatFileDescs[k]) : QString();
+                const QString t = rt::RTrim(formatText);
+                if (name == t || desc == t) {
+                    format = link.gFormatFileNames[k];
+                    break;
+                }
+            }
+            if (formatText == kNoFormat)
+                format = " ";
+            rec.SetFormatFile(format);
+        }))
+        return;
+    if (!frame.Do(4, [&] {
+            const bool nebu = Nebu();
+            rec.SetEnvironmentFile(nebu ? QByteArray() : rt::ToCp1252(ZRVCombo1_(4)->Text()));
+            rec.SetSpecialForms(nebu ? QByteArray() : rt::ToCp1252(ZRVCombo1_(3)->Text()));
+        }))
+        return;
     const QByteArray deleteFlag = rt::ToCp1252(ZRVDropList1_(0)->Text().left(1));
-    rec.SetDeleteFlag(deleteFlag);
+    if (!frame.Do(5, [&] { rec.SetDeleteFlag(deleteFlag); }))
+        return;
     auto twoDigits = [](const QString& text) {
         return rt::IsNumeric(text) ? rt::ToCp1252(rt::Format(int64_t(rt::Val(text)), QStringLiteral("00")))
                                    : rt::ToCp1252(text.left(2));
     };
-    const QByteArray copies = twoDigits(ZRVCombo1_(2)->Text());
-    const QByteArray priority = twoDigits(ZRVDropList1_(1)->Text());
-    rec.SetCopies(copies);
-    rec.SetOutputPriority(priority);
-    auto six = [](const QString& text) {
-        return rt::ToCp1252(rt::Format(int64_t(rt::Val(text)), QStringLiteral("000000")));
-    };
-    rec.SetFromPage(six(ZRVMskEdBox1_(0)->Text()));
-    rec.SetToPage(six(ZRVMskEdBox1_(1)->Text()));
-    rec.SetOutputRecordSize(six(ZRVMskEdBox1_(2)->Text()));
+    QByteArray copies;
+    QByteArray priority;
+    if (!frame.Do(6, [&] {
+            copies = twoDigits(ZRVCombo1_(2)->Text());
+            priority = twoDigits(ZRVDropList1_(1)->Text());
+            rec.SetCopies(copies);
+            rec.SetOutputPriority(priority);
+        }))
+        return;
+    if (!frame.Do(7, [&] {
+            auto six = [](const QString& text) {
+                return rt::ToCp1252(rt::Format(int64_t(rt::Val(text)), QStringLiteral("000000")));
+            };
+            rec.SetFromPage(six(ZRVMskEdBox1_(0)->Text()));
+            rec.SetToPage(six(ZRVMskEdBox1_(1)->Text()));
+            rec.SetOutputRecordSize(six(ZRVMskEdBox1_(2)->Text()));
+        }))
+        return;
     if (settings::MFProxy* proxy = Proxy()) {
-        cat::Queue(*proxy, cat::kRoutePrinter, rt::ToCp1252(printerText));
-        cat::Queue(*proxy, cat::kRouteFormatFile, rt::ToCp1252(formatText));
-        cat::Queue(*proxy, cat::kRouteSpecialForms, rt::ToCp1252(ZRVCombo1_(3)->Text()));
-        cat::Queue(*proxy, cat::kRouteEnvironment, rt::ToCp1252(ZRVCombo1_(4)->Text()));
-        cat::Queue(*proxy, cat::kRouteDeleteFile, deleteFlag);
-        cat::Queue(*proxy, cat::kRouteCopies, copies);
-        cat::Queue(*proxy, cat::kRouteOutPri, priority);
-        proxy->UpdateSettings();
+        if (!frame.Do(8, [&] {
+                cat::Queue(*proxy, cat::kRoutePrinter, rt::ToCp1252(printerText));
+                cat::Queue(*proxy, cat::kRouteFormatFile, rt::ToCp1252(formatText));
+                cat::Queue(*proxy, cat::kRouteSpecialForms, rt::ToCp1252(ZRVCombo1_(3)->Text()));
+                cat::Queue(*proxy, cat::kRouteEnvironment, rt::ToCp1252(ZRVCombo1_(4)->Text()));
+                cat::Queue(*proxy, cat::kRouteDeleteFile, deleteFlag);
+                cat::Queue(*proxy, cat::kRouteCopies, copies);
+                cat::Queue(*proxy, cat::kRouteOutPri, priority);
+            }))
+            return;
+        if (!frame.Do(9, [&] {
+                if (settings::MFProxy* p = Proxy())
+                    p->UpdateSettings();
+            }))
+            return;
         // A call that finds the server gone begins the close, which lets the proxy go.
-        if (settings::MFProxy* p = Proxy())
-            p->AddSettingsRequest(cat::kMRoute, QByteArray(), true);
-        if (settings::MFProxy* p = Proxy())
-            p->GetRequestedSettings(true, 5);
+        if (!frame.Do(10, [&] {
+                if (settings::MFProxy* p = Proxy())
+                    p->AddSettingsRequest(cat::kMRoute, QByteArray(), true);
+            }))
+            return;
+        if (!frame.Do(11, [&] {
+                if (settings::MFProxy* p = Proxy())
+                    p->GetRequestedSettings(true, 5);
+            }))
+            return;
     }
-    booRouted = true;
-    Unload(controls::FormCode);
+    frame.Do(12, [&] {
+        booRouted = true;
+        Unload(controls::FormCode);
+    });
 }
 
 void frmRoute::CancelPrint()
 {
-    hostfiles::State().gRouteRec.SetDesignator("");
-    Unload(controls::FormCode);
+    errortrap::TraceFrame frame(kSource, QStringLiteral("Sub CancelPrint"));
+    if (!frame.Do(1, [&] { hostfiles::State().gRouteRec.SetDesignator(""); }))
+        return;
+    frame.Do(2, [&] { Unload(controls::FormCode); });
 }
 
-void frmRoute::Form_Unload(int& /*Cancel*/)
+void frmRoute::Form_Unload(int& Cancel)
 {
-    if (!booRouted)
-        hostfiles::State().gRouteRec.SetDesignator("");
+    errortrap::TraceFrame frame(kSource, QStringLiteral("Sub Form_Unload"),
+                                [Cancel] { return errortrap::TraceArgs().Value("Cancel", Cancel).Text(); });
+    frame.Do(1, [&] {
+        if (!booRouted)
+            hostfiles::State().gRouteRec.SetDesignator("");
+    });
 }
 
 bool RouteDialog()

@@ -53,8 +53,11 @@ public:
     void Route();
     void CancelPrint();
     void SetDefaultFormatFile();
+    void ZRVPrinter_ItemSelected(int ItemIndex, bool UserGenerated);
     void ZRVMskEdBox1_LostFocus(int Index);
     void tbrRoute_ButtonClick(int Button);
+    void mnuRoute_Click();
+    void mnuCancel_Click();
     void InitializeIcons();
 
 protected:

@@ -1,5 +1,6 @@
 #include "viewer/frmView.h"
 
+#include "errortrap/TraceFrame.h"
 #include "hostfiles/HostFiles.h"
 #include "hostfiles/HostFilesState.h"
 #include "hostlink/CSocketPVRT.h"
@@ -27,6 +28,7 @@
 #include "util/UtilState.h"
 #include "viewer/TextScan.h"
 #include "viewer/ViewerHooks.h"
+#include "viewer/ViewerTrace.h"
 #include "viewer/rtbView.h"
 
 #include <QClipboard>
@@ -40,6 +42,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QPointer>
 #include <QResizeEvent>
 #include <QScreen>
 #include <QTemporaryFile>
@@ -51,8 +54,6 @@
 namespace viewer {
 
 namespace {
-
-const QString kModule = QStringLiteral("TolqafrmView");
 
 struct OptionEntry {
     int index;
@@ -248,6 +249,7 @@ void frmView::BuildControls()
     txtPage_->setFixedWidth(Px(495));
     txtPage_->installEventFilter(this);
     connect(txtPage_, &QLineEdit::textChanged, this, [this] { txtPage_Change(); });
+    connect(txtInfo_, &QLineEdit::textChanged, this, [this] { txtInfo_Change(); });
 
     for (const ButtonEntry& b : kButtons) {
         QAction* a = nullptr;
@@ -282,7 +284,9 @@ void frmView::BuildControls()
     connect(rtbView_, &rtbView::SelChange, this, [this] { rtbView_SelChange(); });
     connect(rtbView_, &rtbView::MouseUp, this, [this](int b, int s, int x, int y) { rtbView_MouseUp(b, s, x, y); });
     connect(rtbView_, &rtbView::KeyDown, this, [this](int& code, int shift) { rtbView_KeyDown(code, shift); });
+    connect(rtbView_, &rtbView::KeyPress, this, [this](int ascii) { rtbView_KeyPress(ascii); });
     connect(rtbView_, &rtbView::CopyRequested, this, [this] { CopySelectionGuarded(); });
+    rtbView_->installEventFilter(this);
     resize(Px(10545), Px(6000));
     // A narrower window puts the bar's buttons on more rows, and what lies below moves down.
     connect(tbMain_, &controls::ToolBar::HeightChanged, this, [this] { LayoutControls(); });
@@ -294,54 +298,87 @@ int frmView::Slot() const { return hostfiles::ViewSlotOfCaption(Caption()); }
 
 void frmView::Form_Load()
 {
-    if (Hooks().mainIcon)
-        setWindowIcon(Hooks().mainIcon());
-    lngSearchPos = 0;
-    ui::StatusBarDualSetup(sbrView(0), sbrView(1), true, true, false, false, true, true, false);
-    // A default size that is no number leaves the box's own size.
-    const QString size = DefaultFontSize();
-    if (rt::IsNumeric(size))
-        rtbView_->SetFontSize(rt::Val(size));
-    for (int i = 1; i <= 24; ++i)
-        if (QAction* a = tbMainButtons_(i))
-            a->setVisible(false);
-    qcboFontSize_->setVisible(true);
-    qcboFontSize_->setEnabled(false);
-    InitializeIcons();
-    LoadDropDowns();
-    LayoutControls();
+    errortrap::TraceFrame frame(ViewSource(), QStringLiteral("Sub Form_Load"));
+    // A type mismatch (a default size that is no number) passes over its step.
+    frame.Filter(13, errortrap::ErrorFilter::ClearAndGoOn);
+    if (!frame.Do(1, [&] {
+            if (Hooks().mainIcon)
+                setWindowIcon(Hooks().mainIcon());
+        }))
+        return;
+    if (!frame.Do(2, [&] { lngSearchPos = 0; }))
+        return;
+    if (!frame.Do(3, [&] {
+            ui::StatusBarDualSetup(sbrView(0), sbrView(1), true, true, false, false, true, true, false);
+        }))
+        return;
+    if (!frame.Do(4, [&] {
+            // A default size that is no number leaves the box's own size.
+            const QString size = DefaultFontSize();
+            if (rt::IsNumeric(size))
+                rtbView_->SetFontSize(rt::Val(size));
+        }))
+        return;
+    if (!frame.Do(5, [&] {
+            for (int i = 1; i <= 24; ++i)
+                if (QAction* a = tbMainButtons_(i))
+                    a->setVisible(false);
+        }))
+        return;
+    if (!frame.Do(6, [&] {
+            qcboFontSize_->setVisible(true);
+            qcboFontSize_->setEnabled(false);
+        }))
+        return;
+    if (!frame.Do(7, [&] { InitializeIcons(); }))
+        return;
+    if (!frame.Do(8, [&] { LoadDropDowns(); }))
+        return;
+    frame.Do(9, [&] { LayoutControls(); });
 }
 
 void frmView::LoadDropDowns()
 {
-    for (int half = 4; half <= 40; ++half)
-        qcboFontSize_->AddItem(rt::Format(half / 2.0, QStringLiteral("0.00")));
-    qcboFontSize_->SetText(DefaultFontSize());
+    errortrap::TraceFrame frame(ViewSource(), QStringLiteral("Sub LoadDropDowns"));
+    if (!frame.Do(1, [&] {
+            for (int half = 4; half <= 40; ++half)
+                qcboFontSize_->AddItem(rt::Format(half / 2.0, QStringLiteral("0.00")));
+        }))
+        return;
+    frame.Do(2, [&] { qcboFontSize_->SetText(DefaultFontSize()); });
 }
 
 void frmView::InitializeIcons()
 {
+    errortrap::TraceFrame frame(ViewSource(), QStringLiteral("Sub InitializeIcons"));
     // The two picture lists: the normal look, and the disabled one ("_d") for buttons that
     // rights switch off.
     std::array<QIcon, 26> icons;
-    for (size_t i = 0; i < kPictures.size(); ++i) {
-        QString name = QString::fromLatin1(kPictures[i].second);
-        const QPixmap normal = ui::GetStdResPicture(name, false, 0, 1, false, 24, 24);
-        name = QString::fromLatin1(kPictures[i].second);
-        const QPixmap disabled = ui::GetStdResPicture(name, false, 0, 1, true, 24, 24);
-        if (!normal.isNull())
-            icons[i + 1].addPixmap(normal, QIcon::Normal);
-        if (!disabled.isNull())
-            icons[i + 1].addPixmap(disabled, QIcon::Disabled);
-    }
-    for (const ButtonEntry& b : kButtons) {
-        if (!*b.picture)
-            continue;
-        for (size_t i = 0; i < kPictures.size(); ++i)
-            if (QLatin1String(kPictures[i].first) == QLatin1String(b.picture) && !icons[i + 1].isNull())
-                tbMainButtons_(b.index)->setIcon(icons[i + 1]);
-    }
-    ApplyRights();
+    if (!frame.Do(1, [&] {
+            for (size_t i = 0; i < kPictures.size(); ++i) {
+                QString name = QString::fromLatin1(kPictures[i].second);
+                const QPixmap normal = ui::GetStdResPicture(name, false, 0, 1, false, 24, 24);
+                name = QString::fromLatin1(kPictures[i].second);
+                const QPixmap disabled = ui::GetStdResPicture(name, false, 0, 1, true, 24, 24);
+                icons[i + 1] = QIcon();
+                if (!normal.isNull())
+                    icons[i + 1].addPixmap(normal, QIcon::Normal);
+                if (!disabled.isNull())
+                    icons[i + 1].addPixmap(disabled, QIcon::Disabled);
+            }
+        }))
+        return;
+    if (!frame.Do(2, [&] {
+            for (const ButtonEntry& b : kButtons) {
+                if (!*b.picture)
+                    continue;
+                for (size_t i = 0; i < kPictures.size(); ++i)
+                    if (QLatin1String(kPictures[i].first) == QLatin1String(b.picture) && !icons[i + 1].isNull())
+                        tbMainButtons_(b.index)->setIcon(icons[i + 1]);
+            }
+        }))
+        return;
+    frame.Do(3, [&] { ApplyRights(); });
 }
 
 bool frmView::CommandAllowed(int command) const
@@ -382,15 +419,33 @@ void frmView::SetTag(const QString& viewKey)
 
 void frmView::SetFormSettings()
 {
-    intMainTab = int16_t(hostlink::MainWindow().Tab());
-    // The text's file, fixed now: "View #n  -   path".
-    const qsizetype dash = Caption().indexOf(QStringLiteral("  -   "));
-    if (dash >= 0 && textPath_.isEmpty())
-        textPath_ = Caption().mid(dash + 6);
-    ApplyRights();
+    errortrap::TraceFrame frame(ViewSource(), QStringLiteral("Sub SetFormSettings"));
+    if (!frame.Do(1, [&] {
+            intMainTab = int16_t(hostlink::MainWindow().Tab());
+            // The text's file, fixed now: "View #n  -   path".
+            const qsizetype dash = Caption().indexOf(QStringLiteral("  -   "));
+            if (dash >= 0 && textPath_.isEmpty())
+                textPath_ = Caption().mid(dash + 6);
+            ApplyRights();
+        }))
+        return;
     const int n = Slot();
+    // A slot that holds no window (or another) stops the placement silently.
     if (hostfiles::frmViewHold().Viewer(n) != this)
         return;
+    if (!frame.Do(3, [&] { PlaceFromSettings(n); }))
+        return;
+    frame.Do(4, [&] {
+        const QRect screen = ScreenTwips();
+        if (TwipsTop() < 0 || TwipsTop() > screen.height() - 100)
+            MoveTwips(TwipsLeft(), 1);
+        if (TwipsLeft() < 0 || TwipsLeft() > screen.width() - 100)
+            MoveTwips(1, TwipsTop());
+    });
+}
+
+void frmView::PlaceFromSettings(int n)
+{
     if (settings::Settings().gMFProxy) {
         // A read that finds the settings server gone begins the close, which lets the proxy
         // go: it is looked up again for each value.
@@ -408,11 +463,12 @@ void frmView::SetFormSettings()
         const int height = read(ViewPlace::Height, TwipsHeight());
         MoveTwips(TwipsLeft(), TwipsTop(), TwipsWidth(), height);
     }
-    const QRect screen = ScreenTwips();
-    if (TwipsTop() < 0 || TwipsTop() > screen.height() - 100)
-        MoveTwips(TwipsLeft(), 1);
-    if (TwipsLeft() < 0 || TwipsLeft() > screen.width() - 100)
-        MoveTwips(1, TwipsTop());
+}
+
+void frmView::RTBLoaded()
+{
+    // Nothing reads what a loaded copy would change here: the notice is only traced.
+    errortrap::TraceFrame frame(ViewSource(), QStringLiteral("Sub RTBLoaded"));
 }
 
 void frmView::ShowInFront()
@@ -502,22 +558,28 @@ void frmView::resizeEvent(QResizeEvent* event)
 
 void frmView::Form_Resize()
 {
+    errortrap::TraceFrame frame(ViewSource(), QStringLiteral("Sub Form_Resize"));
+    // Every step's error is ignored: the layout goes on with the next.
     if (isMinimized())
         return;
     resizing_ = true;
-    int width = TwipsWidth();
-    int height = TwipsHeight();
-    if (width < 10600)
-        width = 10545;
-    if (height < 2000)
-        height = 4000;
-    if (!isMaximized() && (width != TwipsWidth() || height != TwipsHeight()))
-        MoveTwips(TwipsLeft(), TwipsTop(), width, height);
-    // No limits while a file is being fetched for a hand-off.
-    if (hostlink::HostLink().gstrSendFileTo.isEmpty())
-        ui::EnforceFormSizeLimits(this, 6000, 4500, 0, 0, -1, -1, -1, -1);
+    Skip([&] {
+        int width = TwipsWidth();
+        int height = TwipsHeight();
+        if (width < 10600)
+            width = 10545;
+        if (height < 2000)
+            height = 4000;
+        if (!isMaximized() && (width != TwipsWidth() || height != TwipsHeight()))
+            MoveTwips(TwipsLeft(), TwipsTop(), width, height);
+    });
+    Skip([&] {
+        // No limits while a file is being fetched for a hand-off.
+        if (hostlink::HostLink().gstrSendFileTo.isEmpty())
+            ui::EnforceFormSizeLimits(this, 6000, 4500, 0, 0, -1, -1, -1, -1);
+    });
     resizing_ = false;
-    LayoutControls();
+    Skip([&] { LayoutControls(); });
 }
 
 void frmView::LayoutControls()
@@ -546,109 +608,223 @@ void frmView::LayoutControls()
 
 // ---- closing ---------------------------------------------------------------------------------
 
-void frmView::Form_Unload(int& /*Cancel*/)
+void frmView::Form_Unload(int& Cancel)
 {
+    errortrap::TraceFrame frame(ViewSource(), QStringLiteral("Sub Form_Unload"),
+                                [Cancel] { return errortrap::TraceArgs().Value("Cancel", Cancel).Text(); });
     if (util::Util().gbooClosing)
         return;
-    const int n = Slot();
-    settings::MFProxy* proxy = settings::Settings().gMFProxy.get();
-    // A maximised or minimised window keeps the slot's last normal placement.
-    const bool normal = !isMinimized() && !isMaximized();
-    if (proxy && n >= 1 && n <= 9) {
-        if (normal) {
-            using settings::catalogue::ViewPlace;
-            settings::catalogue::QueueViewer(*proxy, n, ViewPlace::Top, TwipsTop());
-            settings::catalogue::QueueViewer(*proxy, n, ViewPlace::Left, TwipsLeft());
-            settings::catalogue::QueueViewer(*proxy, n, ViewPlace::Width, TwipsWidth());
-            settings::catalogue::QueueViewer(*proxy, n, ViewPlace::Height, TwipsHeight());
-            proxy->UpdateSettings();
-        }
-        // A call that finds the server gone begins the close, which lets the proxy go.
-        if (settings::MFProxy* p = settings::Settings().gMFProxy.get())
+    // From here every step's error is ignored and the next step runs: the window closes.
+    int n = 0;
+    Skip([&] { n = Slot(); });
+    Skip([&] {
+        settings::MFProxy* proxy = settings::Settings().gMFProxy.get();
+        // A maximised or minimised window keeps the slot's last normal placement.
+        if (!proxy || n < 1 || n > 9 || isMinimized() || isMaximized())
+            return;
+        using settings::catalogue::ViewPlace;
+        settings::catalogue::QueueViewer(*proxy, n, ViewPlace::Top, TwipsTop());
+        settings::catalogue::QueueViewer(*proxy, n, ViewPlace::Left, TwipsLeft());
+        settings::catalogue::QueueViewer(*proxy, n, ViewPlace::Width, TwipsWidth());
+        settings::catalogue::QueueViewer(*proxy, n, ViewPlace::Height, TwipsHeight());
+        proxy->UpdateSettings();
+    });
+    // A call that finds the server gone begins the close, which lets the proxy go.
+    Skip([&] {
+        if (settings::MFProxy* p = settings::Settings().gMFProxy.get(); p && n >= 1 && n <= 9)
             p->AddSettingsRequest("GENERAL", "", true);
-        if (settings::MFProxy* p = settings::Settings().gMFProxy.get())
+    });
+    Skip([&] {
+        if (settings::MFProxy* p = settings::Settings().gMFProxy.get(); p && n >= 1 && n <= 9)
             p->GetRequestedSettings(true, 5);
-    }
-    rtbView_->SetText(QByteArray());
-    if (hostfiles::frmViewHold().Viewer(n) == this) {
-        hostfiles::frmViewHold().Release(n);
-        // Its retrieval, still running, ends with it: the next waiting one goes.
-        if (hostlink::gSocketPVRT)
-            hostlink::gSocketPVRT->ViewerClosed(n);
-    }
-    if (Hooks().TurnOffCoolButton && n >= 1 && n <= 9)
-        Hooks().TurnOffCoolButton(n);
-    hostlink::MainWindowPort& main = hostlink::MainWindow();
-    const int tab = main.Tab();
-    if (tab == 0 || tab == 1)
-        main.GridSetFocus(tab);
-    else if (tab == 2 && hostfiles::Window())
-        main.GridSetFocus(hostfiles::Window()->FileTypeOption() + 1);
+    });
+    Skip([&] { rtbView_->SetText(QByteArray()); });
+    Skip([&] {
+        if (hostfiles::frmViewHold().Viewer(n) == this) {
+            hostfiles::frmViewHold().Release(n);
+            // Its retrieval, still running, ends with it: the next waiting one goes.
+            if (hostlink::gSocketPVRT)
+                hostlink::gSocketPVRT->ViewerClosed(n);
+        }
+    });
+    Skip([&] {
+        if (Hooks().TurnOffCoolButton && n >= 1 && n <= 9)
+            Hooks().TurnOffCoolButton(n);
+    });
+    Skip([&] {
+        hostlink::MainWindowPort& main = hostlink::MainWindow();
+        const int tab = main.Tab();
+        if (tab == 0 || tab == 1)
+            main.GridSetFocus(tab);
+        else if (tab == 2 && hostfiles::Window())
+            main.GridSetFocus(hostfiles::Window()->FileTypeOption() + 1);
+    });
 }
 
 // ---- text box events -------------------------------------------------------------------------
 
-void frmView::qcboFontSize_ItemSelected(int /*itemIndex*/, bool /*Usergenerated*/)
+void frmView::qcboFontSize_ItemSelected(int itemIndex, bool Usergenerated)
 {
-    const QString size = qcboFontSize_->Text();
-    if (rt::IsNumeric(size))
-        rtbView_->SetFontSize(rt::Val(size));
+    errortrap::TraceFrame frame(ViewSource(), QStringLiteral("Sub qcboFontSize_ItemSelected"),
+                                [itemIndex, Usergenerated] {
+                                    return errortrap::TraceArgs()
+                                        .Value("itemIndex", itemIndex)
+                                        .Value("Usergenerated", Usergenerated)
+                                        .Text();
+                                });
+    frame.Do(1, [&] {
+        // A size that is no number leaves the text's size as it is.
+        const QString size = qcboFontSize_->Text();
+        if (rt::IsNumeric(size))
+            rtbView_->SetFontSize(rt::Val(size));
+    });
 }
 
-void frmView::rtbView_Change() { lngTextLength = rtbView_->TextLength(); }
+void frmView::rtbView_Change()
+{
+    errortrap::TraceFrame frame(ViewSource(), QStringLiteral("Sub rtbView_Change"));
+    frame.Do(1, [&] { lngTextLength = rtbView_->TextLength(); });
+}
 
-void frmView::rtbView_Click() { lngSearchPos = rtbView_->SelStart(); }
+void frmView::rtbView_Click()
+{
+    errortrap::TraceFrame frame(ViewSource(), QStringLiteral("Sub rtbView_Click"));
+    frame.Do(1, [&] { lngSearchPos = rtbView_->SelStart(); });
+}
 
 void frmView::rtbView_SelChange()
 {
+    errortrap::TraceFrame frame(ViewSource(), QStringLiteral("Sub rtbView_SelChange"));
     // The whole text has one size, which the size box already shows: no selection names
     // another. booCtrlDown is left as the last key set it.
 }
 
-void frmView::rtbView_MouseUp(int Button, int /*Shift*/, int /*x*/, int /*y*/)
+void frmView::rtbView_MouseUp(int Button, int Shift, int x, int y)
 {
-    // The pop-up is one more road to copying: nothing while copying is withheld.
-    if (Button == 2 && CommandAllowed(21))
-        mnuCopy_->popup(QCursor::pos());
+    errortrap::TraceFrame frame(ViewSource(), QStringLiteral("Sub rtbView_MouseUp"), [Button, Shift, x, y] {
+        return errortrap::TraceArgs().Value("Button", Button).Value("Shift", Shift).Value("x", x).Value("y", y).Text();
+    });
+    frame.Do(1, [&] {
+        // The pop-up is one more road to copying: nothing while copying is withheld.
+        if (Button == 2 && CommandAllowed(21))
+            mnuCopy_->popup(QCursor::pos());
+    });
+}
+
+void frmView::Form_KeyDown(int KeyCode, int Shift)
+{
+    // The window sees each key first; it acts on none.
+    errortrap::TraceFrame frame(ViewSource(), QStringLiteral("Sub Form_KeyDown"), [KeyCode, Shift] {
+        return errortrap::TraceArgs().Value("KeyCode", KeyCode).Value("Shift", Shift).Text();
+    });
+}
+
+void frmView::Form_KeyPress(int KeyAscii, QObject* activeControl)
+{
+    errortrap::TraceFrame frame(ViewSource(), QStringLiteral("Sub Form_KeyPress"),
+                                [KeyAscii] { return errortrap::TraceArgs().Value("KeyAscii", KeyAscii).Text(); });
+    if (KeyAscii != controls::kVbKeyReturn)
+        return;
+    // Enter in the search box searches, in the page box goes to the page; the busy flags of
+    // the menu and the toolbar do not hold it back.
+    if (!frame.Do(1, [&] {
+            if (activeControl == txtInfo_)
+                qcbToolBarButton_Click(13);
+        }))
+        return;
+    // The search let events run: a view closed meanwhile, or the close begun, goes no further.
+    if (!IsLoaded() || util::Util().gbooClosing)
+        return;
+    frame.Do(2, [&] {
+        if (activeControl == txtPage_)
+            qcbToolBarButton_Click(19);
+    });
 }
 
 void frmView::rtbView_KeyDown(int& KeyCode, int Shift)
 {
-    booAltDown = (Shift & controls::kVbAltMask) != 0;
-    booCtrlDown = (Shift & controls::kVbCtrlMask) != 0;
-    booShiftDown = (Shift & controls::kVbShiftMask) != 0;
-    const KeyRule rule = TextKeyDown(KeyCode, Shift, CommandAllowed(2), CommandAllowed(21));
-    if (rule.route)
-        RouteToPrinter();
+    // The key as it came: the exit trace shows the same arguments as the entry.
+    errortrap::TraceFrame frame(ViewSource(), QStringLiteral("Sub rtbView_KeyDown"), [code = KeyCode, Shift] {
+        return errortrap::TraceArgs().Value("KeyCode", code).Value("Shift", Shift).Text();
+    });
+    KeyRule rule;
+    if (!frame.Do(1, [&] {
+            booAltDown = (Shift & controls::kVbAltMask) != 0;
+            booCtrlDown = (Shift & controls::kVbCtrlMask) != 0;
+            booShiftDown = (Shift & controls::kVbShiftMask) != 0;
+            rule = TextKeyDown(KeyCode, Shift, CommandAllowed(2), CommandAllowed(21));
+        }))
+        return;
+    if (rule.route && !frame.Do(2, [&] { RouteToPrinter(); }))
+        return;
     if (rule.swallow)
         KeyCode = 0;
 }
 
+void frmView::rtbView_KeyPress(int KeyAscii)
+{
+    errortrap::TraceFrame frame(ViewSource(), QStringLiteral("Sub rtbView_KeyPress"),
+                                [KeyAscii] { return errortrap::TraceArgs().Value("KeyAscii", KeyAscii).Text(); });
+}
+
+void frmView::txtInfo_Change()
+{
+    errortrap::TraceFrame frame(ViewSource(), QStringLiteral("Sub txtInfo_Change"));
+}
+
+void frmView::txtInfo_GotFocus()
+{
+    errortrap::TraceFrame frame(ViewSource(), QStringLiteral("Sub txtInfo_GotFocus"));
+    // Once the focus is in: a click that brought it would place the caret over the selection.
+    frame.Do(1, [&] { QTimer::singleShot(0, txtInfo_, [box = txtInfo_] { box->selectAll(); }); });
+}
+
 void frmView::txtPage_Change()
 {
+    errortrap::TraceFrame frame(ViewSource(), QStringLiteral("Sub txtPage_Change"));
+    // The box's own rewrite below comes back here with nothing left to drop.
     if (filteringPage_)
         return;
-    const PageBoxFilter f = FilterPageBox(txtPage_->text(), txtPage_->cursorPosition());
-    if (f.text == txtPage_->text())
-        return;
-    filteringPage_ = true;
-    txtPage_->setText(f.text);
-    txtPage_->setCursorPosition(f.caret);
-    filteringPage_ = false;
+    frame.Do(1, [&] {
+        const PageBoxFilter f = FilterPageBox(txtPage_->text(), txtPage_->cursorPosition());
+        if (f.text == txtPage_->text())
+            return;
+        filteringPage_ = true;
+        struct Done {
+            bool& flag;
+            ~Done() { flag = false; }
+        } done{filteringPage_};
+        txtPage_->setText(f.text);
+        txtPage_->setCursorPosition(f.caret);
+    });
+}
+
+void frmView::txtPage_GotFocus()
+{
+    errortrap::TraceFrame frame(ViewSource(), QStringLiteral("Sub txtPage_GotFocus"));
+    frame.Do(1, [&] { QTimer::singleShot(0, txtPage_, [box = txtPage_] { box->selectAll(); }); });
 }
 
 bool frmView::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == txtInfo_ || watched == txtPage_) {
-        auto* box = static_cast<QLineEdit*>(watched);
+    if (watched == txtInfo_ || watched == txtPage_ || watched == rtbView_) {
         if (event->type() == QEvent::FocusIn) {
-            QTimer::singleShot(0, box, [box] { box->selectAll(); });
+            if (watched == txtInfo_)
+                txtInfo_GotFocus();
+            else if (watched == txtPage_)
+                txtPage_GotFocus();
         } else if (event->type() == QEvent::KeyPress) {
-            const int key = static_cast<QKeyEvent*>(event)->key();
-            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-                // Enter is not guarded by the busy flags.
-                qcbToolBarButton_Click(watched == txtInfo_ ? 13 : 19);
-                return true;
+            // The window previews keys: its handlers see each key before the control's own.
+            const auto* key = static_cast<QKeyEvent*>(event);
+            Form_KeyDown(controls::VbKeyCode(key->key()), controls::VbShift(key->modifiers()));
+            const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+            const int ascii = enter ? controls::kVbKeyReturn : key->text().isEmpty() ? 0 : key->text().at(0).unicode();
+            if (ascii != 0) {
+                QPointer<QObject> control(watched);
+                Form_KeyPress(ascii, watched);
+                // Enter in a box has done its command; a box gone meanwhile is not reached.
+                if (!control || (enter && watched != rtbView_))
+                    return true;
             }
         }
     }
@@ -659,25 +835,38 @@ bool frmView::eventFilter(QObject* watched, QEvent* event)
 
 void frmView::mnuOptions_Click(int Index)
 {
+    errortrap::TraceFrame frame(ViewSource(), QStringLiteral("Sub mnuOptions_Click"),
+                                [Index] { return errortrap::TraceArgs().Value("Index", Index).Text(); });
     if (booOptionsBusy)
         return;
+    // Cleared on every way out, an error's included.
     BusyScope busy(booOptionsBusy);
-    if (Index == 2) {
-        // The menu's route leaves the main window on its tab.
-        if (CommandAllowed(2))
-            RouteToPrinter();
-        return;
-    }
-    if (Index == 3 || Index == 12 || Index == 20)
-        return;
-    qcbToolBarButton_Click(Index);
+    frame.Do(1, [&] {
+        if (Index == 2) {
+            // The menu's route leaves the main window on its tab.
+            if (CommandAllowed(2))
+                RouteToPrinter();
+            return;
+        }
+        if (Index == 3 || Index == 12 || Index == 20)
+            return;
+        qcbToolBarButton_Click(Index);
+    });
 }
 
 void frmView::qcbToolBarButton_Click(int Index)
 {
-    hostlink::MainWindow().SetTab(intMainTab);
+    errortrap::TraceFrame frame(ViewSource(), QStringLiteral("Sub qcbToolBarButton_Click"),
+                                [Index] { return errortrap::TraceArgs().Value("Index", Index).Text(); });
+    if (!frame.Do(1, [&] { hostlink::MainWindow().SetTab(intMainTab); }))
+        return;
     if (!CommandAllowed(Index))
         return;
+    frame.Do(2, [&] { RunCommand(Index); });
+}
+
+void frmView::RunCommand(int Index)
+{
     switch (Index) {
     case 0: OpenFile(); break;
     case 1: PrintCommand(); break;
@@ -709,26 +898,32 @@ void frmView::qcbToolBarButton_Click(int Index)
     }
 }
 
-void frmView::tbMain_ButtonClick(int Index)
+void frmView::tbMain_ButtonClick(int Button)
 {
+    errortrap::TraceFrame frame(ViewSource(), QStringLiteral("Sub tbMain_ButtonClick"),
+                                [Button] { return errortrap::TraceArgs().Value("Button", Button).Text(); });
     if (booToolbarBusy)
         return;
+    // Cleared on every way out, an error's included.
     BusyScope busy(booToolbarBusy);
-    hostlink::MainWindow().SetTab(intMainTab);
-    if (Index == 25) {
-        FontStep(1);
+    if (!frame.Do(1, [&] { hostlink::MainWindow().SetTab(intMainTab); }))
         return;
-    }
-    if (Index == 26) {
-        FontStep(-1);
-        return;
-    }
-    for (const ButtonEntry& b : kButtons)
-        if (b.index == Index && b.command >= 0) {
-            // Backwards search has no button; the dispatcher runs the rest.
-            qcbToolBarButton_Click(b.command);
+    frame.Do(2, [&] {
+        if (Button == 25) {
+            FontStep(1);
             return;
         }
+        if (Button == 26) {
+            FontStep(-1);
+            return;
+        }
+        for (const ButtonEntry& b : kButtons)
+            if (b.index == Button && b.command >= 0) {
+                // Backwards search has no button; the dispatcher runs the rest.
+                qcbToolBarButton_Click(b.command);
+                return;
+            }
+    });
 }
 
 void frmView::mnuCopyItem_Click(int Index)
@@ -741,7 +936,11 @@ void frmView::mnuCopyItem_Click(int Index)
         CopyText(rtbView_->SelText(), false);
 }
 
-void frmView::mnuFileExit_Click() { Unload(); }
+void frmView::mnuFileExit_Click()
+{
+    errortrap::TraceFrame frame(ViewSource(), QStringLiteral("Sub mnuFileExit_Click"));
+    frame.Do(1, [&] { Unload(); });
+}
 
 void frmView::FontStep(int delta)
 {
@@ -895,68 +1094,94 @@ void frmView::OpenInWord()
 
 void frmView::OpenInExcel(int32_t lngidx)
 {
-    const QString target = output::BuildFileName(hostlink::HostLink().gPrintFileFolder,
-                                                 lngidx == 7 ? QStringLiteral("Excel") : QStringLiteral("ExcelW"),
-                                                 QStringLiteral(".xls"));
-    // The copy stands for the viewed file: without that file there is nothing to hand on.
-    QString error;
-    if (textPath_.isEmpty() || !QFileInfo(textPath_).isFile()) {
-        error = QStringLiteral("53<>File not found");
-    } else if (!WriteHandOffCopy(target, rtbView_->Text(), &error)) {
-        error = QStringLiteral("75<>") + error;
-    } else {
-        output::ZRVNETUTL_Open_Excel_Word(lngidx == 7 ? 0 : 1, QString(), target);
+    errortrap::TraceFrame frame(ViewSource(), QStringLiteral("Sub OpenInExcel"),
+                                [lngidx] { return errortrap::TraceArgs().Value("lngidx", lngidx).Text(); });
+    QString target;
+    if (!frame.Do(1, [&] {
+            target = output::BuildFileName(hostlink::HostLink().gPrintFileFolder,
+                                           lngidx == 7 ? QStringLiteral("Excel") : QStringLiteral("ExcelW"),
+                                           QStringLiteral(".xls"));
+        }))
         return;
-    }
-    shell::MsgBox(QStringLiteral("Could not create file for excel. - Error:") + error, shell::Exclamation,
-                  QStringLiteral("ZRV"));
+    frame.Do(2, [&] {
+        // The copy stands for the viewed file: without that file there is nothing to hand on.
+        QString error;
+        if (textPath_.isEmpty() || !QFileInfo(textPath_).isFile()) {
+            error = QStringLiteral("53<>File not found");
+        } else if (!WriteHandOffCopy(target, rtbView_->Text(), &error)) {
+            error = QStringLiteral("75<>") + error;
+        } else {
+            output::ZRVNETUTL_Open_Excel_Word(lngidx == 7 ? 0 : 1, QString(), target);
+            return;
+        }
+        shell::MsgBox(QStringLiteral("Could not create file for excel. - Error:") + error, shell::Exclamation,
+                      QStringLiteral("ZRV"));
+    });
 }
 
 void frmView::OpenDownloadReportForm()
 {
+    errortrap::TraceFrame frame(ViewSource(), QStringLiteral("Sub OpenDownloadReportForm"));
     // Each call opens one more designer on the viewed file; the designer unscrambles into
     // a copy of its own and shows itself only when that load succeeded.
     if (textPath_.isEmpty())
         return;
-    hostlink::Designer().OpenReport(textPath_);
+    frame.Do(1, [&] { hostlink::Designer().OpenReport(textPath_); });
 }
 
 void frmView::OpenFile()
 {
-    const QString name = shell::GetOpenFileName(QString(), hostlink::HostLink().gPrintFileFolder,
-                                                QStringLiteral("Text Files (*.txt);;All Files (*)"));
+    errortrap::TraceFrame frame(ViewSource(), QStringLiteral("Sub OpenFile"));
+    QString name;
+    if (!frame.Do(1, [&] {
+            name = shell::GetOpenFileName(QString(), hostlink::HostLink().gPrintFileFolder,
+                                          QStringLiteral("Text Files (*.txt);;All Files (*)"));
+        }))
+        return;
     // A view closed while the dialog stood opens nothing.
-    if (!rt::Trim(name).isEmpty() && IsLoaded())
-        hostfiles::RetrievePrintFile(1, name);
-    qpmLines_->SetMax(1);
+    if (!rt::Trim(name).isEmpty() && IsLoaded() && !frame.Do(3, [&] { hostfiles::RetrievePrintFile(1, name); }))
+        return;
+    frame.Do(4, [&] { qpmLines_->SetMax(1); });
 }
 
 void frmView::RouteToPrinter()
 {
+    errortrap::TraceFrame frame(ViewSource(), QStringLiteral("Sub RouteToPrinter"));
     hostfiles::typRouteRec& rec = hostfiles::State().gRouteRec;
-    rec.SetDesignator(QByteArray(30, ' '));
     const hostlink::HostLinkState& link = hostlink::HostLink();
-    const QByteArray number = rt::ToCp1252(tag_.mid(4));
-    for (size_t i = 1; i < link.gShownPrintFiles.size(); ++i) {
-        const hostlink::typPrintFileEntry& file = link.gShownPrintFiles[i];
-        if (!number.isEmpty() && number == QByteArray(file.FileNum()).replace(' ', QByteArray()))
-            rec.SetDesignator(rt::ToCp1252(tag_.mid(2)) + '.' + file.Group());
-    }
+    if (!frame.Do(1, [&] { rec.SetDesignator(QByteArray(30, ' ')); }))
+        return;
+    if (!frame.Do(2, [&] {
+            const QByteArray number = rt::ToCp1252(tag_.mid(4));
+            for (size_t i = 1; i < link.gShownPrintFiles.size(); ++i) {
+                const hostlink::typPrintFileEntry& file = link.gShownPrintFiles[i];
+                if (!number.isEmpty() && number == QByteArray(file.FileNum()).replace(' ', QByteArray()))
+                    rec.SetDesignator(rt::ToCp1252(tag_.mid(2)) + '.' + file.Group());
+            }
+        }))
+        return;
     if (rt::Trim(rec.Designator()).isEmpty())
         return;
     if (link.gRoutablePrinters.size() <= 1) {
-        shell::MsgBox(QStringLiteral("No printers available for Routing"), shell::Information,
-                      QStringLiteral("No Routable printers"));
+        frame.Do(4, [&] {
+            shell::MsgBox(QStringLiteral("No printers available for Routing"), shell::Information,
+                          QStringLiteral("No Routable printers"));
+        });
         return;
     }
-    const auto& show = hostfiles::State().seams.ShowRouteDialog;
-    if (!show || !show() || rt::Trim(rec.Designator()).isEmpty())
+    bool routed = false;
+    if (!frame.Do(5, [&] {
+            const auto& show = hostfiles::State().seams.ShowRouteDialog;
+            routed = show && show();
+        }))
+        return;
+    if (!routed || rt::Trim(rec.Designator()).isEmpty())
         return;
     // The dialog let events run: a view closed meanwhile, or the close begun, routes nothing.
     if (!IsLoaded() || util::Util().gbooClosing)
         return;
     // From the report tab, once the host accepted it, the file is deleted or marked printed.
-    hostfiles::SendRoute(hostlink::MainWindow().Tab() == 0);
+    frame.Do(7, [&] { hostfiles::SendRoute(hostlink::MainWindow().Tab() == 0); });
 }
 
 // ---- the slots' port -------------------------------------------------------------------------

@@ -79,7 +79,8 @@ public:
     void SetText(const QByteArray& text) override;
     // Read by the text box itself: the first page is shown before the rest is in.
     bool LoadLocalCopy(const QString& path) override;
-    void RTBLoaded() override {}
+    // Nothing here depends on it: the notice is traced, no more.
+    void RTBLoaded() override;
     void ShowLoadedText() override;
 
     // ---- what the host link does while a file arrives
@@ -92,7 +93,7 @@ public:
     // ---- commands (numbers of the Options menu)
     void mnuOptions_Click(int Index);
     void qcbToolBarButton_Click(int Index);
-    void tbMain_ButtonClick(int Index);
+    void tbMain_ButtonClick(int Button);
     void mnuCopyItem_Click(int Index);
     void mnuFileExit_Click();
     // Whether the command may run now: the rights and the view's own limits (no key, tab 2).
@@ -115,6 +116,7 @@ protected:
 private:
     void BuildControls();
     void LoadDropDowns();
+    void PlaceFromSettings(int n);
     void Form_Resize();
     void LayoutControls();
     void ShowLoadedToolbar();
@@ -129,13 +131,22 @@ private:
     void SearchForwardCommand();
     void SearchBackCommand();
     void SearchForPageCommand();
+    // The command of a number, once the dispatcher let it run.
+    void RunCommand(int Index);
     void qcboFontSize_ItemSelected(int itemIndex, bool Usergenerated);
     void rtbView_Change();
     void rtbView_Click();
     void rtbView_SelChange();
     void rtbView_MouseUp(int Button, int Shift, int x, int y);
     void rtbView_KeyDown(int& KeyCode, int Shift);
+    void rtbView_KeyPress(int KeyAscii);
+    void Form_KeyDown(int KeyCode, int Shift);
+    // activeControl: the control the key goes to.
+    void Form_KeyPress(int KeyAscii, QObject* activeControl);
+    void txtInfo_Change();
+    void txtInfo_GotFocus();
     void txtPage_Change();
+    void txtPage_GotFocus();
 
     QMenuBar* menuBar_ = nullptr;
     QMenu* mnuFile_ = nullptr;

@@ -493,6 +493,8 @@ void rtbView::keyPressEvent(QKeyEvent* event)
     int code = controls::VbKeyCode(event->key());
     const int shift = controls::VbShift(event->modifiers());
     emit KeyDown(code, shift);
+    if (const QString text = event->text(); !text.isEmpty())
+        emit KeyPress(text.at(0).unicode());
     event->accept();
     if (code == 0)
         return;

@@ -97,6 +97,8 @@ signals:
     void MouseUp(int Button, int Shift, int x, int y);
     // KeyCode set to 0 swallows the key.
     void KeyDown(int& KeyCode, int Shift);
+    // A key that carries a character, after its KeyDown (also when that swallowed it).
+    void KeyPress(int KeyAscii);
     // Ctrl+Insert: the box's own copy key, handed to the window's guarded copy.
     void CopyRequested();
 

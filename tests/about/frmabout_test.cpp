@@ -11,6 +11,7 @@
 #include "platform/controls/ZRVDataGrid.h"
 #include "platform/runtime/App.h"
 #include "platform/runtime/Clock.h"
+#include "platform/runtime/RuntimeError.h"
 #include "platform/runtime/Strings.h"
 #include "platform/shell/MsgBox.h"
 #include "platform/shell/OpenFolder.h"
@@ -26,16 +27,20 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QResizeEvent>
 #include <QSet>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -501,6 +506,111 @@ TEST_F(FrmAboutTest, VersionTextCopiedAndSavedAtomicallyOverAnExistingFile)
     FindControl<QPushButton>(&box, QStringLiteral("cmdVersionCopy"))->click();
     EXPECT_EQ(opened.size(), 1);
     EXPECT_EQ(testsupport::MsgBoxes().Pending(), 0u);
+}
+
+// --- Tracing and trapping ---------------------------------------------------------
+
+
+TEST_F(FrmAboutTest, EveryHandlerTracesItsNameAndArguments)
+{
+    about::frmAbout& box = Box();
+    shell::SetFolderOpenerForTesting([](const QString&, const QStringList&) { return true; });
+    errortrap::State& trace = testsupport::TraceToPlainLog(Path(QStringLiteral("trace.log")));
+    const QString f = QStringLiteral("frmAbout : ");
+    struct Case {
+        const char* what;
+        std::function<void()> run;
+        QStringList bodies;
+    };
+    const std::vector<Case> cases{
+        {"OK", [&] { box.cmdOK_Click(); }, {f + "Sub cmdOK_Click : ()"}},
+        {"a resize",
+         [&] {
+             QResizeEvent resized(box.size() + QSize(20, 20), box.size());
+             QCoreApplication::sendEvent(&box, &resized);
+         },
+         {f + "Sub Form_Resize : ()"}},
+        {"a double click on the window", [&] { box.Form_DblClick(); }, {f + "Sub Form_DblClick : ()"}},
+        {"the clicks that open the web page",
+         [&] {
+             for (const char* name : {"Label1(8)", "lblabout(0)", "lblabout(1)", "Picture1", "picBigIcon"})
+                 QTest::mouseClick(FindControl<QWidget>(&box, QString::fromLatin1(name)), Qt::LeftButton);
+             QTest::mouseDClick(box.picBigIcon(), Qt::LeftButton);
+         },
+         {f + "Sub Label1_Click : (Index=8)", f + "Sub lblabout_Click : (Index=0)", f + "Sub lblabout_Click : (Index=1)",
+          f + "Sub Picture1_Click : ()", f + "Sub picBigIcon_Click : ()", f + "Sub picBigIcon_DblClick : ()"}},
+        {"System Info",
+         [&] {
+             testsupport::MsgBoxes().Answer(shell::ResultOK);
+             FindControl<QPushButton>(&box, QStringLiteral("cmdSysinfo"))->click();
+         },
+         {f + "Sub cmdSysinfo_Click : ()",
+          f + "Function GetKeyValue : (KeyRoot=2147483650, KeyName=SOFTWARE\\Microsoft\\Shared Tools\\MSINFO, "
+              "SubKeyRef=PATH, KeyVal=)"}},
+        {"the activation",
+         [&] { box.Form_Activate(); },
+         {f + "Function GetRegistryValue : (hKey=2147483650, KeyName=SOFTWARE\\Microsoft\\.NETFramework\\policy\\v4.0, "
+              "ValueName=30319, DefaultValue=<Optional>0)"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(trace.fsPlainLogFile);
+        c.run();
+        testsupport::ExpectEnteredAndLeft(testsupport::ReadTraceLog(trace.fsPlainLogFile), c.bodies);
+    }
+}
+
+// A printer failure in Print Screen opens the error dialog; its answer decides: retry prints
+// (the printer back meanwhile), next and leave go on without a page, end ends the program.
+// The window goes on after every answer but the end.
+TEST_F(FrmAboutTest, AnErrorInAHandlerOpensTheErrorDialogAndEachAnswerActs)
+{
+    about::frmAbout& box = Box();
+    struct Case {
+        const char* what;
+        int16_t answer;
+        int printed;
+        bool ended;
+    };
+    for (const Case& c : {Case{"retry", errortrap::ACTION_RETRY, 1, false},
+                          Case{"next", errortrap::ACTION_NEXT, 0, false},
+                          Case{"leave", errortrap::ACTION_NONE, 0, false},
+                          Case{"end", errortrap::ACTION_END, 0, true}}) {
+        SCOPED_TRACE(c.what);
+        errortrap::ResetForTesting();
+        errortrap::SetProgramStarterForTesting([](const QString&, const QStringList&) {});
+        bool printerBack = false;
+        int printed = 0;
+        about::SetWindowServices({[](QWidget*) { return QPixmap(4, 4); },
+                                  [&](const QPixmap&) {
+                                      if (!printerBack)
+                                          rt::Raise(482, QStringLiteral("OutputPicture"));
+                                      ++printed;
+                                  },
+                                  {},
+                                  {}});
+        QStringList reported;
+        errortrap::SetErrorDialogHandler([&] {
+            reported << errortrap::DavuZedi().fsErrorInfo[0].Procedure;
+            printerBack = c.answer == errortrap::ACTION_RETRY;
+            return c.answer;
+        });
+        bool ended = false;
+        try {
+            box.cmdPrint_Click();
+        } catch (const testsupport::ProcessEnded& e) {
+            ended = true;
+            EXPECT_EQ(e.status, 1);
+        }
+        EXPECT_EQ(ended, c.ended);
+        ASSERT_EQ(reported.size(), 1);
+        EXPECT_TRUE(reported[0].contains(QStringLiteral("Sub cmdPrint_Click"))) << reported[0].toStdString();
+        EXPECT_EQ(printed, c.printed);
+        EXPECT_TRUE(box.IsLoaded());
+        errortrap::SetErrorDialogHandler({});
+        errortrap::SetProgramStarterForTesting({});
+        about::SetWindowServices({});
+    }
 }
 
 }  // namespace

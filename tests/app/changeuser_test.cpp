@@ -16,6 +16,7 @@
 #include "app/CommandSeams.h"
 #include "app/frmMain.h"
 #include "app/modMain.h"
+#include "errortrap/DavuZedi.h"
 #include "browser/Reload.h"
 #include "hostlink/CSocketPVRT.h"
 #include "hostlink/HostLinkGlobals.h"
@@ -29,7 +30,10 @@
 #include "platform/shell/MsgBox.h"
 #include "util/UtilState.h"
 
+#include <QAction>
 #include <QByteArray>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QJsonObject>
@@ -334,6 +338,84 @@ TEST_F(ChangeUser, ARequestThatCannotGoLeavesTheWindowsWorking)
     EXPECT_FALSE(w_->isVisible());
     EXPECT_TRUE(fb->splash.contains(QStringLiteral("Skarnel - Request users...:38")));
     hostlink::InstallSocketPVRT(nullptr);
+}
+
+// The menu commands trace their clicks, and the command each runs, on entry and exit.
+TEST_F(ChangeUser, MenuCommandsTraceTheirClicks)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    errortrap::ResetForTesting();
+    errortrap::State& trace = testsupport::TraceToPlainLog(folder.filePath(QStringLiteral("trace.log")));
+    struct Case {
+        const char* action;
+        QStringList procedures;
+    };
+    const std::vector<Case> cases{
+        {"mnuSelectAll", {"frmChangeUser : Sub mnuSelectAll_Click : ()", "frmChangeUser : Sub Selectall : ()"}},
+        {"mnuSelectNone", {"frmChangeUser : Sub mnuSelectNone_Click : ()", "frmChangeUser : Sub SelectNone : ()"}},
+        {"mnuGet", {"frmChangeUser : Sub mnuGet_Click : ()", "frmChangeUser : Sub GetUsers : ()"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.action);
+        QFile::remove(trace.fsPlainLogFile);
+        QAction* action = w_->findChild<QAction*>(QString::fromLatin1(c.action));
+        ASSERT_TRUE(action);
+        action->trigger();
+        testsupport::ExpectEnteredAndLeft(testsupport::ReadTraceLog(trace.fsPlainLogFile), c.procedures);
+    }
+    errortrap::ResetForTesting();
+}
+
+// An error in a step of Get User(s) Files, run from its menu item, opens the error window;
+// retry runs the step again, next goes on with the request, leave ends the command there
+// (the window stays), end ends the program.
+TEST_F(ChangeUser, AnErrorInGetUsersOpensTheErrorWindowAndItsAnswerDecides)
+{
+    struct Case {
+        const char* what;
+        int16_t answer;
+        int clears;  // times the tree was cleared
+        bool hidden;
+        bool ended;
+    };
+    const Case cases[] = {
+        {"retry", errortrap::ACTION_RETRY, 2, true, false},
+        {"next", errortrap::ACTION_NEXT, 1, true, false},
+        {"leave", errortrap::ACTION_NONE, 1, false, false},
+        {"end", errortrap::ACTION_END, 1, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        errortrap::ResetForTesting();
+        int dialogs = 0;
+        errortrap::SetErrorDialogHandler([&] {
+            ++dialogs;
+            return c.answer;
+        });
+        int clears = 0;
+        admin::ChangeUserHooks().ClearTree = [&] {
+            if (++clears == 1)
+                rt::Raise(5);
+        };
+        w_->Show(false);
+        bool ended = false;
+        try {
+            w_->mnuGet_Click();
+        } catch (const testsupport::ProcessEnded& e) {
+            ended = true;
+            EXPECT_EQ(e.status, 1);
+        }
+        EXPECT_EQ(dialogs, 1);
+        EXPECT_EQ(clears, c.clears);
+        EXPECT_EQ(ended, c.ended);
+        EXPECT_EQ(!w_->isVisible(), c.hidden);
+        EXPECT_TRUE(errortrap::DavuZedi().fsLastError.Procedure.startsWith(QStringLiteral("Sub GetUsers")));
+        EXPECT_TRUE(w_->IsLoaded());
+        w_->Hide();
+    }
+    errortrap::SetErrorDialogHandler({});
+    errortrap::ResetForTesting();
 }
 
 // ---- against the demo district, the program running in this process

@@ -10,6 +10,7 @@
 #include "admin/AdminState.h"
 #include "admin/frmPassword.h"
 #include "app/AppState.h"
+#include "errortrap/DavuZedi.h"
 #include "hostlink/HostLinkPorts.h"
 #include "platform/controls/Form.h"
 #include "platform/controls/StatusBar.h"
@@ -34,11 +35,13 @@
 #include <QPushButton>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QTextEdit>
 #include <QTimer>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -331,6 +334,33 @@ TEST_F(Console, EnterInTheResultsBoxRunsExecuteAndNoOtherKeyDoes)
     release(Qt::Key_Return, Qt::ShiftModifier);
     release(Qt::Key_Enter, Qt::ControlModifier | Qt::AltModifier);
     EXPECT_EQ(Sent(2), (QList<QByteArray>{"sj  ", "sj  "}));
+}
+
+// The results box's key-up and change events trace their calls with their arguments, and
+// the history line of the command Enter sends traces through the history box.
+TEST_F(Console, TheResultsBoxEventsTraceTheirCalls)
+{
+    Open("NEBU", QByteArray(60, ' '));
+    Choose(QStringLiteral("Show active and scheduled jobs"));
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    errortrap::State& trace = testsupport::TraceToPlainLog(folder.filePath(QStringLiteral("trace.log")));
+    auto release = [&](int key, Qt::KeyboardModifiers modifiers) {
+        QKeyEvent event(QEvent::KeyRelease, key, modifiers);
+        QCoreApplication::sendEvent(window_->rtbResults(), &event);
+    };
+    release(Qt::Key_A, Qt::ControlModifier);
+    release(Qt::Key_Return, Qt::ShiftModifier);
+    EXPECT_EQ(Sent(1), (QList<QByteArray>{"sj  "}));
+    window_->rtbResults()->setPlainText(QStringLiteral("ONE"));
+
+    testsupport::ExpectEnteredAndLeft(
+        testsupport::ReadTraceLog(trace.fsPlainLogFile),
+        {"frmMain : Sub rtbResults_KeyUp : (KeyCode=65, Shift=2)", "frmMain : Sub rtbResults_KeyUp : (KeyCode=13, Shift=1)",
+         "frmMain : Sub cmdSpecial_Click : ()", "modMain : Sub Add_History_Line : (strLine=Command Sent: sj  )",
+         "frmMain : Sub rtbResults_Change : ()"});
+    trace.fsWriteToDisk = false;
+    trace.fsCaptureToDisk = false;
 }
 
 TEST_F(Console, NothingChosenSendsNothing)

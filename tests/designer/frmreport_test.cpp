@@ -5,6 +5,7 @@
 #include "designer/frmMakeMask.h"
 #include "designer/frmReport.h"
 #include "errortrap/DavuZedi.h"
+#include "extract/ZRVMask.h"
 #include "hostlink/HostLinkGlobals.h"
 #include "hostlink/HostLinkPorts.h"
 #include "platform/controls/StatusBar.h"
@@ -31,6 +32,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <functional>
 #include <set>
 #include <QToolBar>
@@ -575,12 +577,7 @@ TEST_F(DesignerTest, DesignerProceduresTraceTheirNamesAndArguments)
 {
     // Tracing to a plain log, with the arguments, as a trace destination asks for them.
     errortrap::ResetForTesting();
-    errortrap::State& trace = errortrap::DavuZedi();
-    trace.fsStarted = true;
-    trace.fsCaptureToDisk = true;
-    trace.fsWriteToDisk = true;
-    trace.fsIncludeArguments = 1;
-    trace.fsPlainLogFile = folder_.filePath(QStringLiteral("trace.log"));
+    errortrap::State& trace = testsupport::TraceToPlainLog(folder_.filePath(QStringLiteral("trace.log")));
     window_->rtbReport()->SetText(QByteArray("AB 12\r\n"));
     window_->qgrdSpecifications(0)->SetCellValue(3, 1, "C");
 
@@ -621,29 +618,58 @@ TEST_F(DesignerTest, DesignerProceduresTraceTheirNamesAndArguments)
              designer::frmAskGroupAndLine& dialog = controls::FormInstance<designer::frmAskGroupAndLine>();
              dialog.AttachReportForm(window_);
              dialog.SetGroup(QStringLiteral("C"));
+             dialog.tbrAddCol_ButtonClick(1);
+             EXPECT_EQ(dialog.Group(), QStringLiteral("C"));
+             EXPECT_EQ(dialog.LineNumber(), 1);
              dialog.Unload();
          },
-         {"frmAskGroupAndLine : Sub AttachReportForm : (frm=<frmReport>)",
+         {"frmAskGroupAndLine : Sub Form_Load : ()", "frmAskGroupAndLine : Sub InitializeIcons : ()",
+          "frmAskGroupAndLine : Sub GetSettingsDown : ()",
+          "frmAskGroupAndLine : Sub AttachReportForm : (frm=<frmReport>)",
           "frmReport : Function DoesGroupExist : (pstrGroup=C)", "frmAskGroupAndLine : Sub SetGroup : (pstrGroup=C)",
-          "frmReport : Function GetLineDepthForGroup : (pstrGroup=C)", "frmAskGroupAndLine : Sub Form_Unload : (Cancel=0)"}},
+          "frmReport : Function GetLineDepthForGroup : (pstrGroup=C)",
+          "frmAskGroupAndLine : Sub tbrAddCol_ButtonClick : (Index=1)", "frmAskGroupAndLine : Sub AddData : ()",
+          "frmAskGroupAndLine : Property (Get) Group : ()", "frmAskGroupAndLine : Property (Get) LineNumber : ()",
+          "frmAskGroupAndLine : Sub Form_Unload : (Cancel=0)"}},
         {"the mask editor",
          [&] {
              designer::frmMakeMask& editor = designer::frmMakeMask::Instance(window_);
              editor.SetString(QStringLiteral("  M"));
              editor.SetCaption(QStringLiteral("C"));
+             editor.scScroll_Change();
+             editor.txtMask_KeyPress(77);
+             editor.txtMask_MouseDown(1, 0, 30, 45);
+             editor.txtMask_KeyUp(45, 1);
+             editor.tbrMask_ButtonClick(1);
+             ASSERT_TRUE(editor.Mask());
+             EXPECT_EQ(editor.Mask()->BeginColumn(), 3);
              editor.CloseMe();
          },
-         {"frmMakeMask : Sub Form_Load : ()", "frmMakeMask : Sub SetString : (strString=  M)",
-          "frmMakeMask : Sub SetCaption : (pstrGroupName=C)", "frmMakeMask : Sub CloseMe : ()"}},
+         {"frmMakeMask : Sub Form_Load : ()", "frmMakeMask : Sub InitializeIcons : ()",
+          "frmMakeMask : Sub SetString : (strString=  M)", "frmMakeMask : Sub SetCaption : (pstrGroupName=C)",
+          "frmMakeMask : Sub scScroll_Change : ()", "frmMakeMask : Sub MoveControls : ()",
+          "frmMakeMask : Sub txtMask_KeyPress : (KeyAscii=77)",
+          "frmMakeMask : Sub txtMask_MouseDown : (Button=1, Shift=0, X=30, Y=45)",
+          "frmMakeMask : Sub txtMask_KeyUp : (KeyCode=45, Shift=1)", "frmMakeMask : Sub GetMask : ()",
+          "frmMakeMask : Function GetPrecedingSpaces : (pstrString=  M",
+          "frmMakeMask : Function GetTrailingSpaces : (pstrString=  M", "frmMakeMask : Property (Get) Mask : ()",
+          "frmMakeMask : Sub CloseMe : ()"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         QFile::remove(trace.fsPlainLogFile);
         testsupport::MsgBoxes().Reset();
         c.run();
-        const QString log = QString::fromLatin1(ReadAll(trace.fsPlainLogFile));
-        for (const QString& entry : c.entries)
-            EXPECT_TRUE(log.contains(entry)) << entry.toStdString();
+        const QStringList log = QString::fromLatin1(ReadAll(trace.fsPlainLogFile)).split(QLatin1Char('\n'));
+        // Each procedure's entry and its exit, with the same texts.
+        for (const QString& entry : c.entries) {
+            for (const char* way : {"] ->", "] <-"}) {
+                const bool found = std::any_of(log.begin(), log.end(), [&](const QString& line) {
+                    return line.contains(QLatin1String(way)) && line.contains(entry);
+                });
+                EXPECT_TRUE(found) << way << " " << entry.toStdString();
+            }
+        }
     }
     errortrap::ResetForTesting();
 }

@@ -35,6 +35,42 @@ TEST_F(Stack, EntryAndExitBalanceAndEntryText)
     EXPECT_TRUE(s.fsCallStack0.startsWith(QStringLiteral("DavuZedi(tm) : Program START <")));
 }
 
+// However a procedure passes its names, the entry reads the same texts, and an entry left on the
+// stack by an unbalanced exit keeps them after the frame is gone.
+TEST_F(Stack, NamesReadTheSameWhateverFormTheyArePassedIn)
+{
+    State& s = DavuZedi();
+    const QString made = QStringLiteral("frm") + QString::number(7);
+    const char* const procedure = "Sub Caf\xc3\xa9";  // a literal is read as UTF-8
+    const QString expected = QStringLiteral(" 1 : frm7 : Sub Caf\u00e9 : ()");
+    {
+        TraceFrame f(made, QString::fromUtf8(procedure));
+        EXPECT_EQ(s.fsCallStack[1].Text(), expected);
+    }
+    {
+        TraceFrame f("frm7", procedure);
+        EXPECT_EQ(s.fsCallStack[1].Text(), expected);
+        EXPECT_EQ(f.File(), QStringLiteral("frm7"));
+    }
+    {
+        TraceFrame f(QLatin1String("frm7"), QLatin1String("Sub Caf\xe9"));
+        EXPECT_EQ(s.fsCallStack[1].Text(), expected);
+    }
+    {
+        TraceFrame f(QStringLiteral("frm") + QString::number(7), QStringLiteral("Sub Caf\u00e9"), QString());
+        EXPECT_EQ(s.fsCallStack[1].Text(), expected);
+    }
+    {
+        TraceFrame outer("frm7", "Sub Outer");
+        {
+            TraceFrame inner(QLatin1String("frm7"), "Sub Inner");
+            s.fsDepth = 1;  // the inner frame's exit finds another entry on top: unbalanced
+        }
+        EXPECT_EQ(s.fsDepth, 0);
+        EXPECT_EQ(s.fsCallStack[2].Body(), QStringLiteral("\tfrm7 : Sub Inner : ()"));
+    }
+}
+
 TEST_F(Stack, UnbalancedExitResetsDepthSilently)
 {
     State& s = DavuZedi();

@@ -63,18 +63,7 @@ protected:
     // Shows the dialog; `act` runs once it is up and must close it.
     bool Run(std::function<void(viewer::frmRoute&)> act)
     {
-        QTimer timer;
-        timer.setInterval(5);
-        QObject::connect(&timer, &QTimer::timeout, [&] {
-            for (controls::Form* form : controls::LoadedForms())
-                if (auto* d = qobject_cast<viewer::frmRoute*>(form); d && d->isVisible()) {
-                    timer.stop();
-                    act(*d);
-                    return;
-                }
-        });
-        timer.start();
-        return viewer::RouteDialog();
+        return testsupport::WhenShown<viewer::frmRoute>(act, [] { return viewer::RouteDialog(); });
     }
     hostfiles::typRouteRec& Rec() { return hostfiles::State().gRouteRec; }
 

@@ -8,6 +8,7 @@
 #include "printing/frmPrintOptions.h"
 
 #include <QPushButton>
+#include <string>
 #include <QTimer>
 
 namespace hostfilestest {
@@ -104,6 +105,43 @@ TEST_F(SelectionTest, EachAnswerWidensTheJobOrNotAsItSays)
         if (!asked.isEmpty()) {
             EXPECT_EQ(asked.front(), "Job# J00001  File# 101");
         }
+    }
+}
+
+// An error while the rows are counted: 4500 and 4501 stay quiet and the count so far is the
+// answer; any other goes to the error window, whose "next" counts the rows as they stand
+// and whose "leave" answers the count so far.
+TEST_F(SelectionTest, AnErrorOfTheQuestionIsQuietOrGoesToTheErrorWindow)
+{
+    struct Case {
+        int32_t error;
+        int16_t answer;
+        int dialogs;
+        int32_t count;
+    } cases[] = {
+        {4500, errortrap::ACTION_NEXT, 0, 0},
+        {4501, errortrap::ACTION_NEXT, 0, 0},
+        {5, errortrap::ACTION_NEXT, 1, 1},
+        {5, errortrap::ACTION_NONE, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.error) + " " + std::to_string(c.answer));
+        errortrap::ResetForTesting();
+        int dialogs = 0;
+        errortrap::SetErrorDialogHandler([&] {
+            ++dialogs;
+            return c.answer;
+        });
+        Rows({"J00001", "J00001"});
+        Choose(1);
+        h.w->jobFileSelection = 2;
+        const int32_t error = c.error;
+        hostfiles::State().seams.AskJobFiles = [error](const QString&) -> hostfiles::JobFilesAnswer {
+            rt::Raise(error);
+        };
+        EXPECT_EQ(hostfiles::TotalUserFilesSelected(), c.count);
+        EXPECT_EQ(dialogs, c.dialogs);
+        EXPECT_EQ(errortrap::DavuZedi().fsDepth, 0);
     }
 }
 

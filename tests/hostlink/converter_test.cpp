@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 
+#include "errortrap/DavuZedi.h"
 #include "hostlink/PrintLineConverter.h"
 #include "platform/kernel/NumberConverter.h"
 #include "platform/runtime/RuntimeError.h"
@@ -8,6 +9,8 @@
 #include "util/UtilState.h"
 
 #include <QByteArray>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -463,6 +466,77 @@ TEST(PrintLineConverterPass, TheOneBufferPassGivesTheItemPassJoined)
             EXPECT_EQ(b.lCount(), 0);
         }
     }
+}
+
+// The procedures of a conversion trace their calls as a trace destination asks for them, a
+// line only by its length (report text is district data). A run-time error in a converter
+// reaches the pass under the converter's name, and no error window opens for it.
+TEST(PrintLineConverterFrames, EachProcedureTracesItsCallAndAFailingLineNamesItsConverter)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    errortrap::ResetForTesting();
+    errortrap::State& trace = testsupport::TraceToPlainLog(folder.filePath(QStringLiteral("trace.log")));
+    int dialogs = 0;
+    errortrap::SetErrorDialogHandler([&] {
+        ++dialogs;
+        return int16_t(errortrap::ACTION_NEXT);
+    });
+
+    for (const bool nebu : {false, true}) {
+        hostlink::ConverterContext ctx;
+        ctx.nebu = nebu;
+        ctx.offsetLines = 2;
+        ctx.status = [](int16_t, const QString&) {};
+        util::StringBuilder received;
+        for (const QByteArray& l : {QByteArray(" HEADER 1"), QByteArray(" HEADER 2"), QByteArray(" PUPIL"),
+                                    QByteArray("\x81" "SECRET")})
+            received.Add(l);
+        hostlink::ConverterState state;
+        QByteArray out;
+        hostlink::RunConversionPassInto(received, out, state, ctx, true);
+    }
+    QByteArray reply("A\tB\xC8Z");
+    hostlink::StripBadChars(reply);
+    util::StringBuilder items;
+    items.Add("\f");
+    hostlink::RemoveLeadingFormFeedInBuffer(items);
+
+    const QString log = testsupport::ReadTraceLog(trace.fsPlainLogFile);
+    testsupport::ExpectEnteredAndLeft(
+        log,
+        {"CSocketMgr : Sub ProcessWriteLineMPE : (lngIndex=3, strLine=<6 bytes>)",
+         "CSocketMgr : Sub ProcessWriteLineMPE : (lngIndex=4, strLine=<7 bytes>)",
+         "CSocketMgr : Sub ProcessWriteLineNEBU : (lngIndex=3, strLine=<6 bytes>)",
+         "CSocketMgr : Function GetTopMarginLines : ()", "CSocketMgr : Sub RemoveLeadingFormFeedInBuffer : ()",
+         "CSocketMgr : Function StripBadChars : (strIn=<5 bytes>)"});
+    EXPECT_FALSE(log.contains(QStringLiteral("PUPIL")));
+    EXPECT_FALSE(log.contains(QStringLiteral("SECRET")));
+
+    // A line that fails: the error keeps its number and description and names its converter.
+    for (const bool nebu : {false, true}) {
+        hostlink::ConverterContext ctx;
+        ctx.nebu = nebu;
+        ctx.status = [](int16_t, const QString&) {
+            throw rt::RuntimeError(rt::ClassError(77), QStringLiteral("test"), QStringLiteral("bad line"));
+        };
+        hostlink::ConverterState state;
+        try {
+            if (nebu)
+                hostlink::ProcessWriteLineNEBU(state, 5, L(65, "BAD"), ctx);
+            else
+                hostlink::ProcessWriteLineMPE(state, 5, L(65, "BAD"), ctx);
+            ADD_FAILURE() << "no error";
+        } catch (const rt::RuntimeError& e) {
+            EXPECT_EQ(e.Number(), rt::ClassError(77));
+            EXPECT_EQ(e.Description(), QStringLiteral("bad line"));
+            EXPECT_EQ(e.Source(), nebu ? QStringLiteral("ProcessWriteLineNEBU") : QStringLiteral("ProcessWriteLineMPE"));
+        }
+    }
+    EXPECT_EQ(dialogs, 0);
+    EXPECT_EQ(errortrap::DavuZedi().fsDepth, 0);
+    errortrap::SetErrorDialogHandler({});
+    errortrap::ResetForTesting();
 }
 
 }  // namespace

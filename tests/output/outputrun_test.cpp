@@ -6,6 +6,8 @@
 #include "HostFilesTestSupport.h"
 #include "RecordingPorts.h"
 
+#include "errortrap/DavuZedi.h"
+#include "hostlink/CSocketPVRT.h"
 #include "hostlink/HostLinkGlobals.h"
 #include "hostlink/HostLinkPorts.h"
 #include "output/OutputInternal.h"
@@ -60,7 +62,7 @@ protected:
     {
         ASSERT_TRUE(dir_.isValid());
         h_.reset();  // a case of a table starts afresh
-        unloads_ = clears_ = 0;
+        unloads_ = clears_ = errorWindows_ = 0;
         h_ = std::make_unique<hostfilestest::Harness>();
         output::ResetOutputForTesting();
         printing::ResetPrintStateForTesting();
@@ -93,9 +95,20 @@ protected:
         hooks.clearSelection = [this] { ++clears_; };
         hostlink::InstallPdf(std::make_unique<PdfFake>(&converted_));
         hostlink::InstallDesigner(std::make_unique<DesignerFake>(&designed_));
+        // A link that reaches no host: marking a file printed sends into it; without one the
+        // mark would be an error for the error window.
+        hostlink::InstallSocketPVRT(std::make_unique<hostlink::CSocketPVRT>());
+        errortrap::ResetForTesting();
+        errortrap::SetErrorDialogHandler([this] {
+            ++errorWindows_;
+            return int16_t(errortrap::ACTION_NONE);
+        });
     }
     void TearDown() override
     {
+        EXPECT_EQ(errorWindows_, 0) << errortrap::DavuZedi().fsLastError.Procedure.toStdString();
+        errortrap::SetErrorDialogHandler({});
+        hostlink::ReleaseSocketPVRT();
         output::ResetOutputForTesting();
         printing::ResetPrintStateForTesting();
         h_.reset();
@@ -120,6 +133,7 @@ protected:
     QList<QByteArray> texts_;
     int unloads_ = 0;
     int clears_ = 0;
+    int errorWindows_ = 0;
     QStringList converted_;
     QStringList designed_;
 };
@@ -219,6 +233,7 @@ TEST_F(OutputRunTest, AskUsesTheLocalCopyOnlyWhenTheUserSaysYes)
     EXPECT_EQ(sink_->Ended().size(), 2);
     // No: the file must come from the host, which cannot be reached here; nothing prints.
     SetUp();
+    hostlink::ReleaseSocketPVRT();
     h_->w->useLocalCopy = 1;
     h_->answers = {shell::ResultNo};
     output::ProcessPrintFiles(true);
@@ -229,6 +244,7 @@ TEST_F(OutputRunTest, AskUsesTheLocalCopyOnlyWhenTheUserSaysYes)
 TEST_F(OutputRunTest, ARunThatCannotReachTheHostEndsAndIsToldOnce)
 {
     h_->w->useLocalCopy = 2;  // never the local copy: the first file must be fetched
+    hostlink::ReleaseSocketPVRT();
     output::ProcessPrintFiles(true);
     EXPECT_FALSE(output::RunActive());
     EXPECT_EQ(sink_->Ended().size(), 0);

@@ -5,6 +5,7 @@
 #include "PdfCheck.h"
 #include "TestSupport.h"
 
+#include "errortrap/DavuZedi.h"
 #include "hostlink/HostLinkPorts.h"
 #include "pdf/PdfShell.h"
 #include "pdf/PdfWindows.h"
@@ -19,6 +20,7 @@
 #include "platform/runtime/RuntimeError.h"
 #include "platform/shell/MsgBox.h"
 #include "platform/shell/OpenFolder.h"
+#include "ui/Pictures.h"
 #include "ui/Wait.h"
 #include "util/Cipher.h"
 #include "util/UtilState.h"
@@ -31,6 +33,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QFocusEvent>
+#include <QLineEdit>
 #include <QFile>
 #include <QFileInfo>
 #include <QKeySequence>
@@ -42,8 +46,10 @@
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -71,6 +77,35 @@ void Choose(controls::ZRVDropList* list, int item)
     ASSERT_NE(combo, nullptr);
     emit combo->activated(item - 1);
 }
+
+// The error dialog as a person answers it: the answers in turn, then leave (0).
+struct ErrorDialogs {
+    ErrorDialogs()
+    {
+        errortrap::ResetForTesting();
+        errortrap::SetProgramStarterForTesting([](const QString&, const QStringList&) {});
+        errortrap::SetErrorDialogHandler([this] {
+            procedures << errortrap::DavuZedi().fsErrorInfo[0].Procedure;
+            if (before)
+                before(static_cast<int>(procedures.size()));
+            if (answers.empty())
+                return int16_t(0);
+            return answers[std::min(static_cast<size_t>(procedures.size()), answers.size()) - 1];
+        });
+    }
+    ~ErrorDialogs()
+    {
+        errortrap::SetErrorDialogHandler({});
+        errortrap::SetProgramStarterForTesting({});
+        errortrap::ResetForTesting();
+    }
+    ErrorDialogs(const ErrorDialogs&) = delete;
+    ErrorDialogs& operator=(const ErrorDialogs&) = delete;
+    std::vector<int16_t> answers;
+    std::function<void(int shown)> before;
+    QStringList procedures;
+};
+
 
 class Text2PdfWindowTest : public ::testing::Test {
 public:
@@ -128,6 +163,7 @@ public:
     }
 
     QTemporaryDir dir_;
+    ErrorDialogs errors_;
     QStringList opened_;
     bool opens_ = true;  // whether a program opens what is handed to the desktop
     std::shared_ptr<printing::RecordingSink> sink_;
@@ -453,6 +489,7 @@ TEST_F(Text2PdfWindowTest, TheRunReportsEveryFileFailure)
                           Case{"a place taken by a folder", false, blocked, 75},
                           Case{"an unreadable input", true, old, 57}}) {
         SCOPED_TRACE(c.what);
+        errortrap::ResetForTesting();  // each case an error of its own run
         MsgBoxes().Reset();
         MsgBoxes().Answer(shell::ResultOK);
         UnreadableRun unreadable;
@@ -831,3 +868,160 @@ TEST_F(Text2PdfWindowTest, PrintScreenGivesOnePortraitPage)
 }
 
 }  // namespace
+
+// Every procedure of the window and of its writer traces its entry and exit with its
+// arguments while a trace destination is on.
+TEST_F(Text2PdfWindowTest, EveryProcedureTracesItsNameAndArguments)
+{
+    errortrap::ResetForTesting();
+    errortrap::State& trace = testsupport::TraceToPlainLog(dir_.filePath("trace.log"));
+    const QString input = Report("in.txt");
+    const QString pdf = dir_.filePath("in.pdf");
+    const QString w = "frmText2PDF : ";
+    struct Case {
+        const char* what;
+        std::function<void()> run;
+        QStringList bodies;
+    };
+    const std::vector<Case> cases{
+        {"loading",
+         [&] { Window(); },
+         {w + "Sub Form_Load : ()", w + "Sub InitializeIcons : ()",
+          w + "Function PGGetIconFromStdRes : (varIconName=tools, booFormIcon=False, lngType=1, booDisabled=False, "
+              "lngHeight=24, lngWidth=24)",
+          w + "Function PGGetIconFromStdRes : (varIconName=printscreen, booFormIcon=False, lngType=1, "
+              "booDisabled=True, lngHeight=24, lngWidth=24)",
+          w + "Sub FillLinesPerPage : ()"}},
+        {"the entry points",
+         [&] {
+             Window().AutoCreatePDF(0);
+             Window().SetFileName(input);
+         },
+         {w + "Sub AutoCreatePDF : (booAutoCreatePDF=0)", w + "Sub SetFileName : (strFileName=" + input + ")",
+          w + "Function FolderPart : (strPath=" + input + ")", w + "Function FilePart : (strPath=" + input + ")"}},
+        {"the default output button", [&] { Window().cmdDefault_Click(); }, {w + "Sub cmdDefault_Click : ()"}},
+        {"the coupled lists",
+         [&] {
+             Choose(List("qdlFontSize"), 13);
+             Choose(List("qdlPageSize"), 2);
+             Choose(List("qdlVerticalSpacing"), 1000);
+             Choose(List("qdlLinesPerPage"), 60);
+         },
+         {w + "Sub qdlFontSize_ItemSelected : (ItemIndex=13, UserGenerated=True)",
+          w + "Sub qdlPageSize_ItemSelected : (ItemIndex=2, UserGenerated=True)",
+          w + "Sub qdlVerticalSpacing_ItemSelected : (ItemIndex=1000, UserGenerated=True)",
+          w + "Sub qdlLinesPerPage_ItemSelected : (ItemIndex=60, UserGenerated=True)",
+          w + "Sub FillVerticalSpacing : ()"}},
+        {"the boxes taking the focus",
+         [&] {
+             for (const char* box : {"txtAuthor", "txtCreator", "txtSubject", "txtTitle", "txtKeywords", "txtFilename",
+                                     "txtOutputFile"}) {
+                 QFocusEvent in(QEvent::FocusIn, Qt::TabFocusReason);
+                 QCoreApplication::sendEvent(Box(box)->findChild<QLineEdit*>(), &in);
+             }
+         },
+         {w + "Sub txtAuthor_GotFocus : ()", w + "Sub txtCreator_GotFocus : ()", w + "Sub txtSubject_GotFocus : ()",
+          w + "Sub txtTitle_GotFocus : ()", w + "Sub txtKeywords_GotFocus : ()", w + "Sub txtFilename_GotFocus : ()",
+          w + "Sub txtOutputFile_GotFocus : ()"}},
+        {"a conversion",
+         [&] {
+             List("qdlPageSize")->SetListIndex(1);
+             List("qdlFontSize")->SetListIndex(12);
+             List("qdlVerticalSpacing")->SetListIndex(1013);
+             Names(input, pdf);
+             Window().mnuCreate_Click();
+         },
+         {w + "Sub CalculatePageVariables : (FontName=Courier, FontSize=6.75, Rotation=0, pwidth=11, pheight=8.5, "
+              "dblVerticalSpacing=1.212, dblLeftMargin=1.2, dblTopMargin=0.55)",
+          w + "Sub WriteStart : ()", w + "Sub WriteHead : ()", w + "Function StartPage : ()",
+          w + "Function endpage : (streamstart=*", w + "Sub EndPDF : ()"}},
+        {"unloading", [&] { Window().Unload(controls::FormCode); }, {w + "Sub Form_Unload : (Cancel=0)"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(trace.fsPlainLogFile);
+        c.run();
+        testsupport::ExpectEnteredAndLeft(testsupport::ReadTraceLog(trace.fsPlainLogFile), c.bodies);
+    }
+    ExpectValidPdf(pdf);
+    errortrap::ResetForTesting();
+}
+
+// An error of the writer reaches the error dialog first; its answer decides: retry (the
+// cause mended meanwhile) makes the PDF, next and leave end the run with its own failure
+// message, end ends the program. The window goes on after every answer but the end.
+TEST_F(Text2PdfWindowTest, AWriterErrorOpensTheErrorDialogAndEachAnswerActs)
+{
+    const QString input = Report("in.txt");
+    struct Case {
+        const char* what;
+        int16_t answer;
+        bool made;
+        bool ended;
+    };
+    for (const Case& c : {Case{"retry", errortrap::ACTION_RETRY, true, false},
+                          Case{"next", errortrap::ACTION_NEXT, false, false},
+                          Case{"leave", errortrap::ACTION_NONE, false, false},
+                          Case{"end", errortrap::ACTION_END, false, true}}) {
+        SCOPED_TRACE(c.what);
+        UnloadAll();
+        ErrorDialogs dialogs;
+        // A folder holds the output's place: the document's one write, at its end, fails.
+        const QString pdf = dir_.filePath(QString("out-") + c.what + ".pdf");
+        ASSERT_TRUE(QDir().mkpath(pdf + "/inside"));
+        dialogs.answers = {c.answer};
+        dialogs.before = [&](int) {
+            if (c.answer == errortrap::ACTION_RETRY)
+                QDir(pdf).removeRecursively();
+        };
+        Names(input, pdf);
+        if (!c.made && !c.ended) {
+            MsgBoxes().Answer(shell::ResultOK);  // the run's failure
+            MsgBoxes().Answer(shell::ResultOK);  // "Error creating: "
+        }
+        bool ended = false;
+        try {
+            Window().mnuCreate_Click();
+        } catch (const testsupport::ProcessEnded& e) {
+            ended = true;
+            EXPECT_EQ(e.status, 1);
+            controls::SetScreenMousePointer(controls::MousePointer::Default);
+        }
+        EXPECT_EQ(ended, c.ended);
+        ASSERT_EQ(dialogs.procedures.size(), 1) << "one dialog, before any message";
+        EXPECT_TRUE(dialogs.procedures[0].contains("EndPDF")) << dialogs.procedures[0].toStdString();
+        EXPECT_EQ(QFileInfo(pdf).isFile(), c.made);
+        if (c.made) {
+            ExpectValidPdf(pdf);
+            EXPECT_EQ(Control<QLabel>("lblInfo")->text(), "   *** File Created ***");
+        }
+        if (!c.made && !c.ended) {
+            ASSERT_EQ(MsgBoxes().Shown().size(), 2u);
+            EXPECT_TRUE(MsgBoxes().Shown()[0].prompt.startsWith("An error occured during creatation of PDF file."));
+            EXPECT_EQ(MsgBoxes().Shown()[1].prompt, "Error creating: " + pdf);
+        }
+        if (!c.ended) {
+            EXPECT_TRUE(Window().IsLoaded());
+            EXPECT_TRUE(Window().TbrButton(2)->isEnabled()) << "the window goes on";
+        }
+        MsgBoxes().Reset();
+    }
+}
+
+// A toolbar picture that cannot be had is none, and no error dialog: the picture fetch
+// ignores its errors. A window-icon failure in the order of the steps still lets the window
+// load.
+TEST_F(Text2PdfWindowTest, APictureThatCannotBeHadOpensNoDialog)
+{
+    UnloadAll();
+    ErrorDialogs dialogs;
+    ui::SetPictureObserverForTesting([](const ui::PictureCall& call) {
+        if (call.name == "tools")
+            rt::Raise(481);
+    });
+    Window();
+    ui::SetPictureObserverForTesting({});
+    EXPECT_TRUE(dialogs.procedures.isEmpty());
+    EXPECT_TRUE(Window().IsLoaded());
+    EXPECT_EQ(List("qdlLinesPerPage")->Text(), "66") << "the load went on to its end";
+}

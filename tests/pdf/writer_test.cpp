@@ -4,6 +4,7 @@
 #include "PdfCheck.h"
 #include "TestSupport.h"
 
+#include "errortrap/DavuZedi.h"
 #include "pdf/Text2PdfRun.h"
 #include "platform/runtime/Clock.h"
 
@@ -345,12 +346,25 @@ TEST(Layout, TheDocumentedExamplesAndWhatFitsOnThePage)
         EXPECT_EQ(run.lngPageNumberY, 25);
         EXPECT_EQ(run.lngRotation, 90) << "rotation changes nothing else";
     }
-    // A font size of zero cannot be laid out.
-    EXPECT_EQ(testsupport::ErrorOf([] {
-                  Text2PdfRun run;
-                  run.CalculatePageVariables("Courier", "0", 0, 8.5f, 11.0f, 1.2, 0.7, 0.55);
-              }),
-              11);
+    // A font size of zero cannot be laid out: with trapping on the error dialog says so first
+    // (left here), with it off the error goes straight to the caller; the run fails either way.
+    for (const bool trapping : {true, false}) {
+        SCOPED_TRACE(trapping ? "trapping on" : "trapping off");
+        errortrap::ResetForTesting();
+        errortrap::SetProgramStarterForTesting([](const QString&, const QStringList&) {});
+        int dialogs = 0;
+        errortrap::SetErrorDialogHandler([&] { return ++dialogs, int16_t(0); });
+        errortrap::DavuZedi().fsDisabled = trapping ? 0 : -1;
+        EXPECT_EQ(testsupport::ErrorOf([] {
+                      Text2PdfRun run;
+                      run.CalculatePageVariables("Courier", "0", 0, 8.5f, 11.0f, 1.2, 0.7, 0.55);
+                  }),
+                  11);
+        EXPECT_EQ(dialogs, trapping ? 1 : 0);
+        errortrap::SetErrorDialogHandler({});
+        errortrap::SetProgramStarterForTesting({});
+        errortrap::ResetForTesting();
+    }
 }
 
 }  // namespace

@@ -12,6 +12,9 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QFile>
+#include <QTemporaryDir>
+#include <algorithm>
 #include <deque>
 
 namespace {
@@ -610,6 +613,42 @@ TEST_F(PresetExchange, WithErrorTrappingOnRefusalsAndFailuresStillReachTheCaller
     EXPECT_EQ(illegal[0]->number, rt::ClassError(540));
     EXPECT_EQ(illegal[1]->number, rt::ClassError(541));
     EXPECT_EQ(dialogs, 0) << "the caller shows them";
+}
+
+// With a trace destination on, the save's buffer builders and converters write their entry
+// and exit with their texts; objects and enumerations show as their type.
+TEST_F(PresetExchange, TheSavesProceduresTraceTheirNamesAndArguments)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    errortrap::State& trace = testsupport::TraceToPlainLog(folder.filePath(QStringLiteral("trace.log")));
+    trace.fsDisabled = 0;
+    PresetSettings p;
+    p.Let_Name(QStringLiteral("RPT"));
+    p.Let_Delimiter(QStringLiteral("C"));
+    auto columns = std::make_shared<PresetColumns>();
+    columns->AddColumn(MakeColumn("A", 1, 1, 10, RemoveAllNonNumbers, "Amount"), 1);
+    p.Set_Columns(columns);
+    p.Let_Groups(PresetGroupArray({MakeGroup("I", "A", "1", "TOTAL", 0, 4)}, 1));
+    p.Write_Preset();
+    EXPECT_EQ(server_.Records().size(), 4u);
+    QFile file(trace.fsPlainLogFile);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QStringList log = QString::fromLatin1(file.readAll()).split(QLatin1Char('\n'));
+    for (const char* entry : {"PresetSettings : Sub FillBuf1 : ()",
+                              "PresetSettings : Function ConvertToColumnType : (ppsColumn=<PresetColumn>)",
+                              "PresetSettings : Function ProcessOptionToString : (pValue=<ProcessOption>)",
+                              "PresetSettings : Sub FillBuf2 : ()",
+                              "PresetSettings : Function ConvertToOptionType : (ppgGroup=<PresetGroup>)",
+                              "PresetSettings : Sub FillEmptyBuf3 : ()", "PresetSettings : Sub FillBufHeader : ()"}) {
+        for (const char* way : {"] ->", "] <-"}) {
+            const bool found = std::any_of(log.begin(), log.end(), [&](const QString& line) {
+                return line.contains(QLatin1String(way)) && line.contains(QLatin1String(entry));
+            });
+            EXPECT_TRUE(found) << way << " " << entry;
+        }
+    }
+    trace.fsDisabled = -1;
 }
 
 // --- Picker and prompt --------------------------------------------------------------------------

@@ -3,13 +3,19 @@
 
 #include "printing/BetterPrintObject.h"
 
+#include "TestSupport.h"
+#include "errortrap/DavuZedi.h"
 #include "platform/printing/Printer.h"
+#include "platform/runtime/RuntimeError.h"
 
 #include <gtest/gtest.h>
 
 #include <QColor>
+#include <QFile>
 #include <QImage>
 #include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -341,6 +347,106 @@ TEST(BetterPrintObject, TheTestPageDrawsSomething)
         for (int x = 0; x < page.width(); ++x)
             dark += qGray(page.pixel(x, y)) < 128;
     EXPECT_GT(dark, 50);
+}
+
+
+TEST(BetterPrintObject, EveryOperationTracesItsNameAndArguments)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    errortrap::ResetForTesting();
+    errortrap::State& trace = testsupport::TraceToPlainLog(dir.filePath(QStringLiteral("trace.log")));
+    {
+        Fixture f(true);
+        BetterPrintObject& p = f.p;
+        p.SetCurrentX(p.CurrentX() + 1000);
+        p.SetCurrentY(p.CurrentY());
+        (void)p.ScaleMode();
+        (void)p.Device();
+        p.SetFont(p.Font());
+        (void)p.TextWidth(QStringLiteral("AB"));
+        (void)p.TextHeight(QStringLiteral("AB"));
+        (void)p.Height();
+        p.SetForeColor(qRgb(255, 0, 0));
+        p.SetBackColor(qRgb(0, 0, 255));
+        p.LineX(10, 20);
+        p.Output(QStringLiteral("Hi"), 20, 10);
+        p.RightJust(QStringLiteral("R"));
+        p.Center(QStringLiteral("C"), 2, 30);
+        (void)p.Wrap(QStringLiteral("W"), 25);
+    }
+    const QString c = QStringLiteral("BetterPrintObject : ");
+    testsupport::ExpectEnteredAndLeft(testsupport::ReadTraceLog(trace.fsPlainLogFile), {
+             c + "Property (Set) Device : (Value=<DrawingDevice>)", c + "Property (Get) Device : ()",
+             c + "Sub LS_CalcMargins : ()", c + "Property (Let) ScaleMode : (Value=1)", c + "Property (Get) ScaleMode : ()",
+             c + "Property (Get) CurrentX : ()", c + "Property (Let) CurrentX : (Value=1240)",
+             c + "Property (Get) CurrentY : ()", c + "Property (Let) CurrentY : (Value=*",
+             c + "Property (Get) Font : ()", c + "Property (Set) Font : (Value=<StdFont>)",
+             c + "Property (Get) TextWidth : (S=AB)", c + "Property (Get) TextHeight : (S=AB)",
+             c + "Property (Get) Height : ()", c + "Property (Let) ForeColor : (Value=255)",
+             c + "Property (Let) BackColor : (Value=16711680)", c + "Sub LineX : (x=10, W=20)",
+             c + "Sub LS_Position : (Action=S)", c + "Sub LS_Position : (Action=R)",
+             c + "Sub Output : (Text=Hi, v=<Optional>20, H=<Optional>10)",
+             c + "Sub RightJust : (Text=R, v=<Optional><Missing>, H=<Optional><Missing>)",
+             c + "Sub Center : (Text=C, HPos=2, Width=30)", c + "Function Wrap : (Text=W, W=25)"});
+    errortrap::ResetForTesting();
+}
+
+// A device that fails while the object draws on it fails the operation's step: the error
+// dialog opens and its answer decides. Retry draws once the device works again, next and
+// leave go on without the text, end ends the program.
+TEST(BetterPrintObject, AnErrorInAnOperationOpensTheErrorDialogAndEachAnswerActs)
+{
+    struct FailingDevice : FakeDevice {
+        FailingDevice() : FakeDevice(false) {}
+        void Print(const QString& text, bool endLine) override
+        {
+            if (failing && !text.isEmpty())
+                rt::Raise(482);
+            FakeDevice::Print(text, endLine);
+        }
+        bool failing = true;
+    };
+    struct Case {
+        const char* what;
+        int16_t answer;
+        bool drawn;
+        bool ended;
+    };
+    for (const Case& c : {Case{"retry", errortrap::ACTION_RETRY, true, false},
+                          Case{"next", errortrap::ACTION_NEXT, false, false},
+                          Case{"leave", errortrap::ACTION_NONE, false, false},
+                          Case{"end", errortrap::ACTION_END, false, true}}) {
+        SCOPED_TRACE(c.what);
+        errortrap::ResetForTesting();
+        errortrap::SetProgramStarterForTesting([](const QString&, const QStringList&) {});
+        auto device = std::make_shared<FailingDevice>();
+        BetterPrintObject p;
+        p.SetDevice(device);
+        QStringList reported;
+        errortrap::SetErrorDialogHandler([&] {
+            const errortrap::ErrorInfoRow& row = errortrap::DavuZedi().fsErrorInfo[0];
+            reported << row.Procedure + QStringLiteral(" ") + QString::number(row.Number);
+            // Nothing traced runs while the dialog holds the program: the printer comes back.
+            device->failing = c.answer != errortrap::ACTION_RETRY;
+            return c.answer;
+        });
+        bool ended = false;
+        try {
+            p.Output(QStringLiteral("X"), 5, 5);
+        } catch (const testsupport::ProcessEnded& e) {
+            ended = true;
+            EXPECT_EQ(e.status, 1);
+        }
+        EXPECT_EQ(ended, c.ended);
+        ASSERT_EQ(reported.size(), 1);
+        EXPECT_TRUE(reported[0].contains(QStringLiteral("Sub Output"))) << reported[0].toStdString();
+        EXPECT_TRUE(reported[0].endsWith(QStringLiteral(" 482"))) << reported[0].toStdString();
+        EXPECT_EQ(device->Texts().size(), c.drawn ? 1u : 0u);
+        errortrap::SetErrorDialogHandler({});
+        errortrap::SetProgramStarterForTesting({});
+        errortrap::ResetForTesting();
+    }
 }
 
 }  // namespace

@@ -6,18 +6,23 @@
 
 #include "errortrap/DavuZedi.h"
 #include "platform/runtime/Clock.h"
+#include "platform/runtime/Paths.h"
+#include "platform/runtime/Strings.h"
 #include "platform/runtime/RuntimeError.h"
 #include "platform/shell/MsgBox.h"
 #include "ui/Wait.h"
 #include "util/UtilState.h"
 
 #include <QAction>
+#include <QFile>
 #include <QLabel>
 #include <QLocale>
 #include <QPointer>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <functional>
+#include <iostream>
 #include <string>
 
 namespace printtest {
@@ -501,6 +506,52 @@ TEST_F(PrintDialogTest, TestPageDrawsIntoThePictureWhileItsCommandsStayOff)
         for (int x = 0; x < picture.width(); ++x)
             dark += qGray(picture.pixel(x, y)) < 128;
     EXPECT_GT(dark, 20);
+}
+
+// "Set as default Profile" with a registry file that cannot be written (a full disk, a
+// read-only home): a message says so, the dialog goes on with what it shows, and the file
+// keeps what it held.
+TEST_F(PrintDialogTest, ADefaultProfileThatCannotBeSavedIsSaidAndNothingElseIsLost)
+{
+    Print().gProfileNames = {QByteArray(), "P:Mine   ", "G:Shared", "G:Other"};
+    SetReg("Default", "Profile", "g:other");
+    SetReg("Default", "Kept", "yes");
+    frmPrint& d = Load();
+    d.qdpOutputName()->SetListIndex(1);
+    const QString shown = d.qdpOutputName()->Text();
+    const bool dirty = Print().booDirty;
+    rt::SetAtomicWriteFailureForTesting([](const QString& path) {
+        return path.endsWith("registry.ini") ? QStringLiteral("No space left on device") : QString();
+    });
+    h.boxes.clear();
+    d.cmdDefault()->click();
+    rt::SetAtomicWriteFailureForTesting({});
+    ASSERT_EQ(h.boxes.size(), 1);
+    EXPECT_TRUE(h.boxes[0].startsWith("Set as default Profile|The default profile could not be saved"))
+        << h.boxes[0].toStdString();
+    EXPECT_TRUE(h.boxes[0].contains("No space left on device"));
+    EXPECT_EQ(Reg("Default", "Profile"), "g:other");
+    EXPECT_EQ(Reg("Default", "Kept"), "yes");
+    EXPECT_TRUE(d.IsLoaded()) << "the dialog goes on";
+    EXPECT_EQ(d.qdpOutputName()->Text(), shown);
+    EXPECT_EQ(Print().booDirty, dirty);
+    // Once the registry can be written again, the same button stores the profile.
+    d.cmdDefault()->click();
+    EXPECT_EQ(Reg("Default", "Profile"), rt::LCase(rt::RTrim(shown)));
+}
+
+TEST_F(PrintDialogTest, AnEntryAddedToTheNameListIsTraced)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    errortrap::ResetForTesting();
+    errortrap::State& trace = testsupport::TraceToPlainLog(dir.filePath("trace.log"));
+    Print().gProfileNames = {QByteArray(), "P:Mine   ", "G:Shared"};
+    Load();
+    testsupport::ExpectEnteredAndLeft(testsupport::ReadTraceLog(trace.fsPlainLogFile),
+                                      {"frmPrint : Sub qdpOutputName_ListItemAdded : (ItemIndex=1, item=P:Mine   )"});
+    Unload();
+    errortrap::ResetForTesting();
 }
 
 }  // namespace

@@ -147,4 +147,56 @@ void SettleDeferredDeletes()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
+errortrap::State& TraceToPlainLog(const QString& path)
+{
+    errortrap::State& trace = errortrap::DavuZedi();
+    trace.fsStarted = true;
+    trace.fsCaptureToDisk = true;
+    trace.fsWriteToDisk = true;
+    trace.fsIncludeArguments = 1;
+    trace.fsPlainLogFile = path;
+    return trace;
+}
+
+QStringList TraceBodies(const QString& log, bool exit)
+{
+    const QString marker = exit ? QStringLiteral("] <-") : QStringLiteral("] ->");
+    QStringList bodies;
+    for (const QString& line : log.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts)) {
+        const qsizetype at = line.indexOf(marker);
+        if (at < 0)
+            continue;
+        qsizetype from = at + marker.size();
+        while (from < line.size() && line.at(from) == QLatin1Char('\t'))
+            ++from;
+        bodies << line.mid(from);
+    }
+    return bodies;
+}
+
+bool TraceHas(const QString& log, const QString& body, bool exit)
+{
+    const bool prefix = body.endsWith(QLatin1Char('*'));
+    const QString wanted = prefix ? body.chopped(1) : body;
+    for (const QString& rest : TraceBodies(log, exit))
+        if (prefix ? rest.startsWith(wanted) : rest == wanted)
+            return true;
+    return false;
+}
+
+QString ReadTraceLog(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()) : QString();
+}
+
+void ExpectEnteredAndLeft(const QString& log, const QStringList& bodies)
+{
+    for (const QString& body : bodies) {
+        EXPECT_TRUE(TraceHas(log, body, false)) << "no entry of " << body.toStdString() << "\n" << log.toStdString();
+        EXPECT_TRUE(TraceHas(log, body, true)) << "no exit of " << body.toStdString() << "\n" << log.toStdString();
+    }
+}
+
 }  // namespace testsupport
+

@@ -2,11 +2,14 @@
 // What every test program shares: scripted message boxes and dialogs, finding
 // controls by name, observing a road that ends the process, and a private data folder.
 
+#include "errortrap/DavuZedi.h"
+#include "platform/controls/Form.h"
 #include "platform/runtime/Clock.h"
 #include "platform/shell/MsgBox.h"
 
 #include <QByteArray>
 #include <QStringList>
+#include <QTimer>
 #include <QWidget>
 #include <deque>
 #include <functional>
@@ -98,4 +101,37 @@ T* FindControl(const QObject* root, const QString& name)
     return found;
 }
 
+// Traces every procedure with its arguments into a plain log at this path, as a trace
+// destination asks; whether the trace state was reset first is the caller's choice.
+errortrap::State& TraceToPlainLog(const QString& path);
+// The bodies of a plain trace log's entry ("->") or exit ("<-") lines, without their depth tabs.
+QStringList TraceBodies(const QString& log, bool exit);
+// Whether the log holds this entry (or exit) body; a body ending in "*" matches any rest.
+bool TraceHas(const QString& log, const QString& body, bool exit);
+// The text of the plain trace log at this path; empty when there is none.
+QString ReadTraceLog(const QString& path);
+// Fails the test unless the log holds an entry and an exit line of each body (matched as
+// TraceHas does); a failure shows the log.
+void ExpectEnteredAndLeft(const QString& log, const QStringList& bodies);
+
+// Runs `show`, which shows a window of type T modally; once that window is up, `act` runs on
+// it and must close it. Returns what `show` returns.
+template <class T, class Show>
+auto WhenShown(const std::function<void(T&)>& act, Show&& show)
+{
+    QTimer timer;
+    timer.setInterval(5);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        for (controls::Form* form : controls::LoadedForms())
+            if (auto* shown = qobject_cast<T*>(form); shown && shown->isVisible()) {
+                timer.stop();
+                act(*shown);
+                return;
+            }
+    });
+    timer.start();
+    return show();
+}
+
 }  // namespace testsupport
+

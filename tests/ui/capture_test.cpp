@@ -146,6 +146,39 @@ TEST_F(CaptureTest, CapturesTheWindowAtItsSize)
     EXPECT_TRUE(Near(part.toImage().pixelColor(90, 90), Qt::white));
 }
 
+// A capture traces each of its steps with their arguments: the window, the area, and the
+// bitmap the picture takes over, without a palette.
+TEST_F(CaptureTest, EachStepOfACaptureTracesItsCall)
+{
+    errortrap::ResetForTesting();
+    errortrap::State& trace = testsupport::TraceToPlainLog(dir_.filePath(QStringLiteral("trace.log")));
+    Shot shot;
+    shot.show();
+    const QPixmap picture = ui::CaptureForm(&shot);
+    EXPECT_EQ(picture.size(), QSize(600, 400));
+
+    QFile file(trace.fsPlainLogFile);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromLatin1(file.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    const QRegularExpression hWnd(QStringLiteral("hWndSrc=\\d+"));
+    for (const QString& arrow : {QStringLiteral("->"), QStringLiteral("<-")}) {
+        QStringList bodies;
+        for (const QString& line : lines)
+            if (const qsizetype at = line.indexOf(QStringLiteral("] ") + arrow); at >= 0)
+                bodies << line.mid(at + 4).remove(QRegularExpression(QStringLiteral("^\\t+"))).replace(hWnd, QStringLiteral("hWndSrc=H"));
+        const QString bodiesText = bodies.join(QLatin1Char('\n'));
+        EXPECT_TRUE(bodies.contains(QStringLiteral("modZRVEXERequired : Function CaptureForm : (frmSrc=<Form>)")))
+            << bodiesText.toStdString();
+        EXPECT_TRUE(bodies.contains(QStringLiteral("modZRVEXERequired : Function ReturnCaptureAsPicture : (hWndSrc=H, "
+                                                   "Client=False, LeftSrc=0, TopSrc=0, WidthSrc=600, HeightSrc=400)")))
+            << bodiesText.toStdString();
+        EXPECT_TRUE(bodies.contains(QStringLiteral("modZRVEXERequired : Function CreateBitmapPicture : (hBmp=") +
+                                    QString::number(picture.cacheKey()) + QStringLiteral(", hPal=0)")))
+            << bodiesText.toStdString();
+    }
+    errortrap::ResetForTesting();
+}
+
 TEST_F(CaptureTest, ACaptureSavedToAFileIsABitmapAndNothingIsPrinted)
 {
     Shot shot;

@@ -4,11 +4,14 @@
 
 #include "TestSupport.h"
 
+#include "errortrap/DavuZedi.h"
+
 #include "hostfiles/HostFiles.h"
 #include "hostfiles/HostFilesState.h"
 #include "hostfiles/ViewSlots.h"
 #include "hostlink/HostLinkGlobals.h"
 #include "hostlink/HostLinkPorts.h"
+#include "platform/runtime/RuntimeError.h"
 #include "platform/controls/ZRVDataGrid.h"
 #include "util/Cipher.h"
 #include "util/FileUtils.h"
@@ -24,6 +27,7 @@
 #include <QTemporaryDir>
 #include <array>
 #include <memory>
+#include <utility>
 
 namespace viewertest {
 
@@ -46,13 +50,22 @@ public:
     int32_t UseLocalCopy() override { return 0; }
     int32_t UserPrintFileWidth() override { return 0; }
     int32_t SystemPrintFileWidth() override { return 134; }
-    int32_t DeleteAfterPrinting() override { return 2; }
+    int32_t DeleteAfterPrinting() override
+    {
+        ++deleteAfterPrintingAsked;
+        // An error made to happen once in a step that reads the preference.
+        if (std::exchange(failDeleteAfterPrinting, 0) != 0)
+            throw rt::RuntimeError(5, QStringLiteral("GridWindow"), QStringLiteral("Invalid procedure call"));
+        return 2;
+    }
     bool DeleteInProgress() override { return false; }
     int32_t& JobFileSelection() override { return jobFileSelection; }
 
     std::array<std::unique_ptr<controls::ZRVDataGrid>, 4> grids;
     int fileType = 1;
     int32_t jobFileSelection = 2;
+    int deleteAfterPrintingAsked = 0;
+    int failDeleteAfterPrinting = 0;
 };
 
 class ViewerFixture : public ::testing::Test {
@@ -73,6 +86,12 @@ protected:
         hostfiles::InstallCommandWindow(std::move(window));
         viewer::InstallViewer();
         QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+        // The error window would wait for a click: an error no test asked for fails the test.
+        errortrap::SetErrorDialogHandler([] {
+            const errortrap::LastError& e = errortrap::DavuZedi().fsLastError;
+            ADD_FAILURE() << "error " << e.Number << " in " << e.Procedure.toStdString();
+            return int16_t(errortrap::ACTION_NONE);
+        });
     }
     void TearDown() override
     {
@@ -85,6 +104,7 @@ protected:
         hostlink::ResetHostLinkForTesting();
         viewer::ResetHooksForTesting();
         util::SetDetachedStarterForTesting({});
+        errortrap::SetErrorDialogHandler({});
         EXPECT_EQ(testsupport::MsgBoxes().Pending(), 0u) << "answers left over";
         testsupport::MsgBoxes().Reset();
     }

@@ -616,7 +616,8 @@ TEST_F(LargeText, AScrambledCopyShowsItsFirstPageAndTheRestComesInBetweenEvents)
     ASSERT_NE(v, nullptr);
     viewer::rtbView* box = v->rtbView();
     int changes = 0;
-    QObject::connect(box, &viewer::rtbView::Change, box, [&] { ++changes; });
+    QObject counting;  // the count lives on this frame: so does the connection
+    QObject::connect(box, &viewer::rtbView::Change, &counting, [&] { ++changes; });
     ASSERT_TRUE(box->Loading());
     const qint64 firstLines = box->LineCount();
     EXPECT_GT(firstLines, box->VisibleLines());

@@ -77,21 +77,28 @@ QAction* frmViewDownloadFile::TbrButton(int position) const
 void frmViewDownloadFile::Form_Load()
 {
     errortrap::TraceFrame frame(kFile, QStringLiteral("Sub Form_Load"));
-    GetSettingsDown();
-    InitializeIcons();
+    if (!frame.Do(1, [&] { GetSettingsDown(); }))
+        return;
+    frame.Do(2, [&] { InitializeIcons(); });
 }
 
 void frmViewDownloadFile::InitializeIcons()
 {
     errortrap::TraceFrame frame(kFile, QStringLiteral("Sub InitializeIcons"));
-    QString icon = QStringLiteral("ZRVTOLQA");
-    const QPixmap small = ui::GetStdResPicture(icon, true, hWnd(), 1, false, 16, 16);
-    if (!small.isNull())
-        setWindowIcon(QIcon(small));
+    if (!frame.Do(1, [&] {
+            QString icon = QStringLiteral("ZRVTOLQA");
+            const QPixmap small = ui::GetStdResPicture(icon, true, hWnd(), 1, false, 16, 16);
+            if (!small.isNull())
+                setWindowIcon(QIcon(small));
+        }))
+        return;
     const char* pictures[] = {"disj", "cancel"};
     for (int i = 0; i < 2; ++i) {
-        QString name = QString::fromLatin1(pictures[i]);
-        buttons_[i]->setIcon(QIcon(ui::GetStdResPicture(name, false, 0, 1, false, 24, 24)));
+        if (!frame.Do(2 + i, [&] {
+                QString name = QString::fromLatin1(pictures[i]);
+                buttons_[i]->setIcon(QIcon(ui::GetStdResPicture(name, false, 0, 1, false, 24, 24)));
+            }))
+            return;
     }
 }
 
@@ -117,7 +124,7 @@ void frmViewDownloadFile::SetFormCaption(const QString& pstrCaption)
 {
     errortrap::TraceFrame frame(kFile, QStringLiteral("Sub SetFormCaption"),
                                 [&] { return errortrap::TraceArgs().Value("pstrCaption", pstrCaption).Text(); });
-    SetCaption(pstrCaption);
+    frame.Do(1, [&] { SetCaption(pstrCaption); });
 }
 
 void frmViewDownloadFile::LoadFile(const QString& pstrFile)
@@ -140,44 +147,58 @@ void frmViewDownloadFile::LoadFile(const QString& pstrFile)
 void frmViewDownloadFile::SaveFile()
 {
     errortrap::TraceFrame frame(kFile, QStringLiteral("Sub SaveFile"));
-    const QString path = shell::GetSaveFileName(QString(), QString(), lastSaveName_,
-                                                QStringLiteral("Text Files (*.txt)"), true);
+    QString path;
+    if (!frame.Do(1, [&] {
+            path =
+                shell::GetSaveFileName(QString(), QString(), lastSaveName_, QStringLiteral("Text Files (*.txt)"), true);
+        }))
+        return;
     // The dialog lets events run: a window unloaded meanwhile saves nothing.
     if (path.isEmpty() || !IsLoaded())
         return;
-    lastSaveName_ = path;
-    QString why;
-    if (!rt::AtomicWriteFile(path, rtbViewReport_->Text(), &why))
-        shell::MsgBox(QStringLiteral("The file could not be saved: ") + path + QStringLiteral("\r\n") + why,
-                      shell::Critical, QStringLiteral("Save"));
+    frame.Do(2, [&] {
+        lastSaveName_ = path;
+        QString why;
+        if (!rt::AtomicWriteFile(path, rtbViewReport_->Text(), &why))
+            shell::MsgBox(QStringLiteral("The file could not be saved: ") + path + QStringLiteral("\r\n") + why,
+                          shell::Critical, QStringLiteral("Save"));
+    });
 }
 
 void frmViewDownloadFile::mnuSave_Click()
 {
     errortrap::TraceFrame frame(kFile, QStringLiteral("Sub mnuSave_Click"));
-    SaveFile();
+    frame.Do(1, [&] { SaveFile(); });
 }
 
 void frmViewDownloadFile::mnuCancel_Click()
 {
     errortrap::TraceFrame frame(kFile, QStringLiteral("Sub mnuCancel_Click"));
-    Unload();
+    frame.Do(1, [&] { Unload(); });
 }
 
 void frmViewDownloadFile::tbrView_ButtonClick(int position)
 {
     errortrap::TraceFrame frame(kFile, QStringLiteral("Sub tbrView_ButtonClick"),
                                 [&] { return errortrap::TraceArgs().Value("Button", position).Text(); });
-    if (position == 1)
-        SaveFile();
-    else if (position == 2)
-        Unload();
+    frame.Do(1, [&] {
+        if (position == 1)
+            SaveFile();
+        else if (position == 2)
+            Unload();
+    });
 }
 
 void frmViewDownloadFile::resizeEvent(QResizeEvent* event)
 {
     controls::Form::resizeEvent(event);
-    Layout();
+    Form_Resize();
+}
+
+void frmViewDownloadFile::Form_Resize()
+{
+    errortrap::TraceFrame frame(kFile, QStringLiteral("Sub Form_Resize"));
+    frame.Do(1, [&] { Layout(); });
 }
 
 void frmViewDownloadFile::Layout()

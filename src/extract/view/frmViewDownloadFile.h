@@ -50,6 +50,7 @@ protected:
 private:
     void SaveFile();
     void InitializeIcons();
+    void Form_Resize();
     void Layout();
 
     controls::ToolBar* tbrView_ = nullptr;
