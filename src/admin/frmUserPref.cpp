@@ -563,10 +563,7 @@ void frmUserPref::InitializeIcons()
 {
     errortrap::TraceFrame frame(kForm, QStringLiteral("Sub InitializeIcons"), QStringLiteral("()"));
     frame.Do(1, [&] {
-        QString name = QStringLiteral("ZRVTOLQA");
-        const QPixmap icon = ui::GetStdResPicture(name, true, hWnd(), kPictureKind, false, 16, 16);
-        if (!icon.isNull())
-            setWindowIcon(QIcon(icon));
+        ui::SetProgramWindowIcon(*this);
     });
     frame.Do(2, [&] {
         const char* pictures[] = {"floppy", "exit1"};

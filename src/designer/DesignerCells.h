@@ -11,10 +11,20 @@
 #include <QTabWidget>
 #include <cstdint>
 
+namespace controls {
+class ZRVDataGrid;
+}
+namespace presets {
+class PresetGroup;
+}
+
 namespace designer {
 
 // The source file the designer window's procedures trace under.
 inline const QString kFile = QStringLiteral("frmReport");
+
+// One group in a row of the groups grid, as the grid shows it.
+void SetGroupRow(controls::ZRVDataGrid& groups, int row, const presets::PresetGroup& group);
 
 // The program's close has begun: a command goes no further.
 inline bool Closing() { return util::Util().gbooClosing; }

@@ -495,15 +495,20 @@ void frmReport::RefillGrid(const std::vector<std::shared_ptr<presets::PresetGrou
         for (const auto& group : parrGroups) {
             if (++row > kGroupRows)
                 break;
-            groups->SetCellText(row, 1, rt::Trim(group->Group()));
-            groups->SetCellText(row, 2, group->Depth());
-            groups->SetCellText(row, 3, GetOptionFromLetter(group->GroupOption()));
-            groups->SetCellText(row, 4, group->Mask());
-            groups->SetCellText(row, 5, group->IsGeneralMask() ? QStringLiteral("Yes") : QStringLiteral("No"));
-            groups->SetCellText(row, 6, QString::number(group->BeginColumn()));
-            groups->SetCellText(row, 7, QString::number(group->EndColumn()));
+            SetGroupRow(*groups, row, *group);
         }
     });
+}
+
+void SetGroupRow(controls::ZRVDataGrid& groups, int row, const presets::PresetGroup& group)
+{
+    groups.SetCellText(row, 1, rt::Trim(group.Group()));
+    groups.SetCellText(row, 2, group.Depth());
+    groups.SetCellText(row, 3, GetOptionFromLetter(group.GroupOption()));
+    groups.SetCellText(row, 4, group.Mask());
+    groups.SetCellText(row, 5, group.IsGeneralMask() ? QStringLiteral("Yes") : QStringLiteral("No"));
+    groups.SetCellText(row, 6, QString::number(group.BeginColumn()));
+    groups.SetCellText(row, 7, QString::number(group.EndColumn()));
 }
 
 // ---- code tables ----------------------------------------------------------------------------

@@ -178,13 +178,7 @@ void frmReport::LoadFormFromPreset(presets::PresetSettings& ppsPreset)
             const presets::PresetGroupPtr& group = groupSlots[slot];
             if (!group)
                 continue;
-            groups->SetCellText(row, 1, rt::Trim(group->Group()));
-            groups->SetCellText(row, 2, group->Depth());
-            groups->SetCellText(row, 3, GetOptionFromLetter(group->GroupOption()));
-            groups->SetCellText(row, 4, group->Mask());
-            groups->SetCellText(row, 5, group->IsGeneralMask() ? QStringLiteral("Yes") : QStringLiteral("No"));
-            groups->SetCellText(row, 6, QString::number(group->BeginColumn()));
-            groups->SetCellText(row, 7, QString::number(group->EndColumn()));
+            SetGroupRow(*groups, row, *group);
             ++row;
         }
         DoSort();

@@ -101,10 +101,7 @@ void frmAskGroupAndLine::InitializeIcons()
 {
     errortrap::TraceFrame frame(kFile, QStringLiteral("Sub InitializeIcons"));
     if (!frame.Do(1, [&] {
-            QString name = QStringLiteral("ZRVTOLQA");
-            const QPixmap icon = ui::GetStdResPicture(name, true, hWnd(), 1, false, 16, 16);
-            if (!icon.isNull())
-                setWindowIcon(QIcon(icon));
+            ui::SetProgramWindowIcon(*this);
         }))
         return;
     int step = 2;

@@ -286,10 +286,7 @@ void frmMakeMask::InitializeIcons()
 {
     errortrap::TraceFrame frame(kFile, QStringLiteral("Sub InitializeIcons"));
     if (!frame.Do(1, [&] {
-            QString name = QStringLiteral("ZRVTOLQA");
-            const QPixmap icon = ui::GetStdResPicture(name, true, hWnd(), 1, false, 16, 16);
-            if (!icon.isNull())
-                setWindowIcon(QIcon(icon));
+            ui::SetProgramWindowIcon(*this);
         }))
         return;
     if (!frame.Do(2, [&] { tbrMask_->setIconSize(QSize(24, 24)); }))

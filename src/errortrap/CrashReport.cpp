@@ -26,8 +26,6 @@ QString CutAtMarker(const QString& text)
     return at < 0 ? text : text.left(at);
 }
 
-QString ProgramBaseName() { return QFileInfo(rt::App().EXEName).completeBaseName(); }
-
 bool InRange(const QString& text, double lo, double hi)
 {
     bool ok = false;

@@ -192,6 +192,8 @@ QString pfMessage(int number);
 bool pfIsBlank(const QString& text);
 // The client version label of the start and stop lines.
 QString pfVersionLabel();
+// The program's file name without folder or extension, as trace lines and reports name it.
+QString ProgramBaseName();
 
 // --- Trace logs ---------------------------------------------------------------
 QString pfFormatTraceLine(int64_t overhead, bool isExit);

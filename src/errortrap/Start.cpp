@@ -28,8 +28,6 @@ QString DateAndTime(const char* separator)
         + now.toString(QStringLiteral("HH:mm:ss"));
 }
 
-QString ProgramBaseName() { return QFileInfo(rt::App().EXEName).completeBaseName(); }
-
 // A number read from a setting as the old integer conversion did; unreadable text gives 0.
 int32_t SettingNumber(const QString& text)
 {
@@ -63,6 +61,8 @@ void ConnectMonitor(State& s)
 }
 
 }  // namespace
+
+QString ProgramBaseName() { return QFileInfo(rt::App().EXEName).completeBaseName(); }
 
 QString pfIniFileName() { return QStringLiteral("FSCLIENT.INI"); }
 

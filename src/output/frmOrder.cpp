@@ -115,10 +115,7 @@ void frmOrder::InitializeIcons()
     if (!frame.Do(1, [&] { ui::SetAboutPictures(QStringLiteral("ZRVTOLQA")); }))
         return;
     if (!frame.Do(2, [&] {
-            QString icon = QStringLiteral("ZRVTOLQA");
-            const QPixmap windowIcon = ui::GetStdResPicture(icon, true, hWnd(), 1, false, 16, 16);
-            if (!windowIcon.isNull())
-                setWindowIcon(QIcon(windowIcon));
+            ui::SetProgramWindowIcon(*this);
         }))
         return;
     frame.Do(3, [&] {

@@ -509,10 +509,7 @@ void frmText2PDF::InitializeIcons()
 {
     errortrap::TraceFrame frame(kModule, QStringLiteral("Sub InitializeIcons"), QStringLiteral("()"));
     frame.Do(10, [&] {
-        QString icon = QStringLiteral("ZRVTOLQA");
-        const QPixmap windowIcon = ui::GetStdResPicture(icon, true, hWnd(), 1, false, 16, 16);
-        if (!windowIcon.isNull())
-            setWindowIcon(QIcon(windowIcon));
+        ui::SetProgramWindowIcon(*this);
     });
     QIcon pictures[6];
     frame.Do(20, [&] {

@@ -61,10 +61,7 @@ void dlgAddProfile::Form_Load()
 {
     errortrap::TraceFrame frame(kForm, QStringLiteral("Sub Form_Load"), QStringLiteral("()"));
     frame.Do(1, [&] {
-        QString name = QStringLiteral("ZRVTOLQA");
-        const QPixmap icon = ui::GetStdResPicture(name, true, hWnd(), 1, false, 16, 16);
-        if (!icon.isNull())
-            setWindowIcon(QIcon(icon));
+        ui::SetProgramWindowIcon(*this);
     });
 }
 

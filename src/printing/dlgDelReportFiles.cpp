@@ -62,10 +62,7 @@ void dlgDelReportFiles::Form_Load()
 {
     errortrap::TraceFrame frame(kForm, QStringLiteral("Sub Form_Load"), QStringLiteral("()"));
     frame.Do(1, [&] {
-        QString name = QStringLiteral("ZRVTOLQA");
-        const QPixmap icon = ui::GetStdResPicture(name, true, hWnd(), 1, false, 16, 16);
-        if (!icon.isNull())
-            setWindowIcon(QIcon(icon));
+        ui::SetProgramWindowIcon(*this);
         if (const QScreen* screen = QGuiApplication::primaryScreen()) {
             const QRect area = screen->geometry();
             move(area.x() + area.width() / 2 - width() / 2, area.y() + area.height() / 2 - height() / 2);

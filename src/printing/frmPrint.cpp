@@ -743,10 +743,7 @@ void frmPrint::InitializeIcons()
 {
     errortrap::TraceFrame frame(kForm, QStringLiteral("Sub InitializeIcons"), QStringLiteral("()"));
     frame.Do(1, [&] {
-        QString name = QStringLiteral("ZRVTOLQA");
-        const QPixmap icon = ui::GetStdResPicture(name, true, hWnd(), 1, false, 16, 16);
-        if (!icon.isNull())
-            setWindowIcon(QIcon(icon));
+        ui::SetProgramWindowIcon(*this);
     });
     frame.Do(2, [&] {
         const std::pair<const char*, const char*> pictures[] = {{"save", "floppy"}, {"create", "create"},

@@ -87,6 +87,14 @@ QPixmap GetStdResPicture(QString& name, bool windowIcon, int64_t hWnd, int32_t k
     return picture;
 }
 
+void SetProgramWindowIcon(controls::Form& form)
+{
+    QString name = QStringLiteral("ZRVTOLQA");
+    const QPixmap icon = GetStdResPicture(name, true, form.hWnd(), 1, false, 16, 16);
+    if (!icon.isNull())
+        form.setWindowIcon(QIcon(icon));
+}
+
 void SetWindowSmallIcon(int64_t hWnd, const QString& name)
 {
     controls::Form* target = TopOf(FormFromHandle(hWnd));

@@ -21,6 +21,10 @@ namespace ui {
 QPixmap GetStdResPicture(QString& name, bool windowIcon, int64_t hWnd, int32_t kind, bool disabled, int32_t width,
                          int32_t height);
 
+// The program's small icon as a form's own window icon (and its outermost owner's); the
+// form keeps its icon when the set has none.
+void SetProgramWindowIcon(controls::Form& form);
+
 // Gives the outermost owner of the window with that handle (the window itself when it has
 // no owner) the 16 by 16 icon of that name; a name without an icon changes nothing.
 void SetWindowSmallIcon(int64_t hWnd, const QString& name);

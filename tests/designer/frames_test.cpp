@@ -1,6 +1,7 @@
 // An error raised in a traced step of the mask editor or the group-and-line dialog opens the
 // error dialog, and its answer decides: retry the step, go on with the next, leave the
 // procedure (its caller goes on), or end the program.
+#include "DesignerWindowTest.h"
 #include "TestSupport.h"
 
 #include "designer/DesignerHooks.h"
@@ -46,28 +47,14 @@ const Answer kAnswers[] = {
     {"end", errortrap::ACTION_END, 1, false, true},
 };
 
-class DesignerFramesTest : public ::testing::Test {
+class DesignerFramesTest : public designertest::DesignerWindowTest {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(folder_.isValid());
-        testsupport::MsgBoxes().Reset();
-        hostlink::ResetPortsForTesting();
-        viewer::ResetHooksForTesting();
-        designer::ResetHooksForTesting();
-        util::Util().gbooClosing = false;
-        hostlink::HostLink().gPrintFileFolder = folder_.filePath(QStringLiteral("PrintFiles")) + QLatin1Char('/');
-        window_ = new frmReport();
-        window_->Load();
-    }
     void TearDown() override
     {
         ui::SetPictureObserverForTesting({});
         errortrap::SetErrorDialogHandler({});
         errortrap::ResetForTesting();
-        if (window_)
-            window_->Unload();
-        testsupport::SettleDeferredDeletes();
+        DesignerWindowTest::TearDown();
     }
 
     // The picture `failing` fails the first time it is asked for; the dialog answers `a`.
@@ -98,8 +85,6 @@ protected:
             << errortrap::DavuZedi().fsLastError.Procedure.toStdString();
     }
 
-    QTemporaryDir folder_;
-    QPointer<frmReport> window_;
     int dialogs_ = 0;
     int failingFetches_ = 0;
     bool nextFetched_ = false;

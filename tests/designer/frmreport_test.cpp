@@ -1,3 +1,4 @@
+#include "DesignerWindowTest.h"
 #include "TestSupport.h"
 
 #include "designer/DesignerHooks.h"
@@ -42,27 +43,13 @@ namespace {
 using designer::frmReport;
 
 // A designer window on a small report, with the print-file folder in a temporary folder.
-class DesignerTest : public ::testing::Test {
+class DesignerTest : public designertest::DesignerWindowTest {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(folder_.isValid());
-        testsupport::MsgBoxes().Reset();
-        hostlink::ResetPortsForTesting();
-        viewer::ResetHooksForTesting();
-        designer::ResetHooksForTesting();
-        util::Util().gbooClosing = false;
-        hostlink::HostLink().gPrintFileFolder = folder_.filePath(QStringLiteral("PrintFiles")) + QLatin1Char('/');
-        window_ = new frmReport();
-        window_->Load();
-    }
     void TearDown() override
     {
         rt::SetAppendFailureForTesting({});
         util::SetCipherDrawForTesting({});
-        if (window_)
-            window_->Unload();
-        testsupport::SettleDeferredDeletes();
+        DesignerWindowTest::TearDown();
     }
 
     QString Report(const QByteArray& text, bool scrambled = true)
@@ -79,9 +66,6 @@ protected:
     {
         return QDir(hostlink::HostLink().gPrintFileFolder).entryList(QDir::Files | QDir::Hidden);
     }
-
-    QTemporaryDir folder_;
-    QPointer<frmReport> window_;
 };
 
 QByteArray ReadAll(const QString& path)

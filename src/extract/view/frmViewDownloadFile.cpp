@@ -86,10 +86,7 @@ void frmViewDownloadFile::InitializeIcons()
 {
     errortrap::TraceFrame frame(kFile, QStringLiteral("Sub InitializeIcons"));
     if (!frame.Do(1, [&] {
-            QString icon = QStringLiteral("ZRVTOLQA");
-            const QPixmap small = ui::GetStdResPicture(icon, true, hWnd(), 1, false, 16, 16);
-            if (!small.isNull())
-                setWindowIcon(QIcon(small));
+            ui::SetProgramWindowIcon(*this);
         }))
         return;
     const char* pictures[] = {"disj", "cancel"};
