@@ -89,7 +89,7 @@ QPixmap GetStdResPicture(QString& name, bool windowIcon, int64_t hWnd, int32_t k
 
 void SetProgramWindowIcon(controls::Form& form)
 {
-    QString name = QStringLiteral("ZRVTOLQA");
+    QString name = QString::fromLatin1(resources::kProgramIconName);
     const QPixmap icon = GetStdResPicture(name, true, form.hWnd(), 1, false, 16, 16);
     if (!icon.isNull())
         form.setWindowIcon(QIcon(icon));
