@@ -230,9 +230,15 @@ SkarnelProcess::~SkarnelProcess()
 
 QString SkarnelProcess::SanitizerReports() const
 {
+    // A program killed while its leak check ran at exit leaves only the notice that the dead
+    // thread could not be read: no finding.
+    static const QRegularExpression killedInLeakCheck(
+        QStringLiteral("^==\\d+==Unable to get registers from thread \\d+\\.$"));
     QString reports;
     for (const QFileInfo& file : QDir(dir_.path()).entryInfoList({QStringLiteral("asan*")}, QDir::Files))
-        reports += QString::fromUtf8(ReadFile(file.filePath()));
+        for (const QString& line : QString::fromUtf8(ReadFile(file.filePath())).split(QLatin1Char('\n')))
+            if (!line.isEmpty() && !killedInLeakCheck.match(line).hasMatch())
+                reports += line + QLatin1Char('\n');
     return reports;
 }
 
