@@ -62,6 +62,10 @@ function(_zrv_setup target core scope)
     target_precompile_headers(${target} REUSE_FROM zrv_pch)
   endif()
   target_compile_options(${target} PRIVATE ${ZRV_WARNINGS})
+  # A target's sources build together, a few at a time: the precompiled header is loaded and
+  # the inline code of the headers compiled once per batch rather than once per file. A name
+  # private to one file is therefore unique within its target.
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
 endfunction()
 
 # zrv_library(name [CORE] SOURCES ... [DEPS ...]); a CORE library may depend on CORE

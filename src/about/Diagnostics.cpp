@@ -42,17 +42,13 @@ namespace about {
 
 namespace {
 
+using controls::PlaceTwips;
+
 const QString kForm = QStringLiteral("frmAbout");
 const QByteArray kAlphabet = "0123456789abcdefghijklmnopqrstuvwxyz";
 
 // The four class rows: the caption of each in the switch frame and in the place frame.
 const char* const kLogRows[] = {"Abnormal End", "DEBUG", "Statistics", "Database"};
-
-void Place(QWidget* w, int left, int top, int width, int height)
-{
-    w->setGeometry(controls::TwipsToPixels(left), controls::TwipsToPixels(top), controls::TwipsToPixels(width),
-                   controls::TwipsToPixels(height));
-}
 
 // A control's own Enabled, whatever its frame's.
 bool OwnEnabled(const QWidget* w) { return !w->testAttribute(Qt::WA_ForceDisabled); }
@@ -165,36 +161,36 @@ void frmAbout::BuildLoggingTab()
     qdlServerLog_ = new QComboBox(tab);
     qdlServerLog_->setObjectName(QStringLiteral("qdlServerLog"));
     qdlServerLog_->setEditable(false);
-    Place(qdlServerLog_, 60, 0, 2400, 330);
+    PlaceTwips(qdlServerLog_, 60, 0, 2400, 330);
 
     fraLog_ = new QGroupBox(QStringLiteral("Enable Class and Type Logging"), tab);
     fraLog_->setObjectName(QStringLiteral("fraLog"));
-    Place(fraLog_, 0, 420, 5400, 2100);
+    PlaceTwips(fraLog_, 0, 420, 5400, 2100);
     auto* typeHead = new QLabel(QStringLiteral("Class/Type"), fraLog_);
-    Place(typeHead, 60, 240, 1200, 255);
+    PlaceTwips(typeHead, 60, 240, 1200, 255);
     for (int t = 1; t <= 11; ++t) {
         auto* head = new QLabel(t <= 10 ? QString::number(t) : QStringLiteral("All"), fraLog_);
-        Place(head, 1320 + (t - 1) * 340, 240, 330, 255);
+        PlaceTwips(head, 1320 + (t - 1) * 340, 240, 330, 255);
     }
     fraLoc_ = new QGroupBox(QStringLiteral("Select Class Output Location(s)"), tab);
     fraLoc_->setObjectName(QStringLiteral("fraLoc"));
-    Place(fraLoc_, 5460, 420, 2700, 2100);
+    PlaceTwips(fraLoc_, 5460, 420, 2700, 2100);
     auto* placeHead = new QLabel(QStringLiteral("Class/Location"), fraLoc_);
-    Place(placeHead, 60, 240, 1200, 255);
+    PlaceTwips(placeHead, 60, 240, 1200, 255);
     const char* places[] = {"Database", "$STDLIST", "User File"};
     for (int p = 0; p < 3; ++p)
-        Place(new QLabel(QString::fromLatin1(places[p]), fraLoc_), 1300 + p * 460, 240, 450, 255);
+        PlaceTwips(new QLabel(QString::fromLatin1(places[p]), fraLoc_), 1300 + p * 460, 240, 450, 255);
 
     for (int r = 1; r <= 4; ++r) {
         const int top = 540 + (r - 1) * 360;
         const QString caption = QString::fromLatin1(kLogRows[r - 1]);
-        Place(lblLog_.Add(r, new QLabel(caption, fraLog_)), 60, top, 1200, 255);
-        Place(lblLog_.Add(9 - r, new QLabel(caption, fraLoc_)), 60, top, 1200, 255);
+        PlaceTwips(lblLog_.Add(r, new QLabel(caption, fraLog_)), 60, top, 1200, 255);
+        PlaceTwips(lblLog_.Add(9 - r, new QLabel(caption, fraLoc_)), 60, top, 1200, 255);
         for (int t = 1; t <= 10; ++t)
-            Place(chkLog_.Add((r - 1) * 10 + t - 1, new QCheckBox(fraLog_)), 1320 + (t - 1) * 340, top, 300, 255);
-        Place(chkLogAll_.Add(r - 1, new QCheckBox(fraLog_)), 1320 + 10 * 340, top, 300, 255);
+            PlaceTwips(chkLog_.Add((r - 1) * 10 + t - 1, new QCheckBox(fraLog_)), 1320 + (t - 1) * 340, top, 300, 255);
+        PlaceTwips(chkLogAll_.Add(r - 1, new QCheckBox(fraLog_)), 1320 + 10 * 340, top, 300, 255);
         for (int p = 1; p <= 3; ++p)
-            Place(chkLoc_.Add((r - 1) * 3 + p - 1, new QCheckBox(fraLoc_)), 1300 + (p - 1) * 460, top, 300, 255);
+            PlaceTwips(chkLoc_.Add((r - 1) * 3 + p - 1, new QCheckBox(fraLoc_)), 1300 + (p - 1) * 460, top, 300, 255);
     }
     // As designed only the DEBUG row can be changed.
     for (const auto& [i, box] : chkLog_.Members())
@@ -206,15 +202,15 @@ void frmAbout::BuildLoggingTab()
 
     fraQuick_ = new QGroupBox(QStringLiteral("Quick Settings"), tab);
     fraQuick_->setObjectName(QStringLiteral("fraQuick"));
-    Place(fraQuick_, 0, 2640, 4500, 800);
+    PlaceTwips(fraQuick_, 0, 2640, 4500, 800);
     const char* quick[] = {"Clear All", "Default", "Enable All"};
     for (int b = 0; b < 3; ++b)
-        Place(cmdQuick_.Add(b, new QPushButton(QString::fromLatin1(quick[b]), fraQuick_)), 120 + b * 1440, 300, 1300,
+        PlaceTwips(cmdQuick_.Add(b, new QPushButton(QString::fromLatin1(quick[b]), fraQuick_)), 120 + b * 1440, 300, 1300,
               375);
     cmdSetLogging_ = new QPushButton(QStringLiteral("Set Logging"), tab);
     cmdSetLogging_->setObjectName(QStringLiteral("cmdSetLogging"));
     cmdSetLogging_->setEnabled(false);
-    Place(cmdSetLogging_, 4680, 2940, 1500, 375);
+    PlaceTwips(cmdSetLogging_, 4680, 2940, 1500, 375);
 
     // A box's click follows every change of its value, by the user or by the code.
     const auto changed = [this](int, bool) { cmdSetLogging_->setEnabled(true); };
@@ -230,16 +226,16 @@ void frmAbout::BuildDiagnosticsTab()
     QFrame* tab = fraInfo_(4);
     QLabel* server = label2_.Add(0, new QLabel(QStringLiteral("Server:"), tab));
     server->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    Place(server, 1020, 120, 855, 255);
+    PlaceTwips(server, 1020, 120, 855, 255);
     qdlTestServer_ = new QComboBox(tab);
     qdlTestServer_->setObjectName(QStringLiteral("qdlTestServer"));
     qdlTestServer_->setEnabled(false);
-    Place(qdlTestServer_, 1920, 60, 1395, 330);
+    PlaceTwips(qdlTestServer_, 1920, 60, 1395, 330);
     const char* captions[] = {"Custom Trans:", "Custom number of bytes:"};
     for (int i = 0; i < 2; ++i) {
-        Place(new QLabel(QString::fromLatin1(captions[i]), tab), 0, 420 + i * 420, 1700, 315);
+        PlaceTwips(new QLabel(QString::fromLatin1(captions[i]), tab), 0, 420 + i * 420, 1700, 315);
         QLineEdit* box = qtbDiag_.Add(i, new QLineEdit(QStringLiteral("1"), tab));
-        Place(box, 1750, 420 + i * 420, 1205, 315);
+        PlaceTwips(box, 1750, 420 + i * 420, 1205, 315);
     }
     const struct {
         const char* caption;
@@ -250,7 +246,7 @@ void frmAbout::BuildDiagnosticsTab()
                    {"Test All", 7800, 660, 1155}};
     for (int i = 0; i < 7; ++i) {
         QPushButton* b = cmdDiag_.Add(i, new QPushButton(QString::fromLatin1(buttons[i].caption), tab));
-        Place(b, buttons[i].left, buttons[i].top, buttons[i].width, 375);
+        PlaceTwips(b, buttons[i].left, buttons[i].top, buttons[i].width, 375);
     }
     cmdDiag_(0)->setToolTip(QStringLiteral("Send with the custom Trans/Bytes"));
     cmdDiag_(3)->setToolTip(QStringLiteral("Send with the custom Trans/Bytes"));
@@ -260,13 +256,13 @@ void frmAbout::BuildDiagnosticsTab()
         QLabel* l = lblDiag_.Add(i, new QLabel(tab));
         l->setFrameShape(QFrame::Box);
         l->setFont(big);
-        Place(l, 9180, 60 + i * 480, 3495, 375);
+        PlaceTwips(l, 9180, 60 + i * 480, 3495, 375);
     }
     for (int i = 0; i < 6; ++i) {
         QLabel* l = lblResult_.Add(i, new QLabel(tab));
         l->setFrameShape(QFrame::Box);
         l->setFont(big);
-        Place(l, 120, 1500 + 360 * i, 10455, 315);
+        PlaceTwips(l, 120, 1500 + 360 * i, 10455, 315);
     }
     cmdDiag_.ConnectIndexed(&QPushButton::clicked, this, [this](int index, bool) { cmdDiag_Click(index); });
 }

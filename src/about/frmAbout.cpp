@@ -60,8 +60,10 @@ namespace about {
 
 namespace {
 
-const QString kForm = QStringLiteral("frmAbout");
-const QString kCrLf = QStringLiteral("\r\n");
+using controls::PlaceTwips;
+
+const QString kAboutForm = QStringLiteral("frmAbout");
+const QString kAboutCrLf = QStringLiteral("\r\n");
 
 // The window's smallest size and its design size, in twips.
 constexpr int kMinWidth = 8040;
@@ -90,12 +92,6 @@ WindowLocker& Locker()
 // The header of the parameters column: the digits 1 to 9 and 0, seven times.
 QString ParameterRuler() { return QStringLiteral("1234567890").repeated(7); }
 
-void Place(QWidget* w, int left, int top, int width, int height)
-{
-    w->setGeometry(controls::TwipsToPixels(left), controls::TwipsToPixels(top), controls::TwipsToPixels(width),
-                   controls::TwipsToPixels(height));
-}
-
 int Tw(int pixels) { return controls::PixelsToTwips(pixels); }
 
 QFont Font(const QString& family, double points, bool bold = false, bool italic = false)
@@ -110,7 +106,7 @@ QFont Font(const QString& family, double points, bool bold = false, bool italic 
 // The part of a text before its first CR LF pair.
 QString FirstLine(const QString& text)
 {
-    const qsizetype at = text.indexOf(kCrLf);
+    const qsizetype at = text.indexOf(kAboutCrLf);
     return at < 0 ? text : text.left(at);
 }
 
@@ -126,16 +122,6 @@ QString Careted(const QString& field, int width)
 QString Slice(const QString& text, int start, int length)
 {
     return rt::Mid(QStringView(text), start, length).leftJustified(length, QLatin1Char(' '), true);
-}
-
-// A step of the load that may fail: a failure skips it and the load goes on.
-template <class Body>
-void Step(Body&& body)
-{
-    try {
-        body();
-    } catch (const rt::RuntimeError&) {
-    }
 }
 
 }  // namespace
@@ -158,14 +144,14 @@ QString UnitsRuler() { return QStringLiteral("12345678 - ") + QStringLiteral("12
 
 QString AccvelTable(const QList<QByteArray>& entries)
 {
-    QString t = TensRuler() + kCrLf + UnitsRuler() + kCrLf;
+    QString t = TensRuler() + kAboutCrLf + UnitsRuler() + kAboutCrLf;
     int counter = 0;
     for (const QByteArray& entry : entries) {
         if (++counter == 5) {
             counter = 1;
-            t += UnitsRuler() + kCrLf;
+            t += UnitsRuler() + kAboutCrLf;
         }
-        t += EntryLine(entry) + kCrLf;
+        t += EntryLine(entry) + kAboutCrLf;
     }
     return t;
 }
@@ -214,17 +200,17 @@ void frmAbout::BuildControls()
         auto* b = new QPushButton(caption, this);
         b->setObjectName(name);
         b->setFont(buttonFont);
-        Place(b, l, t, w, h);
+        PlaceTwips(b, l, t, w, h);
         return b;
     };
 
     picBigIcon_ = new QLabel(this);
     picBigIcon_->setObjectName(QStringLiteral("picBigIcon"));
-    Place(picBigIcon_, 0, 0, 255, 135);
+    PlaceTwips(picBigIcon_, 0, 0, 255, 135);
 
     const auto label = [this](int index, int l, int t, int w, int h, QWidget* parent) {
         QLabel* lbl = lblabout_.Add(index, new QLabel(parent));
-        Place(lbl, l, t, w, h);
+        PlaceTwips(lbl, l, t, w, h);
         return lbl;
     };
     label(0, 120, 60, 4935, 315, this);
@@ -244,12 +230,12 @@ void frmAbout::BuildControls()
     for (const auto& part : nameParts) {
         QLabel* lbl = label1_.Add(part.index, new QLabel(QString::fromLatin1(part.text), this));
         lbl->setFont(part.initial ? Font(QStringLiteral("Arial"), 13.5, true, true) : Font(QStringLiteral("Arial"), 9.75, true));
-        Place(lbl, part.left, part.initial ? 60 : 195, part.initial ? 240 : 900, part.initial ? 435 : 300);
+        PlaceTwips(lbl, part.left, part.initial ? 60 : 195, part.initial ? 240 : 900, part.initial ? 435 : 300);
     }
 
     qtbSearchAccvel_ = new QLineEdit(this);
     qtbSearchAccvel_->setObjectName(QStringLiteral("qtbSearchAccvel"));
-    Place(qtbSearchAccvel_, 3180, 960, 4635, 315);
+    PlaceTwips(qtbSearchAccvel_, 3180, 960, 4635, 315);
     qtbSearchAccvel_->setVisible(false);
     cmdList_ = button(QStringLiteral("cmdList"), QStringLiteral("List User Security for this program"), 8040, 960, 2595, 315);
     cmdList_->setVisible(false);
@@ -264,7 +250,7 @@ void frmAbout::BuildControls()
     sstab1_ = new QTabWidget(this);
     sstab1_->setObjectName(QStringLiteral("SSTab1"));
     sstab1_->setFont(Font(QStringLiteral("Arial"), 8.25));
-    Place(sstab1_, 60, 1320, 12915, 4395);
+    PlaceTwips(sstab1_, 60, 1320, 12915, 4395);
     const struct {
         const char* caption;
         int width;
@@ -277,7 +263,7 @@ void frmAbout::BuildControls()
         // The frames show no caption, so their bold italic face would only reach the
         // controls inside them, which keep the window's own.
         frame->setFrameShape(QFrame::NoFrame);
-        Place(frame, 60, 60, tabs[i].width, tabs[i].height);
+        PlaceTwips(frame, 60, 60, tabs[i].width, tabs[i].height);
         sstab1_->addTab(page, QString::fromLatin1(tabs[i].caption));
     }
 
@@ -304,20 +290,20 @@ void frmAbout::BuildControls()
     } versionLabels[] = {{2, "Install Type:", 0, 1000}, {1, "", 1060, 1500}, {4, "Build Date/Time:", 3000, 1300},
                          {3, "", 4360, 4000}};
     for (const auto& v : versionLabels)
-        Place(lblVersion_.Add(v.index, new QLabel(QString::fromLatin1(v.caption), pkg)), v.left, 0, v.width, 255);
+        PlaceTwips(lblVersion_.Add(v.index, new QLabel(QString::fromLatin1(v.caption), pkg)), v.left, 0, v.width, 255);
     QLabel* title = lblVersion_.Add(0, new QLabel(QStringLiteral("ZRV description"), pkg));
     title->setAlignment(Qt::AlignHCenter);
-    Place(title, 0, 280, 12745, 255);
+    PlaceTwips(title, 0, 280, 12745, 255);
     txtZRVVersion_ = new QPlainTextEdit(pkg);
     txtZRVVersion_->setObjectName(QStringLiteral("txtZRVVersion"));
     txtZRVVersion_->setReadOnly(true);
     txtZRVVersion_->setLineWrapMode(QPlainTextEdit::NoWrap);
-    Place(txtZRVVersion_, 0, 540, 12745, 3085);
+    PlaceTwips(txtZRVVersion_, 0, 540, 12745, 3085);
     qdgFileInfo_ = new controls::ZRVDataGrid(pkg);
     qdgFileInfo_->setObjectName(QStringLiteral("qdgFileInfo"));
     qdgFileInfo_->SetGridFont(Font(QStringLiteral("Tahoma"), 8.25));
     qdgFileInfo_->SetHeaderFont(Font(QStringLiteral("Tahoma"), 8.25, true));
-    Place(qdgFileInfo_, 0, 540, 12745, 3085);
+    PlaceTwips(qdgFileInfo_, 0, 540, 12745, 3085);
     qdgFileInfo_->setVisible(false);
     connect(qdgFileInfo_, &controls::ZRVDataGrid::FetchColumnSetup, this,
             [this](controls::GridColumnSetup& setup) { qdgFileInfo_FetchColumnSetup(setup); });
@@ -325,10 +311,10 @@ void frmAbout::BuildControls()
             [this](int column) { qdgFileInfo_FetchCellValue(column); });
     const char* options[] = {"Package Description", "Site Description", "Users", "Patch History", "File Versions"};
     for (int i = 0; i < 5; ++i)
-        Place(optVersion_.Add(i, new QRadioButton(QString::fromLatin1(options[i]), pkg)), i * 2000, 3725, 1900, 255);
+        PlaceTwips(optVersion_.Add(i, new QRadioButton(QString::fromLatin1(options[i]), pkg)), i * 2000, 3725, 1900, 255);
     optVersion_(0)->setChecked(true);
     optVersion_.ConnectIndexed(&QRadioButton::clicked, this, [this](int index, bool) {
-        errortrap::TraceFrame frame(kForm, QStringLiteral("Sub optVersion_Click"),
+        errortrap::TraceFrame frame(kAboutForm, QStringLiteral("Sub optVersion_Click"),
                                     QStringLiteral("Index=") + QString::number(index));
         frame.Do(1, [this] { ShowVersionInfo(); });
     });
@@ -341,7 +327,7 @@ void frmAbout::BuildControls()
     qdgAccvel_->SetGridFont(Font(QStringLiteral("Courier New"), 8.25));
     qdgAccvel_->SetHeaderFont(Font(QStringLiteral("Courier New"), 8.25, true));
     qdgAccvel_->SetChangeCellOnRightClick(true);
-    Place(qdgAccvel_, 0, 0, 12795, 3885);
+    PlaceTwips(qdgAccvel_, 0, 0, 12795, 3885);
     connect(qdgAccvel_, &controls::ZRVDataGrid::FetchColumnSetup, this,
             [this](controls::GridColumnSetup& setup) { qdgAccvel_FetchColumnSetup(setup); });
     connect(qdgAccvel_, &controls::ZRVDataGrid::FetchCellValue, this,
@@ -395,11 +381,11 @@ void frmAbout::BuildControls()
     line1_ = new QFrame(this);
     line1_->setObjectName(QStringLiteral("Line1"));
     line1_->setFrameShape(QFrame::HLine);
-    Place(line1_, 240, 6660, 4560, 15);
+    PlaceTwips(line1_, 240, 6660, 4560, 15);
 
     picture1_ = new QLabel(this);
     picture1_->setObjectName(QStringLiteral("Picture1"));
-    Place(picture1_, 9840, 5760, 1515, 2595);
+    PlaceTwips(picture1_, 9840, 5760, 1515, 2595);
 
     cmdPrint_ = button(QStringLiteral("cmdPrint"), QStringLiteral("Print Screen"), 11460, 5820, 1515, 555);
     cmdSave_ = button(QStringLiteral("cmdSave"), QStringLiteral("Save screen to file"), 11460, 6420, 1515, 555);
@@ -443,7 +429,7 @@ void frmAbout::Form_Load() { LoadSteps(); }
 
 void frmAbout::ReloadMe()
 {
-    errortrap::TraceFrame frame(kForm, QStringLiteral("Sub ReloadMe"), QStringLiteral("()"));
+    errortrap::TraceFrame frame(kAboutForm, QStringLiteral("Sub ReloadMe"), QStringLiteral("()"));
     frame.Do(1, [this] { LoadSteps(); });
 }
 
@@ -458,24 +444,24 @@ void frmAbout::LoadSteps()
                + FirstLine(GetFieldFromPackage(package, QStringLiteral("$Build Date And Time"))));
     move(0, 0);
 
-    Step([&] {
+    rt::Quietly([&] {
         const QString work = util::Util().strUserFilesFolder + QStringLiteral("/temp/");
         qdgAccvel_->SetOutputFolder(work);
         qdgFileInfo_->SetOutputFolder(work);
     });
-    Step([&] { GetFileInfo(); });
-    Step([&] {
+    rt::Quietly([&] { GetFileInfo(); });
+    rt::Quietly([&] {
         bool refresh = false;
         LoadAccvelEntries(refresh);
     });
     // The rights of the two hidden tabs.
-    Step([&] { LoggingRights(); });
-    Step([&] {
+    rt::Quietly([&] { LoggingRights(); });
+    rt::Quietly([&] {
         fraInfo_(4)->setEnabled(false);
         if (session::ZRVClass* z = session::Zrv(); z && z->booCanLoadTest())
             fraInfo_(4)->setEnabled(true);
     });
-    Step([&] {
+    rt::Quietly([&] {
         lblabout_(0)->setText(QStringLiteral("ZRV/VORDA ") + app.Title);
         lblabout_(0)->setAlignment(Qt::AlignHCenter);
         lblabout_(0)->setFont(Font(QStringLiteral("Arial"), 10, true));
@@ -483,22 +469,22 @@ void frmAbout::LoadSteps()
         lblabout_(1)->setAlignment(Qt::AlignHCenter);
         lblabout_(1)->setFont(Font(QStringLiteral("Arial"), 8));
     });
-    Step([&] {
+    rt::Quietly([&] {
         lblabout_(3)->setText(errortrap::RunningCompiled()
                                   ? QFileInfo(app.EXEName).completeBaseName() + QStringLiteral(": ")
                                         + QString::number(app.Major) + QLatin1Char('.') + QString::number(app.Minor)
                                         + QLatin1Char('.') + QString::number(app.Revision)
                                   : QStringLiteral("Running in Dev Mode"));
     });
-    Step([&] {
+    rt::Quietly([&] {
         const QString info = hostlink::HostLink().gstrServerInfo;
         lblabout_(4)->setText(QStringLiteral(" Server: ") + rt::RTrim(rt::Left(QStringView(info), 8)) + QLatin1Char(' ')
                               + rt::RTrim(rt::Mid(QStringView(info), 11, 7)) + QLatin1Char(' ')
                               + rt::Mid(QStringView(info), 30, 20));
         lblabout_(5)->setText(QStringLiteral("Connection ID : ") + rt::Mid(QStringView(info), 25, 5));
     });
-    Step([&] { lblabout_(6)->setText(QString()); });
-    Step([&] {
+    rt::Quietly([&] { lblabout_(6)->setText(QString()); });
+    rt::Quietly([&] {
         lblabout_(9)->setText(QString());
         for (int i : {9, 10, 11, 13, 14}) {
             lblabout_(i)->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
@@ -510,14 +496,14 @@ void frmAbout::LoadSteps()
     const QString mark = blankIds                    ? QStringLiteral(" ")
                          : session::gbooModuleWrite ? QStringLiteral(" GS: W")
                                                     : QStringLiteral(" GS: R");
-    Step([&] {
+    rt::Quietly([&] {
         if (session::SessionServices* zrv = session::gZRVClass) {
             lblabout_(9)->setText(rt::RTrim(QStringView(zrv->strUserName())));
             lblabout_(10)->setText(DistrictLine(mark));
             lblabout_(13)->setText(rt::RTrim(QStringView(zrv->strServerUserName())));
         }
     });
-    Step([&] {
+    rt::Quietly([&] {
         lblabout_(9)->setText(QStringLiteral("Client User: ") + lblabout_(9)->text());
         lblabout_(13)->setText(QStringLiteral("Server User: ") + lblabout_(13)->text());
         const std::pair<QString, QString> link = Connection() ? Connection()() : std::pair<QString, QString>();
@@ -529,7 +515,7 @@ void frmAbout::LoadSteps()
         lblabout_(14)->setText(QStringLiteral("Current Date/Time: ")
                                + rt::WallNow().toString(QStringLiteral("MM/dd/yyyy HH:mm:ss")));
     });
-    Step([&] {
+    rt::Quietly([&] {
         lblabout_(7)->setText(QStringLiteral("Skarnel terms of use: ") + QString::fromLatin1(kProjectWebAddress));
         lblabout_(7)->setFont(Font(QStringLiteral("Arial"), 8));
         lblabout_(8)->setText(QStringLiteral("Skarnel is free to use within the district that installed it."));
@@ -539,7 +525,7 @@ void frmAbout::LoadSteps()
         lblabout_(2)->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         lblabout_(2)->setFont(Font(QStringLiteral("Arial"), 2));
     });
-    Step([&] {
+    rt::Quietly([&] {
         sstab1_->setCurrentIndex(0);
         ShowVersionInfo();
         // The logging and load-test tabs are hidden for good: no server table feeds them.
@@ -558,7 +544,7 @@ QString frmAbout::DistrictLine(const QString& mark) const
 
 void frmAbout::Form_Activate()
 {
-    errortrap::TraceFrame frame(kForm, QStringLiteral("Sub Form_Activate"), QStringLiteral("()"));
+    errortrap::TraceFrame frame(kAboutForm, QStringLiteral("Sub Form_Activate"), QStringLiteral("()"));
     const bool blankIds = util::IsBlank(rt::Trim(QStringView(session::gstrSecurityApp)))
                           || util::IsBlank(rt::Trim(QStringView(session::gstrSecurityModule)));
     const QString mark = blankIds                    ? QStringLiteral(" ")
@@ -636,7 +622,7 @@ void frmAbout::mouseDoubleClickEvent(QMouseEvent* e)
 void frmAbout::Form_DblClick()
 {
     // A double click on the window's own surface does nothing.
-    errortrap::TraceFrame frame(kForm, QStringLiteral("Sub Form_DblClick"), QStringLiteral("()"));
+    errortrap::TraceFrame frame(kAboutForm, QStringLiteral("Sub Form_DblClick"), QStringLiteral("()"));
 }
 
 void frmAbout::OpenWebPage()
@@ -649,14 +635,14 @@ void frmAbout::OpenWebPage()
 
 void frmAbout::Label1_Click(int Index)
 {
-    errortrap::TraceFrame frame(kForm, QStringLiteral("Sub Label1_Click"),
+    errortrap::TraceFrame frame(kAboutForm, QStringLiteral("Sub Label1_Click"),
                                 [&] { return errortrap::TraceArgs().Value("Index", Index).Text(); });
     frame.Do(1, [this] { OpenWebPage(); });
 }
 
 void frmAbout::lblabout_Click(int Index)
 {
-    errortrap::TraceFrame frame(kForm, QStringLiteral("Sub lblabout_Click"),
+    errortrap::TraceFrame frame(kAboutForm, QStringLiteral("Sub lblabout_Click"),
                                 [&] { return errortrap::TraceArgs().Value("Index", Index).Text(); });
     if (Index == 0)
         frame.Do(1, [this] { OpenWebPage(); });
@@ -664,26 +650,26 @@ void frmAbout::lblabout_Click(int Index)
 
 void frmAbout::Picture1_Click()
 {
-    errortrap::TraceFrame frame(kForm, QStringLiteral("Sub Picture1_Click"), QStringLiteral("()"));
+    errortrap::TraceFrame frame(kAboutForm, QStringLiteral("Sub Picture1_Click"), QStringLiteral("()"));
     frame.Do(1, [this] { OpenWebPage(); });
 }
 
 void frmAbout::picBigIcon_Click()
 {
-    errortrap::TraceFrame frame(kForm, QStringLiteral("Sub picBigIcon_Click"), QStringLiteral("()"));
+    errortrap::TraceFrame frame(kAboutForm, QStringLiteral("Sub picBigIcon_Click"), QStringLiteral("()"));
     frame.Do(1, [this] { OpenWebPage(); });
 }
 
 void frmAbout::picBigIcon_DblClick()
 {
     // The click before it has asked for the web page already.
-    errortrap::TraceFrame frame(kForm, QStringLiteral("Sub picBigIcon_DblClick"), QStringLiteral("()"));
+    errortrap::TraceFrame frame(kAboutForm, QStringLiteral("Sub picBigIcon_DblClick"), QStringLiteral("()"));
 }
 
 QVariant frmAbout::GetRegistryValue(uint32_t hKey, const QString& KeyName, const QString& ValueName,
                                     const QVariant& DefaultValue)
 {
-    errortrap::TraceFrame frame(kForm, QStringLiteral("Function GetRegistryValue"), [&] {
+    errortrap::TraceFrame frame(kAboutForm, QStringLiteral("Function GetRegistryValue"), [&] {
         return errortrap::TraceArgs()
             .Value("hKey", static_cast<long long>(hKey))
             .Value("KeyName", KeyName)
@@ -698,7 +684,7 @@ QVariant frmAbout::GetRegistryValue(uint32_t hKey, const QString& KeyName, const
 
 bool frmAbout::GetKeyValue(uint32_t KeyRoot, const QString& KeyName, const QString& SubKeyRef, QString& KeyVal)
 {
-    errortrap::TraceFrame frame(kForm, QStringLiteral("Function GetKeyValue"), [&] {
+    errortrap::TraceFrame frame(kAboutForm, QStringLiteral("Function GetKeyValue"), [&] {
         return errortrap::TraceArgs()
             .Value("KeyRoot", static_cast<long long>(KeyRoot))
             .Value("KeyName", KeyName)
@@ -713,13 +699,13 @@ bool frmAbout::GetKeyValue(uint32_t KeyRoot, const QString& KeyName, const QStri
 
 void frmAbout::cmdSysinfo_Click()
 {
-    errortrap::TraceFrame frame(kForm, QStringLiteral("Sub cmdSysinfo_Click"), QStringLiteral("()"));
+    errortrap::TraceFrame frame(kAboutForm, QStringLiteral("Sub cmdSysinfo_Click"), QStringLiteral("()"));
     frame.Do(1, [this] { StartSysInfo(); });
 }
 
 void frmAbout::StartSysInfo()
 {
-    errortrap::TraceFrame frame(kForm, QStringLiteral("Sub StartSysInfo"), QStringLiteral("()"));
+    errortrap::TraceFrame frame(kAboutForm, QStringLiteral("Sub StartSysInfo"), QStringLiteral("()"));
     bool started = false;
     try {
         QString path;
@@ -746,7 +732,7 @@ void frmAbout::StartSysInfo()
 
 void frmAbout::Label1_dblClick(int Index)
 {
-    errortrap::TraceFrame frame(kForm, QStringLiteral("Sub Label1_dblClick"),
+    errortrap::TraceFrame frame(kAboutForm, QStringLiteral("Sub Label1_dblClick"),
                                 [&] { return errortrap::TraceArgs().Value("Index", Index).Text(); });
     if (Index != 3)
         return;
@@ -765,7 +751,7 @@ void frmAbout::resizeEvent(QResizeEvent* e)
 
 void frmAbout::Form_Resize()
 {
-    errortrap::TraceFrame frame(kForm, QStringLiteral("Sub Form_Resize"), QStringLiteral("()"));
+    errortrap::TraceFrame frame(kAboutForm, QStringLiteral("Sub Form_Resize"), QStringLiteral("()"));
     if (inLayout_)
         return;
     inLayout_ = true;
@@ -813,20 +799,20 @@ void frmAbout::SSTab1_Click()
         qtbSearchAccvel_->setVisible(true);
         cmdList_->setVisible(true);
     }
-    errortrap::TraceFrame frame(kForm, QStringLiteral("Sub SSTab1_Click"), QStringLiteral("()"));
+    errortrap::TraceFrame frame(kAboutForm, QStringLiteral("Sub SSTab1_Click"), QStringLiteral("()"));
     frame.Do(2, [this] { LoggingStep(); });
     frame.Do(3, [this] { DiagnosticsStep(); });
 }
 
 void frmAbout::cmdOK_Click()
 {
-    errortrap::TraceFrame frame(kForm, QStringLiteral("Sub cmdOK_Click"), QStringLiteral("()"));
+    errortrap::TraceFrame frame(kAboutForm, QStringLiteral("Sub cmdOK_Click"), QStringLiteral("()"));
     frame.Do(1, [this] { Hide(); });
 }
 
 void frmAbout::Command1_Click()
 {
-    errortrap::TraceFrame frame(kForm, QStringLiteral("Sub Command1_Click"), QStringLiteral("()"));
+    errortrap::TraceFrame frame(kAboutForm, QStringLiteral("Sub Command1_Click"), QStringLiteral("()"));
     // The package tab's file list; every other tab, hidden ones too, the ACCVEL list.
     frame.Do(1, [this] { (sstab1_->currentIndex() == 1 ? qdgFileInfo_ : qdgAccvel_)->OutputGrid(); });
 }
@@ -841,7 +827,7 @@ bool frmAbout::WaitForDiagReply(const QString& caller)
 
 void frmAbout::cmdPrint_Click()
 {
-    errortrap::TraceFrame frame(kForm, QStringLiteral("Sub cmdPrint_Click"), QStringLiteral("()"));
+    errortrap::TraceFrame frame(kAboutForm, QStringLiteral("Sub cmdPrint_Click"), QStringLiteral("()"));
     // A printer failure comes back from the picture output and goes down the error road.
     frame.Do(1, [this] {
         const WindowServices& s = Services();
@@ -853,7 +839,7 @@ void frmAbout::cmdPrint_Click()
 
 void frmAbout::cmdSave_Click()
 {
-    errortrap::TraceFrame frame(kForm, QStringLiteral("Sub cmdSave_Click"), QStringLiteral("()"));
+    errortrap::TraceFrame frame(kAboutForm, QStringLiteral("Sub cmdSave_Click"), QStringLiteral("()"));
     const QString title = QStringLiteral("Save screen as picture");
     // A bitmap, whatever the name says: the name is the one other tools look for.
     const QString folder = rt::JoinPath(util::Util().strUserFilesFolder, QStringLiteral("temp"));
@@ -896,7 +882,7 @@ void frmAbout::ShowVersionInfo()
     if (optVersion_(0)->isChecked()) {
         lblVersion_(0)->setText(QStringLiteral("Package Description"));
         txtZRVVersion_->setPlainText(QStringLiteral("Version: ") + section("$version") + QStringLiteral("Build date and time: ")
-                                     + section("$Build Date And Time") + kCrLf + kCrLf + section("$Package"));
+                                     + section("$Build Date And Time") + kAboutCrLf + kAboutCrLf + section("$Package"));
     } else {
         for (int i = 1; i <= 3; ++i) {
             if (optVersion_(i)->isChecked()) {
@@ -938,7 +924,7 @@ void frmAbout::GetFileInfo()
 
 void frmAbout::qdgFileInfo_FetchColumnSetup(controls::GridColumnSetup& setup)
 {
-    errortrap::TraceFrame frame(kForm, QStringLiteral("Sub qdgFileInfo_FetchColumnSetup"),
+    errortrap::TraceFrame frame(kAboutForm, QStringLiteral("Sub qdgFileInfo_FetchColumnSetup"),
                                 QStringLiteral("ColumnNumber=") + QString::number(setup.ColumnNumber));
     const struct {
         const char* name;
@@ -953,7 +939,7 @@ void frmAbout::qdgFileInfo_FetchColumnSetup(controls::GridColumnSetup& setup)
 
 void frmAbout::qdgFileInfo_FetchCellValue(int ColumnNumber)
 {
-    errortrap::TraceFrame frame(kForm, QStringLiteral("Sub qdgFileInfo_FetchCellValue"),
+    errortrap::TraceFrame frame(kAboutForm, QStringLiteral("Sub qdgFileInfo_FetchCellValue"),
                                 QStringLiteral("ColumnNumber=") + QString::number(ColumnNumber));
     for (size_t r = 0; r < typFileInfoList_.size(); ++r) {
         const FileInfo& f = typFileInfoList_[r];
@@ -971,19 +957,19 @@ QString frmAbout::VersionText() const
 {
     const QString package = PackageFile();
     const auto section = [&package](const char* key) { return GetFieldFromPackage(package, QString::fromLatin1(key)); };
-    QString t = QStringLiteral("       ") + lblabout_(3)->text() + kCrLf;
+    QString t = QStringLiteral("       ") + lblabout_(3)->text() + kAboutCrLf;
     for (int i : {4, 5, 6, 9, 10, 11, 13, 14})
-        t += lblabout_(i)->text() + kCrLf;
-    t += kCrLf + QStringLiteral("Version: ") + section("$version") + kCrLf;
-    t += kCrLf + QStringLiteral("Package info: ") + kCrLf + section("$Package") + kCrLf;
-    t += kCrLf + QStringLiteral("Patch history: ") + kCrLf + section("$Patch History") + kCrLf;
-    t += kCrLf + QStringLiteral("Accvel:") + kCrLf;
+        t += lblabout_(i)->text() + kAboutCrLf;
+    t += kAboutCrLf + QStringLiteral("Version: ") + section("$version") + kAboutCrLf;
+    t += kAboutCrLf + QStringLiteral("Package info: ") + kAboutCrLf + section("$Package") + kAboutCrLf;
+    t += kAboutCrLf + QStringLiteral("Patch history: ") + kAboutCrLf + section("$Patch History") + kAboutCrLf;
+    t += kAboutCrLf + QStringLiteral("Accvel:") + kAboutCrLf;
     return t + text::AccvelTable(strAccvelList_.mid(1));
 }
 
 void frmAbout::cmdVersionCopy_Click()
 {
-    errortrap::TraceFrame frame(kForm, QStringLiteral("Sub cmdVersionCopy_Click"), QStringLiteral("()"));
+    errortrap::TraceFrame frame(kAboutForm, QStringLiteral("Sub cmdVersionCopy_Click"), QStringLiteral("()"));
     if (!frame.Do(1, [this] {
             QClipboard* clipboard = QGuiApplication::clipboard();
             clipboard->clear();
@@ -1004,7 +990,7 @@ void frmAbout::SaveVersionInfoAs(const QString& strVersionText)
     if (path.isEmpty())
         return;
     QString error;
-    if (!rt::AtomicWriteFile(rt::NativePath(path), rt::ToCp1252(strVersionText + kCrLf), &error)) {
+    if (!rt::AtomicWriteFile(rt::NativePath(path), rt::ToCp1252(strVersionText + kAboutCrLf), &error)) {
         shell::MsgBox(QStringLiteral("The version information could not be saved to ") + path + QStringLiteral(": ")
                           + error,
                       shell::OKOnly, QStringLiteral("Save Version Info"));

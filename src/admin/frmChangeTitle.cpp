@@ -23,16 +23,16 @@ namespace admin {
 
 namespace {
 
-const QString kForm = QStringLiteral("frmChangeTitle");
-constexpr int kFileColumn = 7;
+const QString kChangeTitleForm = QStringLiteral("frmChangeTitle");
+constexpr int kChangeTitleFileColumn = 7;
 constexpr int kTitleColumn = 11;
 constexpr int kTitleWidth = 30;
 
-controls::ZRVDataGrid* Grid() { return ReportDialogGrid(); }
+controls::ZRVDataGrid* ChangeTitleGrid() { return ReportDialogGrid(); }
 
-bool Allowed() { return ReportDialogHooks().TitleAllowed && ReportDialogHooks().TitleAllowed(); }
+bool ChangeTitleAllowed() { return ReportDialogHooks().TitleAllowed && ReportDialogHooks().TitleAllowed(); }
 
-int DataRow(const controls::ZRVDataGrid* grid) { return ReportDialogDataRow(grid); }
+int ChangeTitleDataRow(const controls::ZRVDataGrid* grid) { return ReportDialogDataRow(grid); }
 
 void Retitle(std::vector<hostlink::typPrintFileEntry>& records, const QByteArray& number, const QByteArray& title)
 {
@@ -98,7 +98,7 @@ frmChangeTitle::frmChangeTitle(QWidget* parent) : controls::Form(QStringLiteral(
 
 bool frmChangeTitle::Open()
 {
-    if (!DataRow(Grid()) || !Allowed())
+    if (!ChangeTitleDataRow(ChangeTitleGrid()) || !ChangeTitleAllowed())
         return false;
     auto* dialog = new frmChangeTitle();
     dialog->Show(true);
@@ -107,7 +107,7 @@ bool frmChangeTitle::Open()
 
 void frmChangeTitle::Form_Load()
 {
-    errortrap::TraceFrame frame(kForm, QStringLiteral("Sub Form_Load"), QStringLiteral("()"));
+    errortrap::TraceFrame frame(kChangeTitleForm, QStringLiteral("Sub Form_Load"), QStringLiteral("()"));
     frame.Do(1, [&] {
         if (const QScreen* screen = QGuiApplication::primaryScreen()) {
             const QRect area = screen->geometry();
@@ -115,11 +115,11 @@ void frmChangeTitle::Form_Load()
         }
     });
     frame.Do(2, [&] {
-        const controls::ZRVDataGrid* grid = Grid();
-        const int row = DataRow(grid);
+        const controls::ZRVDataGrid* grid = ChangeTitleGrid();
+        const int row = ChangeTitleDataRow(grid);
         if (!row)
             return;
-        fileNumber_ = grid->CellValue(row, kFileColumn);
+        fileNumber_ = grid->CellValue(row, kChangeTitleFileColumn);
         SetCaption(QStringLiteral("Change Report Title - File #O") + rt::FromCp1252(fileNumber_));
         txtTitle_->setText(grid->CellText(row, kTitleColumn));
     });
@@ -127,7 +127,7 @@ void frmChangeTitle::Form_Load()
 
 void frmChangeTitle::qcbOption_Click(int Index)
 {
-    errortrap::TraceFrame frame(kForm, QStringLiteral("Sub qcbOption_Click"),
+    errortrap::TraceFrame frame(kChangeTitleForm, QStringLiteral("Sub qcbOption_Click"),
                                 QStringLiteral("(Index=") + QString::number(Index) + QStringLiteral(")"));
     if (Index == 1)
         frame.Do(1, [&] { Update(); });
@@ -140,12 +140,12 @@ void frmChangeTitle::Update()
     if (util::Util().gbooClosing)
         return;
     // The right may have been taken away while the dialog was open.
-    if (!Allowed()) {
+    if (!ChangeTitleAllowed()) {
         util::Add_status(1, QStringLiteral("frmChangeTitle: title changes are not allowed; nothing sent"));
         return;
     }
-    controls::ZRVDataGrid* grid = Grid();
-    const int row = DataRow(grid);
+    controls::ZRVDataGrid* grid = ChangeTitleGrid();
+    const int row = ChangeTitleDataRow(grid);
     if (!row)
         return;
     const QString text = txtTitle_->text();

@@ -44,21 +44,11 @@ using controls::TwipsToPixels;
 
 namespace {
 
-const QString kForm = QStringLiteral("frmChangeUser");
+const QString kChangeUserForm = QStringLiteral("frmChangeUser");
 const QString kNoFiles = QStringLiteral("No print files or error retrieving print files");
 // Used when the session gives no connection wait time.
 constexpr int64_t kDefaultWaitSeconds = 60;
 constexpr int kWatchIntervalMs = 250;
-
-// A step of the list procedures that fails is skipped; they report nothing.
-template <class Body>
-void Quietly(Body&& body)
-{
-    try {
-        body();
-    } catch (const rt::RuntimeError&) {
-    }
-}
 
 QString Text(const QByteArray& bytes) { return rt::FromCp1252(bytes); }
 
@@ -326,7 +316,7 @@ void frmChangeUser::AddTVNUser(const QByteArray& serverUser)
     const RecordIndex& r = Records();
     const QVector<int> numbers = r.byServer.value(rt::Trim(Text(serverUser)));
     for (int n : numbers)
-        Quietly([&] {
+        rt::Quietly([&] {
             lstTVNUser_->AddItem(r.users[size_t(n)], n);
             lstTVNUserDesc_->AddItem(r.descs[size_t(n)], n);
         });
@@ -340,20 +330,20 @@ void frmChangeUser::ResetTVNListSelection(const QString& /*caller*/)
     if (booInResetTVNListSelection)
         return;
     booInResetTVNListSelection = true;
-    Quietly([&] {
+    rt::Quietly([&] {
         for (int i = 0; i < lstTVNUser_->ListCount(); ++i) {
-            Quietly([&] { lstTVNUser_->SetSelected(i, false); });
-            Quietly([&] { lstTVNUserDesc_->SetSelected(i, false); });
+            rt::Quietly([&] { lstTVNUser_->SetSelected(i, false); });
+            rt::Quietly([&] { lstTVNUserDesc_->SetSelected(i, false); });
         }
     });
-    Quietly([&] {
+    rt::Quietly([&] {
         const RecordIndex& r = Records();
         const ListIndex& x = Lists();
         for (int s = 0; s < lstServerUser_->ListCount(); ++s) {
             if (!lstServerUser_->Selected(s))
                 continue;
             for (int d : r.byServer.value(rt::Trim(lstServerUser_->List(s))))
-                Quietly([&] {
+                rt::Quietly([&] {
                     const auto found = x.tvnByText.constFind(rt::Trim(r.users[size_t(d)]));
                     if (found == x.tvnByText.constEnd() || found->isEmpty())
                         return;
@@ -379,7 +369,7 @@ void frmChangeUser::ResetListSelection(int item)
     if (booInResetListSelection)
         return;
     booInResetListSelection = true;
-    Quietly([&] {
+    rt::Quietly([&] {
         const RecordIndex& r = Records();
         const ListIndex& x = Lists();
         const QString id = rt::Trim(lstTVNUser_->List(item));
@@ -388,7 +378,7 @@ void frmChangeUser::ResetListSelection(int item)
         if (first == r.firstByUser.constEnd())
             return;
         // Its server user takes its state.
-        Quietly([&] {
+        rt::Quietly([&] {
             const auto server = x.serverFirst.constFind(rt::Trim(r.serverUsers[size_t(*first)]));
             if (server != x.serverFirst.constEnd())
                 lstServerUser_->SetSelected(*server, state);
@@ -416,7 +406,7 @@ void frmChangeUser::ResetListSelection(int item)
             }
             std::sort(items.begin(), items.end());
             for (int j : items)
-                Quietly([&] {
+                rt::Quietly([&] {
                     lstTVNUser_->SetSelected(j, state);
                     const auto desc = x.descByData.constFind(lstTVNUser_->ItemData(j));
                     if (desc == x.descByData.constEnd())
@@ -442,7 +432,7 @@ void frmChangeUser::lstTVNUser_Click()
     if (Admin().gbooUserListUpdating || booInListClick)
         return;
     booInListClick = true;
-    Quietly([&] {
+    rt::Quietly([&] {
         const int k = lstTVNUser_->ListIndex();
         if (k < 0)
             return;
@@ -463,7 +453,7 @@ void frmChangeUser::lstTVNUserDesc_Click()
     if (Admin().gbooUserListUpdating || booInListClick)
         return;
     booInListClick = true;
-    Quietly([&] {
+    rt::Quietly([&] {
         const int k = lstTVNUserDesc_->ListIndex();
         if (k < 0)
             return;
@@ -481,7 +471,7 @@ void frmChangeUser::lstTVNUserDesc_Click()
 
 void frmChangeUser::SetAllServerUsers(const QString& procedure, bool selected)
 {
-    errortrap::TraceFrame frame(kForm, QStringLiteral("Sub ") + procedure, QStringLiteral("()"));
+    errortrap::TraceFrame frame(kChangeUserForm, QStringLiteral("Sub ") + procedure, QStringLiteral("()"));
     Admin().gbooUserListUpdating = true;
     const bool goOn = frame.Do(1, [&] {
         for (int i = 0; i < lstServerUser_->ListCount(); ++i)
@@ -499,7 +489,7 @@ void frmChangeUser::SelectNone() { SetAllServerUsers(QStringLiteral("SelectNone"
 
 void frmChangeUser::SelectME()
 {
-    errortrap::TraceFrame frame(kForm, QStringLiteral("Sub SelectME"), QStringLiteral("()"));
+    errortrap::TraceFrame frame(kChangeUserForm, QStringLiteral("Sub SelectME"), QStringLiteral("()"));
     // The users reply lists 8-character slots with their blanks, other roads trimmed names:
     // both sides are compared without trailing blanks, so the own user is found either way.
     QString own;
@@ -523,7 +513,7 @@ void frmChangeUser::SelectME()
 
 void frmChangeUser::GetUsers()
 {
-    errortrap::TraceFrame frame(kForm, QStringLiteral("Sub GetUsers"), QStringLiteral("()"));
+    errortrap::TraceFrame frame(kChangeUserForm, QStringLiteral("Sub GetUsers"), QStringLiteral("()"));
     hostlink::FeedbackPort& feedback = hostlink::Feedback();
     // An answer of the error window that leaves ends the command at that step.
     if (!frame.Do(1, [] {
@@ -593,16 +583,16 @@ void frmChangeUser::WatchTick()
 void frmChangeUser::RequestFailed(const QString& why)
 {
     watch_.stop();
-    Quietly([&] { util::Add_status(1, why); });
-    Quietly([] { hostlink::Feedback().SetSplash(QStringLiteral("Skarnel - Done receiving Print files..."), -1); });
-    Quietly([] { hostlink::Feedback().EnableAllForms(true); });
-    Quietly([] { hostlink::Feedback().SetBusyPointer(false); });
-    Quietly([] { hostlink::MainWindow().SetLabel1(kNoFiles); });
+    rt::Quietly([&] { util::Add_status(1, why); });
+    rt::Quietly([] { hostlink::Feedback().SetSplash(QStringLiteral("Skarnel - Done receiving Print files..."), -1); });
+    rt::Quietly([] { hostlink::Feedback().EnableAllForms(true); });
+    rt::Quietly([] { hostlink::Feedback().SetBusyPointer(false); });
+    rt::Quietly([] { hostlink::MainWindow().SetLabel1(kNoFiles); });
 }
 
 void frmChangeUser::Form_Load()
 {
-    errortrap::TraceFrame frame(kForm, QStringLiteral("Sub Form_Load"), QStringLiteral("()"));
+    errortrap::TraceFrame frame(kChangeUserForm, QStringLiteral("Sub Form_Load"), QStringLiteral("()"));
     if (!frame.Do(1, [&] {
             if (const QScreen* screen = QGuiApplication::primaryScreen()) {
                 const QRect area = screen->geometry();
@@ -618,7 +608,7 @@ void frmChangeUser::InitializeIcons()
     if (booInInitializeIcons)
         return;
     booInInitializeIcons = true;
-    errortrap::TraceFrame frame(kForm, QStringLiteral("Sub InitializeIcons"), QStringLiteral("()"));
+    errortrap::TraceFrame frame(kChangeUserForm, QStringLiteral("Sub InitializeIcons"), QStringLiteral("()"));
     const bool goOn =
         frame.Do(1, [&] { setWindowIcon(resources::GetIcon(QString::fromLatin1(resources::kProgramIconName), 16, 16)); });
     // A picture the resources cannot give leaves its button without.
@@ -633,7 +623,7 @@ void frmChangeUser::InitializeIcons()
 
 void frmChangeUser::Form_Unload(int& Cancel)
 {
-    errortrap::TraceFrame frame(kForm, QStringLiteral("Sub Form_Unload"),
+    errortrap::TraceFrame frame(kChangeUserForm, QStringLiteral("Sub Form_Unload"),
                                 QStringLiteral("(Cancel=") + QString::number(Cancel) + QStringLiteral(")"));
     // The lists are the program's user store: while the main window shows, only hide.
     frame.Do(1, [&] {
@@ -681,7 +671,7 @@ bool frmChangeUser::event(QEvent* event)
 
 void frmChangeUser::tbrUser_ButtonClick(int index)
 {
-    errortrap::TraceFrame frame(kForm, QStringLiteral("Sub tbrUser_ButtonClick"), QStringLiteral("(Button=Button)"));
+    errortrap::TraceFrame frame(kChangeUserForm, QStringLiteral("Sub tbrUser_ButtonClick"), QStringLiteral("(Button=Button)"));
     frame.Do(1, [&] {
         switch (index) {
         case 1:
@@ -707,31 +697,31 @@ void frmChangeUser::tbrUser_ButtonClick(int index)
 
 void frmChangeUser::qcbOption_Click()
 {
-    errortrap::TraceFrame frame(kForm, QStringLiteral("Sub qcbOption_Click"), QStringLiteral("()"));
+    errortrap::TraceFrame frame(kChangeUserForm, QStringLiteral("Sub qcbOption_Click"), QStringLiteral("()"));
     frame.Do(1, [&] { GetUsers(); });
 }
 
 void frmChangeUser::mnuCancel_Click()
 {
-    errortrap::TraceFrame frame(kForm, QStringLiteral("Sub mnuCancel_Click"), QStringLiteral("()"));
+    errortrap::TraceFrame frame(kChangeUserForm, QStringLiteral("Sub mnuCancel_Click"), QStringLiteral("()"));
     frame.Do(1, [&] { Hide(); });
 }
 
 void frmChangeUser::mnuGet_Click()
 {
-    errortrap::TraceFrame frame(kForm, QStringLiteral("Sub mnuGet_Click"), QStringLiteral("()"));
+    errortrap::TraceFrame frame(kChangeUserForm, QStringLiteral("Sub mnuGet_Click"), QStringLiteral("()"));
     frame.Do(1, [&] { GetUsers(); });
 }
 
 void frmChangeUser::mnuSelectAll_Click()
 {
-    errortrap::TraceFrame frame(kForm, QStringLiteral("Sub mnuSelectAll_Click"), QStringLiteral("()"));
+    errortrap::TraceFrame frame(kChangeUserForm, QStringLiteral("Sub mnuSelectAll_Click"), QStringLiteral("()"));
     frame.Do(1, [&] { Selectall(); });
 }
 
 void frmChangeUser::mnuSelectNone_Click()
 {
-    errortrap::TraceFrame frame(kForm, QStringLiteral("Sub mnuSelectNone_Click"), QStringLiteral("()"));
+    errortrap::TraceFrame frame(kChangeUserForm, QStringLiteral("Sub mnuSelectNone_Click"), QStringLiteral("()"));
     frame.Do(1, [&] { SelectNone(); });
 }
 

@@ -40,15 +40,6 @@ constexpr int kParmsWidth = 70;
 // Slot starts within a 78-character entry: names of 8 characters, each followed by its mark.
 constexpr int kSlotStarts[] = {9, 18, 27, 36, 45, 54};
 
-template <class Step>
-void Skip(Step&& step)
-{
-    try {
-        step();
-    } catch (const rt::RuntimeError&) {
-    }
-}
-
 AccvelSource& Source()
 {
     static AccvelSource source;
@@ -162,22 +153,22 @@ bool InitServerUserAccess()
     const QString except2 = QStringLiteral("NOFORM2");
     const QString except3 = QStringLiteral("NOFORM3");
     const QString except4 = QStringLiteral("NOFORM4");
-    Skip([&] { ui::EnableAllFormsExcept(false, except1, except2, except3, except4); });
-    Skip([] { controls::SetScreenMousePointer(controls::MousePointer::Hourglass); });
+    rt::Quietly([&] { ui::EnableAllFormsExcept(false, except1, except2, except3, except4); });
+    rt::Quietly([] { controls::SetScreenMousePointer(controls::MousePointer::Hourglass); });
 
     bool result = false;
     bool found = false;
     bool listSeen = false;
     bool failed = true;
     std::shared_ptr<kernel::ZRVCollection> reply;
-    Skip([&] { reply = FetchEntries(failed); });
+    rt::Quietly([&] { reply = FetchEntries(failed); });
 
     hostlink::HostLinkState& g = hostlink::HostLink();
     g.gServerUserAccessEntries.assign(1, QByteArray());
     // A fetch that failed says nothing about the user's entries: refused, not "none found".
     if (reply && !failed) {
         for (const kernel::ZRVCollection::Entry& item : *reply) {
-            Skip([&] {
+            rt::Quietly([&] {
                 auto record = item.IsText() ? nullptr : std::dynamic_pointer_cast<rqm::Record>(item.Object());
                 if (!record || !record->Has(rqm::names::kAccvelProgram))
                     return;
@@ -214,8 +205,8 @@ bool InitServerUserAccess()
         }
     }
     reply.reset();
-    Skip([&] { ui::EnableAllFormsExcept(true, except1, except2, except3, except4); });
-    Skip([] { controls::SetScreenMousePointer(controls::MousePointer::Default); });
+    rt::Quietly([&] { ui::EnableAllFormsExcept(true, except1, except2, except3, except4); });
+    rt::Quietly([] { controls::SetScreenMousePointer(controls::MousePointer::Default); });
     return result;
 }
 

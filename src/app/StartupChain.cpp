@@ -51,10 +51,8 @@ namespace modMain {
 
 namespace {
 
-const QString kFile = QStringLiteral("modMain");
+const QString kStartupChainFile = QStringLiteral("modMain");
 const QByteArray kUserList = QByteArrayLiteral("D_USER1");
-
-bool Closing() { return util::Util().gbooClosing; }
 
 settings::MFProxy* Proxy() { return settings::Settings().gMFProxy.get(); }
 
@@ -212,9 +210,9 @@ void PreferenceNote()
 // The first settings arrival: true when it ran to its end.
 bool FirstSettingsRun()
 {
-    errortrap::TraceFrame frame(kFile, QStringLiteral("Sub DoneGettingSettings"), QStringLiteral("()"));
+    errortrap::TraceFrame frame(kStartupChainFile, QStringLiteral("Sub DoneGettingSettings"), QStringLiteral("()"));
     frame.Filter(364, errortrap::ErrorFilter::ClearAndLeave);
-    if (Closing())
+    if (util::Closing())
         return false;
     app::StartupGlobals& s = app::State();
     hostlink::HostLinkState& g = hostlink::HostLink();
@@ -227,7 +225,7 @@ bool FirstSettingsRun()
     });
     // The look-back box and the progress window let events run: a shutdown begun meanwhile
     // has released the link and the session, and no connection is made for it.
-    if (Closing())
+    if (util::Closing())
         return false;
     if (!hostlink::gSocketPVRT || !session::gZRVClass) {
         CloseDown();
@@ -244,7 +242,7 @@ bool FirstSettingsRun()
     while (!g.gbooServerReady) {
         rt::PumpBriefly(50);
         // Something closed the program meanwhile (a socket error, the session's end).
-        if (Closing())
+        if (util::Closing())
             return false;
         if (!hostlink::gSocketPVRT || !session::gZRVClass) {
             CloseDown();
@@ -261,7 +259,7 @@ bool FirstSettingsRun()
     MarkStartup("ready");
     bool mismatch = false;
     frame.Do(150, [&] { mismatch = hostlink::ServerVersionMismatch(); });
-    if (Closing())
+    if (util::Closing())
         return false;
     if (mismatch) {
         shell::MsgBox(QString::fromLatin1(kBadVersionText), shell::Critical | shell::OKOnly,
@@ -281,7 +279,7 @@ bool FirstSettingsRun()
         }
         util::Add_status(0, QStringLiteral("Current Version Date:") + s.gstrVersionDate);
     });
-    if (Closing())
+    if (util::Closing())
         return false;
     if (!hostlink::gSocketPVRT) {
         CloseDown();
@@ -291,7 +289,7 @@ bool FirstSettingsRun()
     if (!frame.Do(180, [] { app::mainwindow::LoadHidden(); }))
         return false;
     // The main window's load ends the program when it finds no host link.
-    if (Closing())
+    if (util::Closing())
         return false;
     s.gJobFileSelection = 2;
     frame.Do(190, [] { SetTabSecurity(); });
@@ -343,12 +341,12 @@ void Splash(int16_t percent, const QString& caption, int16_t add, bool autoHide)
 
 void DoneGettingMF()
 {
-    errortrap::TraceFrame frame(kFile, QStringLiteral("Sub DoneGettingMF"), QStringLiteral("()"));
-    if (Closing())
+    errortrap::TraceFrame frame(kStartupChainFile, QStringLiteral("Sub DoneGettingMF"), QStringLiteral("()"));
+    if (util::Closing())
         return;
     app::StartupGlobals& s = app::State();
     frame.Do(100, [] { Splash(15, QStringLiteral("Skarnel - Process MasterFiles...")); });
-    if (Closing())
+    if (util::Closing())
         return;
 
     auto selection = std::make_shared<kernel::ZRVCollection>();
@@ -386,7 +384,7 @@ void DoneGettingMF()
         Splash(16, QStringLiteral("Skarnel - Send request for settings..."));
         util::Add_status(0, QStringLiteral("** RQM READY - Sending settings requests **"));
     });
-    if (Closing())
+    if (util::Closing())
         return;
     if (!frame.Do(140, [] {
             settings::MFProxy* proxy = Proxy();
@@ -403,18 +401,18 @@ void DoneGettingMF()
         }))
         return;
     frame.Do(150, [] {
-        if (!Closing())
+        if (!util::Closing())
             session::InitModuleSecurity(QStringLiteral("BRANTEL"), QStringLiteral("SKARNEL"));
     });
 }
 
 void ADDMFToMasterList(const QString& mstrListName, std::shared_ptr<kernel::ZRVCollection> mcolIncoming)
 {
-    errortrap::TraceFrame frame(kFile, QStringLiteral("Sub ADDMFToMasterList"), [&] {
+    errortrap::TraceFrame frame(kStartupChainFile, QStringLiteral("Sub ADDMFToMasterList"), [&] {
         return errortrap::TraceArgs().Value("mstrListName", mstrListName).Typed("mcolIncoming", "ZRVCollection").Text();
     });
     frame.Filter(424, errortrap::ErrorFilter::ClearAndLeave);
-    if (Closing())
+    if (util::Closing())
         return;
     app::StartupGlobals& s = app::State();
     if (!frame.Do(1, [&] {

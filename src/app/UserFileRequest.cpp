@@ -28,7 +28,7 @@ namespace modMain {
 
 namespace {
 
-const QString kFile = QStringLiteral("modMain");
+const QString kUserFileRequestFile = QStringLiteral("modMain");
 constexpr int kSlot = 8;
 constexpr int kMostSlots = 1000;
 
@@ -106,7 +106,7 @@ void SetLookBackDate()
 
 QByteArray ReturnUserList()
 {
-    errortrap::TraceFrame frame(kFile, QStringLiteral("Function ReturnUserList"), QStringLiteral("()"));
+    errortrap::TraceFrame frame(kUserFileRequestFile, QStringLiteral("Function ReturnUserList"), QStringLiteral("()"));
     hostlink::HostLinkState& g = hostlink::HostLink();
     QByteArray s;
     frame.Do(100, [&] {
@@ -137,7 +137,7 @@ QByteArray ReturnUserList()
             for (qsizetype at = 0; at < s.size(); at += kSlot)
                 pieces.push_back(s.mid(at, kSlot));
             if (pieces.size() > size_t(kMostSlots))
-                throw rt::RuntimeError(9, kFile, QStringLiteral("More than 1000 users in the user list"));
+                throw rt::RuntimeError(9, kUserFileRequestFile, QStringLiteral("More than 1000 users in the user list"));
             for (size_t i = 0; i + 1 < pieces.size(); ++i)
                 for (size_t j = i + 1; j < pieces.size(); ++j)
                     if (rt::LCase(pieces[i]) > rt::LCase(pieces[j]))
@@ -158,7 +158,7 @@ QByteArray ReturnUserList()
 
 void SetUser()
 {
-    errortrap::TraceFrame frame(kFile, QStringLiteral("Sub SetUser"), QStringLiteral("()"));
+    errortrap::TraceFrame frame(kUserFileRequestFile, QStringLiteral("Sub SetUser"), QStringLiteral("()"));
     frame.Do(100, [] { hostlink::Feedback().EnableAllForms(false); });
     frame.Do(110, [] { hostlink::Feedback().SetSplash(QStringLiteral("Skarnel - Request users files..."), 38); });
     frame.Do(120, [] {

@@ -49,6 +49,8 @@ namespace app {
 
 namespace {
 
+using controls::PlaceTwips;
+
 const QString kForm = QStringLiteral("frmMain");
 
 // The window as designed, in twips.
@@ -68,11 +70,6 @@ constexpr int kTabsGap = 60;
 int Px(double twips) { return controls::TwipsToPixels(static_cast<int>(std::lround(twips))); }
 int Tw(int pixels) { return controls::PixelsToTwips(pixels); }
 
-void PlaceTwips(QWidget* w, int left, int top, int width, int height)
-{
-    w->setGeometry(Px(left), Px(top), Px(width), Px(height));
-}
-
 // A width or height below 0 is refused, as the controls always refused one; the caller's
 // next step runs all the same.
 void SetWidthTwips(QWidget* w, double width)
@@ -90,16 +87,6 @@ void SetHeightTwips(QWidget* w, double height)
 int WidthTwips(const QWidget* w) { return Tw(w->width()); }
 int HeightTwips(const QWidget* w) { return Tw(w->height()); }
 int TopTwips(const QWidget* w) { return Tw(w->y()); }
-
-// A layout step that fails is passed over and the next one runs.
-template <class Step>
-void Skip(Step&& step)
-{
-    try {
-        step();
-    } catch (const rt::RuntimeError&) {
-    }
-}
 
 struct Item {
     const char* caption;     // "-" makes a separator
@@ -696,7 +683,7 @@ void frmMain::Form_Resize()
     errortrap::TraceFrame frame(kForm, QStringLiteral("Sub Form_Resize"), QStringLiteral("()"));
     const MainWindowGlobals& g = State();
 
-    Skip([&] {
+    rt::Quietly([&] {
         if (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen))
             return;
         if (TwipsWidth() < kNormalMinWidth)
@@ -704,11 +691,11 @@ void frmMain::Form_Resize()
         if (TwipsHeight() < kNormalMinHeight)
             MoveTwips(TwipsLeft(), TwipsTop(), TwipsWidth(), kNormalMinHeight);
     });
-    Skip([&] {
+    rt::Quietly([&] {
         if (TwipsWidth() - g.gsngFormWidthMargin > 0)
             SetWidthTwips(SSTabItems_, TwipsWidth() - g.gsngFormWidthMargin);
     });
-    Skip([&] {
+    rt::Quietly([&] {
         if (TwipsHeight() - g.gsngFormHeightMargin > 0)
             // The height here is the inside of the window: besides the bars above the tabs
             // only the menu bar and the information bar take room, no title bar or borders.
@@ -716,15 +703,15 @@ void frmMain::Form_Resize()
                                             HeightTwips(tbmain_) - HeightTwips(menuBar_) -
                                             HeightTwips(sbrMain_(1)) - kTabsGap);
     });
-    Skip([&] { ui::EnforceFormSizeLimits(this, 6000, 4500, 0, 0, -1, -1, -1, -1); });
+    rt::Quietly([&] { ui::EnforceFormSizeLimits(this, 6000, 4500, 0, 0, -1, -1, -1, -1); });
 
     const double W = WidthTwips(SSTabItems_) - g.gsngTabWidthMargin;
     const double H = HeightTwips(SSTabItems_) - g.gsngTabHeightMargin;
     QWidget* bar = sbrMain_(0);
-    Skip([&] { SetWidthTwips(qdegItems_(0), W - WidthTwips(trvMenu_) - 20); });
-    Skip([&] { SetWidthTwips(frmAll_(0), W); });
-    Skip([&] { SSTabItems_->move(SSTabItems_->x(), Px(TopTwips(bar) + HeightTwips(bar))); });
-    Skip([&] {
+    rt::Quietly([&] { SetWidthTwips(qdegItems_(0), W - WidthTwips(trvMenu_) - 20); });
+    rt::Quietly([&] { SetWidthTwips(frmAll_(0), W); });
+    rt::Quietly([&] { SSTabItems_->move(SSTabItems_->x(), Px(TopTwips(bar) + HeightTwips(bar))); });
+    rt::Quietly([&] {
         if (H - HeightTwips(bar) < 100) {
             SetHeightTwips(qdegItems_(0), 100);
             SetHeightTwips(trvMenu_, 100);
@@ -735,38 +722,38 @@ void frmMain::Form_Resize()
             SetHeightTwips(trvMenu_, H);
         }
     });
-    Skip([&] { SetWidthTwips(qdegItems_(1), W - 150); });
-    Skip([&] { SetWidthTwips(frmAll_(1), W + 50); });
-    Skip([&] { SetHeightTwips(qdegItems_(1), H - 875); });
-    Skip([&] { SetHeightTwips(frmAll_(1), H + 60); });
-    Skip([&] {
+    rt::Quietly([&] { SetWidthTwips(qdegItems_(1), W - 150); });
+    rt::Quietly([&] { SetWidthTwips(frmAll_(1), W + 50); });
+    rt::Quietly([&] { SetHeightTwips(qdegItems_(1), H - 875); });
+    rt::Quietly([&] { SetHeightTwips(frmAll_(1), H + 60); });
+    rt::Quietly([&] {
         SetWidthTwips(frmAll_(2), W);
         SetHeightTwips(frmAll_(2), H);
     });
-    Skip([&] {
+    rt::Quietly([&] {
         for (int i = 2; i <= 3; ++i) {
             SetWidthTwips(qdegItems_(i), W - 3);
             SetHeightTwips(qdegItems_(i), H - 670);
         }
     });
-    Skip([&] {
+    rt::Quietly([&] {
         SetWidthTwips(frmAll_(3), W);
         SetHeightTwips(frmAll_(3), H);
     });
-    Skip([&] {
+    rt::Quietly([&] {
         SetWidthTwips(txtHistory_, W - 3);
         SetHeightTwips(txtHistory_, H - 100);
     });
-    Skip([&] {
+    rt::Quietly([&] {
         SetWidthTwips(rtbResults_, W - 3);
         SetHeightTwips(rtbResults_, H - 1030);
     });
-    Skip([&] {
+    rt::Quietly([&] {
         SetWidthTwips(frmAll_(4), W);
         SetHeightTwips(frmAll_(4), H + 45);
     });
 
-    Skip([&] {
+    rt::Quietly([&] {
         QString program = QStringLiteral("Skarnel");
         QString district = QStringLiteral("!DISTRICTNAME!");
         QString suite = QStringLiteral("!ZRV/VORDA!");

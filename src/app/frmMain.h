@@ -410,4 +410,7 @@ private:
     std::shared_ptr<ToolbarPictures> pictures_;
 };
 
+// The text in a column of the grid's active row; empty outside its data rows and columns.
+QString CurrentCell(const controls::ZRVDataGrid* grid, int column);
+
 }  // namespace app

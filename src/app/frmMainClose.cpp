@@ -56,7 +56,7 @@ void Skip(Step&& step)
 }
 
 // A value in the form its row is written in.
-QueuedRow Number(const cat::Row& row, int32_t value)
+QueuedRow QueuedNumber(const cat::Row& row, int32_t value)
 {
     switch (row.form) {
     case cat::Form::CheckMark: return {&row, cat::WriteCheck(value != 0)};
@@ -75,7 +75,7 @@ QueuedRow Text(const cat::Row& row, const QString& value)
     return {&row, rt::ToCp1252(value)};
 }
 
-QueuedRow Check(const cat::Row& row, const QAction* item) { return Number(row, item->isChecked() ? -1 : 0); }
+QueuedRow Check(const cat::Row& row, const QAction* item) { return QueuedNumber(row, item->isChecked() ? -1 : 0); }
 
 bool NormalState(const QWidget* w)
 {
@@ -90,39 +90,39 @@ std::vector<QueuedRow> RowsToSave(const frmMain& w)
     const hostlink::HostLinkState& h = hostlink::HostLink();
     std::vector<QueuedRow> rows;
     if (NormalState(&w)) {
-        rows.push_back(Number(cat::kFrmMainTop, w.TwipsTop()));
-        rows.push_back(Number(cat::kFrmMainLeft, w.TwipsLeft()));
-        rows.push_back(Number(cat::kFrmMainWidth, w.TwipsWidth()));
-        rows.push_back(Number(cat::kFrmMainHeight, w.TwipsHeight()));
+        rows.push_back(QueuedNumber(cat::kFrmMainTop, w.TwipsTop()));
+        rows.push_back(QueuedNumber(cat::kFrmMainLeft, w.TwipsLeft()));
+        rows.push_back(QueuedNumber(cat::kFrmMainWidth, w.TwipsWidth()));
+        rows.push_back(QueuedNumber(cat::kFrmMainHeight, w.TwipsHeight()));
     }
     const QueuedRow preferences[] = {
-        Number(cat::kUserPrintFileWidth, a.glngUserPrintFileWidth),
-        Number(cat::kSystemPrintFileWidth, a.glngSystemPrintFileWidth),
-        Number(cat::kSaveLocal, a.glngSaveLocal),
-        Number(cat::kDefaultSort, h.glngDefaultSort),
-        Number(cat::kASCDSC, h.glngASCDSC),
-        Number(cat::kAutoCreatePDF, h.glngAutoCreatePDF),
-        Number(cat::kPrintersLoadFast, a.glngPrintersLoadFast),
-        Number(cat::kLinkPrintStdlistUsers, a.glngLinkPrintStdlistUsers),
-        Number(cat::kRemoveOneBlankLineonMacro3, h.gRemoveOneBlankLineonMacro),
-        Number(cat::kUseNetExcelWord3, a.glngUseNetExcelWord),
-        Number(cat::kWordFontSize, a.glngWordFontSize),
-        Number(cat::kWordOrient, a.glngWordOrient),
+        QueuedNumber(cat::kUserPrintFileWidth, a.glngUserPrintFileWidth),
+        QueuedNumber(cat::kSystemPrintFileWidth, a.glngSystemPrintFileWidth),
+        QueuedNumber(cat::kSaveLocal, a.glngSaveLocal),
+        QueuedNumber(cat::kDefaultSort, h.glngDefaultSort),
+        QueuedNumber(cat::kASCDSC, h.glngASCDSC),
+        QueuedNumber(cat::kAutoCreatePDF, h.glngAutoCreatePDF),
+        QueuedNumber(cat::kPrintersLoadFast, a.glngPrintersLoadFast),
+        QueuedNumber(cat::kLinkPrintStdlistUsers, a.glngLinkPrintStdlistUsers),
+        QueuedNumber(cat::kRemoveOneBlankLineonMacro3, h.gRemoveOneBlankLineonMacro),
+        QueuedNumber(cat::kUseNetExcelWord3, a.glngUseNetExcelWord),
+        QueuedNumber(cat::kWordFontSize, a.glngWordFontSize),
+        QueuedNumber(cat::kWordOrient, a.glngWordOrient),
         Text(cat::kWordFontName, a.gstrWordFontName),
-        Number(cat::kOffsetLines, h.glngOffsetLines),
-        Number(cat::kNewFilesShowTop, h.gNewFilesShowTop),
-        Number(cat::kNewFilesPopUp, h.gNewFilesPopUp),
-        Number(cat::kUseLocalCopy, a.glngUseLocalCopy),
-        Number(cat::kDeleteAfterPrinting, a.glngDeleteAfterPrinting),
-        Number(cat::kCheckForFiles2, a.glngCheckForFiles),
+        QueuedNumber(cat::kOffsetLines, h.glngOffsetLines),
+        QueuedNumber(cat::kNewFilesShowTop, h.gNewFilesShowTop),
+        QueuedNumber(cat::kNewFilesPopUp, h.gNewFilesPopUp),
+        QueuedNumber(cat::kUseLocalCopy, a.glngUseLocalCopy),
+        QueuedNumber(cat::kDeleteAfterPrinting, a.glngDeleteAfterPrinting),
+        QueuedNumber(cat::kCheckForFiles2, a.glngCheckForFiles),
         Text(cat::kDefaultFontSize, a.strDefaultFontSize),
-        Number(cat::kPrintDateTimeStamp, a.glngPrintDateTimeStamp),
-        Number(cat::kMaxMonths3, h.glngMaxMonths),
+        QueuedNumber(cat::kPrintDateTimeStamp, a.glngPrintDateTimeStamp),
+        QueuedNumber(cat::kMaxMonths3, h.glngMaxMonths),
         Text(cat::kLoadUsers1, h.gstrLoadUsers),
         Text(cat::kLoadFiles1, h.gstrLoadFiles),
         Text(cat::kPreviewModeLimit, a.gstrPreviewModeLimit),
         Text(cat::kPreviewMode, a.gstrPreviewMode),
-        Number(cat::kOneDayOnly, a.glngOneDayOnly),
+        QueuedNumber(cat::kOneDayOnly, a.glngOneDayOnly),
         Text(cat::kPositionSearch, a.gstrPositionSearch),
         Text(cat::kPositionSearchLines, a.gstrPositionSearchLines),
         Check(cat::kMnuLines, w.mnuView(0)),

@@ -31,7 +31,7 @@ namespace app {
 
 namespace {
 
-const QString kForm = QStringLiteral("frmMain");
+const QString kMainCommandsForm = QStringLiteral("frmMain");
 
 // Holds a busy mark for as long as a command runs; every road out clears it, the error
 // handler's "leave" included.
@@ -52,15 +52,6 @@ errortrap::TraceFrame::ArgsRenderer IndexArgs(int Index)
 }
 
 // The text of the cell in the grid's current row; empty while no data row is current or
-// the grid has no such column.
-QString CurrentCell(const controls::ZRVDataGrid* grid, int column)
-{
-    const int row = grid->ActiveRow();
-    if (row < 1 || row >= grid->RowTotal() || column < 1 || column >= grid->ColumnTotal())
-        return {};
-    return grid->CellText(row, column);
-}
-
 // The local-copies tab shows the report-file copies (grid 2) while the File Type option is
 // on its first choice, else the job-listing copies (grid 3).
 int LocalCopiesGrid(const frmMain& w) { return w.ZRVOptionFileType()->Value() == 1 ? 2 : 3; }
@@ -118,9 +109,17 @@ void RunOption(frmMain& w, int Index)
 
 }  // namespace
 
+QString CurrentCell(const controls::ZRVDataGrid* grid, int column)
+{
+    const int row = grid->ActiveRow();
+    if (row < 1 || row >= grid->RowTotal() || column < 1 || column >= grid->ColumnTotal())
+        return {};
+    return grid->CellText(row, column);
+}
+
 void frmMain::mnuOptions_Click(int Index)
 {
-    errortrap::TraceFrame frame(kForm, QStringLiteral("Sub mnuOptions_Click"), IndexArgs(Index));
+    errortrap::TraceFrame frame(kMainCommandsForm, QStringLiteral("Sub mnuOptions_Click"), IndexArgs(Index));
     MainWindowGlobals& g = State();
     // A command chosen while another runs (its dialog, question or wait lets events in) is
     // dropped without a word.
@@ -132,7 +131,7 @@ void frmMain::mnuOptions_Click(int Index)
 
 void frmMain::mnuOptionAll_Click()
 {
-    errortrap::TraceFrame frame(kForm, QStringLiteral("Sub mnuOptionAll_Click"), QStringLiteral("()"));
+    errortrap::TraceFrame frame(kMainCommandsForm, QStringLiteral("Sub mnuOptionAll_Click"), QStringLiteral("()"));
     QAction* makeReady = mnuOptions(19);
     if (!frame.Do(1, [&] { makeReady->setEnabled(false); }))
         return;
@@ -161,7 +160,7 @@ void frmMain::mnuOptionAll_Click()
 
 void frmMain::mnuView_Click(int Index)
 {
-    errortrap::TraceFrame frame(kForm, QStringLiteral("Sub mnuView_Click"), IndexArgs(Index));
+    errortrap::TraceFrame frame(kMainCommandsForm, QStringLiteral("Sub mnuView_Click"), IndexArgs(Index));
     QTreeWidget* tree = trvMenu();
     QAction* item = mnuView(Index);
     frame.Do(1, [&] {
@@ -195,7 +194,7 @@ void frmMain::mnuView_Click(int Index)
 
 void frmMain::mnuPop_Click(int Index)
 {
-    errortrap::TraceFrame frame(kForm, QStringLiteral("Sub mnuPop_Click"), IndexArgs(Index));
+    errortrap::TraceFrame frame(kMainCommandsForm, QStringLiteral("Sub mnuPop_Click"), IndexArgs(Index));
     CommandSeams& s = Seams();
     switch (Index) {
     case 0: frame.Do(1, [&] { s.RetrievePrintFile(0, QString()); }); break;
@@ -242,14 +241,14 @@ void frmMain::mnuPop_Click(int Index)
 
 void frmMain::mnuPop2_Click(int Index)
 {
-    errortrap::TraceFrame frame(kForm, QStringLiteral("Sub mnuPop2_Click"), IndexArgs(Index));
+    errortrap::TraceFrame frame(kMainCommandsForm, QStringLiteral("Sub mnuPop2_Click"), IndexArgs(Index));
     if (Index == 0)
         frame.Do(1, [] { Seams().ClearUserPrintFilesFromTree(State().gstrPopUpNodeKey); });
 }
 
 void frmMain::mnuHelpAbout_Click()
 {
-    errortrap::TraceFrame frame(kForm, QStringLiteral("Sub mnuHelpAbout_Click"), QStringLiteral("()"));
+    errortrap::TraceFrame frame(kMainCommandsForm, QStringLiteral("Sub mnuHelpAbout_Click"), QStringLiteral("()"));
     frame.Do(1, [] {
         about::frmAbout& box = controls::FormInstance<about::frmAbout>();
         box.setWindowState(box.windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen));
@@ -269,26 +268,26 @@ void frmMain::LoadHelpLinks() { session::LoadHelpZRVMeta(mnuHelp()); }
 
 void frmMain::cmdRetrieve_Click()
 {
-    errortrap::TraceFrame frame(kForm, QStringLiteral("Sub cmdRetrieve_Click"), QStringLiteral("()"));
+    errortrap::TraceFrame frame(kMainCommandsForm, QStringLiteral("Sub cmdRetrieve_Click"), QStringLiteral("()"));
     frame.Do(1, [] { Seams().RetrievePrintFile(0, QString()); });
 }
 
 void frmMain::cmdDelete_Click()
 {
-    errortrap::TraceFrame frame(kForm, QStringLiteral("Sub cmdDelete_Click"), QStringLiteral("()"));
+    errortrap::TraceFrame frame(kMainCommandsForm, QStringLiteral("Sub cmdDelete_Click"), QStringLiteral("()"));
     Mark deleting(State().gbooDeleteInProgress);
     AskAndDelete(frame, QStringLiteral("Really delete selected print files?"), QStringLiteral("Delete file(s)"));
 }
 
 void frmMain::qcbPrint_Click()
 {
-    errortrap::TraceFrame frame(kForm, QStringLiteral("Sub qcbPrint_Click"), QStringLiteral("()"));
+    errortrap::TraceFrame frame(kMainCommandsForm, QStringLiteral("Sub qcbPrint_Click"), QStringLiteral("()"));
     frame.Do(1, [] { Seams().PrintPrintFile(); });
 }
 
 void frmMain::qcbGO_Click()
 {
-    errortrap::TraceFrame frame(kForm, QStringLiteral("Sub qcbGO_Click"), QStringLiteral("()"));
+    errortrap::TraceFrame frame(kMainCommandsForm, QStringLiteral("Sub qcbGO_Click"), QStringLiteral("()"));
     const int tab = CurrentTab(*this);
     int grid = -1;
     if (tab == 0 || tab == 1)

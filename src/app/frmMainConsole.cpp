@@ -39,9 +39,7 @@ namespace app {
 
 namespace {
 
-const QString kForm = QStringLiteral("frmMain");
-
-bool Closing() { return util::Util().gbooClosing; }
+const QString kMainConsoleForm = QStringLiteral("frmMain");
 
 // The command replies' view of the console. Like the window's other ports it outlives its
 // window: once the window is gone it does nothing.
@@ -99,7 +97,7 @@ void frmMain::InstallConsolePorts()
 void frmMain::cmdSpecial_Click()
 {
     // No arguments to trace: what is typed into the prompt never reaches a trace or a log.
-    errortrap::TraceFrame frame(kForm, QStringLiteral("Sub cmdSpecial_Click"), QStringLiteral("()"));
+    errortrap::TraceFrame frame(kMainConsoleForm, QStringLiteral("Sub cmdSpecial_Click"), QStringLiteral("()"));
     MainWindowGlobals& g = State();
     // Execute acts only while it is enabled, whatever started it.
     if (!cmdSpecial_->Enabled())
@@ -141,7 +139,7 @@ void frmMain::cmdSpecial_Click()
         if (!noPassword && !console::SamePassword(stored, admin::Admin().gstrEnteredPassword)) {
             if (!frame.Do(31, [&] { (new admin::frmPassword(this))->Show(true); }))
                 return;
-            if (controls::IsGone(self) || Closing())
+            if (controls::IsGone(self) || util::Closing())
                 return;
             if (console::SamePassword(stored, admin::Admin().gstrEnteredPassword)) {
                 g.lngWrongPasswords = 0;
@@ -178,7 +176,7 @@ void frmMain::cmdSpecial_Click()
             rtbResults_->clear();
         }))
         return;
-    if (!link() || Closing())
+    if (!link() || util::Closing())
         return;
     if (!frame.Do(60, [&] {
             if (hostlink::CSocketPVRT* l = link())
@@ -191,7 +189,7 @@ void frmMain::cmdSpecial_Click()
                                                      rt::FromCp1252(l->SocketMgr().Message()));
         }))
         return;
-    if (Closing())
+    if (util::Closing())
         return;
     frame.Do(80, [&] {
         if (hostlink::CSocketPVRT* l = link())
@@ -201,7 +199,7 @@ void frmMain::cmdSpecial_Click()
 
 void frmMain::qctcCommand_ItemSelected(int ItemIndex, bool UserGenerated)
 {
-    errortrap::TraceFrame frame(kForm, QStringLiteral("Sub qctcCommand_ItemSelected"), [&] {
+    errortrap::TraceFrame frame(kMainConsoleForm, QStringLiteral("Sub qctcCommand_ItemSelected"), [&] {
         return errortrap::TraceArgs().Value("ItemIndex", ItemIndex).Value("UserGenerated", UserGenerated).Text();
     });
     // A choice made from code changes nothing here.
@@ -222,7 +220,7 @@ void frmMain::qctcCommand_ItemSelected(int ItemIndex, bool UserGenerated)
 
 void frmMain::rtbResults_KeyUp(int KeyCode, int Shift)
 {
-    errortrap::TraceFrame frame(kForm, QStringLiteral("Sub rtbResults_KeyUp"), [&] {
+    errortrap::TraceFrame frame(kMainConsoleForm, QStringLiteral("Sub rtbResults_KeyUp"), [&] {
         return errortrap::TraceArgs().Value("KeyCode", KeyCode).Value("Shift", Shift).Text();
     });
     // Enter runs Execute whatever modifier is held, asking the same question as the button.
@@ -234,12 +232,12 @@ void frmMain::rtbResults_KeyUp(int KeyCode, int Shift)
 
 void frmMain::rtbResults_Change()
 {
-    errortrap::TraceFrame frame(kForm, QStringLiteral("Sub rtbResults_Change"), QStringLiteral("()"));
+    errortrap::TraceFrame frame(kMainConsoleForm, QStringLiteral("Sub rtbResults_Change"), QStringLiteral("()"));
 }
 
 void frmMain::rtbResults_DblClick()
 {
-    errortrap::TraceFrame frame(kForm, QStringLiteral("Sub rtbResults_DblClick"), QStringLiteral("()"));
+    errortrap::TraceFrame frame(kMainConsoleForm, QStringLiteral("Sub rtbResults_DblClick"), QStringLiteral("()"));
     // A test of the error report for support staff, offered only with the diagnostic log on.
     if (!util::Util().booLoggingOn)
         return;
@@ -258,7 +256,7 @@ void frmMain::rtbResults_DblClick()
     if (!frame.Do(3, [] { rt::Raise(11); }))
         return;
     frame.Do(4, [&] {
-        if (!controls::IsGone(self) && !Closing())
+        if (!controls::IsGone(self) && !util::Closing())
             show();
     });
 }

@@ -53,9 +53,7 @@ namespace {
 
 namespace cat = settings::catalogue;
 
-const QString kForm = QStringLiteral("frmMain");
-
-bool Closing() { return util::Util().gbooClosing; }
+const QString kMainLoadForm = QStringLiteral("frmMain");
 
 settings::MFProxy* Proxy() { return settings::Settings().gMFProxy.get(); }
 
@@ -110,7 +108,7 @@ void HookLocalCopyRemoval()
 
 void frmMain::Form_Load()
 {
-    errortrap::TraceFrame frame(kForm, QStringLiteral("Sub Form_Load"), QStringLiteral("()"));
+    errortrap::TraceFrame frame(kMainLoadForm, QStringLiteral("Sub Form_Load"), QStringLiteral("()"));
     frame.Filter(91, errortrap::ErrorFilter::ClearAndLeave)
         .Filter(310, errortrap::ErrorFilter::ClearAndLeave)
         .Filter(384, errortrap::ErrorFilter::ClearAndGoOn);
@@ -119,7 +117,7 @@ void frmMain::Form_Load()
     // The progress window lets events run: a shutdown begun meanwhile takes this window
     // away, and then the load has nothing left to do.
     QPointer<frmMain> self(this);
-    auto ended = [&] { return !controls::IsLoaded(self) || Closing(); };
+    auto ended = [&] { return !controls::IsLoaded(self) || util::Closing(); };
 
     // The host link's replies reach the window from its load on.
     InstallHostLinkPorts();
@@ -127,7 +125,7 @@ void frmMain::Form_Load()
     InstallHistoryBox(*this);
 
     g.lngFilterDueTime = -1;
-    if (Closing())
+    if (util::Closing())
         return;
 
     if (!frame.Do(20, [&] {

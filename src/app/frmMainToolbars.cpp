@@ -69,7 +69,7 @@ struct ToolbarPictures {
 
 namespace {
 
-const QString kForm = QStringLiteral("frmMain");
+const QString kMainToolbarsForm = QStringLiteral("frmMain");
 const QString kTabPicture = QStringLiteral("golightsmall");
 constexpr int32_t kPictureKind = 1;
 
@@ -85,18 +85,6 @@ private:
     bool& flag_;
 };
 
-bool Closing() { return util::Util().gbooClosing; }
-
-// A step whose failure does not stop the next one.
-template <class Step>
-void Skip(Step&& step)
-{
-    try {
-        step();
-    } catch (const rt::RuntimeError&) {
-    }
-}
-
 errortrap::TraceFrame::ArgsRenderer NumberArgs(const char* name, int value)
 {
     return [name, value] { return errortrap::TraceArgs().Value(name, value).Text(); };
@@ -106,15 +94,6 @@ void SetEnabled(QAction* action, bool enabled)
 {
     if (action)
         action->setEnabled(enabled);
-}
-
-// The text of column `column` in the grid's current data row; empty without one.
-QString CurrentCell(const controls::ZRVDataGrid* grid, int column)
-{
-    const int row = grid->ActiveRow();
-    if (row < 1 || row >= grid->RowTotal() || column < 1 || column >= grid->ColumnTotal())
-        return {};
-    return grid->CellText(row, column);
 }
 
 // The grid a tab shows: 0 and 1 their own, 2 the local copies of the kind chosen; none on
@@ -225,7 +204,7 @@ bool frmMain::CommandAllowed(MainCommand command) { return commands::RightAllowe
 
 void frmMain::UpdateMenuAndToolbars(int idxTab)
 {
-    errortrap::TraceFrame frame(kForm, QStringLiteral("Sub UpdateMenuAndToolbars"), NumberArgs("idxTab", idxTab));
+    errortrap::TraceFrame frame(kMainToolbarsForm, QStringLiteral("Sub UpdateMenuAndToolbars"), NumberArgs("idxTab", idxTab));
     commands::TabState tab;
     if (!frame.Do(1, [&] {
             tab.idxTab = idxTab;
@@ -255,7 +234,7 @@ void frmMain::UpdateMenuAndToolbars(int idxTab)
 
 void frmMain::tbMain_ButtonClick(int Button)
 {
-    errortrap::TraceFrame frame(kForm, QStringLiteral("Sub tbMain_ButtonClick"), NumberArgs("Button", Button));
+    errortrap::TraceFrame frame(kMainToolbarsForm, QStringLiteral("Sub tbMain_ButtonClick"), NumberArgs("Button", Button));
     MainWindowGlobals& g = State();
     // A click while this toolbar's command runs (its dialog or wait lets events in) is dropped.
     if (g.booMainToolbarBusy)
@@ -301,7 +280,7 @@ void frmMain::tbMain_ButtonClick(int Button)
 
 void frmMain::tbmain_MouseMove(int /*Button*/, int /*Shift*/, float x, float /*Y*/)
 {
-    errortrap::TraceFrame frame(kForm, QStringLiteral("Sub tbmain_MouseMove"), QStringLiteral("()"));
+    errortrap::TraceFrame frame(kMainToolbarsForm, QStringLiteral("Sub tbmain_MouseMove"), QStringLiteral("()"));
     int found = 0;
     if (!frame.Do(1, [&] {
             for (const auto& [i, action] : tbmainButtons_.Members()) {
@@ -330,7 +309,7 @@ void frmMain::tbmain_MouseMove(int /*Button*/, int /*Shift*/, float x, float /*Y
 
 void frmMain::tbView_ButtonClick(int Button)
 {
-    errortrap::TraceFrame frame(kForm, QStringLiteral("Sub tbView_ButtonClick"), NumberArgs("Button", Button));
+    errortrap::TraceFrame frame(kMainToolbarsForm, QStringLiteral("Sub tbView_ButtonClick"), NumberArgs("Button", Button));
     MainWindowGlobals& g = State();
     if (g.booViewToolbarBusy)
         return;
@@ -358,53 +337,53 @@ void frmMain::tbView_ButtonClick(int Button)
 
 void frmMain::TurnOffCoolButton(int& Index)
 {
-    errortrap::TraceFrame frame(kForm, QStringLiteral("Sub TurnOffCoolButton"), NumberArgs("Index", Index));
+    errortrap::TraceFrame frame(kMainToolbarsForm, QStringLiteral("Sub TurnOffCoolButton"), NumberArgs("Index", Index));
     // A number that names no slot turns no slot's buttons off.
     if (Index >= 1 && Index <= hostfiles::kViewSlotCount) {
-        Skip([&] { SetEnabled(tbmainButtons_(Index), false); });
-        Skip([&] { SetEnabled(tbViewButtons_(Index), false); });
+        rt::Quietly([&] { SetEnabled(tbmainButtons_(Index), false); });
+        rt::Quietly([&] { SetEnabled(tbViewButtons_(Index), false); });
     }
     // The slots themselves say which viewers are open; the buttons only show it.
     bool inUse = false;
     for (int slot = 1; slot <= hostfiles::kViewSlotCount; ++slot)
         inUse = inUse || !hostfiles::frmViewHold().IsFree(slot);
     if (inUse) {
-        Skip([&] { SetEnabled(tbmainButtons_(10), true); });
-        Skip([&] { tbViewButtons_(10)->setVisible(true); });
-        Skip([&] { SetEnabled(mnuOptions_(0), true); });
+        rt::Quietly([&] { SetEnabled(tbmainButtons_(10), true); });
+        rt::Quietly([&] { tbViewButtons_(10)->setVisible(true); });
+        rt::Quietly([&] { SetEnabled(mnuOptions_(0), true); });
         return;
     }
-    Skip([&] { SetEnabled(tbmainButtons_(10), false); });
-    Skip([&] { tbViewButtons_(10)->setVisible(false); });
-    Skip([&] { SetEnabled(mnuOptions_(0), false); });
+    rt::Quietly([&] { SetEnabled(tbmainButtons_(10), false); });
+    rt::Quietly([&] { tbViewButtons_(10)->setVisible(false); });
+    rt::Quietly([&] { SetEnabled(mnuOptions_(0), false); });
     for (int n = 1; n <= hostfiles::kViewSlotCount; ++n)
-        Skip([&] { tbViewButtons_(n)->setVisible(false); });
+        rt::Quietly([&] { tbViewButtons_(n)->setVisible(false); });
 }
 
 void frmMain::CloseAllFiles()
 {
-    errortrap::TraceFrame frame(kForm, QStringLiteral("Sub CloseAllFiles"), QStringLiteral("()"));
+    errortrap::TraceFrame frame(kMainToolbarsForm, QStringLiteral("Sub CloseAllFiles"), QStringLiteral("()"));
     QPointer<frmMain> self(this);
-    Skip([] { rt::DoEvents(); });
+    rt::Quietly([] { rt::DoEvents(); });
     // A shutdown reached meanwhile unloads this window and closes the views itself.
-    if (controls::IsGone(self) || Closing())
+    if (controls::IsGone(self) || util::Closing())
         return;
     for (int n = 1; n <= hostfiles::kViewSlotCount; ++n) {
         // Its own unload frees the slot and turns its buttons off through TurnOffCoolButton.
-        Skip([&] {
+        rt::Quietly([&] {
             if (hostfiles::ViewerWindow* viewer = hostfiles::frmViewHold().Viewer(n))
                 viewer->Window().Unload(controls::FormCode);
         });
-        Skip([&] { SetEnabled(tbmainButtons_(n), false); });
-        Skip([&] { SetEnabled(tbViewButtons_(n), false); });
+        rt::Quietly([&] { SetEnabled(tbmainButtons_(n), false); });
+        rt::Quietly([&] { SetEnabled(tbViewButtons_(n), false); });
     }
-    Skip([&] { SetEnabled(tbmainButtons_(10), false); });
-    Skip([&] { SetEnabled(mnuOptions_(0), false); });
+    rt::Quietly([&] { SetEnabled(tbmainButtons_(10), false); });
+    rt::Quietly([&] { SetEnabled(mnuOptions_(0), false); });
 }
 
 void frmMain::ShowUserFiles()
 {
-    errortrap::TraceFrame frame(kForm, QStringLiteral("Sub ShowUserFiles"), QStringLiteral("()"));
+    errortrap::TraceFrame frame(kMainToolbarsForm, QStringLiteral("Sub ShowUserFiles"), QStringLiteral("()"));
     frame.Do(1, [] {
         // An empty or missing folder is the file manager's to show or report.
         const QString folder = rt::JoinPath(util::Util().strUserFilesFolder, QStringLiteral("PrintFiles"));
@@ -425,7 +404,7 @@ void frmMain::SetSearchMonths()
         return;
     }
     // The dialog let events run: a close begun meanwhile searches for nothing.
-    if (Closing() || WasUnloaded())
+    if (util::Closing() || WasUnloaded())
         return;
     const QString text = QStringLiteral("See preferences - Months to look back for print files set to: ");
     sbrMain_(1)->Panel(1).SetText(h.glngMaxMonths == 0 ? text + QStringLiteral("Maximum")
@@ -437,7 +416,7 @@ void frmMain::SetSearchMonths()
 
 void frmMain::InitializeIcons()
 {
-    errortrap::TraceFrame frame(kForm, QStringLiteral("Sub InitializeIcons"), QStringLiteral("()"));
+    errortrap::TraceFrame frame(kMainToolbarsForm, QStringLiteral("Sub InitializeIcons"), QStringLiteral("()"));
     if (!pictures_)
         pictures_ = std::make_shared<ToolbarPictures>();
     ToolbarPictures& p = *pictures_;
@@ -480,7 +459,7 @@ void frmMain::InitializeIcons()
 
 void frmMain::SSTabItems_Click(int PreviousTab)
 {
-    errortrap::TraceFrame frame(kForm, QStringLiteral("Sub SSTabItems_Click"), NumberArgs("PreviousTab", PreviousTab));
+    errortrap::TraceFrame frame(kMainToolbarsForm, QStringLiteral("Sub SSTabItems_Click"), NumberArgs("PreviousTab", PreviousTab));
     hostlink::HostLinkState& h = hostlink::HostLink();
     MainWindowGlobals& g = State();
     int tab = SSTabItems_->currentIndex();
@@ -525,7 +504,7 @@ void frmMain::SSTabItems_Click(int PreviousTab)
     if (!frame.Do(6, [] { rt::DoEvents(); }))
         return;
     // A shutdown reached meanwhile (a pushed TERMINATE) unloads this window: nothing follows.
-    if (controls::IsGone(self) || Closing())
+    if (controls::IsGone(self) || util::Closing())
         return;
     // Events may have changed the tab meanwhile.
     tab = SSTabItems_->currentIndex();
@@ -544,13 +523,13 @@ void frmMain::SSTabItems_Click(int PreviousTab)
                                    shell::YesNo, QStringLiteral("Load Skarnel Users List.."));
         }))
         return;
-    if (answer != shell::ResultYes || Closing())
+    if (answer != shell::ResultYes || util::Closing())
         return;
     if (!frame.Do(9, [] {
             shell::MsgBox(QStringLiteral("Please wait for Skarnel to refresh"), shell::Information,
                           QStringLiteral("Loading Users"));
         }) ||
-        Closing())
+        util::Closing())
         return;
     if (!frame.Do(10, [&] {
             util::WriteToLogFile(QStringLiteral("Tolqa sstabitems_click Load all users.  SSTabItems.Tab>") +
@@ -566,7 +545,7 @@ void frmMain::SSTabItems_Click(int PreviousTab)
 
 void frmMain::SSTabItems_DblClick()
 {
-    errortrap::TraceFrame frame(kForm, QStringLiteral("Sub SSTabItems_DblClick"), QStringLiteral("()"));
+    errortrap::TraceFrame frame(kMainToolbarsForm, QStringLiteral("Sub SSTabItems_DblClick"), QStringLiteral("()"));
     // A test of the error report for support staff: only with the diagnostic log on and
     // their marker program running.
     if (!util::Util().booLoggingOn)
@@ -581,7 +560,7 @@ void frmMain::SSTabItems_DblClick()
 
 void frmMain::Timer1_Timer()
 {
-    errortrap::TraceFrame frame(kForm, QStringLiteral("Sub Timer1_Timer"), QStringLiteral("()"));
+    errortrap::TraceFrame frame(kMainToolbarsForm, QStringLiteral("Sub Timer1_Timer"), QStringLiteral("()"));
     // Without the host link or the session the rest of the tick is skipped, quietly.
     frame.Filter(91, errortrap::ErrorFilter::ClearAndLeave);
     MainWindowGlobals& g = State();
@@ -635,7 +614,7 @@ void frmMain::Timer1_Timer()
 
 void frmMain::tmrMessClear_Timer()
 {
-    errortrap::TraceFrame frame(kForm, QStringLiteral("Sub tmrMessClear_Timer"), QStringLiteral("()"));
+    errortrap::TraceFrame frame(kMainToolbarsForm, QStringLiteral("Sub tmrMessClear_Timer"), QStringLiteral("()"));
     if (!frame.Do(1, [&] { ui::ClearStatusBarMessage(sbrMain_(0)); }))
         return;
     frame.Do(2, [&] { tmrMessClear_->SetEnabled(false); });
@@ -643,7 +622,7 @@ void frmMain::tmrMessClear_Timer()
 
 void frmMain::SetStatusMess(const QString& strMess, int lngPanel, int lngTime)
 {
-    errortrap::TraceFrame frame(kForm, QStringLiteral("Sub SetStatusMess"), [&] {
+    errortrap::TraceFrame frame(kMainToolbarsForm, QStringLiteral("Sub SetStatusMess"), [&] {
         return errortrap::TraceArgs().Value("strMess", strMess).Value("lngPanel", lngPanel).Value("lngTime", lngTime).Text();
     });
     // Every message goes to the message panel, whatever panel the caller names.

@@ -61,8 +61,6 @@ namespace {
 
 const QString kFile = QStringLiteral("modMain");
 
-bool Closing() { return util::Util().gbooClosing; }
-
 // The master files and the settings come back as the settings server's events; a server that
 // refuses the requests or never answers them would leave the start on its splash for good.
 // Without the settings after the session's connection wait time the program ends, as it does
@@ -80,7 +78,7 @@ void WatchForSettings()
     watch->setInterval(250);
     QTimer* timer = watch.data();
     QObject::connect(timer, &QTimer::timeout, timer, [timer, owner, start, waitMs] {
-        const bool over = Closing() || app::State().booSettingsArrived || session::gZRVClass != owner;
+        const bool over = util::Closing() || app::State().booSettingsArrived || session::gZRVClass != owner;
         if (!over && rt::MonotonicMs() - start <= waitMs)
             return;
         timer->stop();
@@ -90,7 +88,7 @@ void WatchForSettings()
         util::Add_status(1, QString::fromLatin1(kSettingsTimedOutText));
         shell::MsgBox(QString::fromLatin1(kSettingsTimedOutText), shell::Critical | shell::OKOnly);
         // Another road may have closed the program while the box stood open.
-        if (!Closing())
+        if (!util::Closing())
             CloseDown();
     });
     watch->start();
@@ -220,7 +218,7 @@ void Main(const QStringList& arguments)
             z->ZRVOpenTVN();
     });
     // A failing call to the settings server takes the closing road; nothing more to start.
-    if (Closing() || !session::gZRVClass)
+    if (util::Closing() || !session::gZRVClass)
         return;
 
     frame.Do(220, [] {
@@ -233,14 +231,14 @@ void Main(const QStringList& arguments)
         // The session id is a secret: the line shows that one was used, never which.
         util::Add_status(1, QStringLiteral("Talking to ZRVControlCenter sessionid:***"));
     });
-    if (Closing())
+    if (util::Closing())
         return;
 
     frame.Do(240, [] {
         settings::Settings().gMFProxy = std::make_unique<settings::MFProxy>(session::GetTVNInstanceIDfromCaller());
     });
     frame.Do(250, [] { session::SendStartupRecords(); });
-    if (Closing() || !session::gZRVClass)
+    if (util::Closing() || !session::gZRVClass)
         return;
 
     frame.Do(270, [&] {
@@ -287,12 +285,12 @@ void Main(const QStringList& arguments)
     });
 
     frame.Do(310, [] { Splash(15, QStringLiteral("Skarnel - Send request for MasterFiles...")); });
-    if (!Closing())
+    if (!util::Closing())
         WatchForSettings();
     app::State().gMasterLists = std::make_shared<kernel::KeyedContainer>();
     frame.Do(320, [] {
         settings::MFProxy* proxy = settings::Settings().gMFProxy.get();
-        if (!proxy || Closing())
+        if (!proxy || util::Closing())
             return;
         proxy->ADDMF("SYSCTL.D_USER", " ", {});
         proxy->GetRequestedMF();

@@ -2,6 +2,7 @@
 
 #include "browser/GridCells.h"
 #include "browser/GridColumns.h"
+#include "browser/Tree.h"
 #include "hostlink/HostLinkGlobals.h"
 #include "platform/controls/ZRVDataGrid.h"
 #include "platform/controls/ZRVListControls.h"
@@ -47,17 +48,6 @@ QByteArrayView FieldOf(const QByteArray& bytes, Span span)
     return QByteArrayView(bytes.constData() + span.offset, std::min(span.width, bytes.size() - span.offset));
 }
 
-QByteArrayView Trimmed(QByteArrayView s)
-{
-    qsizetype end = s.size();
-    while (end > 0 && s[end - 1] == ' ')
-        --end;
-    qsizetype start = 0;
-    while (start < end && s[start] == ' ')
-        ++start;
-    return s.sliced(start, end - start);
-}
-
 bool IsBlank(QByteArrayView s) { return Trimmed(s).isEmpty(); }
 
 // The lower case of every byte, as the runtime's LCase gives it.
@@ -96,16 +86,6 @@ bool AnyJoined(const JobIndex& index, const std::vector<typPrintFileEntry>& repo
 bool Equal(const QByteArray& bytes, Span field, const QByteArray& choice)
 {
     return Trimmed(FieldOf(bytes, field)) == QByteArrayView(choice);
-}
-
-// Runs a step of a procedure whose failures are passed over.
-template <class Step>
-void Quietly(Step&& step)
-{
-    try {
-        step();
-    } catch (const rt::RuntimeError&) {
-    }
 }
 
 FilterChoice ChoiceOf(controls::ZRVDropList* list)
@@ -186,14 +166,14 @@ void SetupFilterOutputFiles(const FilterControls& controls)
         return *grid;
     };
 
-    Quietly([&] { h.gShownSpoolFiles.assign(1, typSpoolFileEntry()); });
-    Quietly([&] { gridOrRaise().setVisible(false); });
+    rt::Quietly([&] { h.gShownSpoolFiles.assign(1, typSpoolFileEntry()); });
+    rt::Quietly([&] { gridOrRaise().setVisible(false); });
     // No listing received: the grid stays hidden and keeps its size.
     if (h.gSpoolFiles.size() < 2)
         return;
 
     JobFilter filter;
-    Quietly([&] {
+    rt::Quietly([&] {
         if (!controls.search)
             rt::Raise(91);
         filter.search = Trimmed(rt::ToCp1252(controls.search->Text())).toByteArray();
@@ -201,15 +181,15 @@ void SetupFilterOutputFiles(const FilterControls& controls)
     FilterChoice* choices[] = {&filter.jobNumber,   &filter.jobDate,  &filter.jclName,
                                &filter.programName, &filter.jobTitle, &filter.reportComment};
     for (size_t i = 0; i < controls.lists.size(); ++i)
-        Quietly([&] { *choices[i] = ChoiceOf(controls.lists[i]); });
+        rt::Quietly([&] { *choices[i] = ChoiceOf(controls.lists[i]); });
 
-    Quietly([&] { h.gShownSpoolFiles = FilterJobListings(h.gSpoolFiles, h.gShownPrintFiles, filter); });
-    Quietly([&] {
+    rt::Quietly([&] { h.gShownSpoolFiles = FilterJobListings(h.gSpoolFiles, h.gShownPrintFiles, filter); });
+    rt::Quietly([&] {
         gridOrRaise().SetupGrid(kGridColumnCount[kJobGrid], static_cast<int>(h.gShownSpoolFiles.size()) - 1);
     });
-    Quietly([&] { gridOrRaise().SetWidthMode(controls::ZRVDataGrid::kWidthModeKept); });
-    Quietly([&] { gridOrRaise().setVisible(true); });
-    Quietly([&] { gridOrRaise().ScrollToColumn(kJobColDateTime); });
+    rt::Quietly([&] { gridOrRaise().SetWidthMode(controls::ZRVDataGrid::kWidthModeKept); });
+    rt::Quietly([&] { gridOrRaise().setVisible(true); });
+    rt::Quietly([&] { gridOrRaise().ScrollToColumn(kJobColDateTime); });
 }
 
 }  // namespace browser

@@ -3,6 +3,7 @@
 #include "browser/BrowserState.h"
 #include "browser/GridColumns.h"
 #include "browser/LocalCopies.h"
+#include "browser/Tree.h"
 #include "hostlink/HostLinkGlobals.h"
 #include "platform/controls/ZRVDataGrid.h"
 #include "platform/runtime/Cp1252.h"
@@ -38,23 +39,6 @@ QByteArrayView Sub(QByteArrayView s, qsizetype offset, qsizetype width)
     return s.sliced(offset, std::min(width, s.size() - offset));
 }
 
-QByteArrayView RTrimmed(QByteArrayView s)
-{
-    qsizetype n = s.size();
-    while (n > 0 && s[n - 1] == ' ')
-        --n;
-    return s.first(n);
-}
-
-QByteArrayView Trimmed(QByteArrayView s)
-{
-    s = RTrimmed(s);
-    qsizetype start = 0;
-    while (start < s.size() && s[start] == ' ')
-        ++start;
-    return s.sliced(start);
-}
-
 char FlagOf(const QByteArray& bytes, qsizetype offset) { return offset < bytes.size() ? bytes[offset] : '\0'; }
 
 // A big-endian signed field, read as util::HPComptoIntelLong reads it (4 bytes signed
@@ -87,7 +71,7 @@ void Walk(controls::ZRVDataGrid& grid, const List& list, bool skipBlankFileNumbe
             }
         }
         if constexpr (std::is_same_v<typename List::value_type, typPrintFileEntry>) {
-            if (skipBlankFileNumbers && RTrimmed(Field(list[k].Bytes(), 0, 6)).isEmpty())
+            if (skipBlankFileNumbers && RightTrimmed(Field(list[k].Bytes(), 0, 6)).isEmpty())
                 continue;
         }
         if (row >= lastRow)
@@ -146,7 +130,7 @@ void FillReportColumn(controls::ZRVDataGrid& grid, int column)
     case kColReady: flagColumn(139, kReadyTexts); break;
     case kColPrinted: flagColumn(138, kPrintedTexts); break;
     case kColPdf: flagColumn(142, kPdfTexts); break;
-    case kColFileNum: each([&](size_t k, int row) { put(row, RTrimmed(Field(files[k].Bytes(), 0, 6))); }); break;
+    case kColFileNum: each([&](size_t k, int row) { put(row, RightTrimmed(Field(files[k].Bytes(), 0, 6))); }); break;
     case kColDateTime:
         each([&](size_t k, int row) {
             const QByteArray& b = files[k].Bytes();
@@ -211,7 +195,7 @@ void FillJobColumn(controls::ZRVDataGrid& grid, int column)
     switch (column) {
     case kColLine: each([&](size_t k, int row) { put(row, LineNumber(k, 3, digits)); }); break;
     case kColSlct: each([&](size_t, int row) { put(row, "N"); }); break;
-    case 4: each([&](size_t k, int row) { put(row, RTrimmed(Field(listings[k].Bytes(), 1, 8))); }); break;
+    case 4: each([&](size_t k, int row) { put(row, RightTrimmed(Field(listings[k].Bytes(), 1, 8))); }); break;
     case 5: stored(10, 10); break;
     case 6: stored(134, 8); break;
     case 7: stored(20, 10); break;

@@ -31,21 +31,12 @@ namespace browser {
 
 namespace {
 
-const QString kModule = QStringLiteral("modMain");
-const QString kForm = QStringLiteral("frmMain");
-
-template <class Step>
-void Quietly(Step&& step)
-{
-    try {
-        step();
-    } catch (const rt::RuntimeError&) {
-    }
-}
+const QString kNodeFilterModule = QStringLiteral("modMain");
+const QString kNodeFilterForm = QStringLiteral("frmMain");
 
 void Status(const char* text)
 {
-    Quietly([&] { util::Add_status(1, QString::fromLatin1(text)); });
+    rt::Quietly([&] { util::Add_status(1, QString::fromLatin1(text)); });
 }
 
 // The job value of a record's job field compared with a value, without making either.
@@ -98,18 +89,18 @@ FilterArgs ArgsOf(const QString& key, const QString& tag)
 // The report grid's changed widths saved, and the settings the start asked for asked again.
 void SaveColumnSettings(TreeWindow& w)
 {
-    Quietly([&] { w.SetEnabled(false); });
-    Quietly([] { hostlink::Feedback().SetBusyPointer(true); });
-    Quietly([&] { w.SetStatusBarMessage(QStringLiteral("Saving column settings...")); });
-    Quietly([] { rt::DoEvents(); });
-    Quietly([&] { w.SaveGridColsSizes(kReportGrid); });
-    Quietly([&] { w.GridColsChanged()[kReportGrid] = false; });
+    rt::Quietly([&] { w.SetEnabled(false); });
+    rt::Quietly([] { hostlink::Feedback().SetBusyPointer(true); });
+    rt::Quietly([&] { w.SetStatusBarMessage(QStringLiteral("Saving column settings...")); });
+    rt::Quietly([] { rt::DoEvents(); });
+    rt::Quietly([&] { w.SaveGridColsSizes(kReportGrid); });
+    rt::Quietly([&] { w.GridColsChanged()[kReportGrid] = false; });
     // A close begun meanwhile sends what is queued itself and asks for nothing more.
     if (!util::Util().gbooClosing)
-        Quietly([&] { w.RequestSettingsAgain(); });
-    Quietly([] { hostlink::Feedback().SetBusyPointer(false); });
-    Quietly([&] { w.SetEnabled(true); });
-    Quietly([&] { w.ClearStatusBarMessage(); });
+        rt::Quietly([&] { w.RequestSettingsAgain(); });
+    rt::Quietly([] { hostlink::Feedback().SetBusyPointer(false); });
+    rt::Quietly([&] { w.SetEnabled(true); });
+    rt::Quietly([&] { w.ClearStatusBarMessage(); });
 }
 
 // Keeps the job-listing user list on the node's user.
@@ -135,7 +126,7 @@ void FollowUser(TreeWindow& w, const QString& tag)
 void BuildSpoolFileList(const QByteArray& strUser, const QByteArray& strDate, const QByteArray& strProgramTitle,
                         const QByteArray& strComment, const QByteArray& strJob, const QByteArray& strProgramName)
 {
-    errortrap::TraceFrame frame(kModule, QStringLiteral("Sub BuildSpoolFileList"), [&] {
+    errortrap::TraceFrame frame(kNodeFilterModule, QStringLiteral("Sub BuildSpoolFileList"), [&] {
         return errortrap::TraceArgs()
             .Value("strUser", strUser)
             .Value("strDate", strDate)
@@ -188,9 +179,9 @@ void BuildSpoolFileList(const QByteArray& strUser, const QByteArray& strDate, co
 
 void ShowNodeFiles(TreeWindow& w)
 {
-    errortrap::TraceFrame frame(kModule, QStringLiteral("Sub ShowNodeFiles"), QStringLiteral("()"));
+    errortrap::TraceFrame frame(kNodeFilterModule, QStringLiteral("Sub ShowNodeFiles"), QStringLiteral("()"));
     Status("ShowNodeFiles 1");
-    Quietly([&] {
+    rt::Quietly([&] {
         if (w.GridColsChanged()[kReportGrid])
             SaveColumnSettings(w);
     });
@@ -203,13 +194,13 @@ void ShowNodeFiles(TreeWindow& w)
     };
 
     Status("ShowNodeFiles 2");
-    Quietly([&] {
+    rt::Quietly([&] {
         if (QTreeWidgetItem* n = node(); n && w.LinkPrintStdlistUsers() == 1)
             FollowUser(w, PrintFileTree::TagOf(n));
     });
 
     Status("ShowNodeFiles 3");
-    Quietly([&] {
+    rt::Quietly([&] {
         QTreeWidgetItem* n = node();
         if (!n)
             return;  // the shown list stays as it was
@@ -225,7 +216,7 @@ void ShowNodeFiles(TreeWindow& w)
         BuildSpoolFileList(a.user, a.date, a.programTitle, a.comment, a.job, a.programName);
     });
 
-    Quietly([&] {
+    rt::Quietly([&] {
         controls::ZRVDataGrid* grid = w.qdegItems(kReportGrid);
         if (!grid)
             return;
@@ -240,7 +231,7 @@ void ShowNodeFiles(TreeWindow& w)
 
 void Process_NodeClick(TreeWindow& w, QTreeWidgetItem* Node)
 {
-    errortrap::TraceFrame frame(kForm, QStringLiteral("Sub Process_NodeClick"),
+    errortrap::TraceFrame frame(kNodeFilterForm, QStringLiteral("Sub Process_NodeClick"),
                                 [] { return errortrap::TraceArgs().Typed("Node", "Node").Text(); });
     if (!frame.Do(1, [&] { Browser().gCurrentNode = PrintFileTree::KeyOf(Node); }))
         return;
@@ -251,7 +242,7 @@ void Process_NodeClick(TreeWindow& w, QTreeWidgetItem* Node)
 
 bool IsUserLoaded(const QString& key)
 {
-    errortrap::TraceFrame frame(kForm, QStringLiteral("Function IsUserLoaded"),
+    errortrap::TraceFrame frame(kNodeFilterForm, QStringLiteral("Function IsUserLoaded"),
                                 [&] { return errortrap::TraceArgs().Value("key", key).Text(); });
     // Every error is passed over: no reason found for True is False.
     try {
@@ -270,7 +261,7 @@ bool IsUserLoaded(const QString& key)
 
 void trvMenu_MouseUp(TreeWindow& w, int16_t Button, int16_t Shift, float x, float y)
 {
-    errortrap::TraceFrame frame(kForm, QStringLiteral("Sub trvMenu_MouseUp"), [&] {
+    errortrap::TraceFrame frame(kNodeFilterForm, QStringLiteral("Sub trvMenu_MouseUp"), [&] {
         return errortrap::TraceArgs()
             .Value("Button", int(Button))
             .Value("Shift", int(Shift))

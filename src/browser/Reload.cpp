@@ -40,13 +40,10 @@ namespace browser {
 namespace {
 
 const QString kForm = QStringLiteral("frmMain");
-using sockets::Field;
 
 // A reload whose report-file list never ended (its chain broke off) stops holding others
 // back after this long.
 constexpr int64_t kReloadGiveUpMs = 10 * 60 * 1000;
-
-bool Closing() { return util::Util().gbooClosing; }
 
 QByteArray ServerUserName()
 {
@@ -148,7 +145,7 @@ void RefreshFiles(TreeWindow& w, bool booCheckNewFiles)
 
     if (!frame.Do(1, [&] { w.RestartNewFilesCount(); }))
         return;
-    if (Closing())
+    if (util::Closing())
         return;
     if (ReloadRunning()) {
         b.booReloadWaiting = true;
@@ -198,7 +195,7 @@ void RefreshFiles(TreeWindow& w, bool booCheckNewFiles)
         }))
         return;
     // Each step that lets events run may find the close begun: no request follows it.
-    if (!frame.Do(7, [] { rt::DoEvents(); }) || Closing())
+    if (!frame.Do(7, [] { rt::DoEvents(); }) || util::Closing())
         return;
     if (!frame.Do(8, [&] {
             if (!tree)
@@ -229,7 +226,7 @@ void RefreshFiles(TreeWindow& w, bool booCheckNewFiles)
             }))
             return;
         // Whether the stamp came, the wait timed out or another wait ran: the reload goes on.
-        if (!frame.Do(13, [&] { w.WaitForNewFilesReply(); }) || Closing())
+        if (!frame.Do(13, [&] { w.WaitForNewFilesReply(); }) || util::Closing())
             return;
     }
     if (!frame.Do(14, [&] { h.gbooServerReplied = false; }))
@@ -237,14 +234,14 @@ void RefreshFiles(TreeWindow& w, bool booCheckNewFiles)
     if (!frame.Do(15, [] { hostlink::Feedback().EnableAllForms(false); }))
         return;
     if (!frame.Do(16, [] { hostlink::Feedback().SetSplash(QStringLiteral("Skarnel - Request user list..."), 38); }) ||
-        Closing())
+        util::Closing())
         return;
     frame.Do(17, [&] {
         hostlink::HostRequest request = hostlink::HostRequest::Standard("03", "00", "00");
-        request.Message(" ").Set(Field::ParamG, ServerUserName().right(8));
+        request.Message(" ").Set(sockets::Field::ParamG, ServerUserName().right(8));
         // A preference that is no number reads as 0.
         if (hostlink::NumericValue(rt::ToCp1252(h.gstrLoadUsers)) == 0 && !h.gbooLoadUsersNow)
-            request.Set(Field::ParamA, "32");
+            request.Set(sockets::Field::ParamA, "32");
         Link().Send(request);
         sent = true;
     });
@@ -265,7 +262,7 @@ void ZRVDLUsers_ItemSelected(TreeWindow& w, int ItemIndex, bool UserGenerated)
     };
 
     // Once the close has begun a choice of user asks the host for nothing.
-    if (Closing())
+    if (util::Closing())
         return;
     QString entry;
     try {
@@ -298,7 +295,7 @@ void ZRVDLUsers_ItemSelected(TreeWindow& w, int ItemIndex, bool UserGenerated)
             hostlink::Feedback().EnableAllForms(false);
             hostlink::Feedback().SetSplash(QStringLiteral("Skarnel - Request stdlist files..."), 38);
         }) ||
-        Closing())
+        util::Closing())
         return;
     hostlink::HostRequest request;
     if (!frame.Do(11, [&] {
@@ -307,12 +304,12 @@ void ZRVDLUsers_ItemSelected(TreeWindow& w, int ItemIndex, bool UserGenerated)
             request = hostlink::HostRequest::Standard("06", "00", "00");
             request.Message(rt::ToCp1252(entry));
             hostlink::Startup().SetLookBackDate();
-            request.Set(Field::ParamD, h.gstrLookBackYear)
-                .Set(Field::ParamB, h.gstrLookBackMonth)
-                .Set(Field::ParamC, h.gstrLookBackDay);
+            request.Set(sockets::Field::ParamD, h.gstrLookBackYear)
+                .Set(sockets::Field::ParamB, h.gstrLookBackMonth)
+                .Set(sockets::Field::ParamC, h.gstrLookBackDay);
         }))
         return;
-    const QByteArray message = rt::RTrim(request.Value(Field::Message));
+    const QByteArray message = rt::RTrim(request.Value(sockets::Field::Message));
     if (!frame.Do(12, [&] {
             if (!message.isEmpty())
                 w.HideSTDLISTLoad();
@@ -320,7 +317,7 @@ void ZRVDLUsers_ItemSelected(TreeWindow& w, int ItemIndex, bool UserGenerated)
         return;
     if (!frame.Do(13, [&] {
             if (!w.TabEnabledAndVisible(1) || message.isEmpty())
-                request.Set(Field::ParamA, "32");
+                request.Set(sockets::Field::ParamA, "32");
             else
                 h.gbooJobListingsLoaded = true;
         }))

@@ -104,16 +104,6 @@ QByteArrayView FieldOf(const hostlink::typPrintFileEntry& record, qsizetype at, 
     return QByteArrayView(record.Bytes()).sliced(at, width);
 }
 
-// A failing step of the build is passed over; the next one runs.
-template <class Step>
-void Quietly(Step&& step)
-{
-    try {
-        step();
-    } catch (const rt::RuntimeError&) {
-    }
-}
-
 QString Text(QByteArrayView bytes) { return rt::FromCp1252(bytes); }
 
 // A quick hash of the bytes, eight at a time, started from the table's seed.
@@ -208,7 +198,7 @@ private:
     std::vector<size_t> starts_{0};
 };
 
-std::function<QByteArray()>& HostKindSource()
+std::function<QByteArray()>& TreeHostKindSource()
 {
     static std::function<QByteArray()> source;
     return source;
@@ -217,7 +207,7 @@ std::function<QByteArray()>& HostKindSource()
 // The host kind as the socket component names it; none without a link.
 QByteArray HostKind()
 {
-    if (const auto& source = HostKindSource())
+    if (const auto& source = TreeHostKindSource())
         return source();
     hostlink::CSocketPVRT* link = hostlink::gSocketPVRT;
     return link ? link->SocketMgr().Server_Type() : QByteArray();
@@ -376,7 +366,7 @@ void AddValues(PrintFileTree& tree, QTreeWidgetItem* group, const QString& user,
     for (size_t k = 0; k < keys.size(); ++k) {
         if (k + kAhead < keys.size())
             tree.PrefetchKey(keys[k + kAhead]);
-        Quietly([&] { tree.AddNodeInOrder(group, keys[k], texts ? (*texts)[k] : field.texts[values[k]], user); });
+        rt::Quietly([&] { tree.AddNodeInOrder(group, keys[k], texts ? (*texts)[k] : field.texts[values[k]], user); });
     }
 }
 
@@ -386,7 +376,7 @@ void AddGroup(PrintFileTree& tree, QTreeWidgetItem* branch, const QString& user,
               const std::vector<uint32_t>& values, const std::vector<QString>* texts = nullptr)
 {
     QTreeWidgetItem* group = nullptr;
-    Quietly([&] { group = tree.AddNode(branch, NodeKey(user, groupCode), QString::fromLatin1(groupText), user, sorted); });
+    rt::Quietly([&] { group = tree.AddNode(branch, NodeKey(user, groupCode), QString::fromLatin1(groupText), user, sorted); });
     if (group)
         AddValues(tree, group, user, valueCode, field, values, texts);
 }
@@ -400,7 +390,7 @@ QTreeWidgetItem* BuildBranch(PrintFileTree& tree, BranchValues& v, const std::ar
     if (!branch)
         return nullptr;
     QTreeWidgetItem* allFiles = nullptr;
-    Quietly([&] {
+    rt::Quietly([&] {
         allFiles = tree.AddNode(branch, NodeKey(user, kCodeAllFiles), QStringLiteral("All Files"), user, false);
     });
     AddGroup(tree, branch, user, kCodeDates, "Dates", false, kCodeDate, fields[kDate], v.values[kDate]);
@@ -410,7 +400,7 @@ QTreeWidgetItem* BuildBranch(PrintFileTree& tree, BranchValues& v, const std::ar
     AddGroup(tree, branch, user, kCodeProgramTitles, "Program Title", true, kCodeProgramTitle, fields[kProgramTitle],
              v.values[kProgramTitle]);
     QTreeWidgetItem* titles = nullptr;
-    Quietly([&] {
+    rt::Quietly([&] {
         titles = tree.AddNode(branch, NodeKey(user, kCodeReportTitles), QStringLiteral("Report Title"), user, true);
     });
     if (titles) {
@@ -420,7 +410,7 @@ QTreeWidgetItem* BuildBranch(PrintFileTree& tree, BranchValues& v, const std::ar
         AddValues(tree, titles, user, kCodeReportTitle, field, values, nullptr);
         // Among the titles at its sorted place.
         if (v.missing)
-            Quietly([&] {
+            rt::Quietly([&] {
                 tree.AddNode(titles, NodeKey(user, kCodeMissingTitle), QString::fromLatin1(kMissingTitleText), user, false);
             });
     }
@@ -451,7 +441,7 @@ QTreeWidgetItem* BuildBranch(PrintFileTree& tree, BranchValues& v, const std::ar
 
 }  // namespace
 
-void SetTreeHostKindSourceForTesting(std::function<QByteArray()> source) { HostKindSource() = std::move(source); }
+void SetTreeHostKindSourceForTesting(std::function<QByteArray()> source) { TreeHostKindSource() = std::move(source); }
 
 QString NodeKey(const QString& user, const char* code, const QString& value)
 {
@@ -907,7 +897,7 @@ void SetupTree(PrintFileTree& tree, const NodeClick& click)
 {
     errortrap::TraceFrame frame(kModule, QStringLiteral("Sub SetupTree"), QStringLiteral("()"));
     hostlink::HostLinkState& h = hostlink::HostLink();
-    Quietly([] { CompactRemovedFiles(); });
+    rt::Quietly([] { CompactRemovedFiles(); });
 
     // Hidden and not painted while it fills; painted again on every road out.
     const bool painted = tree.updatesEnabled();
@@ -916,14 +906,14 @@ void SetupTree(PrintFileTree& tree, const NodeClick& click)
         bool painted;
         ~Paint() { tree.setUpdatesEnabled(painted); }
     } paint{tree, painted};
-    Quietly([&] {
+    rt::Quietly([&] {
         tree.setVisible(false);
         tree.setUpdatesEnabled(false);
     });
-    Quietly([] { util::Add_status(1, QStringLiteral("SetupTree 1")); });
+    rt::Quietly([] { util::Add_status(1, QStringLiteral("SetupTree 1")); });
 
     QTreeWidgetItem* firstNode = nullptr;
-    Quietly([&] {
+    rt::Quietly([&] {
         const bool nebu = HostKind() == "NEBU";
         const std::vector<hostlink::typPrintFileEntry>& files = h.gPrintFiles;
         // The values of every user without a node first, so that the index takes all the
@@ -943,19 +933,19 @@ void SetupTree(PrintFileTree& tree, const NodeClick& click)
             if (users[u].built)
                 continue;
             branches.emplace_back();
-            Quietly([&] { Collect(users[u], uint32_t(u), nebu, fields, branches.back()); });
+            rt::Quietly([&] { Collect(users[u], uint32_t(u), nebu, fields, branches.back()); });
             nodes += branches.back().Nodes();
         }
         tree.ReserveNodes(nodes);
         bool first = true;
         for (BranchValues& branch : branches) {
             QTreeWidgetItem* allFiles = nullptr;
-            Quietly([&] { allFiles = BuildBranch(tree, branch, fields, files); });
+            rt::Quietly([&] { allFiles = BuildBranch(tree, branch, fields, files); });
             if (!first)
                 continue;
             first = false;
             firstNode = allFiles;
-            Quietly([&] {
+            rt::Quietly([&] {
                 if (QTreeWidgetItem* userNode = tree.Node(branch.user)) {
                     userNode->setExpanded(true);
                     tree.SelectNode(userNode);
@@ -964,18 +954,18 @@ void SetupTree(PrintFileTree& tree, const NodeClick& click)
         }
     });
 
-    Quietly([] { util::Add_status(1, QStringLiteral("SetupTree 2")); });
-    Quietly([&] {
+    rt::Quietly([] { util::Add_status(1, QStringLiteral("SetupTree 2")); });
+    rt::Quietly([&] {
         tree.setUpdatesEnabled(painted);
         tree.setVisible(true);
     });
-    Quietly([&] {
+    rt::Quietly([&] {
         if (firstNode && Browser().gstrSelectedNodeKey.isEmpty() && click)
             click(firstNode);
     });
-    Quietly([] { util::Add_status(1, QStringLiteral("SetupTree 3")); });
-    Quietly([&] { PreserveTreeNodes(tree, false, click); });
-    Quietly([] { util::Add_status(1, QStringLiteral("SetupTree done")); });
+    rt::Quietly([] { util::Add_status(1, QStringLiteral("SetupTree 3")); });
+    rt::Quietly([&] { PreserveTreeNodes(tree, false, click); });
+    rt::Quietly([] { util::Add_status(1, QStringLiteral("SetupTree done")); });
 }
 
 }  // namespace browser

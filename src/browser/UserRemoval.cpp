@@ -1,5 +1,6 @@
 #include "browser/UserRemoval.h"
 
+#include "browser/Tree.h"
 #include "hostlink/HostLinkGlobals.h"
 #include "hostlink/HostLinkPorts.h"
 #include "platform/runtime/Cp1252.h"
@@ -13,28 +14,8 @@ namespace browser {
 namespace {
 
 constexpr qsizetype kUserOffset = 6;
-constexpr qsizetype kUserWidth = 8;
+constexpr qsizetype kUserRemovalUserWidth = 8;
 constexpr qsizetype kSlotWidth = 8;
-
-QByteArrayView Trimmed(QByteArrayView s)
-{
-    qsizetype end = s.size();
-    while (end > 0 && s[end - 1] == ' ')
-        --end;
-    qsizetype start = 0;
-    while (start < end && s[start] == ' ')
-        ++start;
-    return s.sliced(start, end - start);
-}
-
-template <class Step>
-void Quietly(Step&& step)
-{
-    try {
-        step();
-    } catch (const rt::RuntimeError&) {
-    }
-}
 
 }  // namespace
 
@@ -44,7 +25,7 @@ size_t RemoveUserRecords(std::vector<hostlink::typPrintFileEntry>& files, QByteA
         return 0;
     const QByteArrayView user = Trimmed(key);
     const auto gone = std::stable_partition(files.begin() + 1, files.end(), [&](const hostlink::typPrintFileEntry& r) {
-        return Trimmed(QByteArrayView(r.Bytes()).sliced(kUserOffset, kUserWidth)) != user;
+        return Trimmed(QByteArrayView(r.Bytes()).sliced(kUserOffset, kUserRemovalUserWidth)) != user;
     });
     const size_t removed = static_cast<size_t>(files.end() - gone);
     files.erase(gone, files.end());
@@ -66,13 +47,13 @@ bool RemoveUserSlot(QByteArray& userList, QByteArrayView key)
 void ClearUserPrintFilesFromTree(const QByteArray& key, const UserRemovalSteps& steps)
 {
     hostlink::HostLinkState& h = hostlink::HostLink();
-    Quietly([&] { RemoveUserRecords(h.gPrintFiles, key); });
-    Quietly([&] {
+    rt::Quietly([&] { RemoveUserRecords(h.gPrintFiles, key); });
+    rt::Quietly([&] {
         if (steps.removeTreeNode)
             steps.removeTreeNode(key);
     });
-    Quietly([&] { RemoveUserSlot(h.gstrUserList, key); });
-    Quietly([&] {
+    rt::Quietly([&] { RemoveUserSlot(h.gstrUserList, key); });
+    rt::Quietly([&] {
         hostlink::ListPort& users = hostlink::UserStore().lstServerUser();
         const QByteArrayView user = Trimmed(key);
         for (int item = 1; item <= users.ListCount(); ++item) {
@@ -82,12 +63,12 @@ void ClearUserPrintFilesFromTree(const QByteArray& key, const UserRemovalSteps& 
             }
         }
     });
-    Quietly([] { hostlink::UserStore().ResetTVNListSelection(); });
-    Quietly([&] {
+    rt::Quietly([] { hostlink::UserStore().ResetTVNListSelection(); });
+    rt::Quietly([&] {
         if (steps.showNewList)
             steps.showNewList();
     });
-    Quietly([&] {
+    rt::Quietly([&] {
         if (steps.setupTree)
             steps.setupTree();
     });

@@ -23,11 +23,15 @@ namespace designer {
 // The source file the designer window's procedures trace under.
 inline const QString kFile = QStringLiteral("frmReport");
 
+// The rows of the groups grid and of the columns grid, one per group or column a preset holds.
+inline constexpr int kGroupRows = 24;
+inline constexpr int kColumnRows = 48;
+
 // One group in a row of the groups grid, as the grid shows it.
 void SetGroupRow(controls::ZRVDataGrid& groups, int row, const presets::PresetGroup& group);
 
 // The program's close has begun: a command goes no further.
-inline bool Closing() { return util::Util().gbooClosing; }
+using util::Closing;
 
 // The tab shown while a procedure reads a grid's rows; the old tab comes back.
 class TabShown {

@@ -25,9 +25,7 @@ namespace designer {
 
 namespace {
 
-constexpr int kGroupRows = 24;
 constexpr int kGroupColumns = 7;
-constexpr int kColumnRows = 48;
 constexpr int kColumnColumns = 6;
 
 struct Guard {

@@ -25,9 +25,6 @@ namespace designer {
 
 namespace {
 
-constexpr int kGroupRows = 24;
-constexpr int kColumnRows = 48;
-
 // A cell holding a whole number, and that number.
 bool WholeNumber(const QByteArray& cell, double& value)
 {

@@ -17,8 +17,6 @@ namespace designer {
 
 namespace {
 
-constexpr int kGroupRows = 24;
-constexpr int kColumnRows = 48;
 constexpr int kLastReportColumn = 300;
 
 // A one-character field: the first character of the text, a blank for an empty text.

@@ -23,9 +23,9 @@ namespace designer {
 
 namespace {
 
-const QString kFile = QStringLiteral("frmAskGroupAndLine");
+const QString kAskGroupAndLineFile = QStringLiteral("frmAskGroupAndLine");
 
-int Px(int twips) { return controls::TwipsToPixels(twips); }
+using controls::TwipsToPixels;
 
 }  // namespace
 
@@ -58,18 +58,18 @@ frmAskGroupAndLine::frmAskGroupAndLine() : controls::Form(QStringLiteral("frmAsk
     cancelButton_->setToolTip(QStringLiteral("Cancel [F12]"));
     connect(addButton_, &QAction::triggered, this, [this] { tbrAddCol_ButtonClick(1); });
     connect(cancelButton_, &QAction::triggered, this, [this] { tbrAddCol_ButtonClick(2); });
-    tbrAddCol_->setGeometry(0, top, Px(4815), tbrAddCol_->PlacedHeight(Px(4815), 360));
+    tbrAddCol_->setGeometry(0, top, TwipsToPixels(4815), tbrAddCol_->PlacedHeight(TwipsToPixels(4815), 360));
 
     Label1_ = new QLabel(QStringLiteral("Choose the Group and Line for the Column Data."), this);
     Label1_->setObjectName(QStringLiteral("Label1"));
-    Label1_->setGeometry(Px(390), top + Px(600), Px(3975), Px(375));
+    Label1_->setGeometry(TwipsToPixels(390), top + TwipsToPixels(600), TwipsToPixels(3975), TwipsToPixels(375));
     const char* captions[] = {"Group", "Line #"};
     const int lefts[] = {1080, 2760};
     for (int i = 0; i < 2; ++i) {
         auto* list = qddGroupColumnData_.Add(i, new controls::ZRVDropListTopCaption(this));
         list->SetCaption(QString::fromLatin1(captions[i]));
         list->SetCaptionAlignment(Qt::AlignHCenter);
-        list->setGeometry(Px(lefts[i]), top + Px(1200), Px(855), Px(555));
+        list->setGeometry(TwipsToPixels(lefts[i]), top + TwipsToPixels(1200), TwipsToPixels(855), TwipsToPixels(555));
     }
     qddGroupColumnData_.ConnectIndexed(&controls::ZRVListBase::ItemSelected, this,
                                        [this](int index, int item, bool user) {
@@ -79,17 +79,17 @@ frmAskGroupAndLine::frmAskGroupAndLine() : controls::Form(QStringLiteral("frmAsk
     cmdDefault_->setObjectName(QStringLiteral("cmdDefault"));
     cmdDefault_->setDefault(true);
     cmdDefault_->setAutoDefault(true);
-    cmdDefault_->setGeometry(Px(1260), top + Px(1440), Px(435), Px(195));
+    cmdDefault_->setGeometry(TwipsToPixels(1260), top + TwipsToPixels(1440), TwipsToPixels(435), TwipsToPixels(195));
     cmdDefault_->lower();
     connect(cmdDefault_, &QPushButton::clicked, this, [this] { cmdDefault_Click(); });
     setTabOrder(qddGroupColumnData_(0), qddGroupColumnData_(1));
-    resize(Px(4815), top + Px(2370));
+    resize(TwipsToPixels(4815), top + TwipsToPixels(2370));
     MoveTwips(3405, 3675);
 }
 
 void frmAskGroupAndLine::Form_Load()
 {
-    errortrap::TraceFrame frame(kFile, QStringLiteral("Sub Form_Load"));
+    errortrap::TraceFrame frame(kAskGroupAndLineFile, QStringLiteral("Sub Form_Load"));
     if (!frame.Do(1, [&] { InitializeIcons(); }))
         return;
     if (!frame.Do(2, [&] { GetSettingsDown(); }))
@@ -99,7 +99,7 @@ void frmAskGroupAndLine::Form_Load()
 
 void frmAskGroupAndLine::InitializeIcons()
 {
-    errortrap::TraceFrame frame(kFile, QStringLiteral("Sub InitializeIcons"));
+    errortrap::TraceFrame frame(kAskGroupAndLineFile, QStringLiteral("Sub InitializeIcons"));
     if (!frame.Do(1, [&] {
             ui::SetProgramWindowIcon(*this);
         }))
@@ -118,7 +118,7 @@ void frmAskGroupAndLine::InitializeIcons()
 
 void frmAskGroupAndLine::GetSettingsDown()
 {
-    errortrap::TraceFrame frame(kFile, QStringLiteral("Sub GetSettingsDown"));
+    errortrap::TraceFrame frame(kAskGroupAndLineFile, QStringLiteral("Sub GetSettingsDown"));
     namespace cat = settings::catalogue;
     // The proxy goes when the close releases it: looked up for each step.
     if (!frame.Do(1, [&] {
@@ -134,7 +134,7 @@ void frmAskGroupAndLine::GetSettingsDown()
 
 QString frmAskGroupAndLine::Group() const
 {
-    errortrap::TraceFrame frame(kFile, QStringLiteral("Property (Get) Group"));
+    errortrap::TraceFrame frame(kAskGroupAndLineFile, QStringLiteral("Property (Get) Group"));
     QString result;
     frame.Do(1, [&] { result = rt::Trim(mstrGroup); });
     return result;
@@ -142,7 +142,7 @@ QString frmAskGroupAndLine::Group() const
 
 int16_t frmAskGroupAndLine::LineNumber() const
 {
-    errortrap::TraceFrame frame(kFile, QStringLiteral("Property (Get) LineNumber"));
+    errortrap::TraceFrame frame(kAskGroupAndLineFile, QStringLiteral("Property (Get) LineNumber"));
     int16_t result = 0;
     frame.Do(1, [&] { result = mintLine; });
     return result;
@@ -150,7 +150,7 @@ int16_t frmAskGroupAndLine::LineNumber() const
 
 void frmAskGroupAndLine::AttachReportForm(frmReport* frm)
 {
-    errortrap::TraceFrame frame(kFile, QStringLiteral("Sub AttachReportForm"), [&] {
+    errortrap::TraceFrame frame(kAskGroupAndLineFile, QStringLiteral("Sub AttachReportForm"), [&] {
         return errortrap::TraceArgs().Typed("frm", "frmReport").Text();
     });
     if (!frame.Do(1, [&] { report_ = frm; }))
@@ -160,7 +160,7 @@ void frmAskGroupAndLine::AttachReportForm(frmReport* frm)
 
 void frmAskGroupAndLine::LoadDropDowns()
 {
-    errortrap::TraceFrame frame(kFile, QStringLiteral("Sub LoadDropDowns"));
+    errortrap::TraceFrame frame(kAskGroupAndLineFile, QStringLiteral("Sub LoadDropDowns"));
     controls::ZRVDropListTopCaption* groups = qddGroupColumnData_(0);
     if (!frame.Do(1, [&] {
             groups->AddItem(QString());
@@ -193,7 +193,7 @@ void frmAskGroupAndLine::LoadDropDowns()
 
 void frmAskGroupAndLine::SetGroup(const QString& pstrGroup)
 {
-    errortrap::TraceFrame frame(kFile, QStringLiteral("Sub SetGroup"), [&] {
+    errortrap::TraceFrame frame(kAskGroupAndLineFile, QStringLiteral("Sub SetGroup"), [&] {
         return errortrap::TraceArgs().Value("pstrGroup", pstrGroup).Text();
     });
     controls::ZRVDropListTopCaption* groups = qddGroupColumnData_(0);
@@ -231,7 +231,7 @@ void frmAskGroupAndLine::SetLinesAvailable(bool available)
 
 void frmAskGroupAndLine::LoadLineDropDown()
 {
-    errortrap::TraceFrame frame(kFile, QStringLiteral("Sub LoadLineDropDown"));
+    errortrap::TraceFrame frame(kAskGroupAndLineFile, QStringLiteral("Sub LoadLineDropDown"));
     int32_t depth = 0;
     if (!frame.Do(1, [&] { depth = report_ ? report_->GetLineDepthForGroup(qddGroupColumnData_(0)->Text()) : 0; }))
         return;
@@ -246,7 +246,7 @@ void frmAskGroupAndLine::LoadLineDropDown()
 
 void frmAskGroupAndLine::qddGroupColumnData_ItemSelected(int Index, int ItemIndex, bool UserGenerated)
 {
-    errortrap::TraceFrame frame(kFile, QStringLiteral("Sub qddGroupColumnData_ItemSelected"), [&] {
+    errortrap::TraceFrame frame(kAskGroupAndLineFile, QStringLiteral("Sub qddGroupColumnData_ItemSelected"), [&] {
         return errortrap::TraceArgs()
             .Value("Index", Index)
             .Value("ItemIndex", ItemIndex)
@@ -272,7 +272,7 @@ void frmAskGroupAndLine::qddGroupColumnData_ItemSelected(int Index, int ItemInde
 
 void frmAskGroupAndLine::AddData()
 {
-    errortrap::TraceFrame frame(kFile, QStringLiteral("Sub AddData"));
+    errortrap::TraceFrame frame(kAskGroupAndLineFile, QStringLiteral("Sub AddData"));
     if (!frame.Do(1, [&] { mstrGroup = rt::Trim(qddGroupColumnData_(0)->Text()); }))
         return;
     frame.Do(2, [&] {
@@ -283,7 +283,7 @@ void frmAskGroupAndLine::AddData()
 
 void frmAskGroupAndLine::Cancel()
 {
-    errortrap::TraceFrame frame(kFile, QStringLiteral("Sub Cancel"));
+    errortrap::TraceFrame frame(kAskGroupAndLineFile, QStringLiteral("Sub Cancel"));
     frame.Do(1, [&] {
         mstrGroup = QStringLiteral("Z");
         mintLine = -1;
@@ -292,7 +292,7 @@ void frmAskGroupAndLine::Cancel()
 
 void frmAskGroupAndLine::tbrAddCol_ButtonClick(int Index)
 {
-    errortrap::TraceFrame frame(kFile, QStringLiteral("Sub tbrAddCol_ButtonClick"),
+    errortrap::TraceFrame frame(kAskGroupAndLineFile, QStringLiteral("Sub tbrAddCol_ButtonClick"),
                                 [&] { return errortrap::TraceArgs().Value("Index", Index).Text(); });
     // A command that fails answers no group and line 0; the dialog hides all the same.
     try {
@@ -311,7 +311,7 @@ void frmAskGroupAndLine::tbrAddCol_ButtonClick(int Index)
 
 void frmAskGroupAndLine::mnuColumn_Click()
 {
-    errortrap::TraceFrame frame(kFile, QStringLiteral("Sub mnuColumn_Click"));
+    errortrap::TraceFrame frame(kAskGroupAndLineFile, QStringLiteral("Sub mnuColumn_Click"));
     frame.Do(1, [&] {
         AddData();
         Hide();
@@ -320,7 +320,7 @@ void frmAskGroupAndLine::mnuColumn_Click()
 
 void frmAskGroupAndLine::cmdDefault_Click()
 {
-    errortrap::TraceFrame frame(kFile, QStringLiteral("Sub cmdDefault_Click"));
+    errortrap::TraceFrame frame(kAskGroupAndLineFile, QStringLiteral("Sub cmdDefault_Click"));
     frame.Do(1, [&] {
         AddData();
         Hide();
@@ -329,13 +329,13 @@ void frmAskGroupAndLine::cmdDefault_Click()
 
 void frmAskGroupAndLine::mnuCancel_Click()
 {
-    errortrap::TraceFrame frame(kFile, QStringLiteral("Sub mnuCancel_Click"));
+    errortrap::TraceFrame frame(kAskGroupAndLineFile, QStringLiteral("Sub mnuCancel_Click"));
     frame.Do(1, [&] { Cancel(); });
 }
 
 void frmAskGroupAndLine::Form_QueryUnload(int& Cancel, int UnloadMode)
 {
-    errortrap::TraceFrame frame(kFile, QStringLiteral("Sub Form_QueryUnload"), [&] {
+    errortrap::TraceFrame frame(kAskGroupAndLineFile, QStringLiteral("Sub Form_QueryUnload"), [&] {
         return errortrap::TraceArgs().Value("Cancel", Cancel).Value("UnloadMode", UnloadMode).Text();
     });
     frame.Do(1, [&] {
@@ -346,7 +346,7 @@ void frmAskGroupAndLine::Form_QueryUnload(int& Cancel, int UnloadMode)
 
 void frmAskGroupAndLine::Form_Unload(int& Cancel)
 {
-    errortrap::TraceFrame frame(kFile, QStringLiteral("Sub Form_Unload"), [&] {
+    errortrap::TraceFrame frame(kAskGroupAndLineFile, QStringLiteral("Sub Form_Unload"), [&] {
         return errortrap::TraceArgs().Value("Cancel", Cancel).Text();
     });
     frame.Do(1, [&] {

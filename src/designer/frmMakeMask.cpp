@@ -39,9 +39,9 @@ namespace designer {
 
 namespace {
 
-const QString kFile = QStringLiteral("frmMakeMask");
+const QString kMakeMaskFile = QStringLiteral("frmMakeMask");
 
-int Px(int twips) { return controls::TwipsToPixels(twips); }
+using controls::TwipsToPixels;
 
 constexpr int kToolbarTwips = 420;
 constexpr int kRulerRowTwips = 255;
@@ -179,8 +179,8 @@ frmMakeMask::frmMakeMask(frmReport* designer) : controls::Form(QStringLiteral("f
     lblCursorPosition_ = new QLabel(QStringLiteral("Character Position: 1"), this);
     lblCursorPosition_->setObjectName(QStringLiteral("lblCursorPosition"));
 
-    setMinimumWidth(Px(kMinWidthTwips));
-    resize(Px(14085), Px(2880));
+    setMinimumWidth(TwipsToPixels(kMinWidthTwips));
+    resize(TwipsToPixels(14085), TwipsToPixels(2880));
 }
 
 frmMakeMask::~frmMakeMask()
@@ -234,7 +234,7 @@ int frmMakeMask::DefaultTop() const
 
 void frmMakeMask::Form_Load()
 {
-    errortrap::TraceFrame frame(kFile, QStringLiteral("Sub Form_Load"));
+    errortrap::TraceFrame frame(kMakeMaskFile, QStringLiteral("Sub Form_Load"));
     if (!frame.Do(1, [&] {
             if (!handler_)
                 handler_ = new util::ZRVOverWriteHandler(this);
@@ -284,7 +284,7 @@ void frmMakeMask::Form_Load()
 
 void frmMakeMask::InitializeIcons()
 {
-    errortrap::TraceFrame frame(kFile, QStringLiteral("Sub InitializeIcons"));
+    errortrap::TraceFrame frame(kMakeMaskFile, QStringLiteral("Sub InitializeIcons"));
     if (!frame.Do(1, [&] {
             ui::SetProgramWindowIcon(*this);
         }))
@@ -307,7 +307,7 @@ void frmMakeMask::InitializeIcons()
 
 std::shared_ptr<extract::ZRVMask> frmMakeMask::Mask() const
 {
-    errortrap::TraceFrame frame(kFile, QStringLiteral("Property (Get) Mask"));
+    errortrap::TraceFrame frame(kMakeMaskFile, QStringLiteral("Property (Get) Mask"));
     std::shared_ptr<extract::ZRVMask> result;
     frame.Do(1, [&] { result = mask_; });
     return result;
@@ -315,7 +315,7 @@ std::shared_ptr<extract::ZRVMask> frmMakeMask::Mask() const
 
 void frmMakeMask::SetString(const QString& strString)
 {
-    errortrap::TraceFrame frame(kFile, QStringLiteral("Sub SetString"), [&] {
+    errortrap::TraceFrame frame(kMakeMaskFile, QStringLiteral("Sub SetString"), [&] {
         return errortrap::TraceArgs().Value("strString", strString).Text();
     });
     if (!frame.Do(1, [&] { lineText_ = rt::RTrim(strString).left(kLineColumns); }))
@@ -325,7 +325,7 @@ void frmMakeMask::SetString(const QString& strString)
 
 void frmMakeMask::SetTextBox()
 {
-    errortrap::TraceFrame frame(kFile, QStringLiteral("Sub SetTextBox"));
+    errortrap::TraceFrame frame(kMakeMaskFile, QStringLiteral("Sub SetTextBox"));
     frame.Do(1, [&] {
         const QString text = rt::Trim(lineText_).isEmpty() ? QString(kLineColumns, QLatin1Char(' ')) : lineText_;
         reach_ = std::max(int(rt::RTrim(text).size()), int(kTypedColumns));
@@ -336,7 +336,7 @@ void frmMakeMask::SetTextBox()
 
 void frmMakeMask::SetCaption(const QString& pstrGroupName)
 {
-    errortrap::TraceFrame frame(kFile, QStringLiteral("Sub SetCaption"), [&] {
+    errortrap::TraceFrame frame(kMakeMaskFile, QStringLiteral("Sub SetCaption"), [&] {
         return errortrap::TraceArgs().Value("pstrGroupName", pstrGroupName).Text();
     });
     frame.Do(1, [&] { Form::SetCaption(QStringLiteral("Mask definition form for group ") + pstrGroupName); });
@@ -344,7 +344,7 @@ void frmMakeMask::SetCaption(const QString& pstrGroupName)
 
 void frmMakeMask::CloseMe()
 {
-    errortrap::TraceFrame frame(kFile, QStringLiteral("Sub CloseMe"));
+    errortrap::TraceFrame frame(kMakeMaskFile, QStringLiteral("Sub CloseMe"));
     frame.Do(1, [&] { Unload(); });
 }
 
@@ -352,7 +352,7 @@ void frmMakeMask::CloseMe()
 
 void frmMakeMask::GetMask()
 {
-    errortrap::TraceFrame frame(kFile, QStringLiteral("Sub GetMask"));
+    errortrap::TraceFrame frame(kMakeMaskFile, QStringLiteral("Sub GetMask"));
     if (!frame.Do(1, [&] { mask_ = std::make_shared<extract::ZRVMask>(); }))
         return;
     QString s;
@@ -373,7 +373,7 @@ void frmMakeMask::GetMask()
 
 int16_t frmMakeMask::GetPrecedingSpaces(const QString& pstrString) const
 {
-    errortrap::TraceFrame frame(kFile, QStringLiteral("Function GetPrecedingSpaces"),
+    errortrap::TraceFrame frame(kMakeMaskFile, QStringLiteral("Function GetPrecedingSpaces"),
                                 [&] { return errortrap::TraceArgs().Value("pstrString", pstrString).Text(); });
     // The first column that is not a blank; only the blank counts as one.
     int16_t result = 0;
@@ -390,7 +390,7 @@ int16_t frmMakeMask::GetPrecedingSpaces(const QString& pstrString) const
 
 int16_t frmMakeMask::GetTrailingSpaces(const QString& pstrString) const
 {
-    errortrap::TraceFrame frame(kFile, QStringLiteral("Function GetTrailingSpaces"),
+    errortrap::TraceFrame frame(kMakeMaskFile, QStringLiteral("Function GetTrailingSpaces"),
                                 [&] { return errortrap::TraceArgs().Value("pstrString", pstrString).Text(); });
     // The last column that is not a blank, searched from column 300 down.
     int16_t result = 0;
@@ -407,13 +407,13 @@ int16_t frmMakeMask::GetTrailingSpaces(const QString& pstrString) const
 
 void frmMakeMask::Cancel()
 {
-    errortrap::TraceFrame frame(kFile, QStringLiteral("Sub Cancel"));
+    errortrap::TraceFrame frame(kMakeMaskFile, QStringLiteral("Sub Cancel"));
     frame.Do(1, [&] { mask_.reset(); });
 }
 
 void frmMakeMask::mnuAccept_Click()
 {
-    errortrap::TraceFrame frame(kFile, QStringLiteral("Sub mnuAccept_Click"));
+    errortrap::TraceFrame frame(kMakeMaskFile, QStringLiteral("Sub mnuAccept_Click"));
     frame.Do(1, [&] {
         GetMask();
         Hide();
@@ -422,13 +422,13 @@ void frmMakeMask::mnuAccept_Click()
 
 void frmMakeMask::Command1_Click()
 {
-    errortrap::TraceFrame frame(kFile, QStringLiteral("Sub Command1_Click"));
+    errortrap::TraceFrame frame(kMakeMaskFile, QStringLiteral("Sub Command1_Click"));
     frame.Do(1, [&] { mnuAccept_Click(); });
 }
 
 void frmMakeMask::mnuCancel_Click()
 {
-    errortrap::TraceFrame frame(kFile, QStringLiteral("Sub mnuCancel_Click"));
+    errortrap::TraceFrame frame(kMakeMaskFile, QStringLiteral("Sub mnuCancel_Click"));
     frame.Do(1, [&] {
         Cancel();
         Hide();
@@ -437,7 +437,7 @@ void frmMakeMask::mnuCancel_Click()
 
 void frmMakeMask::tbrMask_ButtonClick(int Index)
 {
-    errortrap::TraceFrame frame(kFile, QStringLiteral("Sub tbrMask_ButtonClick"), [&] {
+    errortrap::TraceFrame frame(kMakeMaskFile, QStringLiteral("Sub tbrMask_ButtonClick"), [&] {
         return errortrap::TraceArgs().Value("Index", Index).Text();
     });
     frame.Do(1, [&] {
@@ -450,7 +450,7 @@ void frmMakeMask::tbrMask_ButtonClick(int Index)
 
 void frmMakeMask::Form_QueryUnload(int& Cancel, int UnloadMode)
 {
-    errortrap::TraceFrame frame(kFile, QStringLiteral("Sub Form_QueryUnload"), [&] {
+    errortrap::TraceFrame frame(kMakeMaskFile, QStringLiteral("Sub Form_QueryUnload"), [&] {
         return errortrap::TraceArgs().Value("Cancel", Cancel).Value("UnloadMode", UnloadMode).Text();
     });
     frame.Do(1, [&] {
@@ -465,7 +465,7 @@ void frmMakeMask::Form_QueryUnload(int& Cancel, int UnloadMode)
 
 void frmMakeMask::Form_Unload(int& Cancel)
 {
-    errortrap::TraceFrame frame(kFile, QStringLiteral("Sub Form_Unload"), [&] {
+    errortrap::TraceFrame frame(kMakeMaskFile, QStringLiteral("Sub Form_Unload"), [&] {
         return errortrap::TraceArgs().Value("Cancel", Cancel).Text();
     });
     frame.Do(1, [&] {
@@ -503,7 +503,7 @@ void frmMakeMask::resizeEvent(QResizeEvent* event)
 
 void frmMakeMask::Form_Resize()
 {
-    errortrap::TraceFrame frame(kFile, QStringLiteral("Sub Form_Resize"));
+    errortrap::TraceFrame frame(kMakeMaskFile, QStringLiteral("Sub Form_Resize"));
     if (laying_ || isMinimized())
         return;
     laying_ = true;
@@ -519,37 +519,37 @@ void frmMakeMask::Layout()
     const int bar = tbrMask_->PlacedHeight(w, kToolbarTwips);
     tbrMask_->setGeometry(0, menu, w, bar);
     // Design tops below the bar, moved down by what the bar takes beyond its design.
-    auto below = [&](int twips) { return menu + bar + Px(twips - kToolbarTwips); };
-    Command1_->setGeometry(Px(1020), menu + std::max(0, bar - Px(195)) / 2, Px(75), Px(195));
+    auto below = [&](int twips) { return menu + bar + TwipsToPixels(twips - kToolbarTwips); };
+    Command1_->setGeometry(TwipsToPixels(1020), menu + std::max(0, bar - TwipsToPixels(195)) / 2, TwipsToPixels(75), TwipsToPixels(195));
     Command1_->lower();
 
     // The sliding part: three ruler rows and the text box, as wide as 132 columns need.
     const QFontMetrics fm(txtMask_->font());
     const int textLeft = TextLeftOf(txtMask_);
-    const int textWidth = std::max(Px(14175), textLeft + fm.horizontalAdvance(QString(kTypedColumns, u'0')) + textLeft);
-    const int rowHeight = std::max(Px(kRulerRowTwips), fm.height());
-    const int editHeight = std::max(Px(315), txtMask_->sizeHint().height());
+    const int textWidth = std::max(TwipsToPixels(14175), textLeft + fm.horizontalAdvance(QString(kTypedColumns, u'0')) + textLeft);
+    const int rowHeight = std::max(TwipsToPixels(kRulerRowTwips), fm.height());
+    const int editHeight = std::max(TwipsToPixels(315), txtMask_->sizeHint().height());
     int y = 0;
     for (int index = 2; index >= 0; --index) {
         auto* row = static_cast<RulerLine*>(lblPosition_(index));
         row->setGeometry(0, y, textWidth, rowHeight);
         row->SetTextLeft(textLeft);
-        y += std::max(Px(180), rowHeight);
+        y += std::max(TwipsToPixels(180), rowHeight);
     }
-    y += Px(105);
+    y += TwipsToPixels(105);
     txtMask_->setGeometry(0, y, textWidth, editHeight);
-    sliding_->resize(textWidth + Px(100), y + editHeight);
+    sliding_->resize(textWidth + TwipsToPixels(100), y + editHeight);
     const int barExtent = scScroll_->horizontalScrollBar()->sizeHint().height();
     const int areaTop = below(540);
     scScroll_->setGeometry(0, areaTop, w, sliding_->height() + barExtent);
-    scScroll_->horizontalScrollBar()->setSingleStep(Px(20));
+    scScroll_->horizontalScrollBar()->setSingleStep(TwipsToPixels(20));
 
-    const int labelsTop = scScroll_->geometry().bottom() + 1 + Px(45);
-    const int labelWidth = Px(2535);
-    const int labelHeight = std::max(Px(375), lblCursorPosition_->sizeHint().height());
-    const int cursorLeft = std::max(0, w - (labelWidth + Px(1000)));
+    const int labelsTop = scScroll_->geometry().bottom() + 1 + TwipsToPixels(45);
+    const int labelWidth = TwipsToPixels(2535);
+    const int labelHeight = std::max(TwipsToPixels(375), lblCursorPosition_->sizeHint().height());
+    const int cursorLeft = std::max(0, w - (labelWidth + TwipsToPixels(1000)));
     lblCursorPosition_->setGeometry(cursorLeft, labelsTop, labelWidth, labelHeight);
-    const int insertLeft = std::clamp(cursorLeft - labelWidth - Px(120), 0, Px(5940));
+    const int insertLeft = std::clamp(cursorLeft - labelWidth - TwipsToPixels(120), 0, TwipsToPixels(5940));
     lblInsert_->setGeometry(insertLeft, labelsTop, labelWidth, labelHeight);
 }
 
@@ -557,13 +557,13 @@ void frmMakeMask::Layout()
 
 void frmMakeMask::scScroll_Change()
 {
-    errortrap::TraceFrame frame(kFile, QStringLiteral("Sub scScroll_Change"));
+    errortrap::TraceFrame frame(kMakeMaskFile, QStringLiteral("Sub scScroll_Change"));
     frame.Do(1, [&] { MoveControls(); });
 }
 
 void frmMakeMask::MoveControls()
 {
-    errortrap::TraceFrame frame(kFile, QStringLiteral("Sub MoveControls"));
+    errortrap::TraceFrame frame(kMakeMaskFile, QStringLiteral("Sub MoveControls"));
     // The ruler rows and the text box slide together, as far as the bar stands.
     frame.Do(1, [&] { sliding_->move(-scScroll_->horizontalScrollBar()->value(), sliding_->y()); });
 }
@@ -599,14 +599,14 @@ bool frmMakeMask::eventFilter(QObject* watched, QEvent* event)
 
 void frmMakeMask::txtMask_KeyPress(int KeyAscii)
 {
-    errortrap::TraceFrame frame(kFile, QStringLiteral("Sub txtMask_KeyPress"),
+    errortrap::TraceFrame frame(kMakeMaskFile, QStringLiteral("Sub txtMask_KeyPress"),
                                 [&] { return errortrap::TraceArgs().Value("KeyAscii", KeyAscii).Text(); });
     frame.Do(1, [&] { ShowCursorPosition(); });
 }
 
 void frmMakeMask::txtMask_MouseDown(int Button, int Shift, int X, int Y)
 {
-    errortrap::TraceFrame frame(kFile, QStringLiteral("Sub txtMask_MouseDown"), [&] {
+    errortrap::TraceFrame frame(kMakeMaskFile, QStringLiteral("Sub txtMask_MouseDown"), [&] {
         return errortrap::TraceArgs().Value("Button", Button).Value("Shift", Shift).Value("X", X).Value("Y", Y).Text();
     });
     frame.Do(1, [&] { ShowCursorPosition(); });
@@ -614,7 +614,7 @@ void frmMakeMask::txtMask_MouseDown(int Button, int Shift, int X, int Y)
 
 void frmMakeMask::txtMask_KeyUp(int KeyCode, int Shift)
 {
-    errortrap::TraceFrame frame(kFile, QStringLiteral("Sub txtMask_KeyUp"), [&] {
+    errortrap::TraceFrame frame(kMakeMaskFile, QStringLiteral("Sub txtMask_KeyUp"), [&] {
         return errortrap::TraceArgs().Value("KeyCode", KeyCode).Value("Shift", Shift).Text();
     });
     if (!frame.Do(1, [&] { ShowCursorPosition(); }))

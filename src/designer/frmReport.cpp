@@ -66,13 +66,13 @@ namespace designer {
 
 namespace {
 
-int Px(int twips) { return controls::TwipsToPixels(twips); }
+using controls::TwipsToPixels;
 // A caption's design width in pixels, grown with the program's scale as its twips are, and
 // never narrower than the caption at the face that stands in for the designed one.
 void CaptionWidth(controls::ZRVControl* control, int designPixels)
 {
     const int text = control->fontMetrics().horizontalAdvance(control->Caption()) + 2;
-    control->SetCaptionCtlWidth(std::max(Px(designPixels * controls::kTwipsPerPixel), text));
+    control->SetCaptionCtlWidth(std::max(TwipsToPixels(designPixels * controls::kTwipsPerPixel), text));
 }
 
 const QString kNotDownloaded = QStringLiteral("The file has not been downloaded to your local machine.");
@@ -295,7 +295,7 @@ void frmReport::BuildControls()
     BuildSettingsFrame();
     BuildTabs();
     sbrReport_.Add(1, new controls::StatusBar(this));
-    resize(Px(11880), Px(8595));
+    resize(TwipsToPixels(11880), TwipsToPixels(8595));
 }
 
 void frmReport::BuildMenus()
@@ -362,7 +362,7 @@ void frmReport::BuildToolbar()
     qcboFontSize_ = new controls::ZRVCombo(tbrDown_);
     qcboFontSize_->setObjectName(QStringLiteral("qcboFontSize"));
     qcboFontSize_->setToolTip(QStringLiteral("Font"));
-    qcboFontSize_->setFixedSize(Px(855), Px(315));
+    qcboFontSize_->setFixedSize(TwipsToPixels(855), TwipsToPixels(315));
     connect(qcboFontSize_, &controls::ZRVListBase::ItemSelected, this,
             [this](int item, bool user) { qcboFontSize_ItemSelected(item, user); });
     // More rows of buttons on a narrow window: what lies below moves down.
@@ -378,7 +378,7 @@ void frmReport::BuildSettingsFrame()
     Frame1_->setObjectName(QStringLiteral("Frame1"));
     auto place = [](QWidget* w, const char* name, int left, int top, int width, int height) {
         w->setObjectName(QString::fromLatin1(name));
-        w->setGeometry(Px(left), Px(top), Px(width), Px(height));
+        w->setGeometry(TwipsToPixels(left), TwipsToPixels(top), TwipsToPixels(width), TwipsToPixels(height));
     };
     qtxtPresetName_ = new controls::ZRVTextBox(Frame1_);
     qtxtPresetName_->SetCaption(QStringLiteral("Preset Name"));
@@ -454,7 +454,7 @@ void frmReport::BuildTabs()
         QFrame* frame = i == 0 ? group : fraColumn_;
         auto* grid = qgrdSpecifications_.Add(i, new controls::ZRVDataGrid(frame));
         auto* fill = new QVBoxLayout(frame);
-        fill->setContentsMargins(0, 0, Px(40), Px(40));
+        fill->setContentsMargins(0, 0, TwipsToPixels(40), TwipsToPixels(40));
         fill->addWidget(grid);
         grid->SetGridFont(cells);
         grid->SetHeaderFont(captions);
@@ -764,20 +764,20 @@ void frmReport::Form_Resize()
         const int toolbarTop = menuBar_->height();
         const int toolbarHeight = tbrDown_->PlacedHeight(w, 600);
         tbrDown_->setGeometry(0, toolbarTop, w, toolbarHeight);
-        const int barHeight = Px(315);
+        const int barHeight = TwipsToPixels(315);
         sbrReport(0)->setGeometry(0, toolbarTop + toolbarHeight, w, barHeight);
         sbrReport(1)->setGeometry(0, height() - barHeight, w, barHeight);
         // The report takes half the window less the settings frame and the toolbar.
-        const int frameHeight = Px(1155);
-        const int rtbTop = toolbarTop + toolbarHeight + barHeight + Px(80);
+        const int frameHeight = TwipsToPixels(1155);
+        const int rtbTop = toolbarTop + toolbarHeight + barHeight + TwipsToPixels(80);
         const int outer = frameGeometry().height();
-        const int rtbHeight = std::max(1, outer / 2 - frameHeight - toolbarHeight - Px(80));
+        const int rtbHeight = std::max(1, outer / 2 - frameHeight - toolbarHeight - TwipsToPixels(80));
         rtbReport_->setGeometry(0, rtbTop, w, rtbHeight);
-        const int frameTop = rtbTop + rtbHeight + Px(40);
+        const int frameTop = rtbTop + rtbHeight + TwipsToPixels(40);
         Frame1_->setGeometry(0, frameTop, w, frameHeight);
         const int tabTop = frameTop + frameHeight;
         const int inner = height() - menuBar_->height();
-        const int tabHeight = std::max(1, inner - rtbHeight - frameHeight - 2 * barHeight - toolbarHeight - Px(140));
+        const int tabHeight = std::max(1, inner - rtbHeight - frameHeight - 2 * barHeight - toolbarHeight - TwipsToPixels(140));
         SSTab1_->setGeometry(0, tabTop, w, tabHeight);
     });
 }

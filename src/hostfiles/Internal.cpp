@@ -97,8 +97,6 @@ bool AskDeleteNotReady()
                          shell::OKCancel, QStringLiteral("Delete File")) == shell::ResultOK;
 }
 
-bool Closing() { return util::Util().gbooClosing; }
-
 void SendFileCommand(const hostlink::HostRequest& request, const QByteArray& designator,
                      std::function<void(const QByteArray& status, bool accepted)> onAnswer)
 {

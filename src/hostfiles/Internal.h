@@ -2,6 +2,8 @@
 // Helpers the command files share: grid cells read safely, the request sender, the
 // procedure-local error handlers.
 
+#include "util/UtilState.h"
+
 #include <QByteArray>
 #include <QString>
 #include <functional>
@@ -42,7 +44,7 @@ hostlink::HostRequest FileCommandHeader(const QByteArray& cmd, const QByteArray&
 bool AskDeleteNotReady();
 
 // The program's close has begun: a command ends without a box, a window or a request.
-bool Closing();
+using util::Closing;
 
 // Sends a file command through the host link, keeping its designator until the answer.
 // Without a link it throws error 91, which the caller's guard reports.

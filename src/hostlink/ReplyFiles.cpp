@@ -27,9 +27,6 @@ namespace hostlink {
 namespace {
 
 // The progress window, the boxes and the sort let events run: a shutdown begun meanwhile
-// ends the reply's work there (no window, no tab handler, no request).
-bool Closing() { return util::Util().gbooClosing; }
-
 // Runs a step of the new-files refresh: a failing step is skipped without a report.
 void SilentStep(const std::function<void()>& step)
 {
@@ -119,7 +116,7 @@ void CSocketPVRT::Reply04End()
             rt::DoEvents();
         });
     });
-    if (Closing())
+    if (util::Closing())
         return;
     const bool none = g.gPrintFiles.size() <= 1;
     if (none) {
@@ -141,7 +138,7 @@ void CSocketPVRT::Reply04End()
         });
     }
     ReplyStep([&] { feedback.SetSplash(QStringLiteral("Skarnel - Done sorting files - loading grid"), 97); });
-    if (Closing())
+    if (util::Closing())
         return;
     ReplyStep([&] { main.SetGridVisible(0, true); });
     ReplyStep([&] { Browser().SetupTree(); });
@@ -155,7 +152,7 @@ void CSocketPVRT::Reply04End()
     if (!g.gbooMainShown)
         ReplyStep([&] { feedback.MakeMainWindowAlwaysTopThenNormal(); });
     ReplyStep([] { rt::DoEvents(); });
-    if (Closing())
+    if (util::Closing())
         return;
     ReplyStep([&] { main.SetTab(g.glngCurrentTab); });
     ReplyStep([&] { main.SSTabItems_Click(g.glngCurrentTab); });
@@ -192,7 +189,7 @@ void CSocketPVRT::Reply04Failed(const QString& why)
     ReplyStep([&] { main.SetTreeVisible(false); });
     ReplyStep([&] { main.Show(); });
     ReplyStep([] { rt::DoEvents(); });
-    if (Closing())
+    if (util::Closing())
         return;
     ReplyStep([&] { main.SSTabItems_Click(0); });
     ReplyStep([&] {
@@ -231,7 +228,7 @@ void CSocketPVRT::Reply07(const sockets::udtMessageHeader& MH, const QByteArray&
         // Once the shutdown has begun nothing is refreshed and no timer or tray icon comes
         // back; a wait for this reply still ends.
         auto ended = [&] {
-            if (!Closing())
+            if (!util::Closing())
                 return false;
             g.gbooServerReplied = true;
             return true;

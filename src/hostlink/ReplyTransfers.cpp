@@ -35,8 +35,6 @@ using sockets::Field;
 
 namespace {
 
-bool Closing() { return util::Util().gbooClosing; }
-
 // The message of a delete outcome, shared by 05/03 and 09/03. A status outside "01" to
 // "06" (the host could not write its index, or refused) deleted nothing.
 QString DeleteOutcome(const QByteArray& status)
@@ -420,7 +418,7 @@ void CSocketPVRT::Reply05(const sockets::udtMessageHeader& header, const QByteAr
         // written (the close removes the local copies), shown or handed on, and no other
         // transfer starts.
         auto closing = [&] {
-            if (!Closing())
+            if (!util::Closing())
                 return false;
             ReplyStep([] { Feedback().SetBusyPointer(false); });
             g.gsbReceivedLines.Clear();
@@ -564,7 +562,7 @@ void CSocketPVRT::HandOff(const TransferContext& t, const QString& path, const Q
     ReplyStep([&] { Viewer().Unload(t.slot); });
     ReplyStep([] { rt::DoEvents(); });
     // No window opens and no program starts once the shutdown has begun.
-    if (Closing())
+    if (util::Closing())
         return;
     const QString target = t.sendFileTo;
     if (target == QStringLiteral("Download")) {
@@ -673,7 +671,7 @@ void CSocketPVRT::Reply09(const sockets::udtMessageHeader& MH, const QByteArray&
         }
         ReplyStep([] { rt::DoEvents(); });
         // Once the shutdown has begun no copy is written and the run goes no further.
-        if (Closing()) {
+        if (util::Closing()) {
             g.gsbReceivedLines.Clear();
             gate_.Reset();
             return;

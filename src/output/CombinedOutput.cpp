@@ -47,8 +47,6 @@ namespace {
 
 enum class Target { Pdf, Download };
 
-bool Closing() { return util::Util().gbooClosing; }
-
 void Status(const QString& text)
 {
     if (hostfiles::CommandWindow* w = hostfiles::Window())
@@ -171,7 +169,7 @@ void Combined(Target target)
             entries << files.back().entry;
         }
     const QStringList ordered = State().hooks.orderEntries ? State().hooks.orderEntries(entries) : OrderEntries(entries);
-    if (ordered.isEmpty() || Closing())
+    if (ordered.isEmpty() || util::Closing())
         return;
     // The rows in the chosen order, each at most once.
     std::vector<size_t> order;
@@ -199,7 +197,7 @@ void Combined(Target target)
     const QString name = CombinedFileName(hostlink::HostLink().gPrintFileFolder, QDateTime::currentDateTime());
     QString error;
     if (!WriteCombinedFile(copies, name, steps, &error)) {
-        if (Closing())
+        if (util::Closing())
             return;
         shell::MsgBox(QStringLiteral("The combined file ") + name + QStringLiteral(" could not be written: ") + error,
                       shell::Critical, QStringLiteral("Output file"));
@@ -211,7 +209,7 @@ void Combined(Target target)
         ToConverter(name);
     else
         hostlink::Designer().ShowReport(name);
-    if (Closing())
+    if (util::Closing())
         return;
     for (size_t n = 0; n < order.size(); ++n)
         if (included[n])
@@ -317,7 +315,7 @@ CopyJoined JoinCopy(const QString& path, Joiner& joiner, char* piece, qsizetype 
         at += got;
         rt::DoEvents();
         // The close met while events ran: the file is not finished, so none is left.
-        if (Closing())
+        if (util::Closing())
             return CopyJoined::NotWritten;
     }
     return joiner.EndFile() ? CopyJoined::Whole : CopyJoined::NotWritten;
@@ -393,11 +391,11 @@ void PrintSelectedPDFFiles()
         }
         for (const RowFile& f : files) {
             // Once the program closes no window opens and the host is told nothing.
-            if (Closing())
+            if (util::Closing())
                 return;
             hostfiles::Add_History_Line(QStringLiteral("Printing file: ") + f.path);
             ToConverter(f.path);
-            if (Closing())
+            if (util::Closing())
                 return;
             MarkReportPrinted(f.key);
         }
@@ -419,7 +417,7 @@ void SendFileToo(int32_t kind, int64_t hWnd)
     errortrap::TraceFrame frame(QStringLiteral("TolqafrmMain"), QStringLiteral("Sub SendFileToo"), QString());
     frame.Do(1, [&] {
         // A question before it (the job's files, combine or not) may have met the close.
-        if (Closing())
+        if (util::Closing())
             return;
         if (RunActive()) {
             shell::MsgBox(QStringLiteral("An output is already running. Please wait until it has ended."),
@@ -494,7 +492,7 @@ void SendFileToo(int32_t kind, int64_t hWnd)
         }
         }
         // The designer and the converter let events run: the close may have begun meanwhile.
-        if (Closing())
+        if (util::Closing())
             return;
         MarkReportPrinted(key);
         clearSelection();

@@ -68,8 +68,6 @@ int32_t& SearchPosition(Batch b)
     }
 }
 
-bool Closing() { return util::Util().gbooClosing; }
-
 void Label(const QString& text) { hostlink::PrintDialog().SetPrintPageLabel(text); }
 
 // A copy that would come out without a page: nothing is printed, and the user sees why.
@@ -128,7 +126,7 @@ void RunBatch(Batch batch, bool booInit)
     const auto dialogGone = [&] {
         return batch == Batch::Print && !s.hooks.unloadPrintDialog && !printing::gbooPrintDialogOpen();
     };
-    if (Closing() || (!booInit && dialogGone())) {
+    if (util::Closing() || (!booInit && dialogGone())) {
         EndRun();
         return;
     }
@@ -214,7 +212,7 @@ void RunBatch(Batch batch, bool booInit)
                                  (w->UseLocalCopy() == 1 &&
                                   shell::MsgBox(QStringLiteral("Use local copy of file?"), shell::YesNo,
                                                 QStringLiteral("Found local copy of requested file")) == shell::ResultYes);
-                if (Closing() || dialogGone()) {
+                if (util::Closing() || dialogGone()) {
                     EndRun();
                     return;
                 }
@@ -440,7 +438,7 @@ void PrintSelectedFiles()
         std::vector<Printed> printed;
         for (const RowFile& file : files) {
             // Once the program closes nothing more is printed, and the host is told nothing.
-            if (Closing())
+            if (util::Closing())
                 return;
             Label(QStringLiteral("Printing file: ") + file.path);
             hostfiles::Add_History_Line(QStringLiteral("Printing file: ") + file.path);
@@ -456,7 +454,7 @@ void PrintSelectedFiles()
         }
         for (const Printed& p : printed) {
             // A question about one file may meet the close: nothing more goes to the host.
-            if (Closing())
+            if (util::Closing())
                 return;
             if (p.whole)
                 hostfiles::DeleteFileAfterPrint(p.key, settings.DeleteAfterPrint == QLatin1String("Yes"));
@@ -507,7 +505,7 @@ bool PrintTheFile(const QString& path, const printing::PrintSettings& choices)
             bool noPage = false;  // a copy without a page: no later copy has one either
             for (int64_t copy = 1; copy <= copies && !noPage; ++copy) {
                 rt::DoEvents();
-                if (Closing())
+                if (util::Closing())
                     return false;
                 try {
                     prn.SetDeviceName(choices.Printer);

@@ -108,8 +108,6 @@ void ShowSendError()
                   QStringLiteral("Print file Error"));
 }
 
-bool Closing() { return util::Util().gbooClosing; }
-
 RawPrintOutcome Failed(const RawDocument& document)
 {
     RawPrintOutcome outcome;
@@ -316,7 +314,7 @@ RawPrintOutcome PrintRTFTextRawOn(const QString& deviceName, const QByteArray& s
                     ++n;
                     pacer.Pump();
                     // The close met while events ran: the job is withdrawn, nothing more is sent.
-                    if (Closing())
+                    if (util::Closing())
                         return Failed(document);
                     if (range.StopsBefore(n))
                         break;
@@ -329,7 +327,7 @@ RawPrintOutcome PrintRTFTextRawOn(const QString& deviceName, const QByteArray& s
                 }
                 // A form feed that begins the text counts no page and sends nothing.
                 pacer.Pump();
-                if (Closing())
+                if (util::Closing())
                     return Failed(document);
                 position = ff + 1;
                 for (int skipped = 0; skipped < 2 && position < text.size(); ++skipped) {

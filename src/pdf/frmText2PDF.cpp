@@ -50,9 +50,9 @@ namespace pdf {
 
 namespace {
 
-const QString kModule = QStringLiteral("frmText2PDF");
-const QString kApp = QStringLiteral("TVN");
-const QString kSection = QStringLiteral("PDF");
+const QString kText2PDFModule = QStringLiteral("frmText2PDF");
+const QString kText2PDFApp = QStringLiteral("TVN");
+const QString kText2PDFSection = QStringLiteral("PDF");
 const QString kCaption = QStringLiteral("Create PDF");
 const QString kLinesDefaultItem = QStringLiteral("63  - Default **");
 
@@ -65,7 +65,7 @@ constexpr int kSpacingDefault = 1013; // "1.212"
 // A fit loop that meets a picture it cannot fit stops here.
 constexpr int kMaxFitSteps = 100000;
 
-constexpr ToolButton kButtons[6] = {
+constexpr ToolButton kText2PDFButtons[6] = {
     {"Create PDF and Close [F3]", "tools"}, {"Create PDF [Ctrl+F1]", "process"}, {"Open PDF [Ctrl+F2]", "open"},
     {"Exit [F12]", "exit1"},                {"Reset to Defaults [Ctrl+D]", "undo"}, {"Print Screen [F11]", "printscreen"},
 };
@@ -157,14 +157,14 @@ bool FolderExists(const QString& folder) { return !folder.isEmpty() && QFileInfo
 
 QString Setting(const QString& key, const QString& defaultValue)
 {
-    return registry::GetSetting(kApp, kSection, key, defaultValue);
+    return registry::GetSetting(kText2PDFApp, kText2PDFSection, key, defaultValue);
 }
 
 // A value that cannot be stored does not stop the unloading.
-void Store(const QString& key, const QString& value)
+void Text2PDFStore(const QString& key, const QString& value)
 {
     try {
-        registry::SaveSetting(kApp, kSection, key, value);
+        registry::SaveSetting(kText2PDFApp, kText2PDFSection, key, value);
     } catch (const rt::RuntimeError&) {
     }
 }
@@ -190,8 +190,6 @@ QString DialogFilter(QString filter)
     }
     return out.join(QStringLiteral(";;"));
 }
-
-bool Closing() { return util::Util().gbooClosing; }
 
 // Halves to the even neighbour, as every rounding of the window.
 double RoundEven(double value) { return std::nearbyint(value); }
@@ -253,7 +251,7 @@ void frmText2PDF::BuildWindow()
             &frmText2PDF::mnuPrintScreen_Click);
 
     // The toolbar: a click goes by the button's position.
-    tbrPDF_ = BuildPdfToolbar(this, kButtons, buttons_, [this](int position) { tbrPDF_ButtonClick(position); });
+    tbrPDF_ = BuildPdfToolbar(this, kText2PDFButtons, buttons_, [this](int position) { tbrPDF_ButtonClick(position); });
     layout->addWidget(tbrPDF_);
 
     // The hidden default button: Enter presses it.
@@ -383,7 +381,7 @@ void frmText2PDF::RestoreList(controls::ZRVDropList* list, const QString& key)
 
 void frmText2PDF::Form_Load()
 {
-    errortrap::TraceFrame frame(kModule, QStringLiteral("Sub Form_Load"), QStringLiteral("()"));
+    errortrap::TraceFrame frame(kText2PDFModule, QStringLiteral("Sub Form_Load"), QStringLiteral("()"));
     InstallPdfPort();
     if (!frame.Do(10, [&] {
             txtAuthor_->SetText(Setting(QStringLiteral("Author"), CompanyLine()));
@@ -483,43 +481,43 @@ void frmText2PDF::Form_QueryUnload(int& Cancel, int UnloadMode)
 
 void frmText2PDF::Form_Unload(int& Cancel)
 {
-    errortrap::TraceFrame frame(kModule, QStringLiteral("Sub Form_Unload"),
+    errortrap::TraceFrame frame(kText2PDFModule, QStringLiteral("Sub Form_Unload"),
                                 [&] { return errortrap::TraceArgs().Value("Cancel", Cancel).Text(); });
     frame.Do(10, [&] { tmrAutoCreatePDF_->SetEnabled(false); });
     // Every key is written whatever became of the one before; none stops the unloading.
     frame.Do(20, [&] {
-        Store(QStringLiteral("OutputFolder"), FolderPart(txtOutputFile_->Text()));
-        Store(QStringLiteral("Author"), txtAuthor_->Text());
-        Store(QStringLiteral("Creator"), txtCreator_->Text());
-        Store(QStringLiteral("Rotation"), qdlRotation_->Text());
-        Store(QStringLiteral("Font"), qdlFont_->Text());
-        Store(QStringLiteral("Left"), qdlLeft_->Text());
-        Store(QStringLiteral("Top"), qdlTop_->Text());
-        Store(QStringLiteral("Fontsize"), qdlFontSize_->Text());
-        Store(QStringLiteral("VertSpace"), qdlVerticalSpacing_->Text());
-        Store(QStringLiteral("LinesPerPage2"), FirstThree(qdlLinesPerPage_->Text()));
-        Store(QStringLiteral("PageSize"), qdlPageSize_->Text());
-        Store(QStringLiteral("Keywords"), txtKeywords_->Text());
-        Store(QStringLiteral("Subject"), txtSubject_->Text());
-        Store(QStringLiteral("Title"), txtTitle_->Text());
+        Text2PDFStore(QStringLiteral("OutputFolder"), FolderPart(txtOutputFile_->Text()));
+        Text2PDFStore(QStringLiteral("Author"), txtAuthor_->Text());
+        Text2PDFStore(QStringLiteral("Creator"), txtCreator_->Text());
+        Text2PDFStore(QStringLiteral("Rotation"), qdlRotation_->Text());
+        Text2PDFStore(QStringLiteral("Font"), qdlFont_->Text());
+        Text2PDFStore(QStringLiteral("Left"), qdlLeft_->Text());
+        Text2PDFStore(QStringLiteral("Top"), qdlTop_->Text());
+        Text2PDFStore(QStringLiteral("Fontsize"), qdlFontSize_->Text());
+        Text2PDFStore(QStringLiteral("VertSpace"), qdlVerticalSpacing_->Text());
+        Text2PDFStore(QStringLiteral("LinesPerPage2"), FirstThree(qdlLinesPerPage_->Text()));
+        Text2PDFStore(QStringLiteral("PageSize"), qdlPageSize_->Text());
+        Text2PDFStore(QStringLiteral("Keywords"), txtKeywords_->Text());
+        Text2PDFStore(QStringLiteral("Subject"), txtSubject_->Text());
+        Text2PDFStore(QStringLiteral("Title"), txtTitle_->Text());
     });
 }
 
 void frmText2PDF::InitializeIcons()
 {
-    errortrap::TraceFrame frame(kModule, QStringLiteral("Sub InitializeIcons"), QStringLiteral("()"));
+    errortrap::TraceFrame frame(kText2PDFModule, QStringLiteral("Sub InitializeIcons"), QStringLiteral("()"));
     frame.Do(10, [&] {
         ui::SetProgramWindowIcon(*this);
     });
     QIcon pictures[6];
     frame.Do(20, [&] {
         for (int i = 0; i < 6; ++i)
-            pictures[i].addPixmap(PGGetIconFromStdRes(QLatin1String(kButtons[i].picture), false, 1, false, 24, 24),
+            pictures[i].addPixmap(PGGetIconFromStdRes(QLatin1String(kText2PDFButtons[i].picture), false, 1, false, 24, 24),
                                   QIcon::Normal);
     });
     frame.Do(30, [&] {
         for (int i = 0; i < 6; ++i)
-            pictures[i].addPixmap(PGGetIconFromStdRes(QLatin1String(kButtons[i].picture), false, 1, true, 24, 24),
+            pictures[i].addPixmap(PGGetIconFromStdRes(QLatin1String(kText2PDFButtons[i].picture), false, 1, true, 24, 24),
                                   QIcon::Disabled);
     });
     frame.Do(40, [&] {
@@ -531,7 +529,7 @@ void frmText2PDF::InitializeIcons()
 QPixmap frmText2PDF::PGGetIconFromStdRes(const QString& varIconName, bool booFormIcon, int32_t lngType,
                                          bool booDisabled, int32_t lngHeight, int32_t lngWidth)
 {
-    errortrap::TraceFrame frame(kModule, QStringLiteral("Function PGGetIconFromStdRes"), [&] {
+    errortrap::TraceFrame frame(kText2PDFModule, QStringLiteral("Function PGGetIconFromStdRes"), [&] {
         return errortrap::TraceArgs()
             .Value("varIconName", varIconName)
             .Value("booFormIcon", booFormIcon)
@@ -554,7 +552,7 @@ QPixmap frmText2PDF::PGGetIconFromStdRes(const QString& varIconName, bool booFor
 
 void frmText2PDF::SetFileName(const QString& strFileName)
 {
-    errortrap::TraceFrame frame(kModule, QStringLiteral("Sub SetFileName"),
+    errortrap::TraceFrame frame(kText2PDFModule, QStringLiteral("Sub SetFileName"),
                                 [&] { return errortrap::TraceArgs().Value("strFileName", strFileName).Text(); });
     bool exists = false;
     if (!frame.Do(10, [&] { exists = Text2PdfRun::FileExists(strFileName); }) || !exists)
@@ -577,7 +575,7 @@ void frmText2PDF::SetFileName(const QString& strFileName)
 
 void frmText2PDF::AutoCreatePDF(int32_t booAutoCreatePDF)
 {
-    errortrap::TraceFrame frame(kModule, QStringLiteral("Sub AutoCreatePDF"), [&] {
+    errortrap::TraceFrame frame(kText2PDFModule, QStringLiteral("Sub AutoCreatePDF"), [&] {
         return errortrap::TraceArgs().Value("booAutoCreatePDF", booAutoCreatePDF).Text();
     });
     frame.Do(10, [&] {
@@ -588,7 +586,7 @@ void frmText2PDF::AutoCreatePDF(int32_t booAutoCreatePDF)
 
 QString frmText2PDF::FolderPart(const QString& path)
 {
-    errortrap::TraceFrame frame(kModule, QStringLiteral("Function FolderPart"),
+    errortrap::TraceFrame frame(kText2PDFModule, QStringLiteral("Function FolderPart"),
                                 [&] { return errortrap::TraceArgs().Value("strPath", path).Text(); });
     QString part;
     frame.Do(10, [&] {
@@ -600,7 +598,7 @@ QString frmText2PDF::FolderPart(const QString& path)
 
 QString frmText2PDF::FilePart(const QString& path)
 {
-    errortrap::TraceFrame frame(kModule, QStringLiteral("Function FilePart"),
+    errortrap::TraceFrame frame(kText2PDFModule, QStringLiteral("Function FilePart"),
                                 [&] { return errortrap::TraceArgs().Value("strPath", path).Text(); });
     QString part;
     frame.Do(10, [&] {
@@ -614,7 +612,7 @@ QString frmText2PDF::FilePart(const QString& path)
 
 void frmText2PDF::qdlFontSize_ItemSelected(int ItemIndex, bool UserGenerated)
 {
-    errortrap::TraceFrame frame(kModule, QStringLiteral("Sub qdlFontSize_ItemSelected"), [&] {
+    errortrap::TraceFrame frame(kText2PDFModule, QStringLiteral("Sub qdlFontSize_ItemSelected"), [&] {
         return errortrap::TraceArgs().Value("ItemIndex", ItemIndex).Value("UserGenerated", UserGenerated).Text();
     });
     if (UserGenerated)
@@ -623,7 +621,7 @@ void frmText2PDF::qdlFontSize_ItemSelected(int ItemIndex, bool UserGenerated)
 
 void frmText2PDF::qdlPageSize_ItemSelected(int ItemIndex, bool UserGenerated)
 {
-    errortrap::TraceFrame frame(kModule, QStringLiteral("Sub qdlPageSize_ItemSelected"), [&] {
+    errortrap::TraceFrame frame(kText2PDFModule, QStringLiteral("Sub qdlPageSize_ItemSelected"), [&] {
         return errortrap::TraceArgs().Value("ItemIndex", ItemIndex).Value("UserGenerated", UserGenerated).Text();
     });
     if (UserGenerated)
@@ -632,7 +630,7 @@ void frmText2PDF::qdlPageSize_ItemSelected(int ItemIndex, bool UserGenerated)
 
 void frmText2PDF::qdlVerticalSpacing_ItemSelected(int ItemIndex, bool UserGenerated)
 {
-    errortrap::TraceFrame frame(kModule, QStringLiteral("Sub qdlVerticalSpacing_ItemSelected"), [&] {
+    errortrap::TraceFrame frame(kText2PDFModule, QStringLiteral("Sub qdlVerticalSpacing_ItemSelected"), [&] {
         return errortrap::TraceArgs().Value("ItemIndex", ItemIndex).Value("UserGenerated", UserGenerated).Text();
     });
     if (UserGenerated)
@@ -641,7 +639,7 @@ void frmText2PDF::qdlVerticalSpacing_ItemSelected(int ItemIndex, bool UserGenera
 
 void frmText2PDF::qdlLinesPerPage_ItemSelected(int ItemIndex, bool UserGenerated)
 {
-    errortrap::TraceFrame frame(kModule, QStringLiteral("Sub qdlLinesPerPage_ItemSelected"), [&] {
+    errortrap::TraceFrame frame(kText2PDFModule, QStringLiteral("Sub qdlLinesPerPage_ItemSelected"), [&] {
         return errortrap::TraceArgs().Value("ItemIndex", ItemIndex).Value("UserGenerated", UserGenerated).Text();
     });
     if (UserGenerated)
@@ -650,7 +648,7 @@ void frmText2PDF::qdlLinesPerPage_ItemSelected(int ItemIndex, bool UserGenerated
 
 void frmText2PDF::FillLinesPerPage()
 {
-    errortrap::TraceFrame frame(kModule, QStringLiteral("Sub FillLinesPerPage"), QStringLiteral("()"));
+    errortrap::TraceFrame frame(kText2PDFModule, QStringLiteral("Sub FillLinesPerPage"), QStringLiteral("()"));
     int32_t n = 0;
     bool found = false;
     if (!frame.Do(10, [&] {
@@ -676,7 +674,7 @@ void frmText2PDF::FillLinesPerPage()
 
 void frmText2PDF::FillVerticalSpacing()
 {
-    errortrap::TraceFrame frame(kModule, QStringLiteral("Sub FillVerticalSpacing"), QStringLiteral("()"));
+    errortrap::TraceFrame frame(kText2PDFModule, QStringLiteral("Sub FillVerticalSpacing"), QStringLiteral("()"));
     Fixed4 height = 0;
     Fixed4 font = 0;
     double wanted = 0;
@@ -707,8 +705,8 @@ void frmText2PDF::LetEventsRun()
 {
     rt::DoEvents();
     // The close met while events ran: the run stops and its unfinished file goes.
-    if (Closing())
-        throw rt::RuntimeError(18, kModule, QStringLiteral("The program is closing."));
+    if (util::Closing())
+        throw rt::RuntimeError(18, kText2PDFModule, QStringLiteral("The program is closing."));
 }
 
 void frmText2PDF::Convert()
@@ -749,7 +747,7 @@ void frmText2PDF::Convert()
     rt::DoEvents();
 
     // Not begun once the program closes: the close would leave the file unfinished.
-    const bool begin = !Closing();
+    const bool begin = !util::Closing();
     const QString pageSize = qdlPageSize_->Text();
     const int32_t result = !begin ? 1 : run_.BuildPDF(
         txtFilename_->Text(), txtOutputFile_->Text(), txtAuthor_->Text(), txtCreator_->Text(), txtKeywords_->Text(),
@@ -767,7 +765,7 @@ void frmText2PDF::Convert()
         SetCaption(QStringLiteral("Create PDF   -    *** File Created ***"));
         QApplication::beep();
         QApplication::beep();
-    } else if (!Closing()) {
+    } else if (!util::Closing()) {
         shell::MsgBox(QStringLiteral("Error creating: ") + txtOutputFile_->Text(), shell::Information,
                       QStringLiteral("Error creating PDF"));
     }
@@ -803,7 +801,7 @@ void frmText2PDF::CloseIfAsked()
 
 void frmText2PDF::cmdEnter_Click()
 {
-    errortrap::TraceFrame frame(kModule, QStringLiteral("Sub cmdEnter_Click"));
+    errortrap::TraceFrame frame(kText2PDFModule, QStringLiteral("Sub cmdEnter_Click"));
     frame.Do(10, [&] { RunConvert(false); });
 }
 
@@ -811,19 +809,19 @@ void frmText2PDF::mnuCreateandClose_Click() { RunConvert(true); }
 
 void frmText2PDF::mnuCreate_Click()
 {
-    errortrap::TraceFrame frame(kModule, QStringLiteral("Sub mnuCreate_Click"));
+    errortrap::TraceFrame frame(kText2PDFModule, QStringLiteral("Sub mnuCreate_Click"));
     frame.Do(10, [&] { RunConvert(false); });
 }
 
 void frmText2PDF::mnuOpen_Click()
 {
-    errortrap::TraceFrame frame(kModule, QStringLiteral("Sub mnuOpen_Click"));
+    errortrap::TraceFrame frame(kText2PDFModule, QStringLiteral("Sub mnuOpen_Click"));
     frame.Do(10, [&] { OpenPdf(txtOutputFile_->Text(), lblInfo_); });
 }
 
 void frmText2PDF::mnuExit_Click()
 {
-    errortrap::TraceFrame frame(kModule, QStringLiteral("Sub mnuExit_Click"));
+    errortrap::TraceFrame frame(kText2PDFModule, QStringLiteral("Sub mnuExit_Click"));
     frame.Do(10, [&] {
         if (!converting_)
             Unload(controls::FormCode);
@@ -856,7 +854,7 @@ void frmText2PDF::ResetToDefaults()
 
 void frmText2PDF::tbrPDF_ButtonClick(int position)
 {
-    errortrap::TraceFrame frame(kModule, QStringLiteral("Sub tbrPDF_ButtonClick"),
+    errortrap::TraceFrame frame(kText2PDFModule, QStringLiteral("Sub tbrPDF_ButtonClick"),
                                 [&] { return errortrap::TraceArgs().Value("Button", position).Text(); });
     frame.Do(10, [&] {
         switch (position) {
@@ -874,7 +872,7 @@ void frmText2PDF::tbrPDF_ButtonClick(int position)
 void frmText2PDF::tmrAutoCreatePDF_Timer()
 {
     // The close shows the window on until it unloads it: no file is begun meanwhile.
-    if (Closing() || !isVisible() || converting_ || printing_ || !buttons_[0]->isEnabled() ||
+    if (util::Closing() || !isVisible() || converting_ || printing_ || !buttons_[0]->isEnabled() ||
         !buttons_[1]->isEnabled())
         return;
     // A box open over the window (a question of its own or of anyone else) is left alone.
@@ -887,13 +885,13 @@ void frmText2PDF::tmrAutoCreatePDF_Timer()
 
 void frmText2PDF::cmdDefault_Click()
 {
-    errortrap::TraceFrame frame(kModule, QStringLiteral("Sub cmdDefault_Click"), QStringLiteral("()"));
+    errortrap::TraceFrame frame(kText2PDFModule, QStringLiteral("Sub cmdDefault_Click"), QStringLiteral("()"));
     frame.Do(10, [&] { txtOutputFile_->SetText(strDefaultOutputFile_); });
 }
 
 void frmText2PDF::cmdOpen_Click()
 {
-    errortrap::TraceFrame frame(kModule, QStringLiteral("Sub cmdOpen_Click"));
+    errortrap::TraceFrame frame(kText2PDFModule, QStringLiteral("Sub cmdOpen_Click"));
     QString path;
     frame.Do(10, [&] {
         path = OpenDialog(this, QStringLiteral("RTF Files (*.rtf)|*.rtf|Text files (*.txt)|*.txt|All files (*.*)|*.*"),
@@ -910,7 +908,7 @@ void frmText2PDF::cmdOpen_Click()
 
 void frmText2PDF::cmdSave_Click()
 {
-    errortrap::TraceFrame frame(kModule, QStringLiteral("Sub cmdSave_Click"));
+    errortrap::TraceFrame frame(kText2PDFModule, QStringLiteral("Sub cmdSave_Click"));
     QString path;
     frame.Do(10, [&] {
         path = SaveDialog(this, QStringLiteral("Portable Document Format files (*.pdf)|*.pdf"),
@@ -924,7 +922,7 @@ QString frmText2PDF::SaveDialog(QWidget* Form1, const QString& Filter, const QSt
                                 const QString& DefaultFilename)
 {
     (void)Form1;
-    errortrap::TraceFrame frame(kModule, QStringLiteral("Function SaveDialog"), [&] {
+    errortrap::TraceFrame frame(kText2PDFModule, QStringLiteral("Function SaveDialog"), [&] {
         return errortrap::TraceArgs()
             .Typed("Form1", "Form")
             .Value("Filter", Filter)
@@ -946,7 +944,7 @@ QString frmText2PDF::SaveDialog(QWidget* Form1, const QString& Filter, const QSt
 QString frmText2PDF::OpenDialog(QWidget* Form1, const QString& Filter, const QString& Title, const QString& InitDir)
 {
     (void)Form1;
-    errortrap::TraceFrame frame(kModule, QStringLiteral("Function OpenDialog"), [&] {
+    errortrap::TraceFrame frame(kText2PDFModule, QStringLiteral("Function OpenDialog"), [&] {
         return errortrap::TraceArgs()
             .Typed("Form1", "Form")
             .Value("Filter", Filter)
@@ -984,43 +982,43 @@ void frmText2PDF::SelectAllOf(controls::ZRVTextBox* box)
 
 void frmText2PDF::txtAuthor_GotFocus()
 {
-    errortrap::TraceFrame frame(kModule, QStringLiteral("Sub txtAuthor_GotFocus"), QStringLiteral("()"));
+    errortrap::TraceFrame frame(kText2PDFModule, QStringLiteral("Sub txtAuthor_GotFocus"), QStringLiteral("()"));
     frame.Do(10, [&] { SelectAllOf(txtAuthor_); });
 }
 
 void frmText2PDF::txtCreator_GotFocus()
 {
-    errortrap::TraceFrame frame(kModule, QStringLiteral("Sub txtCreator_GotFocus"), QStringLiteral("()"));
+    errortrap::TraceFrame frame(kText2PDFModule, QStringLiteral("Sub txtCreator_GotFocus"), QStringLiteral("()"));
     frame.Do(10, [&] { SelectAllOf(txtCreator_); });
 }
 
 void frmText2PDF::txtSubject_GotFocus()
 {
-    errortrap::TraceFrame frame(kModule, QStringLiteral("Sub txtSubject_GotFocus"), QStringLiteral("()"));
+    errortrap::TraceFrame frame(kText2PDFModule, QStringLiteral("Sub txtSubject_GotFocus"), QStringLiteral("()"));
     frame.Do(10, [&] { SelectAllOf(txtSubject_); });
 }
 
 void frmText2PDF::txtTitle_GotFocus()
 {
-    errortrap::TraceFrame frame(kModule, QStringLiteral("Sub txtTitle_GotFocus"), QStringLiteral("()"));
+    errortrap::TraceFrame frame(kText2PDFModule, QStringLiteral("Sub txtTitle_GotFocus"), QStringLiteral("()"));
     frame.Do(10, [&] { SelectAllOf(txtTitle_); });
 }
 
 void frmText2PDF::txtKeywords_GotFocus()
 {
-    errortrap::TraceFrame frame(kModule, QStringLiteral("Sub txtKeywords_GotFocus"), QStringLiteral("()"));
+    errortrap::TraceFrame frame(kText2PDFModule, QStringLiteral("Sub txtKeywords_GotFocus"), QStringLiteral("()"));
     frame.Do(10, [&] { SelectAllOf(txtKeywords_); });
 }
 
 void frmText2PDF::txtFilename_GotFocus()
 {
-    errortrap::TraceFrame frame(kModule, QStringLiteral("Sub txtFilename_GotFocus"), QStringLiteral("()"));
+    errortrap::TraceFrame frame(kText2PDFModule, QStringLiteral("Sub txtFilename_GotFocus"), QStringLiteral("()"));
     frame.Do(10, [&] { SelectAllOf(txtFilename_); });
 }
 
 void frmText2PDF::txtOutputFile_GotFocus()
 {
-    errortrap::TraceFrame frame(kModule, QStringLiteral("Sub txtOutputFile_GotFocus"), QStringLiteral("()"));
+    errortrap::TraceFrame frame(kText2PDFModule, QStringLiteral("Sub txtOutputFile_GotFocus"), QStringLiteral("()"));
     frame.Do(10, [&] { SelectAllOf(txtOutputFile_); });
 }
 
@@ -1053,7 +1051,7 @@ void frmText2PDF::PrintFormPicture(const QPixmap& picture)
 {
     try {
         WaitSeconds(1);
-        if (Closing())
+        if (util::Closing())
             return;
         printing::Printer& printer = printing::CurrentPrinter();
         if (!printStarted_) {

@@ -14,7 +14,7 @@ namespace presets {
 
 namespace {
 
-const QString kFile = QStringLiteral("modZRVEXERequired");
+const QString kPresetTransportFile = QStringLiteral("modZRVEXERequired");
 
 std::unique_ptr<PresetsState>& Holder()
 {
@@ -64,7 +64,7 @@ void CopyBufferToPresetRec(typPresetRec& pPresetRec, const QByteArray& pGeneric,
 
 bool ProcessPresetRequest()
 {
-    errortrap::TraceFrame frame(kFile, QStringLiteral("Sub ProcessPresetRequest"), QStringLiteral("()"));
+    errortrap::TraceFrame frame(kPresetTransportFile, QStringLiteral("Sub ProcessPresetRequest"), QStringLiteral("()"));
     bool result{};
     frame.Do(1, [&] {
         using session::Step;
@@ -95,7 +95,7 @@ bool ProcessPresetRequest()
 
 std::optional<PresetListing> RequestPresetList()
 {
-    errortrap::TraceFrame frame(kFile, QStringLiteral("Function RequestPresetList"), QStringLiteral("()"));
+    errortrap::TraceFrame frame(kPresetTransportFile, QStringLiteral("Function RequestPresetList"), QStringLiteral("()"));
     std::optional<PresetListing> result{};
     frame.Do(1, [&] {
         kernel::ZRVCollection request;
@@ -126,7 +126,7 @@ std::optional<PresetListing> RequestPresetList()
 
 bool SendPresetChoice(const std::optional<QByteArray>& pick)
 {
-    errortrap::TraceFrame frame(kFile, QStringLiteral("Function SendPresetChoice"), [&] {
+    errortrap::TraceFrame frame(kPresetTransportFile, QStringLiteral("Function SendPresetChoice"), [&] {
         return errortrap::TraceArgs().Value("strName", pick.value_or(QByteArray())).Text();
     });
     bool result{};

@@ -25,7 +25,7 @@ namespace {
 
 const QString kForm = QStringLiteral("dlgAddProfile");
 
-int Px(int twips) { return controls::TwipsToPixels(twips); }
+using controls::TwipsToPixels;
 
 }  // namespace
 
@@ -33,25 +33,25 @@ dlgAddProfile::dlgAddProfile(frmPrint& print, QWidget* parent) : controls::Form(
 {
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setWindowTitle(QStringLiteral("Dialog Caption"));
-    setFixedSize(Px(5250), Px(1830));
+    setFixedSize(TwipsToPixels(5250), TwipsToPixels(1830));
 
     qtxtbxProfileName_ = new controls::ZRVTextBox(this);
     qtxtbxProfileName_->setObjectName(QStringLiteral("qtxtbxProfileName"));
     qtxtbxProfileName_->SetCaption(QStringLiteral("Profile Name"));
     qtxtbxProfileName_->SetMaxLength(kMaxName);
-    qtxtbxProfileName_->setGeometry(Px(240), Px(480), Px(4695), Px(315));
+    qtxtbxProfileName_->setGeometry(TwipsToPixels(240), TwipsToPixels(480), TwipsToPixels(4695), TwipsToPixels(315));
 
     OKButton_ = new QPushButton(QStringLiteral("OK"), this);
     OKButton_->setObjectName(QStringLiteral("OKButton"));
     OKButton_->setDefault(true);
     OKButton_->setAutoDefault(true);
-    OKButton_->setGeometry(Px(1320), Px(1080), Px(1215), Px(375));
+    OKButton_->setGeometry(TwipsToPixels(1320), TwipsToPixels(1080), TwipsToPixels(1215), TwipsToPixels(375));
 
     // Not bound to Escape.
     CancelButton_ = new QPushButton(QStringLiteral("Cancel"), this);
     CancelButton_->setObjectName(QStringLiteral("CancelButton"));
     CancelButton_->setAutoDefault(false);
-    CancelButton_->setGeometry(Px(2760), Px(1080), Px(1215), Px(375));
+    CancelButton_->setGeometry(TwipsToPixels(2760), TwipsToPixels(1080), TwipsToPixels(1215), TwipsToPixels(375));
 
     connect(OKButton_, &QPushButton::clicked, this, [this] { OKButton_Click(); });
     connect(CancelButton_, &QPushButton::clicked, this, [this] { CancelButton_Click(); });

@@ -17,30 +17,30 @@ namespace printing {
 
 namespace {
 
-const QString kForm = QStringLiteral("dlgDelReportFiles");
+const QString kDelReportFilesForm = QStringLiteral("dlgDelReportFiles");
 
-int Px(int twips) { return controls::TwipsToPixels(twips); }
+using controls::TwipsToPixels;
 
 }  // namespace
 
-dlgDelReportFiles::dlgDelReportFiles(QWidget* parent) : controls::Form(kForm, parent)
+dlgDelReportFiles::dlgDelReportFiles(QWidget* parent) : controls::Form(kDelReportFilesForm, parent)
 {
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setWindowTitle(QStringLiteral("Delete Report Files"));
-    setFixedSize(Px(5685), Px(1665));
+    setFixedSize(TwipsToPixels(5685), TwipsToPixels(1665));
 
     Label1_ = new QLabel(QStringLiteral("Do you want to delete selected report?"), this);
     Label1_->setObjectName(QStringLiteral("Label1"));
     Label1_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     Label1_->setWordWrap(true);
-    Label1_->setGeometry(Px(960), Px(240), Px(4095), Px(495));
+    Label1_->setGeometry(TwipsToPixels(960), TwipsToPixels(240), TwipsToPixels(4095), TwipsToPixels(495));
 
     auto button = [this](const char* name, const char* text, int left) {
         auto* b = new QPushButton(QString::fromLatin1(text), this);
         b->setObjectName(QString::fromLatin1(name));
         b->setAutoDefault(false);
         b->setDefault(false);
-        b->setGeometry(Px(left), Px(1080), Px(1215), Px(375));
+        b->setGeometry(TwipsToPixels(left), TwipsToPixels(1080), TwipsToPixels(1215), TwipsToPixels(375));
         return b;
     };
     btnYes_ = button("btnYes", "Yes", 240);
@@ -60,7 +60,7 @@ dlgDelReportFiles::dlgDelReportFiles(QWidget* parent) : controls::Form(kForm, pa
 
 void dlgDelReportFiles::Form_Load()
 {
-    errortrap::TraceFrame frame(kForm, QStringLiteral("Sub Form_Load"), QStringLiteral("()"));
+    errortrap::TraceFrame frame(kDelReportFilesForm, QStringLiteral("Sub Form_Load"), QStringLiteral("()"));
     frame.Do(1, [&] {
         ui::SetProgramWindowIcon(*this);
         if (const QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -72,7 +72,7 @@ void dlgDelReportFiles::Form_Load()
 
 void dlgDelReportFiles::Answer(const char* procedure, bool deleteReport, bool askAgain)
 {
-    errortrap::TraceFrame frame(kForm, QString::fromLatin1(procedure), QStringLiteral("()"));
+    errortrap::TraceFrame frame(kDelReportFilesForm, QString::fromLatin1(procedure), QStringLiteral("()"));
     if (!frame.Do(1, [&] {
             Print().booDeleteRpts = deleteReport;
             Print().booPromptPrintRpts = askAgain;

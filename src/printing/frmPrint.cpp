@@ -47,7 +47,7 @@ namespace printing {
 
 namespace {
 
-const QString kForm = QStringLiteral("frmPrint");
+const QString kPrintForm = QStringLiteral("frmPrint");
 const QString kApp = QStringLiteral("ZRVTolqa");
 const QString kCourier = QStringLiteral("Courier New");
 const QString kNoFormat = QStringLiteral("** No format file selected **");
@@ -56,7 +56,7 @@ const QString kSpecialForm = QStringLiteral("** Special form handling **");
 
 // The window's controls sit below the menu bar.
 constexpr int kMenuHeight = 22;
-int Px(int twips) { return controls::TwipsToPixels(twips); }
+using controls::TwipsToPixels;
 
 // The drawing lists that only the drawn road uses.
 constexpr int kDrawingLists[] = {1, 2, 3, 4, 5, 7};
@@ -102,24 +102,22 @@ QStringList LineMovements()
     return steps;
 }
 
-bool Closing() { return util::Util().gbooClosing; }
-
 // The host link's port to the dialog: profile answers and the output run's progress line.
 class DialogPort : public hostlink::PrintDialogPort {
 public:
     void SetProfileValue(const QByteArray& name, const QByteArray& value) override
     {
-        if (auto* form = static_cast<frmPrint*>(controls::FindLoadedForm(kForm)))
+        if (auto* form = static_cast<frmPrint*>(controls::FindLoadedForm(kPrintForm)))
             form->ProfileValueReceived(name, value);
     }
     void ProfileFetchRefused() override
     {
-        if (auto* form = static_cast<frmPrint*>(controls::FindLoadedForm(kForm)))
+        if (auto* form = static_cast<frmPrint*>(controls::FindLoadedForm(kPrintForm)))
             form->ProfileFetchRefused();
     }
     void SetPrintPageLabel(const QString& caption) override
     {
-        if (auto* form = static_cast<frmPrint*>(controls::FindLoadedForm(kForm)))
+        if (auto* form = static_cast<frmPrint*>(controls::FindLoadedForm(kPrintForm)))
             form->lblPrintPage()->setText(caption);
     }
     // The profile store lives with the dialog's state, filled by the start-up list.
@@ -128,11 +126,11 @@ public:
 
 }  // namespace
 
-frmPrint::frmPrint(QWidget* parent) : controls::Form(kForm, parent)
+frmPrint::frmPrint(QWidget* parent) : controls::Form(kPrintForm, parent)
 {
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setWindowTitle(QStringLiteral("Print Report"));
-    setFixedSize(Px(7785), Px(9255) + kMenuHeight);
+    setFixedSize(TwipsToPixels(7785), TwipsToPixels(9255) + kMenuHeight);
     BuildMenus();
     BuildToolbar();
     BuildControls();
@@ -185,7 +183,7 @@ void frmPrint::BuildToolbar()
 {
     tbrPrint_ = new controls::ToolBar(this);
     tbrPrint_->setObjectName(QStringLiteral("tbrPrint"));
-    tbrPrint_->setGeometry(0, kMenuHeight, width(), Px(360) + 6);
+    tbrPrint_->setGeometry(0, kMenuHeight, width(), TwipsToPixels(360) + 6);
     const QString tips[] = {QStringLiteral("Save Profile [F9]"),
                             QStringLiteral("Cancel Profile Change [Ctrl+F2]"),
                             QStringLiteral("New Profile [Ctrl+F6]"),
@@ -213,11 +211,11 @@ void frmPrint::BuildControls()
     auto frame = [this, top](const QString& name, const QString& title, int l, int t, int w, int h) {
         auto* box = new QGroupBox(title, this);
         box->setObjectName(name);
-        box->setGeometry(Px(l), top + Px(t), Px(w), Px(h));
+        box->setGeometry(TwipsToPixels(l), top + TwipsToPixels(t), TwipsToPixels(w), TwipsToPixels(h));
         return box;
     };
     auto place = [](QWidget* w, int l, int t, int width, int height) {
-        w->setGeometry(Px(l), Px(t), Px(width), Px(height));
+        w->setGeometry(TwipsToPixels(l), TwipsToPixels(t), TwipsToPixels(width), TwipsToPixels(height));
     };
     auto list = [&](QWidget* parent, const QString& caption, int l, int t, int w, int h) {
         auto* d = new controls::ZRVDropList(parent);
@@ -298,7 +296,7 @@ void frmPrint::BuildControls()
     lblPrintPage_ = new QLabel(this);
     lblPrintPage_->setObjectName(QStringLiteral("lblPrintPage"));
     lblPrintPage_->setWordWrap(true);
-    lblPrintPage_->setGeometry(Px(480), top + Px(8340), Px(6915), Px(915));
+    lblPrintPage_->setGeometry(TwipsToPixels(480), top + TwipsToPixels(8340), TwipsToPixels(6915), TwipsToPixels(915));
 
     connect(cmdDefault_, &QPushButton::clicked, this, [this] { cmdDefault_Click(); });
     connect(cmdLoadAllPrinters_, &QPushButton::clicked, this, [this] { cmdLoadAllPrinters_Click(); });
@@ -319,7 +317,7 @@ void frmPrint::BuildControls()
 
 void frmPrint::Form_Load()
 {
-    errortrap::TraceFrame frame(kForm, QStringLiteral("Sub Form_Load"), QStringLiteral("()"));
+    errortrap::TraceFrame frame(kPrintForm, QStringLiteral("Sub Form_Load"), QStringLiteral("()"));
     PrintState& s = Print();
     if (!frame.Do(1, [&] {
             if (const QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -559,7 +557,7 @@ void frmPrint::cmdLoadAllPrinters_Click()
 
 void frmPrint::ZRVDLFormat_ItemSelected(int ItemIndex, bool UserGenerated)
 {
-    errortrap::TraceFrame frame(kForm, QStringLiteral("Sub ZRVDLFormat_ItemSelected"), [&] {
+    errortrap::TraceFrame frame(kPrintForm, QStringLiteral("Sub ZRVDLFormat_ItemSelected"), [&] {
         return errortrap::TraceArgs().Value("ItemIndex", ItemIndex).Value("UserGenerated", UserGenerated).Text();
     });
     frame.Do(1, [&] {
@@ -572,7 +570,7 @@ void frmPrint::ZRVDLFormat_ItemSelected(int ItemIndex, bool UserGenerated)
 
 void frmPrint::ZRVDropList1_ItemSelected(int Index, int ItemIndex, bool UserGenerated)
 {
-    errortrap::TraceFrame frame(kForm, QStringLiteral("Sub ZRVDropList1_ItemSelected"), [&] {
+    errortrap::TraceFrame frame(kPrintForm, QStringLiteral("Sub ZRVDropList1_ItemSelected"), [&] {
         return errortrap::TraceArgs()
             .Value("Index", Index)
             .Value("ItemIndex", ItemIndex)
@@ -619,7 +617,7 @@ void frmPrint::LoadPrinterFonts()
 
 void frmPrint::ZRVTextBox1_Change(int Index)
 {
-    errortrap::TraceFrame frame(kForm, QStringLiteral("Sub ZRVTextBox1_Change"),
+    errortrap::TraceFrame frame(kPrintForm, QStringLiteral("Sub ZRVTextBox1_Change"),
                                 [&] { return errortrap::TraceArgs().Value("Index", Index).Text(); });
     frame.Do(1, [&] {
         if (Index == 2 && ZRVTextBox1_(2)->Text() != rt::RTrim(Print().storedNumCopies))
@@ -629,7 +627,7 @@ void frmPrint::ZRVTextBox1_Change(int Index)
 
 void frmPrint::ZRVTextBox1_LostFocus(int Index)
 {
-    errortrap::TraceFrame frame(kForm, QStringLiteral("Sub ZRVTextBox1_LostFocus"),
+    errortrap::TraceFrame frame(kPrintForm, QStringLiteral("Sub ZRVTextBox1_LostFocus"),
                                 [&] { return errortrap::TraceArgs().Value("Index", Index).Text(); });
     frame.Do(1, [&] {
         controls::ZRVTextBox* box = ZRVTextBox1_(Index);
@@ -641,7 +639,7 @@ void frmPrint::ZRVTextBox1_LostFocus(int Index)
 
 void frmPrint::Form_QueryUnload(int& Cancel, int UnloadMode)
 {
-    errortrap::TraceFrame frame(kForm, QStringLiteral("Sub Form_QueryUnload"), [&] {
+    errortrap::TraceFrame frame(kPrintForm, QStringLiteral("Sub Form_QueryUnload"), [&] {
         return errortrap::TraceArgs().Value("Cancel", Cancel).Value("UnloadMode", UnloadMode).Text();
     });
     frame.Do(1, [&] { ProfileChange(); });
@@ -649,7 +647,7 @@ void frmPrint::Form_QueryUnload(int& Cancel, int UnloadMode)
 
 void frmPrint::Form_Unload(int& Cancel)
 {
-    errortrap::TraceFrame frame(kForm, QStringLiteral("Sub Form_Unload"),
+    errortrap::TraceFrame frame(kPrintForm, QStringLiteral("Sub Form_Unload"),
                                 [&] { return errortrap::TraceArgs().Value("Cancel", Cancel).Text(); });
     gbooPrintDialogOpen() = false;
     // A failing write ends the cache quietly; the dialog closes all the same.
@@ -670,31 +668,31 @@ void frmPrint::Form_Unload(int& Cancel)
 
 void frmPrint::mnuClose_Click()
 {
-    errortrap::TraceFrame frame(kForm, QStringLiteral("Sub mnuClose_Click"), QStringLiteral("()"));
+    errortrap::TraceFrame frame(kPrintForm, QStringLiteral("Sub mnuClose_Click"), QStringLiteral("()"));
     frame.Do(1, [&] { Unload(controls::FormCode); });
 }
 
 void frmPrint::mnuSave_Click()
 {
-    errortrap::TraceFrame frame(kForm, QStringLiteral("Sub mnuSave_Click"), QStringLiteral("()"));
+    errortrap::TraceFrame frame(kPrintForm, QStringLiteral("Sub mnuSave_Click"), QStringLiteral("()"));
     frame.Do(1, [&] { SaveProfile(); });
 }
 
 void frmPrint::mnuCancel_Click()
 {
-    errortrap::TraceFrame frame(kForm, QStringLiteral("Sub mnuCancel_Click"), QStringLiteral("()"));
+    errortrap::TraceFrame frame(kPrintForm, QStringLiteral("Sub mnuCancel_Click"), QStringLiteral("()"));
     frame.Do(1, [&] { CancelProfile(); });
 }
 
 void frmPrint::mnuNew_Click()
 {
-    errortrap::TraceFrame frame(kForm, QStringLiteral("Sub mnuNew_Click"), QStringLiteral("()"));
+    errortrap::TraceFrame frame(kPrintForm, QStringLiteral("Sub mnuNew_Click"), QStringLiteral("()"));
     frame.Do(1, [&] { NewProfile(); });
 }
 
 void frmPrint::mnuPrint_Click()
 {
-    errortrap::TraceFrame frame(kForm, QStringLiteral("Sub mnuPrint_Click"), QStringLiteral("()"));
+    errortrap::TraceFrame frame(kPrintForm, QStringLiteral("Sub mnuPrint_Click"), QStringLiteral("()"));
     if (!frame.Do(1, [&] { ProfileChange(); }))
         return;
     frame.Do(2, [&] { PrintRpt(); });
@@ -702,19 +700,19 @@ void frmPrint::mnuPrint_Click()
 
 void frmPrint::mnuDelete_Click()
 {
-    errortrap::TraceFrame frame(kForm, QStringLiteral("Sub mnuDelete_Click"), QStringLiteral("()"));
+    errortrap::TraceFrame frame(kPrintForm, QStringLiteral("Sub mnuDelete_Click"), QStringLiteral("()"));
     frame.Do(1, [&] { DeleteProfile(); });
 }
 
 void frmPrint::mnuHigh_Click()
 {
-    errortrap::TraceFrame frame(kForm, QStringLiteral("Sub mnuHigh_Click"), QStringLiteral("()"));
+    errortrap::TraceFrame frame(kPrintForm, QStringLiteral("Sub mnuHigh_Click"), QStringLiteral("()"));
     frame.Do(1, [&] { BetterPrint(); });
 }
 
 void frmPrint::tbrPrint_ButtonClick(int Button)
 {
-    errortrap::TraceFrame frame(kForm, QStringLiteral("Sub tbrPrint_ButtonClick"),
+    errortrap::TraceFrame frame(kPrintForm, QStringLiteral("Sub tbrPrint_ButtonClick"),
                                 [&] { return errortrap::TraceArgs().Value("Button", Button).Text(); });
     frame.Do(1, [&] {
         try {
@@ -741,7 +739,7 @@ void frmPrint::tbrPrint_ButtonClick(int Button)
 
 void frmPrint::InitializeIcons()
 {
-    errortrap::TraceFrame frame(kForm, QStringLiteral("Sub InitializeIcons"), QStringLiteral("()"));
+    errortrap::TraceFrame frame(kPrintForm, QStringLiteral("Sub InitializeIcons"), QStringLiteral("()"));
     frame.Do(1, [&] {
         ui::SetProgramWindowIcon(*this);
     });
@@ -800,10 +798,10 @@ void frmPrint::TakeSettings()
 
 void frmPrint::PrintRpt()
 {
-    errortrap::TraceFrame frame(kForm, QStringLiteral("Sub PrintRpt"), QStringLiteral("()"));
+    errortrap::TraceFrame frame(kPrintForm, QStringLiteral("Sub PrintRpt"), QStringLiteral("()"));
     // The question about the profile's changes before it may have met the close or the
     // dialog's unload.
-    if (!IsLoaded() || Closing())
+    if (!IsLoaded() || util::Closing())
         return;
     PrintState& s = Print();
     s.booPromptPrintRpts = true;
@@ -843,7 +841,7 @@ void frmPrint::PrintRpt()
         QPointer<frmPrint> self(this);
         // The dialog closed or the program's close begun while events ran: nothing is
         // fetched, asked or printed any more.
-        const auto gone = [&] { return !controls::IsLoaded(self) || Closing(); };
+        const auto gone = [&] { return !controls::IsLoaded(self) || util::Closing(); };
         bool go = true;
         if (!frame.Do(4, [&] {
                 rt::DoEvents();
@@ -882,7 +880,7 @@ void frmPrint::PrintRpt()
 
 void frmPrint::BetterPrint()
 {
-    errortrap::TraceFrame frame(kForm, QStringLiteral("Sub BetterPrint"), QStringLiteral("()"));
+    errortrap::TraceFrame frame(kPrintForm, QStringLiteral("Sub BetterPrint"), QStringLiteral("()"));
     frame.Do(1, [&] {
         picture1Image_ = DrawTestPage(Picture1_->width(), Picture1_->height());
         Picture1_->setPixmap(QPixmap::fromImage(picture1Image_));

@@ -36,7 +36,7 @@ const QString kHelp = QStringLiteral(
     "will automatically be included.  The user won't be prompted again this Skarnel session.");
 
 // Twips to pixels.
-int Px(int twips) { return controls::TwipsToPixels(twips); }
+using controls::TwipsToPixels;
 
 }  // namespace
 
@@ -55,21 +55,21 @@ frmPrintOptions::frmPrintOptions(int32_t standingAnswer, QWidget* parent)
 {
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setWindowTitle(QStringLiteral("Processing Jobs with Multiple Print Files"));
-    setFixedSize(Px(12465), Px(8730));
+    setFixedSize(TwipsToPixels(12465), TwipsToPixels(8730));
 
     lblJob_ = new QLabel(this);
     lblJob_->setObjectName(QStringLiteral("lblJob"));
     lblJob_->setFrameShape(QFrame::Box);
-    lblJob_->setGeometry(Px(4680), Px(120), Px(3135), Px(315));
+    lblJob_->setGeometry(TwipsToPixels(4680), TwipsToPixels(120), TwipsToPixels(3135), TwipsToPixels(315));
 
     lblDesc_ = new QLabel(this);
     lblDesc_->setObjectName(QStringLiteral("lblDesc"));
     lblDesc_->setWordWrap(true);
-    lblDesc_->setGeometry(Px(2400), Px(600), Px(8175), Px(795));
+    lblDesc_->setGeometry(TwipsToPixels(2400), TwipsToPixels(600), TwipsToPixels(8175), TwipsToPixels(795));
 
     lstPrintSelection_ = new controls::ZRVListBox(this);
     lstPrintSelection_->setObjectName(QStringLiteral("lstPrintSelection"));
-    lstPrintSelection_->setGeometry(Px(3480), Px(1500), Px(5595), Px(1740));
+    lstPrintSelection_->setGeometry(TwipsToPixels(3480), TwipsToPixels(1500), TwipsToPixels(5595), TwipsToPixels(1740));
     QFont sans(QStringLiteral("MS Sans Serif"));
     sans.setPointSizeF(9.75);
     lblDesc_->setFont(sans);
@@ -78,17 +78,17 @@ frmPrintOptions::frmPrintOptions(int32_t standingAnswer, QWidget* parent)
     cmdOK_ = new QPushButton(QStringLiteral("&OK"), this);
     cmdOK_->setObjectName(QStringLiteral("cmdOK"));
     cmdOK_->setDefault(true);
-    cmdOK_->setGeometry(Px(4740), Px(3360), Px(1335), Px(615));
+    cmdOK_->setGeometry(TwipsToPixels(4740), TwipsToPixels(3360), TwipsToPixels(1335), TwipsToPixels(615));
 
     cmdCancel_ = new QPushButton(QStringLiteral("&Cancel"), this);
     cmdCancel_->setObjectName(QStringLiteral("cmdCancel"));
     cmdCancel_->setShortcut(Qt::Key_Escape);
-    cmdCancel_->setGeometry(Px(6540), Px(3360), Px(1335), Px(615));
+    cmdCancel_->setGeometry(TwipsToPixels(6540), TwipsToPixels(3360), TwipsToPixels(1335), TwipsToPixels(615));
 
     rtbHelp_ = new QPlainTextEdit(this);
     rtbHelp_->setObjectName(QStringLiteral("rtbHelp"));
     rtbHelp_->setReadOnly(true);
-    rtbHelp_->setGeometry(Px(60), Px(4140), Px(12315), Px(4575));
+    rtbHelp_->setGeometry(TwipsToPixels(60), TwipsToPixels(4140), TwipsToPixels(12315), TwipsToPixels(4575));
 
     connect(cmdOK_, &QPushButton::clicked, this, [this] { cmdOK_Click(); });
     connect(cmdCancel_, &QPushButton::clicked, this, [this] { cmdCancel_Click(); });

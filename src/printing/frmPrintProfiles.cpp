@@ -31,7 +31,7 @@ namespace printing {
 
 namespace {
 
-const QString kForm = QStringLiteral("frmPrint");
+const QString kPrintProfilesForm = QStringLiteral("frmPrint");
 
 bool GlobalRight() { return PrintHooks().gbooGlobalProfiles && PrintHooks().gbooGlobalProfiles(); }
 
@@ -100,7 +100,7 @@ void SelectIfThere(controls::ZRVDropList* list, int item)
 
 void frmPrint::FillProfileList()
 {
-    errortrap::TraceFrame frame(kForm, QStringLiteral("Sub FillProfileList"), QStringLiteral("()"));
+    errortrap::TraceFrame frame(kPrintProfilesForm, QStringLiteral("Sub FillProfileList"), QStringLiteral("()"));
     if (!frame.Do(1, [&] { qdpOutputName_->Clear(); }))
         return;
     if (!frame.Do(2, [&] {
@@ -120,7 +120,7 @@ void frmPrint::FillProfileList()
 
 void frmPrint::ZRVOptionGroup3_ItemCheck(int ItemIndex, bool UserGenerated)
 {
-    errortrap::TraceFrame frame(kForm, QStringLiteral("Sub ZRVOptionGroup3_ItemCheck"), [&] {
+    errortrap::TraceFrame frame(kPrintProfilesForm, QStringLiteral("Sub ZRVOptionGroup3_ItemCheck"), [&] {
         return errortrap::TraceArgs().Value("ItemIndex", ItemIndex).Value("UserGenerated", UserGenerated).Text();
     });
     QPointer<frmPrint> self(this);
@@ -138,7 +138,7 @@ void frmPrint::ZRVOptionGroup3_ItemCheck(int ItemIndex, bool UserGenerated)
 
 void frmPrint::qdpOutputName_ItemSelected(int ItemIndex, bool UserGenerated)
 {
-    errortrap::TraceFrame frame(kForm, QStringLiteral("Sub qdpOutputName_ItemSelected"), [&] {
+    errortrap::TraceFrame frame(kPrintProfilesForm, QStringLiteral("Sub qdpOutputName_ItemSelected"), [&] {
         return errortrap::TraceArgs().Value("ItemIndex", ItemIndex).Value("UserGenerated", UserGenerated).Text();
     });
     frame.Do(1, [&] {
@@ -151,14 +151,14 @@ void frmPrint::qdpOutputName_ItemSelected(int ItemIndex, bool UserGenerated)
 
 void frmPrint::qdpOutputName_ListItemAdded(int ItemIndex, const QString& item)
 {
-    errortrap::TraceFrame frame(kForm, QStringLiteral("Sub qdpOutputName_ListItemAdded"), [&] {
+    errortrap::TraceFrame frame(kPrintProfilesForm, QStringLiteral("Sub qdpOutputName_ListItemAdded"), [&] {
         return errortrap::TraceArgs().Value("ItemIndex", ItemIndex).Value("item", item).Text();
     });
 }
 
 void frmPrint::GetProfileSettings()
 {
-    errortrap::TraceFrame frame(kForm, QStringLiteral("Sub GetProfileSettings"), QStringLiteral("()"));
+    errortrap::TraceFrame frame(kPrintProfilesForm, QStringLiteral("Sub GetProfileSettings"), QStringLiteral("()"));
     frame.Do(1, [&] {
         // Closing: without the link or the session nothing is asked, and nothing is told.
         const QString entry = SelectedEntry(qdpOutputName_);
@@ -198,7 +198,7 @@ void frmPrint::ProfileValueReceived(const QByteArray& name, const QByteArray& va
 
 void frmPrint::SetProfileValue(const QByteArray& name, const QByteArray& value)
 {
-    errortrap::TraceFrame frame(kForm, QStringLiteral("Sub SetProfileValue"), [&] {
+    errortrap::TraceFrame frame(kPrintProfilesForm, QStringLiteral("Sub SetProfileValue"), [&] {
         return errortrap::TraceArgs().Value("strName", name).Value("strValue", value).Text();
     });
     PrintState& s = Print();
@@ -291,7 +291,7 @@ void frmPrint::SetProfileValue(const QByteArray& name, const QByteArray& value)
 
 void frmPrint::SaveProfile()
 {
-    errortrap::TraceFrame frame(kForm, QStringLiteral("Sub SaveProfile"), QStringLiteral("()"));
+    errortrap::TraceFrame frame(kPrintProfilesForm, QStringLiteral("Sub SaveProfile"), QStringLiteral("()"));
     PrintState& s = Print();
     if (NameListIndex(qdpOutputName_) == 0) {
         frame.Do(1, [&] {
@@ -332,7 +332,7 @@ void frmPrint::SaveProfile()
 
 void frmPrint::SaveProfileParm(const QByteArray& strUP, const QByteArray& strParmName, const QByteArray& strParmValue)
 {
-    errortrap::TraceFrame frame(kForm, QStringLiteral("Sub SaveProfileParm"), [&] {
+    errortrap::TraceFrame frame(kPrintProfilesForm, QStringLiteral("Sub SaveProfileParm"), [&] {
         return errortrap::TraceArgs()
             .Value("strUP", strUP)
             .Value("strParmName", strParmName)
@@ -351,7 +351,7 @@ void frmPrint::SaveProfileParm(const QByteArray& strUP, const QByteArray& strPar
 
 bool frmPrint::DeleteProfile()
 {
-    errortrap::TraceFrame frame(kForm, QStringLiteral("Sub DeleteProfile"), QStringLiteral("()"));
+    errortrap::TraceFrame frame(kPrintProfilesForm, QStringLiteral("Sub DeleteProfile"), QStringLiteral("()"));
     PrintState& s = Print();
     const int index = qdpOutputName_->ListIndex();
     if (index < 1)
@@ -389,7 +389,7 @@ bool frmPrint::DeleteProfile()
 
 void frmPrint::ProfileChange()
 {
-    errortrap::TraceFrame frame(kForm, QStringLiteral("Sub ProfileChange"), QStringLiteral("()"));
+    errortrap::TraceFrame frame(kPrintProfilesForm, QStringLiteral("Sub ProfileChange"), QStringLiteral("()"));
     PrintState& s = Print();
     if (qdpOutputName_->ListIndex() < 1)
         return;
@@ -430,7 +430,7 @@ void frmPrint::ProfileChange()
 
 void frmPrint::CancelProfile()
 {
-    errortrap::TraceFrame frame(kForm, QStringLiteral("Sub CancelProfile"), QStringLiteral("()"));
+    errortrap::TraceFrame frame(kPrintProfilesForm, QStringLiteral("Sub CancelProfile"), QStringLiteral("()"));
     PrintState& s = Print();
     if (SelectedEntry(qdpOutputName_).isEmpty())
         return;
@@ -443,7 +443,7 @@ void frmPrint::CancelProfile()
 
 void frmPrint::NewProfile()
 {
-    errortrap::TraceFrame frame(kForm, QStringLiteral("Sub NewProfile"), QStringLiteral("()"));
+    errortrap::TraceFrame frame(kPrintProfilesForm, QStringLiteral("Sub NewProfile"), QStringLiteral("()"));
     // The same question as the commands' gating, on every road.
     if (ZRVOptionGroup3_->Value() != 1 && !GlobalRight())
         return;

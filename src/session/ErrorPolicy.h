@@ -21,7 +21,7 @@ namespace session {
 inline constexpr int32_t kSwallowedErrors[] = {91,         430,     440,     462,     198334,  -2147417843,
                                                -196603,    -196601, -196352, -196344, -196339};
 
-inline bool Closing() { return util::Util().gbooClosing; }
+using util::Closing;
 
 inline QByteArray B(const QString& text) { return rt::ToCp1252(text); }
 inline QString S(const QByteArray& bytes) { return rt::FromCp1252(bytes); }

@@ -28,8 +28,6 @@ constexpr int32_t kErrNoObject = 91;
 constexpr int32_t kErrServerGone = 462;
 const QString kLostLine = QStringLiteral("AddSettingsUpdate  Unable to Save Setting ... Communications With RQM Lost");
 
-bool Closing() { return util::Util().gbooClosing; }
-
 // The settings half writes its lines while either level is 0 or more; the text is
 // built only then.
 template <class Build>
@@ -113,7 +111,7 @@ QStringList TextArray(const kernel::ZRVCollection& data, const QByteArray& key)
 MFProxy::MFProxy(int32_t tvnInstanceIdFromCaller)
 {
     errortrap::TraceFrame frame(kFile, QStringLiteral("Sub Class_Initialize"));
-    if (Closing())
+    if (util::Closing())
         return;
     // Every step is passed over on an error: a proxy without a request object answers
     // lookups with their defaults and sends nothing.
@@ -186,7 +184,7 @@ rqm::typSettingsEntry MFProxy::SettingsEntry(int32_t lngIndex)
 int32_t MFProxy::SettingsEntrySize()
 {
     errortrap::TraceFrame frame(kFile, QStringLiteral("Property (Get) SettingsEntrySize"));
-    if (Closing())
+    if (util::Closing())
         return 0;
     return static_cast<int32_t>(SettingsEntry_.size() - 1);
 }
@@ -255,7 +253,7 @@ int32_t MFProxy::AddSettingsRequest(const QByteArray& pstrSection, const QByteAr
     });
     for (int32_t quiet : {kErrNoObject, 4098, 196344, -196339})
         frame.Filter(quiet, errortrap::ErrorFilter::ClearAndLeave);
-    if (Closing() || util::IsBlank(strSettingsUserID_))
+    if (util::Closing() || util::IsBlank(strSettingsUserID_))
         return 0;
 
     int32_t result = 0;
@@ -291,7 +289,7 @@ void MFProxy::GetRequestedSettings(bool booWait, int32_t lngSeconds)
     errortrap::TraceFrame frame(kFile, QStringLiteral("Sub GetRequestedSettings"), [&] {
         return errortrap::TraceArgs().Value("booWait", booWait).Value("lngSeconds", lngSeconds).Text();
     });
-    if (Closing())
+    if (util::Closing())
         return;
     // The rows held stay: each answer replaces only what its send asked for.
     try {
@@ -315,7 +313,7 @@ void MFProxy::GetRequestedSettings(bool booWait, int32_t lngSeconds)
 
 void MFProxy::mRQMRequest_DoneGettingSettings(const rqm::typSettingsEntry& row, bool booLastOne)
 {
-    if (Closing())
+    if (util::Closing())
         return;
     // An answer nobody here asked for (its send failed on our side) replaces nothing.
     if (sends_.empty())
@@ -389,7 +387,7 @@ int MFProxy::FindRow(const QByteArray& section, const QByteArray& key) const
 
 int32_t MFProxy::lngSettingValue(const QByteArray& Section, const QByteArray& Key, int32_t lngDefault)
 {
-    if (Closing())
+    if (util::Closing())
         return 0;
     constexpr const char* source = "strSettingsValue";
     Check(!strSettingsUserID_.isEmpty(), "Settings UserID must be set first", source);
@@ -409,7 +407,7 @@ int32_t MFProxy::lngSettingValue(const QByteArray& Section, const QByteArray& Ke
 
 QByteArray MFProxy::strSettingValue(const QByteArray& Section, const QByteArray& Key, const QByteArray& strDefault)
 {
-    if (Closing())
+    if (util::Closing())
         return {};
     constexpr const char* source = "strSettingsValue";
     Check(!strSettingsUserID_.isEmpty(), "Settings UserID must be set first", source);
@@ -436,7 +434,7 @@ QByteArray MFProxy::strSettingDesc(const QByteArray& Section, const QByteArray& 
             .Value("strDefault", strDefault)
             .Text();
     });
-    if (Closing())
+    if (util::Closing())
         return {};
     QByteArray result = strDefault;
     frame.Do(100, [&] {
@@ -540,7 +538,7 @@ int32_t MFProxy::ADDMF(const QByteArray& pstrName, const QByteArray& pstrExtraDa
             .Value("pstrNameSuffix", pstrNameSuffix)
             .Text();
     });
-    if (Closing())
+    if (util::Closing())
         return 0;
     int32_t result = 0;
     frame.Do(100, [&] {
@@ -562,7 +560,7 @@ void MFProxy::LoadCtlFromMF(const QString& pstrListName, controls::ListControl* 
             .Value("flags", flags)
             .Text();
     });
-    if (Closing())
+    if (util::Closing())
         return;
     // Its own handler, trapping on or off: a list that cannot be filled is a status line.
     try {
@@ -616,7 +614,7 @@ void MFProxy::SetupMF(const QByteArray& pstrMFName, const QByteArray& pstrSaveMF
             .Typed("pcolselectionparms", "ZRVCollection")
             .Text();
     });
-    if (Closing())
+    if (util::Closing())
         return;
     const QByteArray* sort1 = std::get_if<QByteArray>(&pstrSortFieldName1);
     const bool missing = sort1 && *sort1 == kNoValue;
@@ -659,7 +657,7 @@ std::shared_ptr<rqm::ArrayValue> MFProxy::ReturnMFAsArray(const kernel::ZRVColle
 {
     errortrap::TraceFrame frame(kFile, QStringLiteral("Function ReturnMFAsArray"),
                                 [&] { return errortrap::TraceArgs().Typed("pcolselectionparms", "ZRVCollection").Text(); });
-    if (Closing())
+    if (util::Closing())
         return nullptr;
     try {
         if (!mRQMRequest)
@@ -675,7 +673,7 @@ std::shared_ptr<kernel::ZRVCollection> MFProxy::ReturnMFAsCollection(const kerne
 {
     errortrap::TraceFrame frame(kFile, QStringLiteral("Function ReturnMFAsCollection"),
                                 [&] { return errortrap::TraceArgs().Typed("pcolselectionparms", "ZRVCollection").Text(); });
-    if (Closing())
+    if (util::Closing())
         return nullptr;
     try {
         if (!mRQMRequest)
@@ -692,7 +690,7 @@ void MFProxy::GetRequestedMF(bool booRefreshFile)
 {
     errortrap::TraceFrame frame(kFile, QStringLiteral("Sub GetRequestedMF"),
                                 [&] { return errortrap::TraceArgs().Value("booRefreshFile", booRefreshFile).Text(); });
-    if (Closing())
+    if (util::Closing())
         return;
     frame.Do(100, [&] {
         if (!mRQMRequest)
@@ -705,7 +703,7 @@ std::shared_ptr<kernel::ZRVCollection> MFProxy::GetMF(const QByteArray& pstrName
 {
     errortrap::TraceFrame frame(kFile, QStringLiteral("Function GetMF"),
                                 [&] { return errortrap::TraceArgs().Value("pstrName", pstrName).Text(); });
-    if (Closing())
+    if (util::Closing())
         return nullptr;
     std::shared_ptr<kernel::ZRVCollection> result;
     frame.Do(100, [&] {
@@ -729,7 +727,7 @@ typMFSelection MFProxy::SetSelection(const QString& strFieldName, const QString&
             .Value("booEqualToValue", booEqualToValue)
             .Text();
     });
-    if (Closing())
+    if (util::Closing())
         return {};
     return {strFieldName, strSelectValue, lngPosInField, lngLength, strFormat, booEqualToValue};
 }
@@ -750,7 +748,7 @@ typMFListDisplay MFProxy::SetListDisplay(const QString& strFieldName1, int32_t l
             .Value("lngLen1", lngLen1)
             .Text();
     });
-    if (Closing())
+    if (util::Closing())
         return {};
     typMFListDisplay d;
     d.Field[0] = {strFieldName1, lngStart1, lngLen1, strDelimiter1, strFormat1};
@@ -767,7 +765,7 @@ void MFProxy::ShiftArray(QStringList& strArray, int32_t direction, int32_t lngSl
     errortrap::TraceFrame frame(kFile, QStringLiteral("Sub ShiftArray"), [&] {
         return errortrap::TraceArgs().Array("strArray").Value("direction", direction).Value("lngSlots", lngSlots).Text();
     });
-    if (Closing())
+    if (util::Closing())
         return;
     frame.Do(100, [&] {
         const qsizetype n = strArray.size();
@@ -793,7 +791,7 @@ void MFProxy::ShiftArray(QStringList& strArray, int32_t direction, int32_t lngSl
 void MFProxy::mRQMRequest_DoneGettingMF()
 {
     errortrap::TraceFrame frame(kFile, QStringLiteral("Sub mRQMRequest_DoneGettingMF"));
-    if (Closing())
+    if (util::Closing())
         return;
     frame.Do(100, [&] {
         if (Settings().DoneGettingMF)

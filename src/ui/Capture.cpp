@@ -55,7 +55,7 @@ struct CaptureState {
     bool booDocumentOpen = false;
 };
 
-CaptureState& State()
+CaptureState& CaptureStore()
 {
     static CaptureState state;
     return state;
@@ -75,7 +75,7 @@ QPixmap GrabFrame(QWidget* window, const QRect& area)
     return screen->grabWindow(0, corner.x() + area.x(), corner.y() + area.y(), area.width(), area.height());
 }
 
-QString Number(double value) { return rt::Format(value); }
+QString DecimalText(double value) { return rt::Format(value); }
 
 QString SessionText(QString (session::SessionServices::*getter)())
 {
@@ -242,9 +242,9 @@ QString UserInfoLine()
     if (session::gZRVClass)
         district = SessionText(&SessionServices::strUserDiNo) + QStringLiteral(" - ") +
                    SessionText(&SessionServices::strUserDiName);
-    const QString di = QStringLiteral("Di:") + Number(rt::Val(rt::Left(rt::RTrim(district), 6)));
-    const QString si = QStringLiteral("SI:") + Number(rt::Val(SessionText(&SessionServices::strUserSite)));
-    const QString yr = QStringLiteral("YR:") + Number(rt::Val(SessionText(&SessionServices::strUserYear)));
+    const QString di = QStringLiteral("Di:") + DecimalText(rt::Val(rt::Left(rt::RTrim(district), 6)));
+    const QString si = QStringLiteral("SI:") + DecimalText(rt::Val(SessionText(&SessionServices::strUserSite)));
+    const QString yr = QStringLiteral("YR:") + DecimalText(rt::Val(SessionText(&SessionServices::strUserYear)));
     const QString hostUser = QStringLiteral("SUser:") + SquishString(SessionText(&SessionServices::strServerUserName));
     const QString client = QStringLiteral("CVer:") + ClientVersion();
     const QString server = QStringLiteral("SVer:") + ServerVersion();
@@ -285,7 +285,7 @@ PicturePlacement OutputPicture(const QPixmap& picIn, int32_t lngPosTop, int32_t 
             InvalidPicture();
 
         printing::Printer& printer = printing::CurrentPrinter();
-        CaptureState& state = State();
+        CaptureState& state = CaptureStore();
         if (!state.booDocumentOpen) {
             printer.EndDoc();
             auto orientation = picIn.height() < picIn.width() ? printing::PageOrientation::Landscape
@@ -327,8 +327,8 @@ PicturePlacement OutputPicture(const QPixmap& picIn, int32_t lngPosTop, int32_t 
     return used;
 }
 
-bool PictureDocumentOpen() { return State().booDocumentOpen; }
+bool PictureDocumentOpen() { return CaptureStore().booDocumentOpen; }
 
-void ResetCaptureForTesting() { State() = CaptureState(); }
+void ResetCaptureForTesting() { CaptureStore() = CaptureState(); }
 
 }  // namespace ui

@@ -6,6 +6,7 @@
 #include "platform/resources/Resources.h"
 #include "platform/runtime/Events.h"
 #include "platform/runtime/Numbers.h"
+#include "platform/runtime/RuntimeError.h"
 #include "ui/SmallProcs.h"
 #include "util/Status.h"
 #include "util/UtilState.h"
@@ -21,23 +22,13 @@ namespace ui {
 
 namespace {
 
-const QString kModule = QStringLiteral("modZRVEXERequired");
+const QString kPicturesModule = QStringLiteral("modZRVEXERequired");
 
 constexpr int kSmallIcon = 16;
 constexpr int kLargeIcon = 24;
 constexpr int kLogoWidth = 182;
 constexpr int kLogoHeight = 99;
 constexpr int kOffScreenMargin = 600;  // twips of a window kept below the desktop's top and right of its left edge
-
-// Every step runs even when one before it failed.
-template <class Step>
-void Try(Step&& step)
-{
-    try {
-        step();
-    } catch (const rt::RuntimeError&) {
-    }
-}
 
 // The outermost owner, or the window itself when it has none.
 controls::Form* TopOf(controls::Form* frm)
@@ -114,29 +105,29 @@ void SetAboutPictures(const QString& iconName)
         ~Leave() { --aboutDepth; }
     } leave;
     about::frmAbout* box = nullptr;
-    Try([&] { box = &controls::FormInstance<about::frmAbout>(); });
+    rt::Quietly([&] { box = &controls::FormInstance<about::frmAbout>(); });
     if (!box)
         return;
 
-    Try([&] {
+    rt::Quietly([&] {
         QString logo = QString::fromLatin1(resources::kSuiteLogoName);
         box->Picture1()->setPixmap(GetStdResPicture(logo, false, 0, resources::Picture, false, kLogoWidth, kLogoHeight));
     });
     QLabel* big = box->picBigIcon();
     big->setScaledContents(false);
     big->setVisible(true);
-    Try([&] {
+    rt::Quietly([&] {
         QString name = iconName;
         box->setWindowIcon(QIcon(GetStdResPicture(name, false, 0, resources::Icon, false, kSmallIcon, kSmallIcon)));
     });
-    Try([&] {
+    rt::Quietly([&] {
         QString name = iconName;
         big->setPixmap(GetStdResPicture(name, false, box->hWnd(), resources::Icon, false, kLargeIcon, kLargeIcon));
         // The picture box sizes itself to its picture.
         if (!big->pixmap().isNull())
             big->resize(big->pixmap().deviceIndependentSize().toSize());
     });
-    Try([&] {
+    rt::Quietly([&] {
         controls::Form* owner = FormFromHandle(TopmostWindowHandle(box));
         const QPixmap large = big->pixmap();
         if (owner && !large.isNull()) {
@@ -203,7 +194,7 @@ void EnforceFormSizeLimits(controls::Form* frm, int32_t minWidth, int32_t minHei
 
 void MakeWindowAlwaysTopThenNormal(int64_t frmHwnd, const QString& strCallingFrom)
 {
-    errortrap::TraceFrame frame(kModule, QStringLiteral("Sub MakeWindowAlwaysTopThenNormal"),
+    errortrap::TraceFrame frame(kPicturesModule, QStringLiteral("Sub MakeWindowAlwaysTopThenNormal"),
                                 [&] { return errortrap::TraceArgs().Value("frmHwnd", static_cast<long long>(frmHwnd)).Text(); });
     // Each step lets events run: the window may unload meanwhile, and once it has (or the
     // shutdown has begun) there is nothing left to bring forward.

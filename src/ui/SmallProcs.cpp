@@ -15,7 +15,7 @@ namespace ui {
 
 namespace {
 
-const QString kModule = QStringLiteral("modZRVEXERequired");
+const QString kSmallProcsModule = QStringLiteral("modZRVEXERequired");
 
 controls::StatusPanel& MessagePanel(QObject* bar)
 {
@@ -55,7 +55,7 @@ void SetStatusBarMessage(QObject* bar, const QString& message)
     } catch (const rt::RuntimeError& e) {
         if (util::StatusWanted(6))
             util::Add_status(6, QStringLiteral("ERROR in SetStatusBarMessage: ") + e.Description());
-        util::RaiseError(e.Number(), kModule + QStringLiteral(":SetStatusBarMessage"), e.Description());
+        util::RaiseError(e.Number(), kSmallProcsModule + QStringLiteral(":SetStatusBarMessage"), e.Description());
     }
 }
 
@@ -85,7 +85,7 @@ QString DayOfWeek(int32_t day)
 
 QString RemoveChar(const QString& pstrString, const QString& pstrChar)
 {
-    errortrap::TraceFrame frame(kModule, QStringLiteral("Function RemoveChar"), [&] {
+    errortrap::TraceFrame frame(kSmallProcsModule, QStringLiteral("Function RemoveChar"), [&] {
         return errortrap::TraceArgs().Value("pstrString", pstrString).Value("pstrChar", pstrChar).Text();
     });
     QString result;
@@ -101,7 +101,7 @@ QString RemoveChar(const QString& pstrString, const QString& pstrChar)
 
 QString SquishString(const QString& strIn)
 {
-    errortrap::TraceFrame frame(kModule, QStringLiteral("Function SquishString"),
+    errortrap::TraceFrame frame(kSmallProcsModule, QStringLiteral("Function SquishString"),
                                 [&] { return errortrap::TraceArgs().Value("strIn", strIn).Text(); });
     QString result;
     frame.Do(10, [&] {
@@ -131,7 +131,7 @@ controls::Form* TopmostOwner(controls::Form* frm)
 
 int64_t TopmostWindowHandle(controls::Form* frm)
 {
-    errortrap::TraceFrame frame(kModule, QStringLiteral("Function TopmostWindowHandle"),
+    errortrap::TraceFrame frame(kSmallProcsModule, QStringLiteral("Function TopmostWindowHandle"),
                                 [] { return errortrap::TraceArgs().Typed("frm", "Form").Text(); });
     int64_t handle = 0;
     frame.Do(10, [&] {

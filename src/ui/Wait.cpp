@@ -40,16 +40,6 @@ void SetBarMessage(QWidget* bar, const QString& text) { SetStatusBarMessage(bar,
 QString BarMessage(QWidget* bar) { return GetStatusBarMessage(bar); }
 void ClearBarMessage(QWidget* bar) { ClearStatusBarMessage(bar); }
 
-// A step of the wait that fails is passed over and the next one runs.
-template <class Step>
-void Skip(Step&& step)
-{
-    try {
-        step();
-    } catch (const rt::RuntimeError&) {
-    }
-}
-
 // Clears the waiting mark on every road out of the wait.
 struct WaitingMark {
     WaitingMark() { Wait().waiting = true; }
@@ -77,21 +67,21 @@ bool WaitForServer(bool& booFlag, bool booExpected, int32_t& lngSeconds, QWidget
     const int64_t start = rt::MonotonicMs();
 
     if (booDisableForms) {
-        Skip([&] {
+        rt::Quietly([&] {
             if (!booNoHourglass)
                 controls::SetScreenMousePointer(controls::MousePointer::Hourglass);
         });
-        Skip([&] { EnableAllFormsExcept(false, kSplash, kNoForm2, kNoForm3, kNoForm4, booNoHourglass); });
+        rt::Quietly([&] { EnableAllFormsExcept(false, kSplash, kNoForm2, kNoForm3, kNoForm4, booNoHourglass); });
     }
     if (booReset)
         booFlag = !booExpected;
 
     // The session's connection wait time wins when longer; the result stays in 120..600.
-    Skip([&] {
+    rt::Quietly([&] {
         if (session::gZRVClass && lngSeconds < session::gZRVClass->lngConnectionWaitTime())
             lngSeconds = session::gZRVClass->lngConnectionWaitTime();
     });
-    Skip([&] {
+    rt::Quietly([&] {
         if (lngSeconds == 0)
             lngSeconds = session::gZRVClass ? session::gZRVClass->lngConnectionWaitTime() : 185;
     });
@@ -121,7 +111,7 @@ bool WaitForServer(bool& booFlag, bool booExpected, int32_t& lngSeconds, QWidget
                 } else {
                     text = w.blink ? kWaitingText + QStringLiteral(" ...") : kWaitingText;
                 }
-                Skip([&] {
+                rt::Quietly([&] {
                     if (bar)
                         SetBarMessage(bar, text);
                 });
@@ -132,15 +122,15 @@ bool WaitForServer(bool& booFlag, bool booExpected, int32_t& lngSeconds, QWidget
 
     // A message that other code put in the bar meanwhile stays.
     if (withBar)
-        Skip([&] {
+        rt::Quietly([&] {
             if (bar && rt::Left(BarMessage(bar), 18) == kWaitingText)
                 ClearBarMessage(bar);
         });
     const bool result = booFlag == booExpected;
 
     if (booDisableForms) {
-        Skip([&] { EnableAllFormsExcept(true, kSplash, kNoForm2, kNoForm3, kNoForm4, booNoHourglass); });
-        Skip([&] {
+        rt::Quietly([&] { EnableAllFormsExcept(true, kSplash, kNoForm2, kNoForm3, kNoForm4, booNoHourglass); });
+        rt::Quietly([&] {
             if (!booNoHourglass)
                 controls::SetScreenMousePointer(controls::MousePointer::Default);
         });

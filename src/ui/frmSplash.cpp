@@ -35,7 +35,7 @@ struct SplashState {
     int32_t meterClicks = 0;
 };
 
-SplashState& State()
+SplashState& SplashStore()
 {
     static SplashState state;
     return state;
@@ -56,16 +56,6 @@ protected:
     }
 };
 
-// A step that fails is passed over and the next one runs.
-template <class Step>
-void Skip(Step&& step)
-{
-    try {
-        step();
-    } catch (const rt::RuntimeError&) {
-    }
-}
-
 frmSplash* LoadedSplash() { return qobject_cast<frmSplash*>(controls::FindLoadedForm(QStringLiteral("frmSplash"))); }
 
 // Touching the window's controls loads it, hidden, as referring to them always did.
@@ -73,7 +63,7 @@ frmSplash& Splash() { return controls::FormInstance<frmSplash>(); }
 
 void UnloadByProgram()
 {
-    State().closedByProgram = true;
+    SplashStore().closedByProgram = true;
     if (frmSplash* splash = LoadedSplash())
         splash->Unload(controls::FormCode);
 }
@@ -114,72 +104,72 @@ void frmSplash::SetSplash(const QString& strTitle, QString& strCaption, int16_t&
                           bool booAutoHide, int32_t lngWaitForServer, const QString& strWaitForServerCaption,
                           bool booTVNMode)
 {
-    SplashState& s = State();
+    SplashState& s = SplashStore();
     if (intPercent < 0) {
         intPercent = 0;
-        Skip([] { UnloadByProgram(); });
+        rt::Quietly([] { UnloadByProgram(); });
         return;
     }
     if (s.blocked || util::Util().gbooClosing)
         return;
 
     if (lngWaitForServer == 1) {
-        Skip([&] { strCaption = Splash().lblCaption_->text(); });
-        Skip([&] {
+        rt::Quietly([&] { strCaption = Splash().lblCaption_->text(); });
+        rt::Quietly([&] {
             s.rememberedMeter = Splash().ZRVProgressMeter1_->Value();
             s.rememberedVisible = Splash().isVisible();
         });
-        Skip([&] { Splash().lblCaption_->setText(strWaitForServerCaption); });
+        rt::Quietly([&] { Splash().lblCaption_->setText(strWaitForServerCaption); });
         if (s.rememberedVisible)
             return;
         s.shownOnce = true;
-        Skip([] { Splash().Show(false); });
+        rt::Quietly([] { Splash().Show(false); });
         s.autoHide = false;
         rt::DoEvents();
         return;
     }
     if (lngWaitForServer == 2) {
         if (s.rememberedVisible) {
-            Skip([&] { Splash().lblCaption_->setText(strCaption); });
-            Skip([&] { Splash().ZRVProgressMeter1_->SetValue(s.rememberedMeter); });
+            rt::Quietly([&] { Splash().lblCaption_->setText(strCaption); });
+            rt::Quietly([&] { Splash().ZRVProgressMeter1_->SetValue(s.rememberedMeter); });
         } else {
-            Skip([] { UnloadByProgram(); });
+            rt::Quietly([] { UnloadByProgram(); });
         }
         return;
     }
 
     s.autoHide = booAutoHide;
-    Skip([&] {
+    rt::Quietly([&] {
         if (intAdd > 0)
             intPercent = static_cast<int16_t>(Splash().ZRVProgressMeter1_->Value() + intAdd);
     });
-    Skip([&] {
+    rt::Quietly([&] {
         if (intPercent == 0)
             intPercent = static_cast<int16_t>(Splash().ZRVProgressMeter1_->Value());
     });
-    Skip([&] {
+    rt::Quietly([&] {
         if (!Splash().isVisible() && (!booTVNMode || !s.shownOnce)) {
             s.shownOnce = true;
             Splash().Show(false);
         }
     });
-    Skip([&] { Splash().setWindowTitle(strTitle); });
+    rt::Quietly([&] { Splash().setWindowTitle(strTitle); });
     // Each report starts the five seconds afresh.
-    Skip([] {
+    rt::Quietly([] {
         Splash().tmrShow_->SetEnabled(false);
         Splash().tmrShow_->SetEnabled(true);
     });
-    Skip([&] { Splash().lblCaption_->setText(strCaption); });
+    rt::Quietly([&] { Splash().lblCaption_->setText(strCaption); });
     if (intPercent > 100)
         intPercent = 100;
-    Skip([&] {
+    rt::Quietly([&] {
         Splash().ZRVProgressMeter1_->SetValue(intPercent);
         Splash().tmrShow_->SetEnabled(true);
     });
     rt::DoEvents();
 }
 
-void frmSplash::BlockStatusMessages(bool booBlockStatusMessages) { State().blocked = booBlockStatusMessages; }
+void frmSplash::BlockStatusMessages(bool booBlockStatusMessages) { SplashStore().blocked = booBlockStatusMessages; }
 
 void frmSplash::tmrShow_Timer()
 {
@@ -191,8 +181,8 @@ void frmSplash::tmrShow_Timer()
     if (!frame.Do(100, [&] { tmrShow_->SetEnabled(false); }))
         return;
     frame.Do(110, [&] {
-        if (isVisible() && State().autoHide) {
-            State().closedByProgram = true;
+        if (isVisible() && SplashStore().autoHide) {
+            SplashStore().closedByProgram = true;
             Unload(controls::FormCode);
         }
     });
@@ -208,7 +198,7 @@ void frmSplash::ZRVProgressMeter1_Click()
 {
     errortrap::TraceFrame frame(QStringLiteral("frmSplash"), QStringLiteral("Sub ZRVProgressMeter1_Click"),
                                 QString());
-    SplashState& s = State();
+    SplashState& s = SplashStore();
     // The fifth click, and every fourth after it, opens the full diagnostics.
     if (!frame.Do(100, [&] {
             if (s.meterClicks > 3) {
@@ -229,13 +219,13 @@ void frmSplash::Form_Load()
         Unload(controls::FormCode);
         return;
     }
-    State().blocked = false;
-    Skip([&] {
+    SplashStore().blocked = false;
+    rt::Quietly([&] {
         QString name = QString::fromLatin1(resources::kEditionIconName);
         setWindowIcon(QIcon(GetStdResPicture(name, false, 0, 1, false, 16, 16)));
     });
     // Two twips from the top, centred across the screen.
-    Skip([&] {
+    rt::Quietly([&] {
         const QScreen* screen = QGuiApplication::primaryScreen();
         const int screenWidth = screen ? controls::PixelsToTwips(screen->geometry().width()) : 0;
         MoveTwips(screenWidth / 2 - TwipsWidth() / 2, 2);
@@ -247,13 +237,13 @@ void frmSplash::Form_QueryUnload(int& Cancel, int UnloadMode)
     errortrap::TraceFrame frame(QStringLiteral("frmSplash"), QStringLiteral("Sub Form_QueryUnload"), [&] {
         return errortrap::TraceArgs().Value("Cancel", Cancel).Value("UnloadMode", UnloadMode).Text();
     });
-    if (State().closedByProgram)
+    if (SplashStore().closedByProgram)
         return;
     if (UnloadMode != controls::FormControlMenu && UnloadMode != controls::AppWindows
         && UnloadMode != controls::AppTaskManager)
         return;
     // Closed from outside while the program still relied on it: the whole program ends.
-    Skip([] {
+    rt::Quietly([] {
         if (!util::Util().gbooClosing)
             CallCloseDown();
     });
@@ -264,7 +254,7 @@ void frmSplash::ResetForTesting()
 {
     while (frmSplash* splash = LoadedSplash())
         delete splash;
-    State() = SplashState{};
+    SplashStore() = SplashState{};
 }
 
 }  // namespace ui

@@ -44,7 +44,7 @@ namespace cat = settings::catalogue;
 const QString kNoFormat = QStringLiteral("** No format file selected **");
 const QString kSource = QStringLiteral("frmRoute");
 
-int Px(int twips) { return controls::TwipsToPixels(twips); }
+using controls::TwipsToPixels;
 
 settings::MFProxy* Proxy() { return settings::Settings().gMFProxy.get(); }
 
@@ -89,7 +89,7 @@ frmRoute::frmRoute(QWidget* parent) : controls::Form(QStringLiteral("frmRoute"),
 {
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setWindowTitle(QStringLiteral("Route to Printer"));
-    setFixedSize(Px(6585), Px(5160));
+    setFixedSize(TwipsToPixels(6585), TwipsToPixels(5160));
 
     menu_ = new QMenuBar(this);
     QMenu* file = menu_->addMenu(QStringLiteral("&File"));

@@ -178,7 +178,7 @@ QRect ScreenTwips()
 }
 
 // The pixels of a twips height on this window's scale.
-int Px(int twips) { return controls::TwipsToPixels(twips); }
+using controls::TwipsToPixels;
 
 }  // namespace
 
@@ -227,7 +227,7 @@ void frmView::BuildControls()
     qpmLines_ = new controls::ZRVProgressMeter(tbMain_);
     qpmLines_->setObjectName(QStringLiteral("qpmLines"));
     qpmLines_->setToolTip(QStringLiteral("Number of records."));
-    qpmLines_->setFixedSize(Px(2115), Px(360));
+    qpmLines_->setFixedSize(TwipsToPixels(2115), TwipsToPixels(360));
     qpmLinesAction_ = tbMain_->addWidget(qpmLines_);
     auto* cool = new controls::ZRVCoolButton(tbMain_);
     cool->SetCaption(QStringLiteral("Cancel load"));
@@ -240,13 +240,13 @@ void frmView::BuildControls()
     txtInfo_->setObjectName(QStringLiteral("txtInfo"));
     txtInfo_->setText(QString::fromLatin1(kSearchBoxInitialText));
     txtInfo_->setToolTip(QStringLiteral("Enter Search Text"));
-    txtInfo_->setFixedWidth(Px(1815));
+    txtInfo_->setFixedWidth(TwipsToPixels(1815));
     txtInfo_->installEventFilter(this);
     txtPage_ = new QLineEdit(tbMain_);
     txtPage_->setObjectName(QStringLiteral("txtPage"));
     txtPage_->setToolTip(QStringLiteral("Enter Page Number"));
     txtPage_->setMaxLength(5);
-    txtPage_->setFixedWidth(Px(495));
+    txtPage_->setFixedWidth(TwipsToPixels(495));
     txtPage_->installEventFilter(this);
     connect(txtPage_, &QLineEdit::textChanged, this, [this] { txtPage_Change(); });
     connect(txtInfo_, &QLineEdit::textChanged, this, [this] { txtInfo_Change(); });
@@ -287,7 +287,7 @@ void frmView::BuildControls()
     connect(rtbView_, &rtbView::KeyPress, this, [this](int ascii) { rtbView_KeyPress(ascii); });
     connect(rtbView_, &rtbView::CopyRequested, this, [this] { CopySelectionGuarded(); });
     rtbView_->installEventFilter(this);
-    resize(Px(10545), Px(6000));
+    resize(TwipsToPixels(10545), TwipsToPixels(6000));
     // A narrower window puts the bar's buttons on more rows, and what lies below moves down.
     connect(tbMain_, &controls::ToolBar::HeightChanged, this, [this] { LayoutControls(); });
 }
@@ -593,16 +593,16 @@ void frmView::LayoutControls()
     top += toolbarHeight;
     controls::StatusBar* message = sbrView(0);
     controls::StatusBar* info = sbrView(1);
-    const int messageHeight = Px(285);
+    const int messageHeight = TwipsToPixels(285);
     message->setGeometry(0, top, w, messageHeight);
-    const int infoHeight = Px(285);
+    const int infoHeight = TwipsToPixels(285);
     info->setGeometry(0, height() - infoHeight, w, infoHeight);
-    const int rtbTop = top + messageHeight + Px(60);
-    const int rtbWidth = std::max(1, w - Px(300));
+    const int rtbTop = top + messageHeight + TwipsToPixels(60);
+    const int rtbWidth = std::max(1, w - TwipsToPixels(300));
     // The box keeps its height in a low window; below the information bar otherwise.
     int rtbHeight = rtbView_->height();
     if (TwipsHeight() > 3999)
-        rtbHeight = std::max(1, height() - rtbTop - infoHeight - Px(120));
+        rtbHeight = std::max(1, height() - rtbTop - infoHeight - TwipsToPixels(120));
     rtbView_->setGeometry(1, rtbTop, rtbWidth, rtbHeight);
 }
 

@@ -18,8 +18,6 @@
 
 namespace hostd {
 
-namespace {
-
 bool AllDigits(const QByteArray& t) {
     if (t.isEmpty())
         return false;
@@ -29,6 +27,7 @@ bool AllDigits(const QByteArray& t) {
     return true;
 }
 
+namespace {
 
 QList<QByteArray> Lines(const QByteArray& bytes) {
     QList<QByteArray> out;

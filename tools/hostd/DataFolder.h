@@ -9,6 +9,7 @@
 // longer the one last read.
 
 #include "hostd/Content.h"
+
 #include "hostd/Forms.h"
 
 #include <QByteArray>
@@ -93,6 +94,9 @@ QString DamagedRecords(const QByteArray& bytes, int width);
 // Whether a spool file id may name its content file: letters and digits, and the "#" the
 // host spooler puts in front of its ids ("#O12345"); never a path.
 bool SafeSpoolFileId(const QByteArray& id);
+
+// True for a text of one or more digits 0-9 and nothing else.
+bool AllDigits(const QByteArray& t);
 
 QList<QByteArray> SplitRecords(const QByteArray& bytes, int width);
 QByteArray JoinRecords(const QList<QByteArray>& records, int width);

@@ -46,10 +46,10 @@ const TypeInfo kTypes[] = {
     {ReportType::BusRoster, "TR120", "BUS ROSTER BY ROUTE", "TRANSP"},
 };
 
-const char* const kFirst[] = {"ANNA", "BRIAN", "CLARA", "DENNIS", "ELENA", "FELIX", "GWEN",
+const char* const kDemoFirstNames[] = {"ANNA", "BRIAN", "CLARA", "DENNIS", "ELENA", "FELIX", "GWEN",
                               "HUGO", "INGRID", "JAMES", "KATJA", "LARS", "MONA", "NILS",
                               "OLGA", "PETER", "RUTH", "SVEN", "TINA", "VIKTOR"};
-const char* const kLast[] = {"ADLER", "BRANDT", "CARVER", "DOYLE", "EKMAN", "FALK", "GREER",
+const char* const kDemoLastNames[] = {"ADLER", "BRANDT", "CARVER", "DOYLE", "EKMAN", "FALK", "GREER",
                              "HALE", "IBSEN", "JUDD", "KERR", "LOWE", "MORAN", "NASH", "ORTIZ",
                              "PRICE", "QUINN", "ROSS", "STONE", "TATE", "UNGER", "VANCE"};
 
@@ -288,7 +288,7 @@ bool MakeDemo(const DemoOptions& o, QString* error) {
     // Users: initial and surname, unique, at most 8 characters.
     QList<QByteArray> users;
     while (users.size() < o.users) {
-        QByteArray u = QByteArray(rng.Pick(kFirst)).left(1) + QByteArray(rng.Pick(kLast)).left(7);
+        QByteArray u = QByteArray(rng.Pick(kDemoFirstNames)).left(1) + QByteArray(rng.Pick(kDemoLastNames)).left(7);
         if (users.contains(u))
             u = u.left(6) + Digits(users.size(), 2);
         if (!users.contains(u))
@@ -578,15 +578,6 @@ bool MakeDemo(const DemoOptions& o, QString* error) {
 }
 
 namespace {
-
-bool AllDigits(const QByteArray& t) {
-    if (t.isEmpty())
-        return false;
-    for (char c : t)
-        if (c < '0' || c > '9')
-            return false;
-    return true;
-}
 
 // The number in a job number ("#J1234", "S1008"), -1 when none.
 qint64 JobDigits(QByteArray t) {

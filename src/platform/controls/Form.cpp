@@ -218,6 +218,11 @@ void SetTwipsScale(double scale)
 
 // Whole pixels toward zero, as the division always was; twips back rounded away from zero,
 // so a pixel count survives the round trip.
+void PlaceTwips(QWidget* w, int left, int top, int width, int height)
+{
+    w->setGeometry(TwipsToPixels(left), TwipsToPixels(top), TwipsToPixels(width), TwipsToPixels(height));
+}
+
 int TwipsToPixels(int twips)
 {
     // In doubles: the magnitude of the least int has no int form.

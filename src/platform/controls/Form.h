@@ -115,6 +115,8 @@ double TwipsScale();
 void SetTwipsScale(double scale);
 int TwipsToPixels(int twips);
 int PixelsToTwips(int pixels);
+// Places a control by a designed position and size, in twips.
+void PlaceTwips(QWidget* w, int left, int top, int width, int height);
 
 // The screen's mouse pointer, one setting for the application (not a stack).
 enum class MousePointer { Default = 0, Arrow = 1, Hourglass = 11 };

@@ -4,14 +4,14 @@ namespace kernel {
 
 namespace {
 
-const QString kSource = QStringLiteral("ZRVCollection");
+const QString kCollectionSource = QStringLiteral("ZRVCollection");
 
 [[noreturn]] void RaiseKeyError(const char* what)
 {
-    throw rt::RuntimeError(kCollectionKeyError, kSource, QString::fromLatin1(what));
+    throw rt::RuntimeError(kCollectionKeyError, kCollectionSource, QString::fromLatin1(what));
 }
 
-[[noreturn]] void RaiseTypeMismatch() { rt::Raise(13, kSource); }
+[[noreturn]] void RaiseTypeMismatch() { rt::Raise(13, kCollectionSource); }
 
 }  // namespace
 
@@ -63,7 +63,7 @@ ObjectPtr ZRVCollection::Object(const QByteArray& key) const { return slots_[Slo
 const ZRVCollection::Entry& ZRVCollection::At(int position) const
 {
     if (position < 1 || position > count_)
-        rt::Raise(9, kSource);
+        rt::Raise(9, kCollectionSource);
     if (slots_.size() != static_cast<size_t>(count_))
         Compact();
     return *slots_[static_cast<size_t>(position - 1)];

@@ -15,13 +15,6 @@ namespace {
 
 QByteArray Prefixed(const char* prefix, const char* property) { return QByteArray(prefix) + property; }
 
-// The caller's collection as a wire value, without taking ownership of it.
-Value Borrowed(const kernel::ZRVCollection& collection)
-{
-    return Value(std::shared_ptr<kernel::ZRVCollection>(std::shared_ptr<kernel::ZRVCollection>(),
-                                                        const_cast<kernel::ZRVCollection*>(&collection)));
-}
-
 }  // namespace
 
 RQMMessage::RQMMessage() : link_(Link::Acquire()) { id_ = link_->Attach(this, Side::Message); }
@@ -98,7 +91,7 @@ bool RQMMessage::SetNormalProgramInstanceID(QByteArray& sessionId)
 
 void RQMMessage::MessageToRQM(const kernel::ZRVCollection& request, kernel::ZRVCollection& reply)
 {
-    const std::vector<Value> answer = Call(names::kMessageToRQM, {Borrowed(request)}, 1);
+    const std::vector<Value> answer = Call(names::kMessageToRQM, {wire::Borrowed(request)}, 1);
     const std::shared_ptr<kernel::ZRVCollection> filled = wire::AsCollection(answer[0]);
     if (!filled)
         BadReply(names::kMessageToRQM);

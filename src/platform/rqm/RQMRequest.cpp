@@ -13,12 +13,6 @@ namespace {
                            QStringLiteral("Unexpected answer to ") + QString::fromLatin1(member));
 }
 
-Value Borrowed(const kernel::ZRVCollection& collection)
-{
-    return Value(std::shared_ptr<kernel::ZRVCollection>(std::shared_ptr<kernel::ZRVCollection>(),
-                                                        const_cast<kernel::ZRVCollection*>(&collection)));
-}
-
 }  // namespace
 
 RQMRequest::RQMRequest() : link_(Link::Acquire()) { id_ = link_->Attach(this, Side::Request); }
@@ -80,12 +74,12 @@ void RQMRequest::GetRequestedMF(bool refreshFile) { Call(names::kGetRequestedMF,
 
 void RQMRequest::SetupMF(const kernel::ZRVCollection& selection)
 {
-    Call(names::kSetupMF, {Borrowed(selection)}, 0, 0);
+    Call(names::kSetupMF, {wire::Borrowed(selection)}, 0, 0);
 }
 
 std::shared_ptr<kernel::ZRVCollection> RQMRequest::ReturnMFAsCollection(const kernel::ZRVCollection& selection)
 {
-    const std::vector<Value> reply = Call(names::kReturnMFAsCollection, {Borrowed(selection)}, 0, 1);
+    const std::vector<Value> reply = Call(names::kReturnMFAsCollection, {wire::Borrowed(selection)}, 0, 1);
     if (reply.empty())
         return nullptr;
     auto records = wire::AsCollection(reply[0]);
@@ -96,7 +90,7 @@ std::shared_ptr<kernel::ZRVCollection> RQMRequest::ReturnMFAsCollection(const ke
 
 std::shared_ptr<ArrayValue> RQMRequest::ReturnMFAsArray(const kernel::ZRVCollection& selection, bool flag)
 {
-    const std::vector<Value> reply = Call(names::kReturnMFAsArray, {Borrowed(selection), wire::Bool(flag)}, 0, 1);
+    const std::vector<Value> reply = Call(names::kReturnMFAsArray, {wire::Borrowed(selection), wire::Bool(flag)}, 0, 1);
     if (reply.empty())
         return nullptr;
     auto records = wire::AsArray(reply[0]);

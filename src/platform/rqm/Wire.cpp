@@ -508,6 +508,12 @@ std::shared_ptr<kernel::ZRVCollection> AsCollection(const Value& value)
     return p ? *p : nullptr;
 }
 
+Value Borrowed(const kernel::ZRVCollection& collection)
+{
+    return Value(std::shared_ptr<kernel::ZRVCollection>(std::shared_ptr<kernel::ZRVCollection>(),
+                                                        const_cast<kernel::ZRVCollection*>(&collection)));
+}
+
 std::shared_ptr<Record> AsRecord(const Value& value)
 {
     const auto* p = std::get_if<std::shared_ptr<Record>>(&value);

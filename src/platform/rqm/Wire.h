@@ -29,6 +29,7 @@
 // a length over the limit, a call from the server) ends the link.
 
 #include "platform/rqm/Record.h"
+
 #include "platform/rqm/SettingsEntry.h"
 
 #include <QByteArray>
@@ -105,6 +106,8 @@ const QByteArray* AsBytes(const Value& value);
 std::optional<int32_t> AsLong(const Value& value);
 std::optional<bool> AsBool(const Value& value);
 std::shared_ptr<kernel::ZRVCollection> AsCollection(const Value& value);
+// The caller's collection as a wire value, without taking ownership of it.
+Value Borrowed(const kernel::ZRVCollection& collection);
 std::shared_ptr<Record> AsRecord(const Value& value);
 std::shared_ptr<ArrayValue> AsArray(const Value& value);
 std::optional<typSettingsEntry> AsEntry(const Value& value);

@@ -48,4 +48,14 @@ QString ErrorText(int32_t number);
 // Raise a runtime error with its standard text.
 [[noreturn]] void Raise(int32_t number, const QString& source = {});
 
+// Runs a step whose runtime error is of no use to its caller: the error is dropped.
+template <class Step>
+void Quietly(Step&& step)
+{
+    try {
+        step();
+    } catch (const RuntimeError&) {
+    }
+}
+
 }  // namespace rt
