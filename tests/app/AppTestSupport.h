@@ -41,6 +41,12 @@ struct MFProxyTestAccess {
 
 namespace apptest {
 
+// How long a test waits for the start-up chain or a command against the stand-ins, for the
+// program to start, and for it to end: generous, for a busy machine.
+inline constexpr int kChainMs = 90000;
+inline constexpr int kStartMs = 90000;
+inline constexpr int kExitMs = 60000;
+
 // A settings proxy without a settings server, for user "SMITH" of VOSK/TQPL.
 inline void InstallOfflineProxy()
 {

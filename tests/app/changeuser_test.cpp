@@ -420,7 +420,7 @@ TEST_F(ChangeUser, AnErrorInGetUsersOpensTheErrorWindowAndItsAnswerDecides)
 
 // ---- against the demo district, the program running in this process
 
-constexpr int kChainMs = 90000;
+using apptest::kChainMs;
 
 class ChangeUserOnHost : public apptest::DemoRunTest {
 protected:

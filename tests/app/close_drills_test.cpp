@@ -11,6 +11,7 @@
 // The timing of each drill is drawn from a seed that the test prints; ZRV_DRILL_SEED gives it
 // again, and ZRV_DRILL_ROUNDS (default 1) repeats every drill with fresh timings.
 
+#include "AppTestSupport.h"
 #include "DemoRun.h"
 
 #include "admin/frmChangeUser.h"
@@ -46,7 +47,7 @@ using apptest::PumpUntil;
 
 namespace {
 
-constexpr int kChainMs = 90000;
+using apptest::kChainMs;
 constexpr int kEndMs = 60000;
 // A settings call left unanswered is waited for this long, in place of the session's
 // connection wait time.

@@ -451,15 +451,15 @@ TEST_F(PasswordPrompt, LoadingForgetsOKKeepsWhatWasTypedAndOnlyTheProgramClosesI
 // ---- Against the host stand-in ----------------------------------------------------------------
 
 // A session the stand-in host accepts: it wants a session id in its handshake.
-class HostSession : public apptest::FakeSession {
+class ConsoleHostSession : public apptest::FakeSession {
 public:
     QString strSessionID() override { return QStringLiteral("CONSOLE-TEST-SESSION-0000000000001"); }
 };
 
-class RecordingFeedback : public hostlink::FeedbackPort {
+class SplashLog : public hostlink::FeedbackPort {
 public:
     QStringList* splashes;
-    explicit RecordingFeedback(QStringList* sink) : splashes(sink) {}
+    explicit SplashLog(QStringList* sink) : splashes(sink) {}
     void SetSplash(const QString& caption, int /*percent*/) override { splashes->append(caption); }
 };
 
@@ -473,7 +473,7 @@ protected:
         session::gZRVClass = &hostSession_;
         hostd_.emplace(testsupport::HostdProcess::Options{});
         ASSERT_TRUE(hostd_->Started()) << hostd_->Error().toStdString();
-        hostlink::InstallFeedback(std::make_unique<RecordingFeedback>(&splashes_));
+        hostlink::InstallFeedback(std::make_unique<SplashLog>(&splashes_));
         hostlink::InstallSocketPVRT(std::make_unique<hostlink::CSocketPVRT>());
         hostlink::gSocketPVRT->Let_Server(QStringLiteral("127.0.0.1"));
         hostlink::gSocketPVRT->Let_Port(hostd_->PortText());
@@ -505,7 +505,7 @@ protected:
         return lines;
     }
 
-    HostSession hostSession_;
+    ConsoleHostSession hostSession_;
     std::optional<testsupport::HostdProcess> hostd_;
     QStringList splashes_;
 };

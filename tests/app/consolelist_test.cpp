@@ -17,14 +17,14 @@
 
 namespace {
 
-struct Row {
+struct ConsoleRow {
     const char* entry;
     const char* command;  // as the label shows it
     bool parameters;      // a protected entry that takes parameters
 };
 
 // The table's rows in their order, with the commands they stand for.
-const Row kRows[] = {
+const ConsoleRow kConsoleRows[] = {
         {"Show active and scheduled jobs", "sj", false},
         {"List Job $STDLIST files", "$ZRV_ROOT/$ZRV_BINUTL/lsl", false},
         {"Display the $STDLIST for a Job (Enter Number in Parms)", "prjob ", true},
@@ -81,11 +81,11 @@ protected:
 TEST_F(ConsoleList, EveryRowShowsItsCommandAndItsParametersByItsFlag)
 {
     app::frmMain* frm = Open("NEBU");
-    ASSERT_EQ(frm->qctcCommand()->ListCount(), int(std::size(kRows)));
+    ASSERT_EQ(frm->qctcCommand()->ListCount(), int(std::size(kConsoleRows)));
     for (bool locked : {false, true}) {
         app::State().booProtectedCommandsAllowed = !locked;
-        for (int i = 1; i <= int(std::size(kRows)); ++i) {
-            const Row& row = kRows[i - 1];
+        for (int i = 1; i <= int(std::size(kConsoleRows)); ++i) {
+            const ConsoleRow& row = kConsoleRows[i - 1];
             SCOPED_TRACE(row.entry);
             ASSERT_EQ(frm->qctcCommand()->List(i), QString::fromLatin1(row.entry));
             frm->lblCmd()->setText(QStringLiteral("stale"));

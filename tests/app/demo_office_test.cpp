@@ -6,6 +6,7 @@
 //
 // ZRV_SCREEN_GRAB=<file> keeps an X window dump of the screen with the office window on it.
 
+#include "AppTestSupport.h"
 #include "DemoRun.h"
 #include "ProcessList.h"
 
@@ -29,7 +30,7 @@
 
 namespace {
 
-constexpr int kChainMs = 90000;
+using apptest::kChainMs;
 // The office's first start makes its user profile; a loaded machine has taken over a minute.
 constexpr int kWindowMs = 90000;
 constexpr int kGoneMs = 30000;

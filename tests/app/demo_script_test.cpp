@@ -4,6 +4,7 @@
 // twice). The session's TERMINATE ends the program; then nothing the script started may be
 // left: no host daemon, no settings server, no CUPS scheduler, no work folder.
 
+#include "AppTestSupport.h"
 #include "DemoDistrict.h"
 #include "ProcessList.h"
 #include "SuitedProcess.h"
@@ -34,14 +35,14 @@ namespace {
 // Generous: the machine may be loaded and the build sanitized; the script makes the whole
 // demo district first.
 constexpr int kShownMs = 150000;
-constexpr int kExitMs = 60000;
+using apptest::kExitMs;
 
 QString ScriptPath() { return QStringLiteral(ZRV_SOURCE_DIR "/scripts/demo"); }
 
 using apptest::Alive;
 using apptest::Descendants;
 using apptest::ProcessesNaming;
-QByteArray ReadFile(const QString& path) { return apptest::ReadWhole(path); }
+QByteArray ReadScriptFile(const QString& path) { return apptest::ReadWhole(path); }
 
 // One run of the script, as a new account runs it.
 class DemoRun {
@@ -181,7 +182,7 @@ TEST_F(SkarnelProcessDemoScript, ANewAccountGetsTheMainWindowAndTerminateLeavesN
 
     // The whole start-up conversation, down to the demo user's report files.
     std::vector<QJsonObject> log;
-    for (const QByteArray& line : ReadFile(work + QStringLiteral("/hostd-requests.log")).split('\n'))
+    for (const QByteArray& line : ReadScriptFile(work + QStringLiteral("/hostd-requests.log")).split('\n'))
         if (const QJsonDocument doc = QJsonDocument::fromJson(line); doc.isObject())
             log.push_back(doc.object());
     const QStringList codes = apptest::RequestCodes(log);
@@ -195,7 +196,7 @@ TEST_F(SkarnelProcessDemoScript, ANewAccountGetsTheMainWindowAndTerminateLeavesN
     const std::vector<qint64> started = ProcessesNaming(work);
     QStringList names;
     for (qint64 pid : started)
-        names << QString::fromLocal8Bit(ReadFile(QStringLiteral("/proc/%1/comm").arg(pid))).trimmed();
+        names << QString::fromLocal8Bit(ReadScriptFile(QStringLiteral("/proc/%1/comm").arg(pid))).trimmed();
     EXPECT_TRUE(names.contains(QStringLiteral("hostd"))) << names.join(' ').toStdString();
     EXPECT_TRUE(names.contains(QStringLiteral("suited"))) << names.join(' ').toStdString();
     if (run->Output().contains("private CUPS scheduler")) {

@@ -2,6 +2,7 @@
 // viewer and opened in the designer, the district's stored recipe picked from the settings
 // server, and its quick report giving one row of the recipe's columns for each detail line.
 
+#include "AppTestSupport.h"
 #include "DemoRun.h"
 
 #include "browser/GridColumns.h"
@@ -19,7 +20,7 @@
 
 namespace {
 
-constexpr int kChainMs = 90000;
+using apptest::kChainMs;
 
 class DemoDesigner : public apptest::DemoRunTest {
 protected:

@@ -43,7 +43,7 @@ using apptest::PumpUntil;
 
 namespace {
 
-constexpr int kChainMs = 90000;
+using apptest::kChainMs;
 
 class DemoGrids : public apptest::DemoRunTest {
 protected:

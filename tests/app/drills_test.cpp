@@ -4,6 +4,7 @@
 // is lost, half written or left in clear text, the user has been told, and the program is
 // usable again or has ended the orderly way.
 
+#include "AppTestSupport.h"
 #include "CupsdProcess.h"
 #include "HostDrills.h"
 #include "SmallDisk.h"
@@ -34,7 +35,7 @@ using apptest::RoadName;
 
 namespace {
 
-constexpr int kChainMs = apptest::kDrillChainMs;
+using apptest::kChainMs;
 
 class HostFaultDrills : public apptest::HostDrillTest {};
 

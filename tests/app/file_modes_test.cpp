@@ -3,6 +3,7 @@
 // to both office programs and saves its settings, every file it made under the data folder
 // is 0600 and every folder 0700.
 
+#include "AppTestSupport.h"
 #include "HostDrills.h"
 
 #include <QDirIterator>
@@ -15,7 +16,7 @@ using apptest::Road;
 
 namespace {
 
-constexpr int kChainMs = apptest::kDrillChainMs;
+using apptest::kChainMs;
 
 class PrivateFiles : public apptest::HostDrillTest, public ::testing::WithParamInterface<mode_t> {
 protected:

@@ -42,7 +42,7 @@ using testsupport::ProcessEnded;
 
 namespace {
 
-constexpr int kChainMs = 90000;
+using apptest::kChainMs;
 
 // The collections the program carried to the settings server, each as its keys and values.
 std::vector<std::vector<std::pair<QString, QString>>> Carried(testsupport::SuitedProcess& suited)

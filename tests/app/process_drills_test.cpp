@@ -4,6 +4,7 @@
 // may carry the session id, the key strings, the sentinels or the console password; the
 // host's request log may carry no key string or sentinel.
 
+#include "AppTestSupport.h"
 #include "DemoDistrict.h"
 #include "SecretScan.h"
 
@@ -27,8 +28,8 @@ using apptest::SkarnelProcess;
 
 namespace {
 
-constexpr int kStartMs = 90000;
-constexpr int kExitMs = 60000;
+using apptest::kStartMs;
+using apptest::kExitMs;
 
 // The files under a folder that an atomic rewrite ("name.ext" plus a six-character
 // suffix) or another writer left half done.

@@ -3,6 +3,7 @@
 // the process (the host never ready, the wrong host version, a second instance). Each run is
 // bounded; a process left running is stopped by its id.
 
+#include "AppTestSupport.h"
 #include "DemoDistrict.h"
 #include "TestSupport.h"
 
@@ -22,8 +23,8 @@ using apptest::SkarnelProcess;
 namespace {
 
 // Generous: the machine may be loaded and the build sanitized.
-constexpr int kStartMs = 90000;
-constexpr int kExitMs = 60000;
+using apptest::kStartMs;
+using apptest::kExitMs;
 
 // A district in which the signed-on user has files within the default look-back months.
 testsupport::HostdProcess::Options Demo()

@@ -6,6 +6,7 @@
 // orderly way; no wait outlives its time.
 
 #include "AfterDrill.h"
+#include "AppTestSupport.h"
 #include "DemoRun.h"
 
 #include "app/CommandSeams.h"
@@ -41,7 +42,7 @@ using apptest::PumpUntil;
 
 namespace {
 
-constexpr int kChainMs = 90000;
+using apptest::kChainMs;
 
 struct ServerFault {
     const char* kind;    // the admin fail kind, or "shutdown"

@@ -2,6 +2,7 @@
 // 32-bit value holds): the windows open at their own defaults, as with no row at all, and no
 // error stands in the way of the start or of the orderly close.
 
+#include "AppTestSupport.h"
 #include "DemoRun.h"
 
 #include "app/CommandSeams.h"
@@ -16,7 +17,7 @@
 
 namespace {
 
-constexpr int kChainMs = 90000;
+using apptest::kChainMs;
 
 // The seed with the rows added for the user of its first session.
 QByteArray WithRows(const QByteArray& seed, const std::vector<std::pair<const char*, QByteArray>>& rows)

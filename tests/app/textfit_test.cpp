@@ -55,8 +55,8 @@ using apptest::PumpUntil;
 
 namespace {
 
-constexpr int kChainMs = 90000;
-constexpr int kWindowMs = 30000;
+using apptest::kChainMs;
+constexpr int kTextFitWindowMs = 30000;
 
 class TextFit : public apptest::DemoRunTest {
 protected:
@@ -88,7 +88,7 @@ protected:
         });
         watch.start();
         open();
-        EXPECT_TRUE(PumpUntil([&] { return checked; }, kWindowMs))
+        EXPECT_TRUE(PumpUntil([&] { return checked; }, kTextFitWindowMs))
             << (ready ? "the window did not show or did not get ready" : "the window did not show");
     }
 
@@ -212,7 +212,7 @@ TEST_F(TextFit, EveryWindowKeepsItsCaptionsInsideTheirBoxes)
             report = qobject_cast<designer::frmReport*>(controls::FindLoadedForm(QStringLiteral("frmReport")));
             return report && report->isVisible();
         },
-        kWindowMs));
+        kTextFitWindowMs));
     rqm::ui::SetPresetDialogHandler([](const rqm::ui::PresetDialogCall&) -> rqm::ui::PresetDialogAnswer {
         return QByteArray("PAYROLL NET PAY").leftJustified(16);
     });

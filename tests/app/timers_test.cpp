@@ -300,7 +300,7 @@ TEST_F(Timers, AStatusMessageIsClearedAfterItsTime)
 
 // ---- Against the host stand-in ----------------------------------------------------------------
 
-class HostSession : public apptest::FakeSession {
+class TimerHostSession : public apptest::FakeSession {
 public:
     QString strSessionID() override { return QStringLiteral("TIMER-TEST-SESSION-00000000000000001"); }
 };
@@ -327,7 +327,7 @@ protected:
         hostd_.reset();
     }
 
-    HostSession hostSession_;
+    TimerHostSession hostSession_;
     std::optional<testsupport::HostdProcess> hostd_;
 };
 

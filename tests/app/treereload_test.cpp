@@ -47,7 +47,7 @@ using apptest::PumpUntil;
 
 namespace {
 
-constexpr int kChainMs = 90000;
+using apptest::kChainMs;
 
 bool IsReply(const QJsonObject& line) { return line.value("type").toString() == QLatin1String("reply"); }
 
