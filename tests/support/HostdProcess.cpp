@@ -27,14 +27,25 @@ QStringList MakeDemoArguments(const HostdProcess::Options& options, const QStrin
             QString::number(options.bigLines), QStringLiteral("--big-pdf"), QString::number(options.bigPdfBytes)};
 }
 
-bool CopyTree(const QString& from, const QString& to) {
-    if (!QDir().mkpath(to))
+// On failure `why` names the file that could not be copied and the reason.
+bool CopyTree(const QString& from, const QString& to, QString* why) {
+    if (!QDir().mkpath(to)) {
+        *why = QStringLiteral("cannot make ") + to;
         return false;
+    }
     const QDir source(from);
     for (const QFileInfo& entry : source.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)) {
         const QString target = to + QLatin1Char('/') + entry.fileName();
-        if (entry.isDir() ? !CopyTree(entry.filePath(), target) : !QFile::copy(entry.filePath(), target))
+        if (entry.isDir()) {
+            if (!CopyTree(entry.filePath(), target, why))
+                return false;
+            continue;
+        }
+        QFile file(entry.filePath());
+        if (!file.copy(target)) {
+            *why = entry.filePath() + QStringLiteral(": ") + file.errorString();
             return false;
+        }
     }
     return true;
 }
@@ -84,8 +95,9 @@ bool MadeDistrict(const HostdProcess::Options& options, const QString& data, QSt
             return false;
         }
     }
-    if (!CopyTree(made, data)) {
-        *error = QStringLiteral("cannot copy the district to ") + data;
+    QString why;
+    if (!CopyTree(made, data, &why)) {
+        *error = QStringLiteral("cannot copy the district to ") + data + QStringLiteral(" (") + why + QLatin1Char(')');
         return false;
     }
     return true;
