@@ -55,8 +55,11 @@ bool CopyTree(const QString& from, const QString& to, QString* why) {
 // per build into a shared folder (whole, then renamed in, so parallel tests never see half of
 // one) and copied for every test that asks for it.
 bool MadeDistrict(const HostdProcess::Options& options, const QString& data, QString* error) {
-    const QFileInfo program(HostdProcess::Program());
-    const QString root = rt::App().Path + QStringLiteral("/../test-districts");
+    // Beside the build's own programs, wherever a test points the program folder (a drill
+    // links the programs into a temporary one): the districts of two builds never share a
+    // folder, where each would take the other's for an earlier build's and remove them.
+    const QFileInfo program(QFileInfo(HostdProcess::Program()).canonicalFilePath());
+    const QString root = program.absolutePath() + QStringLiteral("/../test-districts");
     const QString stamp = QString::number(program.size()) + QLatin1Char('-') +
                           QString::number(program.lastModified().toMSecsSinceEpoch());
     const QString key = QStringList(MakeDemoArguments(options, QString()).mid(2)).join(QLatin1Char('_'));
