@@ -38,11 +38,7 @@ constexpr int kFileColumn = 7;
 constexpr int kOwnerWidth = 32;
 constexpr int32_t kWaitSeconds = 180;
 
-controls::ZRVDataGrid* Grid() { return ReportDialogGrid(); }
-
 bool Allowed() { return ReportDialogHooks().OwnerAllowed && ReportDialogHooks().OwnerAllowed(); }
-
-int DataRow(const controls::ZRVDataGrid* grid) { return ReportDialogDataRow(grid); }
 
 QByteArray At(const std::vector<QByteArray>* array, qsizetype i)
 {
@@ -97,7 +93,7 @@ frmChangeOwner::frmChangeOwner(QWidget* parent) : controls::Form(QStringLiteral(
 
 bool frmChangeOwner::Open()
 {
-    if (!DataRow(Grid()) || !Allowed())
+    if (!ReportDialogDataRow(ReportDialogGrid()) || !Allowed())
         return false;
     auto* dialog = new frmChangeOwner();
     dialog->Show(true);
@@ -179,7 +175,7 @@ QByteArray frmChangeOwner::CollectFiles(const controls::ZRVDataGrid& grid, int& 
             break;
     }
     if (rt::Trim(list).isEmpty()) {
-        const int row = DataRow(&grid);
+        const int row = ReportDialogDataRow(&grid);
         list = row ? ReportFileNumber(grid.CellValue(row, kFileColumn)) : QByteArray();
         ++count;
     }
@@ -204,8 +200,8 @@ void frmChangeOwner::ChangeOwner()
         util::Add_status(1, QStringLiteral("frmChangeOwner: owner changes are not allowed; nothing sent"));
         return;
     }
-    const controls::ZRVDataGrid* grid = Grid();
-    if (!DataRow(grid))
+    const controls::ZRVDataGrid* grid = ReportDialogGrid();
+    if (!ReportDialogDataRow(grid))
         return;
     int count = 0;
     const QByteArray files = CollectFiles(*grid, count);

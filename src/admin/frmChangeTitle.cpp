@@ -28,11 +28,7 @@ constexpr int kChangeTitleFileColumn = 7;
 constexpr int kTitleColumn = 11;
 constexpr int kTitleWidth = 30;
 
-controls::ZRVDataGrid* ChangeTitleGrid() { return ReportDialogGrid(); }
-
 bool ChangeTitleAllowed() { return ReportDialogHooks().TitleAllowed && ReportDialogHooks().TitleAllowed(); }
-
-int ChangeTitleDataRow(const controls::ZRVDataGrid* grid) { return ReportDialogDataRow(grid); }
 
 void Retitle(std::vector<hostlink::typPrintFileEntry>& records, const QByteArray& number, const QByteArray& title)
 {
@@ -98,7 +94,7 @@ frmChangeTitle::frmChangeTitle(QWidget* parent) : controls::Form(QStringLiteral(
 
 bool frmChangeTitle::Open()
 {
-    if (!ChangeTitleDataRow(ChangeTitleGrid()) || !ChangeTitleAllowed())
+    if (!ReportDialogDataRow(ReportDialogGrid()) || !ChangeTitleAllowed())
         return false;
     auto* dialog = new frmChangeTitle();
     dialog->Show(true);
@@ -115,8 +111,8 @@ void frmChangeTitle::Form_Load()
         }
     });
     frame.Do(2, [&] {
-        const controls::ZRVDataGrid* grid = ChangeTitleGrid();
-        const int row = ChangeTitleDataRow(grid);
+        const controls::ZRVDataGrid* grid = ReportDialogGrid();
+        const int row = ReportDialogDataRow(grid);
         if (!row)
             return;
         fileNumber_ = grid->CellValue(row, kChangeTitleFileColumn);
@@ -144,8 +140,8 @@ void frmChangeTitle::Update()
         util::Add_status(1, QStringLiteral("frmChangeTitle: title changes are not allowed; nothing sent"));
         return;
     }
-    controls::ZRVDataGrid* grid = ChangeTitleGrid();
-    const int row = ChangeTitleDataRow(grid);
+    controls::ZRVDataGrid* grid = ReportDialogGrid();
+    const int row = ReportDialogDataRow(grid);
     if (!row)
         return;
     const QString text = txtTitle_->text();

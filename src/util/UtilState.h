@@ -49,6 +49,7 @@ UtilState& Util();
 
 // The orderly close has begun: a command goes no further.
 inline bool Closing() { return Util().gbooClosing; }
+
 // A fresh state (tests).
 void ResetUtilForTesting();
 

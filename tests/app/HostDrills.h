@@ -56,8 +56,6 @@
 
 namespace apptest {
 
-inline constexpr int kDrillChainMs = 90000;
-
 // A PDF run and a print run fetch the chosen files with the content request, then hand them
 // on: to the text-to-PDF window, to the printer.
 enum class Road { Retrieve, Pdf, List, PdfRun, PrintRun };
@@ -184,7 +182,7 @@ protected:
                                            ->RowTotal() > 3 &&
                                    Idle();
                         },
-                        kDrillChainMs))
+                        kChainMs))
             return nullptr;
         return frm;
     }
@@ -291,7 +289,7 @@ protected:
             return 0;
         grid->SetCurrentCell(row, 1);
         Trigger(frm, "mnuOptions(2)");
-        if (!apptest::ArrivedInSlotOne(kDrillChainMs))
+        if (!apptest::ArrivedInSlotOne(kChainMs))
             return 0;
         UnloadOutputWindows();
         return row;
@@ -406,7 +404,7 @@ protected:
             const QString pdfTarget = pdfs.filePath(QStringLiteral("drill.pdf"));
             QFile::remove(pdfTarget);
             RunRoad(frm, d.road, pdfTarget);
-            const bool settled = PumpUntil([&] { return EndsOfRun() > 0 || (Idle() && !output::RunActive()); }, kDrillChainMs);
+            const bool settled = PumpUntil([&] { return EndsOfRun() > 0 || (Idle() && !output::RunActive()); }, kChainMs);
             stall.stop();
             EXPECT_TRUE(settled) << "the road did not end";
             district_->Host().SetFaults({});
@@ -433,7 +431,7 @@ protected:
             }
             UnloadOutputWindows();
             if (d.ends) {
-                PumpUntil([] { return !app::mainwindow::Loaded(); }, kDrillChainMs);
+                PumpUntil([] { return !app::mainwindow::Loaded(); }, kChainMs);
                 frm = nullptr;
             }
         }

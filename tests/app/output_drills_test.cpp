@@ -47,7 +47,7 @@ protected:
         {
             rt::ScopedTestClock clock;
             RunMain();
-            EXPECT_TRUE(apptest::PumpUntil([] { return EndsOfRun() > 0; }, apptest::kDrillChainMs))
+            EXPECT_TRUE(apptest::PumpUntil([] { return EndsOfRun() > 0; }, apptest::kChainMs))
                 << district_->Codes().join(' ').toStdString();
         }
         district_->Host().WaitForLog([&](const auto&) { return district_->ShutdownRequests() > 0; }, 5000);

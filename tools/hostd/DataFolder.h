@@ -9,7 +9,6 @@
 // longer the one last read.
 
 #include "hostd/Content.h"
-
 #include "hostd/Forms.h"
 
 #include <QByteArray>

@@ -29,7 +29,6 @@
 // a length over the limit, a call from the server) ends the link.
 
 #include "platform/rqm/Record.h"
-
 #include "platform/rqm/SettingsEntry.h"
 
 #include <QByteArray>
