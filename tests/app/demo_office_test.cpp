@@ -34,6 +34,8 @@ using apptest::kChainMs;
 // The office's first start makes its user profile; a loaded machine has taken over a minute.
 constexpr int kWindowMs = 90000;
 constexpr int kGoneMs = 30000;
+// Xvfb and openbox on two cores shared with sanitized tests have taken over 20 s to come up.
+constexpr int kDesktopMs = 60000;
 
 // The output of a short X client against the display; empty when it fails.
 QByteArray RunOn(const QString& display, const QString& program, const QStringList& arguments)
@@ -75,7 +77,7 @@ public:
                 number += xvfb_.readAllStandardOutput();
                 return number.contains('\n') || xvfb_.state() == QProcess::NotRunning;
             },
-            20000);
+            kDesktopMs);
         if (!number.contains('\n'))
             return;
         display_ = QLatin1Char(':') + QString::fromLatin1(number.trimmed());
@@ -93,7 +95,7 @@ public:
                                         {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
                                       .contains("window id");
                        },
-                       20000);
+                       kDesktopMs);
     }
     ~VirtualDesktop()
     {
