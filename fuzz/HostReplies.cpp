@@ -148,17 +148,17 @@ std::map<QString, QByteArray> Files(const QString& root)
     return files;
 }
 
-struct State {
+struct LinkSnapshot {
     QStringList fields;
     std::map<QString, QByteArray> files;
     int calls;
-    bool operator==(const State&) const = default;
+    bool operator==(const LinkSnapshot&) const = default;
 };
 
-State Take(hostlink::CSocketPVRT& link, const QString& root)
+LinkSnapshot SnapshotOf(hostlink::CSocketPVRT& link, const QString& root)
 {
     const hostlink::HostLinkState& g = hostlink::HostLink();
-    State s;
+    LinkSnapshot s;
     s.fields << QString::number(link.lngRecordNo) << QString::number(link.lngSpoolFileCount)
              << QString::number(link.booUsersStarted) << QString::fromLatin1(link.strServerUsers.toHex())
              << QString::number(link.lngServerUserCount) << QString::number(link.viewSlot)
@@ -311,11 +311,11 @@ ZRV_FUZZ_TARGET(HostReplies) {
             if (MH.cmd == "15" && MH.status == "02" && hostlink::PlainNumber(MH.RecordWidth, &width))
                 pdfExpected += body.left(qMin<qint64>(width, body.size()));
 
-            const State before = Take(link, root);
+            const LinkSnapshot before = SnapshotOf(link, root);
             const int failuresBefore = g_told.failures;
             const int boxesBefore = boxes;
             link.Process_Command(MH, body);
-            const State after = Take(link, root);
+            const LinkSnapshot after = SnapshotOf(link, root);
 
             if (!Known(MH.cmd))
                 fuzz::Check(after == before && boxes == boxesBefore, "a reply of no known code changes nothing");

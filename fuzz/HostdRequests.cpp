@@ -73,7 +73,7 @@ const District& TheDistrict() {
     return district;
 }
 
-hostd::Packet Request(const QByteArray& cmd, const QByteArray& option, const QByteArray& message) {
+hostd::Packet PlainRequest(const QByteArray& cmd, const QByteArray& option, const QByteArray& message) {
     hostd::Packet p;
     p[hostd::Cmd] = cmd;
     p[hostd::OptionIn] = option;
@@ -156,8 +156,8 @@ ZRV_FUZZ_TARGET(HostdRequests) {
     }
     // A stream that does not sign on itself is signed on first, so that its requests are served.
     if (requests.isEmpty() || hostd::Code(requests.front()[hostd::Cmd]) != 1) {
-        requests.prepend(Request("01", "02", " "));
-        requests.prepend(Request("01", "01", "SID0001"));
+        requests.prepend(PlainRequest("01", "02", " "));
+        requests.prepend(PlainRequest("01", "01", "SID0001"));
     }
 
     const hostd::FaultActs none;

@@ -78,14 +78,14 @@ void CheckFrame(const rqm::wire::Frame& frame, const QByteArray& consumed) {
         fuzz::Check(CheckValue(value) <= rqm::wire::kMaxDepth, "no value nests past the limit");
 }
 
-struct Run {
+struct StreamRead {
     QList<QByteArray> bytes;
     FrameReader::Status last = FrameReader::Status::NeedMore;
 };
 
-Run Read(const QByteArray& stream, uint32_t seed) {
+StreamRead Read(const QByteArray& stream, uint32_t seed) {
     FrameReader reader;
-    Run run;
+    StreamRead run;
     qsizetype fed = 0, used = 0;
     uint32_t state = seed | 1;
     while (fed < stream.size() && run.last != FrameReader::Status::Bad) {
@@ -161,8 +161,8 @@ void CheckNesting(const QByteArray& inner) {
 
 ZRV_FUZZ_TARGET(RqmWire) {
     const QByteArray stream(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
-    const Run whole = Read(stream, 0);
-    const Run cut = Read(stream, static_cast<uint32_t>(size) * 2654435761u + (size ? data[0] : 0u));
+    const StreamRead whole = Read(stream, 0);
+    const StreamRead cut = Read(stream, static_cast<uint32_t>(size) * 2654435761u + (size ? data[0] : 0u));
     fuzz::Check(whole.last == cut.last, "the chunking does not change whether a stream is refused");
     fuzz::Check(whole.bytes == cut.bytes, "the chunking does not change the frames");
 

@@ -89,7 +89,7 @@ TEST(DiagTextTest, PayloadsValuesAndResultLines)
               QStringLiteral("T:-3  bytes: 999  Seconds: 123456.79"));
 }
 
-const char kSeed[] = R"({
+const char kDiagSeed[] = R"({
   "suited_seed": 1,
   "sessions": [{"id": "SID0001", "instance": 3,
                 "values": {"strUserName": "JSMITH", "strServerUserName": "JSMITHHU", "strUserYear": "24",
@@ -127,7 +127,7 @@ protected:
     {
         // The rights come from a real session object, joined to the settings server stand-in.
         ASSERT_TRUE(QFile::exists(testsupport::SuitedProcess::Program()));
-        server_.emplace(QByteArray(kSeed));
+        server_.emplace(QByteArray(kDiagSeed));
         ASSERT_TRUE(server_->Started()) << server_->Error().toStdString();
         server_->Use();
         util::ResetUtilForTesting();

@@ -45,6 +45,8 @@
 namespace {
 
 using testsupport::FindControl;
+using testsupport::ReadFile;
+using testsupport::WriteFile;
 
 class FakeSession : public session::SessionServices {
 public:
@@ -58,19 +60,6 @@ public:
     QString strServerUserName() override { return QStringLiteral("JSMITHHU  "); }
     int32_t lngConnectionWaitTime() override { return 180; }
 };
-
-bool WriteFile(const QString& path, const QByteArray& content)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
-}
-
-QByteArray ReadFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
 
 // The 47 characters after the host's version: name, version, connection id, build (cut at 20).
 const QString kServerInfo = QStringLiteral("HOSTA   xxV2.01  yyyyyyyC0042BUILD 2026-01-10 PROD!!");

@@ -27,7 +27,7 @@ using browsertest::ListOf;
 using browsertest::Report;
 using browsertest::ReportFields;
 
-QByteArray Row(const controls::ZRVDataGrid& grid, int row, int first, int last)
+QByteArray RowCells(const controls::ZRVDataGrid& grid, int row, int first, int last)
 {
     QByteArray line;
     for (int c = first; c <= last; ++c)
@@ -68,18 +68,20 @@ TEST_F(Cells, ReportFileGridTextsByColumn)
     FakeWindow w;
     controls::ZRVDataGrid& g = w.Fill(0, 4);
     // LN jumps over the record that took no row; file numbers lose trailing blanks only.
-    EXPECT_EQ(Row(g, 1, 2, 7), QByteArray("001|N|Y|N|No|101"));
-    EXPECT_EQ(Row(g, 2, 2, 7), QByteArray("003|N|N|||7"));
-    EXPECT_EQ(Row(g, 3, 2, 7), QByteArray("004|N|E|Y|Yes|8"));
-    EXPECT_EQ(Row(g, 4, 2, 7), QByteArray("005|N||N|No|9"));
+    EXPECT_EQ(RowCells(g, 1, 2, 7), QByteArray("001|N|Y|N|No|101"));
+    EXPECT_EQ(RowCells(g, 2, 2, 7), QByteArray("003|N|N|||7"));
+    EXPECT_EQ(RowCells(g, 3, 2, 7), QByteArray("004|N|E|Y|Yes|8"));
+    EXPECT_EQ(RowCells(g, 4, 2, 7), QByteArray("005|N||N|No|9"));
     EXPECT_EQ(g.CellValue(4, 1), QByteArray());  // the button column holds no text
 
     // Date as month/day/year and the time as stored; job, program, user, group and
     // account whole; titles trimmed at both ends; bytes as received.
-    EXPECT_EQ(Row(g, 1, 8, 17), QByteArray("01/31/2025 13:45:07|J00001|1/12 (345)|Check register|Monthly payroll|PROG01|"
-                                           "JSMITH  |GRP     |ACCT    |Exists"));
-    EXPECT_EQ(Row(g, 2, 8, 17), QByteArray("01/31/2025 9:05    |J00001|-2/-32767 (-5)||Caf\xE9 \x80 report|PROG01|"
-                                           "JSMITH  |GRP     |ACCT    |Missing"));
+    EXPECT_EQ(RowCells(g, 1, 8, 17),
+              QByteArray("01/31/2025 13:45:07|J00001|1/12 (345)|Check register|Monthly payroll|PROG01|"
+                         "JSMITH  |GRP     |ACCT    |Exists"));
+    EXPECT_EQ(RowCells(g, 2, 8, 17),
+              QByteArray("01/31/2025 9:05    |J00001|-2/-32767 (-5)||Caf\xE9 \x80 report|PROG01|"
+                         "JSMITH  |GRP     |ACCT    |Missing"));
     EXPECT_EQ(g.CellValue(3, 17), QByteArray("Exists"));
     EXPECT_EQ(errorDialogs, 0);
     EXPECT_TRUE(status.isEmpty()) << status.join('\n').toStdString();
@@ -126,8 +128,9 @@ TEST_F(Cells, JobListingGridTextsByColumn)
 
     FakeWindow w;
     controls::ZRVDataGrid& g = w.Fill(1, 3);
-    EXPECT_EQ(Row(g, 1, 2, 12), QByteArray("001|N|#O123|J00001    |PAYJOB  |$STDLIST  |8 |1      |LP       |READY  |"
-                                           "JSMITH.ACCT       "));
+    EXPECT_EQ(RowCells(g, 1, 2, 12),
+              QByteArray("001|N|#O123|J00001    |PAYJOB  |$STDLIST  |8 |1      |LP       |READY  |"
+                         "JSMITH.ACCT       "));
     // Lines grouped with "," whatever the locale; a field that is no number unchanged.
     EXPECT_EQ(g.CellValue(1, 13), QByteArray("1,234,567"));
     EXPECT_EQ(g.CellValue(2, 13), QByteArray("          "));
@@ -136,7 +139,7 @@ TEST_F(Cells, JobListingGridTextsByColumn)
     EXPECT_EQ(g.CellValue(1, 14), QByteArray("2025/01/31 13:45:07"));
     EXPECT_EQ(g.CellValue(2, 14), QByteArray(" "));
     EXPECT_EQ(g.CellValue(3, 14), QByteArray(" "));
-    EXPECT_EQ(Row(g, 1, 15, 18), QByteArray("13:45:07|77     |3    |JSMITH.ACCT       "));
+    EXPECT_EQ(RowCells(g, 1, 15, 18), QByteArray("13:45:07|77     |3    |JSMITH.ACCT       "));
     EXPECT_EQ(g.CellValue(2, 4), QByteArray("#O9"));
 }
 
@@ -174,9 +177,9 @@ TEST_F(Cells, TheJoinTakesTheFirstShownReportOfTheTrimmedJob)
     controls::ZRVDataGrid& g = w.Fill(1, 4);
     const QByteArray title = QByteArray("First of the job").leftJustified(50, ' ');
     const QByteArray comment = QByteArray("One").leftJustified(30, ' ');
-    EXPECT_EQ(Row(g, 1, 19, 22), "FIRST |" + title + "|" + comment + "|2/9 (1000)");
+    EXPECT_EQ(RowCells(g, 1, 19, 22), "FIRST |" + title + "|" + comment + "|2/9 (1000)");
     for (int row : {2, 3, 4})
-        EXPECT_EQ(Row(g, row, 19, 22), QByteArray("|||")) << row;
+        EXPECT_EQ(RowCells(g, row, 19, 22), QByteArray("|||")) << row;
 }
 
 TEST_F(Cells, LocalCopyGridsShowTheNameParts)
@@ -191,14 +194,14 @@ TEST_F(Cells, LocalCopyGridsShowTheNameParts)
 
     FakeWindow w;
     controls::ZRVDataGrid& reports = w.Fill(2, 1);
-    EXPECT_EQ(Row(reports, 1, 2, 9),
+    EXPECT_EQ(RowCells(reports, 1, 2, 9),
               QByteArray("0001|N|J00001|O0101|01/31/2025|345|PROG01|Monthly payroll-Check register"));
     EXPECT_EQ(reports.CellText(1, 10), report);
     // A copy that is missing here shows the zero date.
     EXPECT_EQ(reports.CellValue(1, 11), QByteArray("12/30/1899 00:00"));
 
     controls::ZRVDataGrid& listings = w.Fill(3, 2);
-    EXPECT_EQ(Row(listings, 2, 2, 8), QByteArray("0002|N|J00001|#O123|01/31/2025|1,234|$STDLIST"));
+    EXPECT_EQ(RowCells(listings, 2, 2, 8), QByteArray("0002|N|J00001|#O123|01/31/2025|1,234|$STDLIST"));
     EXPECT_EQ(listings.CellText(2, 9), listing);
 }
 

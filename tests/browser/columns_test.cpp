@@ -64,7 +64,7 @@ protected:
     QByteArray hostKind = "MPE";
 };
 
-struct Row {
+struct ColumnRow {
     int grid;
     int column;
     const char* caption;
@@ -75,7 +75,7 @@ struct Row {
 
 TEST_F(Columns, CaptionsWidthsAndReadOnlyColumnsByGrid)
 {
-    const Row rows[] = {
+    const ColumnRow rows[] = {
         {0, 2, "LN", -270, true, false},         {0, 4, "R", -320, true, false},
         {0, 6, "PDF", -320, true, false},        {0, 7, "File #", -150, true, false},
         {0, 8, "Date/Time", 180, true, true},    {0, 9, "Job#", 77, true, false},
@@ -90,7 +90,7 @@ TEST_F(Columns, CaptionsWidthsAndReadOnlyColumnsByGrid)
         {3, 8, "Type", -150, true, false},       {3, 9, "Local file name", 2150, true, false},
         {3, 10, "Local file date/time", 350, true, true},
     };
-    for (const Row& row : rows) {
+    for (const ColumnRow& row : rows) {
         const GridColumnSetup s = Answer(row.grid, row.column);
         EXPECT_EQ(s.ColName, QString::fromLatin1(row.caption)) << row.grid << "/" << row.column;
         EXPECT_EQ(s.AdtlColWidth, row.adjustment) << row.caption;

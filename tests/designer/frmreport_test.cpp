@@ -41,6 +41,7 @@
 namespace {
 
 using designer::frmReport;
+using testsupport::ReadFile;
 
 // A designer window on a small report, with the print-file folder in a temporary folder.
 class DesignerTest : public designertest::DesignerWindowTest {
@@ -67,12 +68,6 @@ protected:
         return QDir(hostlink::HostLink().gPrintFileFolder).entryList(QDir::Files | QDir::Hidden);
     }
 };
-
-QByteArray ReadAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
 
 // A report of some megabytes, more than the box takes before it is first shown; its last
 // line reads "LAST LINE".
@@ -217,7 +212,7 @@ TEST_F(DesignerTest, ALargeReportComesInBehindTheFirstScreenAndItsCopyEqualsTheW
     for (const util::CipherDraw draw : {util::CipherDraw{17, 33, 7}, util::CipherDraw{30, 60, 30}}) {
         util::SetCipherDrawForTesting([draw] { return draw; });
         const QString path = Report(plain);
-        const QByteArray stored = ReadAll(path);
+        const QByteArray stored = ReadFile(path);
         ASSERT_TRUE(window_->LoadFileFromMain(path));
         viewer::rtbView* box = window_->rtbReport();
         ASSERT_TRUE(box->Loading());
@@ -235,10 +230,10 @@ TEST_F(DesignerTest, ALargeReportComesInBehindTheFirstScreenAndItsCopyEqualsTheW
         EXPECT_EQ(Status(), QStringLiteral("Line: 20000, Col: 6"));
 
         ASSERT_TRUE(QTest::qWaitFor([&] { return !box->Loading(); }, 60000));
-        EXPECT_TRUE(ReadAll(window_->OriginalFileName()) == plain) << "R" << draw.R << " O" << draw.O;
+        EXPECT_TRUE(ReadFile(window_->OriginalFileName()) == plain) << "R" << draw.R << " O" << draw.O;
         EXPECT_TRUE(box->Text() == plain);
         EXPECT_EQ(box->GetLineFromChar(plain.size()), 19999);
-        EXPECT_TRUE(ReadAll(path) == stored) << "the local copy stays scrambled";
+        EXPECT_TRUE(ReadFile(path) == stored) << "the local copy stays scrambled";
         EXPECT_EQ(QFileInfo(window_->OriginalFileName()).permissions() & ~(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                                                          QFileDevice::ReadUser | QFileDevice::WriteUser),
                   QFileDevice::Permissions());
@@ -259,7 +254,7 @@ TEST_F(DesignerTest, TextCommandsBringTheWholeReportInFirst)
     window_->tbrDown_ButtonClick(17);  // Create Raw Mask No Group
     EXPECT_FALSE(box->Loading());
     EXPECT_EQ(window_->qgrdSpecifications(0)->CellValue(1, 4), QByteArray("0000002"));
-    EXPECT_TRUE(ReadAll(window_->OriginalFileName()) == plain);
+    EXPECT_TRUE(ReadFile(window_->OriginalFileName()) == plain);
 }
 
 TEST_F(DesignerTest, APlainCopyThatCannotBeWrittenIsToldClosesTheWindowAndLeavesNoCopy)
@@ -272,7 +267,7 @@ TEST_F(DesignerTest, APlainCopyThatCannotBeWrittenIsToldClosesTheWindowAndLeaves
         testsupport::MsgBoxes().Reset();
         testsupport::MsgBoxes().Answer(shell::ResultOK);
         const QString path = Report(plain);
-        const QByteArray stored = ReadAll(path);
+        const QByteArray stored = ReadFile(path);
         int appends = 0;
         rt::SetAppendFailureForTesting([&](const QString& to) {
             const bool copy = QFileInfo(to).fileName().startsWith(QStringLiteral("Designer_"));
@@ -292,7 +287,7 @@ TEST_F(DesignerTest, APlainCopyThatCannotBeWrittenIsToldClosesTheWindowAndLeaves
                   QStringLiteral("The file has not been downloaded to your local machine."));
         EXPECT_FALSE(guard && guard->IsLoaded());
         EXPECT_EQ(PrintFiles(), QStringList());
-        EXPECT_TRUE(ReadAll(path) == stored);
+        EXPECT_TRUE(ReadFile(path) == stored);
         rt::SetAppendFailureForTesting({});
         testsupport::SettleDeferredDeletes();
     }
@@ -644,7 +639,7 @@ TEST_F(DesignerTest, DesignerProceduresTraceTheirNamesAndArguments)
         QFile::remove(trace.fsPlainLogFile);
         testsupport::MsgBoxes().Reset();
         c.run();
-        const QStringList log = QString::fromLatin1(ReadAll(trace.fsPlainLogFile)).split(QLatin1Char('\n'));
+        const QStringList log = QString::fromLatin1(ReadFile(trace.fsPlainLogFile)).split(QLatin1Char('\n'));
         // Each procedure's entry and its exit, with the same texts.
         for (const QString& entry : c.entries) {
             for (const char* way : {"] ->", "] <-"}) {

@@ -40,29 +40,24 @@
 namespace {
 
 using designer::frmReport;
+using testsupport::ReadFile;
 using Row = std::vector<QByteArray>;
 
-const QByteArray kReport = "HDR 1 Smith\r\n"
-                           "NOTE hello\r\n"
-                           "HDR 2 Jones\r\n";
+const QByteArray kSmallReport = "HDR 1 Smith\r\n"
+                                "NOTE hello\r\n"
+                                "HDR 2 Jones\r\n";
 
 // The recipe: group A on "HDR" lines, its number and name; the fourth column row comes
 // after an empty one and takes no part.
-const std::vector<Row> kGroups{{"A", "1", "Include", "HDR", "No", "1", "3"}};
-const std::vector<Row> kColumns{{"A", "1", "5", "5", "", "Num"},
-                                {"A", "1", "7", "11", "Upshift", "Name"},
-                                {},
-                                {"A", "1", "1", "3", "", "Late"}};
+const std::vector<Row> kRecipeGroups{{"A", "1", "Include", "HDR", "No", "1", "3"}};
+const std::vector<Row> kRecipeColumns{{"A", "1", "5", "5", "", "Num"},
+                                      {"A", "1", "7", "11", "Upshift", "Name"},
+                                      {},
+                                      {"A", "1", "1", "3", "", "Late"}};
 const QByteArray kCommaRows = "Num,Name,\r\n\"1\",\"SMITH\"\r\n\"2\",\"JONES\"\r\n";
 
 // 3 December 2026, 9:05:07: month, day, year, hour, month, hour, minute, second.
 const QString kStamp = QStringLiteral("1232026912957");
-
-QByteArray ReadAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
 
 struct FakePdf : hostlink::PdfPort {
     std::vector<std::pair<QString, int32_t>>* calls = nullptr;
@@ -70,7 +65,7 @@ struct FakePdf : hostlink::PdfPort {
     void ConvertToPdf(const QString& path, int32_t autoCreate) override
     {
         calls->emplace_back(path, autoCreate);
-        *seen = ReadAll(path);
+        *seen = ReadFile(path);
     }
 };
 
@@ -94,11 +89,11 @@ protected:
         const QString local = folder_.filePath(QStringLiteral("report.txt"));
         QFile file(local);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(util::StringEncryptORDecrypt(kReport, util::eEncrypt));
+        file.write(util::StringEncryptORDecrypt(kSmallReport, util::eEncrypt));
         file.close();
         window_->SetFormCaption(local);
         ASSERT_TRUE(window_->LoadFileFromMain(local));
-        Fill(kGroups, kColumns);
+        Fill(kRecipeGroups, kRecipeColumns);
         window_->qddDelimiter()->SetListIndex(2);
         Control<controls::ZRVChkBox>("qcbPreviewMode")->SetValue(0);
     }
@@ -257,10 +252,10 @@ TEST_F(DesignerRunTest, GroupsAreTakenAfterTheSortUpToTheFirstEmptyMask)
 {
     // Sorted, the unlettered row without a mask comes first: the run has no group and
     // copies every line with text, columns or not.
-    Fill({kGroups[0], {"", "1", "Include", ""}}, kColumns);
+    Fill({kRecipeGroups[0], {"", "1", "Include", ""}}, kRecipeColumns);
     window_->tbrDown_ButtonClick(4);
     ASSERT_NE(Viewer(), nullptr);
-    EXPECT_EQ(Viewer()->rtbViewReport()->Text(), "Num,Name,\r\n" + kReport);
+    EXPECT_EQ(Viewer()->rtbViewReport()->Text(), "Num,Name,\r\n" + kSmallReport);
     EXPECT_EQ(Grid(0)->CellValue(1, 4), QByteArray());
     EXPECT_EQ(Grid(0)->CellValue(2, 1), QByteArray("A"));
 }
@@ -294,7 +289,7 @@ TEST_F(DesignerRunTest, EachHandOffWritesItsFileInThePrintFolderAndOpensIt)
         // Run twice in the same second: the second file replaces the first.
         for (int run = 0; run < 2; ++run)
             window_->tbrDown_ButtonClick(c.button);
-        EXPECT_EQ(ReadAll(path), c.text);
+        EXPECT_EQ(ReadFile(path), c.text);
         EXPECT_EQ(Viewer(), nullptr);
         EXPECT_TRUE(window_->isEnabled());
         if (!*c.command) {
@@ -306,7 +301,7 @@ TEST_F(DesignerRunTest, EachHandOffWritesItsFileInThePrintFolderAndOpensIt)
         const QByteArray wanted = QByteArray(c.command) + path.toUtf8() + ";filefrompath=;";
         QByteArray logged;
         for (QDeadlineTimer deadline(30000); !deadline.hasExpired() && logged.count(wanted) < 2; QThread::msleep(50))
-            logged = ReadAll(log);
+            logged = ReadFile(log);
         EXPECT_EQ(logged.count(wanted), 2) << logged.toStdString();
     }
     EXPECT_TRUE(testsupport::MsgBoxes().Shown().empty());
@@ -350,7 +345,7 @@ TEST_F(DesignerRunTest, AMaskAndAColumnMarkedInTheReportEndInTheOutput)
 
 TEST_F(DesignerRunTest, RefusedGridsWriteNothingAndOpenNothing)
 {
-    Fill({{"B", "1", "SubSet", "M"}}, kColumns);
+    Fill({{"B", "1", "SubSet", "M"}}, kRecipeColumns);
     window_->tbrDown_ButtonClick(4);
     EXPECT_EQ(Viewer(), nullptr);
     EXPECT_EQ(Status(), QStringLiteral("You cannot define a Subset option without an Include option for group B"));
@@ -414,7 +409,7 @@ TEST_F(DesignerRunTest, AnOldFileThatCannotBeDeletedEndsTheHandOff)
         EXPECT_EQ(testsupport::MsgBoxes().Shown()[0].prompt,
                   QStringLiteral("Unable to delete previous file: ") + path + QStringLiteral("\r\nIs file open?"));
         EXPECT_EQ(testsupport::MsgBoxes().Shown()[0].title, QStringLiteral("Unable to delete previous file"));
-        EXPECT_EQ(ReadAll(path), QByteArray("old rows\r\n"));
+        EXPECT_EQ(ReadFile(path), QByteArray("old rows\r\n"));
     }
     EXPECT_TRUE(pdfCalls_.empty());
 }

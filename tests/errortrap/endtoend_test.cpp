@@ -14,6 +14,8 @@ using namespace errortrap;
 
 namespace {
 
+using testsupport::ReadFile;
+
 // Waits from the event loop for the error dialog, types what the user was doing and
 // presses Continue.
 void AnswerDialogWhenUp(const QString& userText, int rounds = 20000)
@@ -33,12 +35,6 @@ void AnswerDialogWhenUp(const QString& userText, int rounds = 20000)
             plain->setPlainText(userText);
         testsupport::FindControl<QPushButton>(dialog, QStringLiteral("nsCtrlContinue"))->click();
     });
-}
-
-QByteArray ReadAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 using EndToEnd = ErrorTrapTest;
@@ -68,13 +64,13 @@ TEST_F(EndToEnd, FailureDialogReportHandOffThenRepeatEnds)
     EXPECT_TRUE(wentOn);
 
     const State& s = DavuZedi();
-    const QByteArray report = ReadAll(s.fsPlainLogFile);
+    const QByteArray report = ReadFile(s.fsPlainLogFile);
     ASSERT_FALSE(report.isEmpty());
     EXPECT_TRUE(report.contains("Subscript out of range"));
     EXPECT_TRUE(report.contains("pressing OK"));
     EXPECT_TRUE(report.contains("strPassword=<hidden>"));
     EXPECT_FALSE(report.contains(password.toLatin1())) << "secrets never reach the report";
-    const QByteArray log = ReadAll(s.fsLogFolder + QStringLiteral("zrvnetutl.log"));
+    const QByteArray log = ReadFile(s.fsLogFolder + QStringLiteral("zrvnetutl.log"));
     EXPECT_TRUE(log.contains("cmd=vb6error;filefrom=" + s.fsPlainLogFile.toLocal8Bit()));
     EXPECT_FALSE(log.contains(password.toLatin1()));
 

@@ -14,11 +14,7 @@ using namespace errortrap;
 
 namespace {
 
-QByteArray ReadAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+using testsupport::ReadFile;
 
 TEST(ProfileReader, NamesIgnoreCaseDefaultsAndBufferCut)
 {
@@ -120,7 +116,7 @@ TEST_F(TraceLogTest, CircularRecordsFillSlotZeroThenRing)
     fsSTART();  // the start line goes to slot 0
     for (const char* text : {"one", "two", "three", "four", "a line longer than the record"})
         pfWriteLog(QString::fromLatin1(text) + QStringLiteral("\r\n"));
-    const QByteArray bytes = ReadAll(LogFolder() + QStringLiteral("ring.log"));
+    const QByteArray bytes = ReadFile(LogFolder() + QStringLiteral("ring.log"));
     ASSERT_EQ(bytes.size(), 10 + 24 * 4);
     EXPECT_EQ(bytes.left(10), QByteArray("CIRCULAR\r\n"));
     auto slot = [&](int k) { return bytes.mid(10 + 24 * k, 24); };
@@ -142,7 +138,7 @@ TEST_F(TraceLogTest, TraceLinesWithNumberTimeDirectionAndOptionalParts)
         clock->Advance(111111);
     }
     QLocale::setDefault(QLocale::c());
-    const QString log = QString::fromLatin1(ReadAll(LogFolder() + QStringLiteral("guierrplainx1.log")));
+    const QString log = QString::fromLatin1(ReadFile(LogFolder() + QStringLiteral("guierrplainx1.log")));
     const QStringList lines = log.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 3) << log.toStdString();
     EXPECT_TRUE(lines[0].contains(QStringLiteral(" - start DavuZedi client v6.6 ")));

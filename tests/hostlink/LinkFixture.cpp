@@ -11,12 +11,7 @@
 namespace linktest {
 
 namespace {
-int g_closeDowns = 0;
-void CountCloseDown()
-{
-    ++g_closeDowns;
-    Events().Add(QStringLiteral("CloseDown"));
-}
+void RecordCloseDown() { Events().Add(QStringLiteral("CloseDown")); }
 }  // namespace
 
 Journal& Events()
@@ -100,7 +95,6 @@ sockets::udtMessageHeader Header(const QByteArray& cmd, const QByteArray& option
 void LinkTest::SetUp()
 {
     Events().lines.clear();
-    g_closeDowns = 0;
     hostlink::ResetHostLinkForTesting();
     hostlink::ResetPortsForTesting();
     hostlink::InstallFeedback(std::make_unique<RecordingFeedback>());
@@ -113,7 +107,7 @@ void LinkTest::SetUp()
     hostlink::InstallUserStore(std::make_unique<RecordingUserStore>());
     hostlink::InstallPrintDialog(std::make_unique<RecordingPrintDialog>());
     session::gZRVClass = &session_;
-    session::SetCloseDown(&CountCloseDown);
+    session::SetCloseDown(&RecordCloseDown);
     util::ResetUtilForTesting();
     util::Util().intStatusDisplayLevel = 9;
     util::SetStatusDisplay([this](const QString& line) { status_.push_back(line); });
@@ -180,5 +174,13 @@ QByteArray FieldOf(const hostwire::Request& request, const char* name)
 }
 
 QList<QByteArray> SetFields(const hostwire::Request& request) { return request.setOrder; }
+
+QStringList Entries(hostlink::ListPort& list)
+{
+    QStringList texts;
+    for (int k = 1; k <= list.ListCount(); ++k)
+        texts.append(list.List(k));
+    return texts;
+}
 
 }  // namespace linktest

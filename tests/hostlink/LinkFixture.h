@@ -131,4 +131,7 @@ QByteArray FieldOf(const hostwire::Request& request, const char* name);
 // Names of the fields a request set, in the order it set them.
 QList<QByteArray> SetFields(const hostwire::Request& request);
 
+// The texts of a list's entries, in order.
+QStringList Entries(hostlink::ListPort& list);
+
 }  // namespace linktest

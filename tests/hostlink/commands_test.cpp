@@ -1,6 +1,7 @@
 // Replies 10 (server command output), 14 (format file) and 15 (PDF download): against the
 // scripted host of LinkTest, then against the host daemon stand-in.
 
+#include "ChainFixture.h"
 #include "LinkFixture.h"
 
 #include "HostdProcess.h"
@@ -89,13 +90,13 @@ bool WriteAll(const QString& path, const QByteArray& bytes)
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }
 
-QStringList Entries(const QString& folder)
+QStringList FolderEntries(const QString& folder)
 {
     return QDir(folder).entryList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
 }
 
 // Ordinary output lines of `width` characters: "L<n>" and blanks.
-QByteArray Lines(int from, int count, int width)
+QByteArray NumberedLines(int from, int count, int width)
 {
     QByteArray text;
     for (int n = from; n < from + count; ++n)
@@ -151,7 +152,7 @@ TEST_F(CommandsTest, OutputIsCollectedAndEveryTenthReplyShowsTheCounts)
     QByteArray expected;
     for (int r = 1; r <= 25; ++r) {
         // Three lines a reply, the last one of blanks: the lines are kept as they came.
-        const QByteArray text = Lines(r * 10, 2, 12) + QByteArray(12, ' ');
+        const QByteArray text = NumberedLines(r * 10, 2, 12) + QByteArray(12, ' ');
         Reply(Header("10", "01", "02", 12, 3), text);
         for (int k = 0; k < 3; ++k)
             expected += text.mid(k * 12, 12) + "\r\n";
@@ -309,7 +310,7 @@ TEST_F(CommandsTest, APdfIsWrittenByteExactAndReplacesTheOldOneOnlyWhenWhole)
     Reply(Pdf("03", 0, pdf.size(), 3));
 
     EXPECT_EQ(ReadAll(target_), pdf);
-    EXPECT_EQ(Entries(dir_.path()), QStringList{"report.pdf"}) << "no temporary file left";
+    EXPECT_EQ(FolderEntries(dir_.path()), QStringList{"report.pdf"}) << "no temporary file left";
     EXPECT_TRUE(HostLink().gbooServerReplied);
     const qint64 size = pdf.size();
     EXPECT_EQ(pdf_->statuses, (std::vector<PdfWindow::Status>{{size, 1, false}, {size, 3, false}, {size, 3, true}}));
@@ -384,7 +385,7 @@ TEST_F(CommandsTest, AFailedDownloadKeepsTheOldPdfReleasesTheWaitAndTellsTheWind
                 Reply(Pdf("02", 8000, 20000, 2), PdfBytes(8000));
             }
             EXPECT_TRUE(HostLink().gbooServerReplied) << "released at the failure";
-            EXPECT_EQ(Entries(dir_.path()), QStringList{"report.pdf"}) << "the temporary file is gone at once";
+            EXPECT_EQ(FolderEntries(dir_.path()), QStringList{"report.pdf"}) << "the temporary file is gone at once";
             // What follows is dropped without a second word.
             HostLink().gbooServerReplied = false;
             Reply(Pdf("02", 100, 20000, 3), PdfBytes(100));
@@ -411,11 +412,11 @@ TEST_F(CommandsTest, AFailedDownloadKeepsTheOldPdfReleasesTheWaitAndTellsTheWind
         for (const PdfWindow::Status& s : pdf_->statuses)
             EXPECT_FALSE(s.done) << "no completion shown";
         if (c.fault == Fault::CommitFails) {
-            EXPECT_EQ(Entries(dir_.path()), QStringList{"report.pdf"});
+            EXPECT_EQ(FolderEntries(dir_.path()), QStringList{"report.pdf"});
             EXPECT_TRUE(QFileInfo(target_).isDir());
         } else {
             EXPECT_EQ(ReadAll(target_), "OLD PDF");
-            EXPECT_EQ(Entries(dir_.path()), QStringList{"report.pdf"});
+            EXPECT_EQ(FolderEntries(dir_.path()), QStringList{"report.pdf"});
         }
     }
 }
@@ -445,7 +446,7 @@ TEST_F(CommandsTest, ADownloadThatIsNoPdfKeepsTheOldOne)
         EXPECT_TRUE(HostLink().gbooServerReplied);
         EXPECT_EQ(ReadAll(target_), pdf ? c.blocks.join() : QByteArray("OLD PDF"));
         EXPECT_EQ(pdf_->failures, pdf ? std::vector<Failure>{} : std::vector<Failure>{Failure::HostCouldNotSend});
-        EXPECT_EQ(Entries(dir_.path()), QStringList{"report.pdf"});
+        EXPECT_EQ(FolderEntries(dir_.path()), QStringList{"report.pdf"});
     }
 }
 
@@ -464,7 +465,7 @@ TEST_F(CommandsTest, APdfThatCannotBeOpenedIsToldAndItsBlocksAreDropped)
     EXPECT_TRUE(pdf_->statuses.empty());
     EXPECT_EQ(pdf_->failures.size(), 1u);
     EXPECT_EQ(status_.size(), statusLines) << "blocks of a download already told are dropped quietly";
-    EXPECT_EQ(Entries(dir_.path()), QStringList{});
+    EXPECT_EQ(FolderEntries(dir_.path()), QStringList{});
 }
 
 // The window gave up (its wait timed out): nothing more is written or told, the partial
@@ -498,7 +499,7 @@ TEST_F(CommandsTest, ADownloadNobodyWaitsForIsDroppedWithItsPartialFile)
                 pdf_->DropDownload = nullptr;
                 ASSERT_TRUE(bool(hook));
                 hook();
-                EXPECT_EQ(Entries(dir_.path()), QStringList{"report.pdf"}) << "gone at once";
+                EXPECT_EQ(FolderEntries(dir_.path()), QStringList{"report.pdf"}) << "gone at once";
             }
         }
         Reply(Pdf("02", 100, 300, 2), PdfBytes(100));
@@ -507,7 +508,7 @@ TEST_F(CommandsTest, ADownloadNobodyWaitsForIsDroppedWithItsPartialFile)
         Reply(Pdf("04"));
 
         EXPECT_EQ(ReadAll(target_), "OLD PDF");
-        EXPECT_EQ(Entries(dir_.path()), QStringList{"report.pdf"});
+        EXPECT_EQ(FolderEntries(dir_.path()), QStringList{"report.pdf"});
         EXPECT_FALSE(HostLink().gbooServerReplied);
         EXPECT_TRUE(pdf_->failures.empty());
         EXPECT_EQ(pdf_->statuses.size(), size_t(std::max(c.givesUpAfterBlocks, 0)));
@@ -535,12 +536,6 @@ TEST_F(CommandsTest, ABlockBeforeAnyStartIsLoggedAndDropped)
 }
 
 // ---- Against the host daemon stand-in
-
-QString Code(const QJsonObject& line, const char* part)
-{
-    const QJsonObject f = line.value(part).toObject();
-    return f.value("cmd").toString() + "/" + f.value("OptionIn").toString() + "/" + f.value("status").toString();
-}
 
 class CommandsWithHostd : public ::testing::Test {
 protected:
@@ -672,7 +667,7 @@ TEST_F(CommandsWithHostd, CannedOutputAFailingCommandAFormatFileAndAPdf)
     QStringList asked;
     for (const QJsonObject& line : host_->Log())
         if (line.value("type").toString() == "request")
-            asked << Code(line, "fields");
+            asked << Code(line);
     EXPECT_EQ(asked.mid(asked.indexOf("10/01/01")),
               (QStringList{"10/01/01", "10/01/01", "14/01/00", "14/01/00", "15/00/00"}));
 }

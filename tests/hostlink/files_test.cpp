@@ -54,14 +54,6 @@ QByteArray Listing(const char* id, const char* job, const char* owner, const cha
     return e.Bytes();
 }
 
-QStringList Entries(hostlink::ListPort& list)
-{
-    QStringList texts;
-    for (int k = 1; k <= list.ListCount(); ++k)
-        texts.append(list.List(k));
-    return texts;
-}
-
 class IndexTest : public LinkTest {};
 
 TEST_F(IndexTest, RecordsAreCutFromTheTextAndTheirJobNumbersRewritten)

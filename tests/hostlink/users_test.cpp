@@ -31,14 +31,6 @@ QByteArray FirstData(int count, const QList<QByteArray>& names)
     return QByteArray("USERS").leftJustified(12, ' ') + QByteArray::number(count).rightJustified(4, '0') + Names(names);
 }
 
-QStringList Entries(hostlink::ListPort& list)
-{
-    QStringList texts;
-    for (int k = 1; k <= list.ListCount(); ++k)
-        texts.append(list.List(k));
-    return texts;
-}
-
 QStringList SelectedEntries(hostlink::ListPort& list)
 {
     QStringList texts;

@@ -21,11 +21,11 @@ using testsupport::CupsdProcess;
 
 namespace {
 
-const QString kQueue = QStringLiteral("raw_capture");
-const QString kSendError = QStringLiteral("Error sending file to printer. (PrintRTFTextRaw)");
-const QByteArray kFivePages = "PAGE 1\r\n\fPAGE 2\r\nline\r\n\f\r\nPAGE 3\r\n\fPAGE 4\r\n\fPAGE 5\r\nend";
+const QString kCaptureQueue = QStringLiteral("raw_capture");
+const QString kSendErrorPrompt = QStringLiteral("Error sending file to printer. (PrintRTFTextRaw)");
+const QByteArray kCaptureFivePages = "PAGE 1\r\n\fPAGE 2\r\nline\r\n\f\r\nPAGE 3\r\n\fPAGE 4\r\n\fPAGE 5\r\nend";
 // What the RAW entry sends of it: the line end right after a form feed is dropped.
-const QByteArray kFivePagesSent = "PAGE 1\r\n\fPAGE 2\r\nline\r\n\fPAGE 3\r\n\fPAGE 4\r\n\fPAGE 5\r\nend";
+const QByteArray kCaptureFivePagesSent = "PAGE 1\r\n\fPAGE 2\r\nline\r\n\fPAGE 3\r\n\fPAGE 4\r\n\fPAGE 5\r\nend";
 
 QByteArray ReadAll(const QString& path)
 {
@@ -41,7 +41,7 @@ protected:
         const QString why = CupsdProcess::Unavailable();
         if (!why.isEmpty())
             GTEST_SKIP() << why.toStdString();
-        cups_ = std::make_unique<CupsdProcess>(QStringList{kQueue});
+        cups_ = std::make_unique<CupsdProcess>(QStringList{kCaptureQueue});
         ASSERT_TRUE(cups_->Started()) << cups_->Error().toStdString();
     }
     void TearDown() override
@@ -52,8 +52,8 @@ protected:
     QList<QByteArray> Captured(int count)
     {
         QList<QByteArray> jobs;
-        EXPECT_TRUE(cups_->WaitForJobs(kQueue, count)) << cups_->Log().toStdString();
-        for (const QString& job : cups_->Jobs(kQueue))
+        EXPECT_TRUE(cups_->WaitForJobs(kCaptureQueue, count)) << cups_->Log().toStdString();
+        for (const QString& job : cups_->Jobs(kCaptureQueue))
             jobs.append(ReadAll(job));
         return jobs;
     }
@@ -83,17 +83,18 @@ TEST_F(RawPrintCups, CopiesAndRangesArriveByteForByte)
     RawPrintOptions none;
     none.fromText = QStringLiteral("9");
     const QList<Case> cases = {
-        {"RAW, nothing in range", none, kFivePages, ""},
-        {"RAW, every page", raw, kFivePages, kFivePagesSent},
-        {"RAW, pages 2 to 3", range, kFivePages, "PAGE 2\r\nline\r\n\fPAGE 3\r\n\f"},
-        {"special form, whole", special, kFivePages, kFivePages},
-        {"format file, from page 4", format, kFivePages, "\x1b" "E\x1b&l1O  \x1b(s12HPAGE 4\r\n\fPAGE 5\r\nend\x1b" "E"},
+        {"RAW, nothing in range", none, kCaptureFivePages, ""},
+        {"RAW, every page", raw, kCaptureFivePages, kCaptureFivePagesSent},
+        {"RAW, pages 2 to 3", range, kCaptureFivePages, "PAGE 2\r\nline\r\n\fPAGE 3\r\n\f"},
+        {"special form, whole", special, kCaptureFivePages, kCaptureFivePages},
+        {"format file, from page 4", format, kCaptureFivePages,
+         "\x1b" "E\x1b&l1O  \x1b(s12HPAGE 4\r\n\fPAGE 5\r\nend\x1b" "E"},
     };
     int jobs = 0;
     for (const Case& c : cases) {
         // Two copies: two jobs of the same bytes.
         for (int copy = 0; copy < 2; ++copy) {
-            const output::RawPrintOutcome outcome = output::PrintRTFTextRawOn(kQueue, c.text, c.options);
+            const output::RawPrintOutcome outcome = output::PrintRTFTextRawOn(kCaptureQueue, c.text, c.options);
             EXPECT_EQ(outcome.result, RawPrintResult::Printed) << c.name;
             EXPECT_EQ(outcome.bytes, c.want.size()) << c.name;
         }
@@ -115,18 +116,18 @@ TEST_F(RawPrintCups, AnUnknownQueueIsToldAndPrintsNothing)
     ASSERT_EQ(testsupport::MsgBoxes().Shown().size(), 1u);
     EXPECT_EQ(testsupport::MsgBoxes().Shown()[0].prompt, QStringLiteral("The Printer Name you typed wasn't recognized."));
     // A job that does print shows that nothing came before it.
-    EXPECT_EQ(output::PrintRTFTextRawOn(kQueue, "marker", {}).result, RawPrintResult::Printed);
+    EXPECT_EQ(output::PrintRTFTextRawOn(kCaptureQueue, "marker", {}).result, RawPrintResult::Printed);
     EXPECT_EQ(Captured(1), QList<QByteArray>{"marker"});
 }
 
 TEST_F(RawPrintCups, ARejectingQueueAndAStoppedSchedulerAreReportedAsFailures)
 {
-    ASSERT_EQ(cups_->Run(QStringLiteral("cupsreject"), {kQueue}), 0);
+    ASSERT_EQ(cups_->Run(QStringLiteral("cupsreject"), {kCaptureQueue}), 0);
     testsupport::MsgBoxes().Answer(shell::ResultOK);
-    EXPECT_EQ(output::PrintRTFTextRawOn(kQueue, kFivePages, {}).result, RawPrintResult::Failed);
+    EXPECT_EQ(output::PrintRTFTextRawOn(kCaptureQueue, kCaptureFivePages, {}).result, RawPrintResult::Failed);
     ASSERT_EQ(testsupport::MsgBoxes().Shown().size(), 1u);
-    EXPECT_EQ(testsupport::MsgBoxes().Shown()[0].prompt, kSendError);
-    ASSERT_EQ(cups_->Run(QStringLiteral("cupsaccept"), {kQueue}), 0);
+    EXPECT_EQ(testsupport::MsgBoxes().Shown()[0].prompt, kSendErrorPrompt);
+    ASSERT_EQ(cups_->Run(QStringLiteral("cupsaccept"), {kCaptureQueue}), 0);
 
     // The scheduler ends while the first page is reported; the copy must not count as
     // printed.
@@ -138,12 +139,12 @@ TEST_F(RawPrintCups, ARejectingQueueAndAStoppedSchedulerAreReportedAsFailures)
         stopped = true;
     };
     testsupport::MsgBoxes().Answer(shell::ResultOK);
-    const output::RawPrintOutcome outcome = output::PrintRTFTextRawOn(kQueue, kFivePages, options);
+    const output::RawPrintOutcome outcome = output::PrintRTFTextRawOn(kCaptureQueue, kCaptureFivePages, options);
     EXPECT_TRUE(stopped);
     EXPECT_EQ(outcome.result, RawPrintResult::Failed);
     ASSERT_EQ(testsupport::MsgBoxes().Shown().size(), 2u);
-    EXPECT_EQ(testsupport::MsgBoxes().Shown()[1].prompt, kSendError);
-    EXPECT_TRUE(cups_->Jobs(kQueue).isEmpty());
+    EXPECT_EQ(testsupport::MsgBoxes().Shown()[1].prompt, kSendErrorPrompt);
+    EXPECT_TRUE(cups_->Jobs(kCaptureQueue).isEmpty());
 }
 
 }  // namespace

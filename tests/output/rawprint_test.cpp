@@ -23,7 +23,7 @@
 using output::RawPrintOptions;
 using output::RawPrintResult;
 using printing::RecordingSpooler;
-using Pages = QList<QList<QByteArray>>;
+using PageWrites = QList<QList<QByteArray>>;
 
 namespace {
 
@@ -49,9 +49,9 @@ protected:
         return output::PrintRTFTextRawOn(kPrinter, text, options);
     }
     // The pages of the one document, each as its writes.
-    Pages PagesOf(int document = 0) const
+    PageWrites PagesOf(int document = 0) const
     {
-        Pages pages;
+        PageWrites pages;
         if (document >= spooler_->Documents().size())
             return pages;
         for (const RecordingSpooler::Page& page : spooler_->Documents()[document].pages)
@@ -69,7 +69,7 @@ TEST_F(RawPrint, WritesEachPageWholeAndOpensPagesWithTheFormFeed)
     struct Case {
         const char* name;
         QByteArray text;
-        Pages pages;
+        PageWrites pages;
     };
     const QList<Case> cases = {
         {"two lines, no form feed", "A\r\nB\r\n", {{"A\r\nB\r\n"}}},
@@ -153,7 +153,7 @@ TEST_F(RawPrint, TheStampFollowsWhatWasSentOrStandsOnAPageOfItsOwn)
         const char* name;
         int stamp;
         const char* from;
-        Pages pages;
+        PageWrites pages;
     };
     const QList<Case> cases = {
         {"none", 0, "", {{"A\r\n"}, {"\f", "B"}}},
@@ -198,8 +198,8 @@ TEST_F(RawPrint, AFormatFileWrapsTheReportInItsSequences)
     options.printDateTimeStamp = 1;
     options.fromText = QStringLiteral("2");
     ASSERT_EQ(Print("PAGE 1\r\n\fPAGE 2\r\n\fPAGE 3", options).result, RawPrintResult::Printed);
-    EXPECT_EQ(PagesOf(), (Pages{{"\x1b" "E", "AB", "C", "\x1b\x1b!(", "PAGE 2\r\n"},
-                                {"\f", "PAGE 3", "\r\n" + kStamp, "\x1b&l0H", "tail"}}));
+    EXPECT_EQ(PagesOf(), (PageWrites{{"\x1b" "E", "AB", "C", "\x1b\x1b!(", "PAGE 2\r\n"},
+                                     {"\f", "PAGE 3", "\r\n" + kStamp, "\x1b&l0H", "tail"}}));
 
     // An empty report still gets its sequences; copies are documents of their own.
     ASSERT_EQ(Print("", options).result, RawPrintResult::Printed);
@@ -221,7 +221,7 @@ TEST_F(RawPrint, TheSpecialFormGoesInOneWriteWithNothingAdded)
     const output::RawPrintOutcome outcome = Print(text, options);
     EXPECT_EQ(outcome.result, RawPrintResult::Printed);
     EXPECT_EQ(outcome.bytes, text.size());
-    EXPECT_EQ(PagesOf(), (Pages{{text}}));
+    EXPECT_EQ(PagesOf(), (PageWrites{{text}}));
     EXPECT_TRUE(progress_.isEmpty());
 }
 
@@ -309,7 +309,7 @@ TEST_F(RawPrint, EveryFailingSpoolerCallCancelsTheJobAndIsReported)
     options.formatFileReady = true;
     options.printDateTimeStamp = 1;
     ASSERT_EQ(Print("one\r\n\ftwo\r\n\fthree", options).result, RawPrintResult::Printed);
-    EXPECT_EQ(PagesOf(), (Pages{{"S", "one\r\n"}, {"\f", "two\r\n"}, {"\f", "three", "\r\n" + kStamp, "E"}}));
+    EXPECT_EQ(PagesOf(), (PageWrites{{"S", "one\r\n"}, {"\f", "two\r\n"}, {"\f", "three", "\r\n" + kStamp, "E"}}));
 }
 
 // The test clock stands still unless the test moves it, so events run only after every

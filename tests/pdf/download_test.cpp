@@ -54,16 +54,10 @@ using hostlink::HostLink;
 using pdf::frmDownloadPDF;
 using testsupport::FindControl;
 using testsupport::MsgBoxes;
+using testsupport::UnloadAllForms;
 
 const QString kApp = "TVN";
 const QString kSection = "DOWNLOADPDF";
-
-void UnloadAll()
-{
-    for (controls::Form* f : controls::LoadedForms())
-        f->Unload(controls::FormCode);
-    testsupport::SettleDeferredDeletes();
-}
 
 class FakeSession : public session::SessionServices {
 public:
@@ -95,7 +89,7 @@ public:
     void SetUp() override
     {
         ASSERT_TRUE(dir_.isValid());
-        UnloadAll();
+        UnloadAllForms();
         registry::DeleteSetting(kApp, kSection);
         hostlink::ResetHostLinkForTesting();
         hostlink::ResetPortsForTesting();
@@ -108,7 +102,7 @@ public:
     }
     void TearDown() override
     {
-        UnloadAll();
+        UnloadAllForms();
         if (hostlink::gSocketPVRT) {
             hostlink::ReleaseSocketPVRT();
             sockettest::PumpUntil([] { return false; }, 50);
@@ -211,14 +205,14 @@ TEST_F(DownloadTest, TheNameComesFromTheFolderAndTheReportRow)
     EXPECT_TRUE(Control<controls::ZRVTextBox>("txtDownloadName")->ReadOnly());
 
     // Stored choices; a folder of blanks gives the default one.
-    UnloadAll();
+    UnloadAllForms();
     registry::SaveSetting(kApp, kSection, "AUTOOPEN", "0");
     registry::SaveSetting(kApp, kSection, "AUTOCLOSE", "x");
     registry::SaveSetting(kApp, kSection, "Folder", "/stored/place/");
     EXPECT_EQ(Name(), "/stored/place/AR100-004711.pdf");
     EXPECT_EQ(Control<controls::ZRVChkBox>("chkOpen")->Value(), 0);
     EXPECT_EQ(Control<controls::ZRVChkBox>("chkAutoClose")->Value(), 1);
-    UnloadAll();
+    UnloadAllForms();
     registry::SaveSetting(kApp, kSection, "Folder", "   ");
     EXPECT_EQ(Name(), folder_ + "AR100-004711.pdf");
 
@@ -299,7 +293,7 @@ TEST_F(DownloadTest, HostileNamesStayInTheFolder)
                           Case{"AR/100", "12\\34", "AR_100-12_34.pdf"},
                           Case{"A\nB", QString("1") + QChar(0) + "2", "A_B-1_2.pdf"},
                           Case{"..", "..", "__-...pdf"}}) {
-        UnloadAll();
+        UnloadAllForms();
         Grid(c.program, c.number);
         EXPECT_EQ(Name(), folder_ + c.file) << c.file.toStdString();
         EXPECT_EQ(QFileInfo(Name()).absolutePath() + "/", folder_);

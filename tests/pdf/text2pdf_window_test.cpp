@@ -56,19 +56,13 @@ namespace {
 using pdf::frmText2PDF;
 using testsupport::FindControl;
 using testsupport::MsgBoxes;
+using testsupport::UnloadAllForms;
 
-const QString kApp = "TVN";
-const QString kSection = "PDF";
+const QString kPdfApp = "TVN";
+const QString kPdfSection = "PDF";
 
-QString Stored(const char* key) { return registry::GetSetting(kApp, kSection, key, "(absent)"); }
-void StoreSetting(const char* key, const QString& value) { registry::SaveSetting(kApp, kSection, key, value); }
-
-void UnloadAll()
-{
-    for (controls::Form* f : controls::LoadedForms())
-        f->Unload(controls::FormCode);
-    testsupport::SettleDeferredDeletes();
-}
+QString Stored(const char* key) { return registry::GetSetting(kPdfApp, kPdfSection, key, "(absent)"); }
+void StoreSetting(const char* key, const QString& value) { registry::SaveSetting(kPdfApp, kPdfSection, key, value); }
 
 // A person's choice in a drop list.
 void Choose(controls::ZRVDropList* list, int item)
@@ -112,18 +106,18 @@ public:
     void SetUp() override
     {
         ASSERT_TRUE(dir_.isValid());
-        UnloadAll();
-        registry::DeleteSetting(kApp, kSection);
+        UnloadAllForms();
+        registry::DeleteSetting(kPdfApp, kPdfSection);
         pdf::SetOpenPathHandler([this](const QString& path) { return opened_ << path, opens_; });
         sink_ = std::make_shared<printing::RecordingSink>();
         printing::CurrentPrinter().SetSinkForTesting(sink_);
     }
     void TearDown() override
     {
-        UnloadAll();
+        UnloadAllForms();
         pdf::SetOpenPathHandler({});
         printing::CurrentPrinter().SetSinkForTesting(std::make_shared<printing::RecordingSink>());
-        registry::DeleteSetting(kApp, kSection);
+        registry::DeleteSetting(kPdfApp, kPdfSection);
     }
 
     frmText2PDF& Window() { return controls::FormInstance<frmText2PDF>(); }
@@ -251,8 +245,8 @@ TEST_F(Text2PdfWindowTest, StoredSettingsAreRestoredByExactItemText)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        UnloadAll();
-        registry::DeleteSetting(kApp, kSection);
+        UnloadAllForms();
+        registry::DeleteSetting(kPdfApp, kPdfSection);
         for (const auto& [key, value] : c.stored)
             StoreSetting(key, value);
         if (*c.list) {
@@ -311,8 +305,8 @@ TEST_F(Text2PdfWindowTest, ProposedNamesKeepThePathsCaseOnNativePaths)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        UnloadAll();
-        registry::DeleteSetting(kApp, kSection);
+        UnloadAllForms();
+        registry::DeleteSetting(kPdfApp, kPdfSection);
         if (c.stored)
             StoreSetting("OutputFolder", c.stored);
         Window().SetFileName(input);
@@ -321,7 +315,7 @@ TEST_F(Text2PdfWindowTest, ProposedNamesKeepThePathsCaseOnNativePaths)
         EXPECT_EQ(Window().strDefaultOutputFile(), folder + "abc.pdf");
     }
     // A file that is not there changes nothing.
-    UnloadAll();
+    UnloadAllForms();
     Window().SetFileName(dir_.filePath("missing.txt"));
     EXPECT_EQ(Box("txtFilename")->Text(), "");
     EXPECT_EQ(Window().strDefaultOutputFile(), "");
@@ -592,7 +586,7 @@ TEST_F(Text2PdfWindowTest, EachCommandByMenuKeyAndToolbar)
         }
     }
     // Enter presses the hidden default button: a conversion.
-    UnloadAll();
+    UnloadAllForms();
     frmText2PDF& w = Window();
     w.show();
     QApplication::setActiveWindow(&w);
@@ -964,7 +958,7 @@ TEST_F(Text2PdfWindowTest, AWriterErrorOpensTheErrorDialogAndEachAnswerActs)
                           Case{"leave", errortrap::ACTION_NONE, false, false},
                           Case{"end", errortrap::ACTION_END, false, true}}) {
         SCOPED_TRACE(c.what);
-        UnloadAll();
+        UnloadAllForms();
         ErrorDialogs dialogs;
         // A folder holds the output's place: the document's one write, at its end, fails.
         const QString pdf = dir_.filePath(QString("out-") + c.what + ".pdf");
@@ -1013,7 +1007,7 @@ TEST_F(Text2PdfWindowTest, AWriterErrorOpensTheErrorDialogAndEachAnswerActs)
 // load.
 TEST_F(Text2PdfWindowTest, APictureThatCannotBeHadOpensNoDialog)
 {
-    UnloadAll();
+    UnloadAllForms();
     ErrorDialogs dialogs;
     ui::SetPictureObserverForTesting([](const ui::PictureCall& call) {
         if (call.name == "tools")

@@ -11,6 +11,9 @@
 #include <set>
 
 namespace {
+// The catalogue's many short names (Row, Form, Num...) stay in here, out of the way of the
+// files built after this one in the same batch.
+namespace cataloguetest {
 
 using namespace settings::catalogue;
 
@@ -141,4 +144,5 @@ TEST(SettingsCatalogue, AWindowPlaceNoWindowCanTakeReadsAsTheWindowsDefault)
     settingstest::ResetAll();
 }
 
+}  // namespace cataloguetest
 }  // namespace

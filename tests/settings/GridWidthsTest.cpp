@@ -125,7 +125,7 @@ TEST_F(GridWidthsRead, DamagedRowsGiveDefaultsNotAnErrorAtStartUp)
     EXPECT_TRUE(Widths(grid).empty());
 }
 
-const char kSeed[] = R"({
+const char kGridWidthsSeed[] = R"({
   "suited_seed": 1,
   "sessions": [{"id": "SID0001", "instance": 3, "values": {"strUserName": "jsmith "}}],
   "settings": [
@@ -143,7 +143,7 @@ protected:
     {
         ASSERT_TRUE(QFile::exists(testsupport::SuitedProcess::Program()));
         ResetAll();
-        server_.emplace(QByteArray(kSeed));
+        server_.emplace(QByteArray(kGridWidthsSeed));
         ASSERT_TRUE(server_->Started()) << server_->Error().toStdString();
         server_->Use();
         Join();

@@ -209,6 +209,10 @@ bool PumpUntil(const std::function<bool()>& done, int ms) {
     return true;
 }
 
+void Settle() {
+    for (int i = 0; i < 20; ++i) rt::PumpBriefly(5);
+}
+
 quint16 ClosedPort() {
     QTcpServer server;
     if (!server.listen(QHostAddress::LocalHost, 0)) return 0;

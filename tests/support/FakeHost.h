@@ -76,6 +76,9 @@ private:
 // Runs the client's events until `done` holds or `ms` have passed.
 bool PumpUntil(const std::function<bool()>& done, int ms = 5000);
 
+// Lets events run for a while longer so that anything wrongly pending would show.
+void Settle();
+
 // A loopback port on which nobody listens.
 quint16 ClosedPort();
 

@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 
+#include "platform/runtime/DateTime.h"
 #include "platform/runtime/Events.h"
 #include "platform/runtime/RuntimeError.h"
 
@@ -9,6 +10,7 @@
 #include <QDir>
 #include <QProcess>
 #include <QFile>
+#include <QFileInfo>
 
 namespace testsupport {
 
@@ -138,6 +140,39 @@ ProgramRun RunToEnd(const QString& program, const QStringList& arguments, int ti
         return ::testing::AssertionFailure() << "qpdf --check " << path.toStdString() << " exit " << qpdf.exitCode()
                                              << ": " << err.toStdString();
     return ::testing::AssertionSuccess();
+}
+
+QByteArray ReadFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+bool WriteFile(const QString& path, const QByteArray& content)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
+}
+
+QByteArray AllBytes()
+{
+    QByteArray all;
+    for (int i = 0; i < 256; ++i)
+        all.append(static_cast<char>(i));
+    return all;
+}
+
+rt::Date DateAt(int y, int mo, int d, int h, int mi, int s)
+{
+    return rt::Date::FromQDate(QDate(y, mo, d), QTime(h, mi, s));
+}
+
+void UnloadAllForms()
+{
+    for (controls::Form* f : controls::LoadedForms())
+        f->Unload(controls::FormCode);
+    SettleDeferredDeletes();
 }
 
 void SettleDeferredDeletes()

@@ -16,6 +16,10 @@
 #include <gtest/gtest.h>
 #include <vector>
 
+namespace rt {
+class Date;
+}
+
 // Readable failure messages for Qt texts.
 inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 inline void PrintTo(const QByteArray& bytes, std::ostream* os) { *os << '"' << bytes.toStdString() << '"'; }
@@ -87,6 +91,21 @@ QString TestAppData();
 // An independent reader's verdict on a PDF a test made: `qpdf --check` exits 0 without a
 // warning (the qpdf package is needed).
 ::testing::AssertionResult QpdfAccepts(const QString& path);
+
+// The whole file; "<unreadable>" when it cannot be read, so that a missing file does not
+// pass for an empty one.
+QByteArray ReadFile(const QString& path);
+// Writes the whole file, making its folder first; whether every byte was written.
+bool WriteFile(const QString& path, const QByteArray& content);
+
+// Every byte value once, 0 to 255 in order.
+QByteArray AllBytes();
+
+// The runtime's date for this day and time of day.
+rt::Date DateAt(int y, int mo, int d, int h = 0, int mi = 0, int s = 0);
+
+// Unloads every loaded window and destroys what that released.
+void UnloadAllForms();
 
 // Destroys the windows and objects released so far (deferred deletes, and what waits for
 // the program's code to be off the stack): the test's own code is the only code running.

@@ -19,7 +19,7 @@ namespace {
 
 const QStringList kQueues = {QStringLiteral("zeta"), QStringLiteral("Alpha"), QStringLiteral("mid_2")};
 
-QString PdfText(const QString& pdf)
+QString CapturedPdfText(const QString& pdf)
 {
     QProcess process;
     process.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
@@ -88,7 +88,7 @@ TEST_F(Spooler, ADrawnPageReachesTheNamedQueueAsPdf)
     QFile file(job);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(file.read(5) == "%PDF-") << "a raw queue gets Qt's PDF";
-    const QString text = PdfText(job);
+    const QString text = CapturedPdfText(job);
     EXPECT_TRUE(text.contains(QStringLiteral("Captured")) && text.contains(QStringLiteral("page"))) << text.toStdString();
     const qsizetype feed = text.indexOf(QLatin1Char('\f'));
     EXPECT_GT(feed, 0);

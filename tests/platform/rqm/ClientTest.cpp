@@ -22,6 +22,7 @@ namespace {
 using namespace rqm;
 using namespace rqmtest;
 using rqm::wire::Frame;
+using testsupport::AllBytes;
 
 class RqmClient : public ::testing::Test {
 protected:
@@ -31,14 +32,6 @@ protected:
         qunsetenv("ZRVRQM_TIMEOUT_MS");
     }
 };
-
-QByteArray AllBytes()
-{
-    QByteArray all;
-    for (int i = 0; i < 256; ++i)
-        all.append(static_cast<char>(i));
-    return all;
-}
 
 // Answers every member in the shape its name calls for; texts echo the member name.
 std::vector<Step> Plain(const Frame& call)

@@ -40,7 +40,7 @@ const char kSeed[] = R"({
                "records": ["A\u0000B\u00ff\u0080"]}]
 })";
 
-QByteArray SessionId() { return QByteArray("SID0001").leftJustified(34, ' '); }
+QByteArray SeedSessionId() { return QByteArray("SID0001").leftJustified(34, ' '); }
 
 class RqmSuited : public ::testing::Test {
 protected:
@@ -64,7 +64,7 @@ protected:
     {
         auto m = std::make_unique<RQMMessage>();
         m->Let_lngClientProcessID(static_cast<int32_t>(::getpid()));
-        QByteArray sid = SessionId();
+        QByteArray sid = SeedSessionId();
         EXPECT_TRUE(m->SetNormalProgramInstanceID(sid));
         return m;
     }

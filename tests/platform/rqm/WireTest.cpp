@@ -22,6 +22,7 @@ using namespace rqm;
 using rqm::wire::Frame;
 using rqm::wire::FrameReader;
 using rqm::wire::Kind;
+using testsupport::AllBytes;
 
 
 // Dumps are built as QByteArray: GCC 12 at -O3 warns falsely on chains of std::string "+".
@@ -73,14 +74,6 @@ std::string Dump(const Frame& f)
     for (const Value& v : f.values)
         s.append(DumpBytes(v)).append(';');
     return s.toStdString();
-}
-
-QByteArray AllBytes()
-{
-    QByteArray all;
-    for (int i = 0; i < 256; ++i)
-        all.append(static_cast<char>(i));
-    return all;
 }
 
 std::shared_ptr<kernel::ZRVCollection> Sample()

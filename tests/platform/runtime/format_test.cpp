@@ -11,11 +11,7 @@
 namespace {
 
 using rt::Date;
-
-Date At(int y, int mo, int d, int h = 0, int mi = 0, int s = 0)
-{
-    return Date::FromQDate(QDate(y, mo, d), QTime(h, mi, s));
-}
+using testsupport::DateAt;
 
 struct NumberCase {
     const char* mask;
@@ -152,7 +148,7 @@ TEST(Format, IgnoresTheMachineLocale)
     const QLocale previous;
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     EXPECT_EQ(rt::Format(1234567.891, "#,##0.00"), "1,234,567.89");
-    EXPECT_EQ(rt::Format(At(2026, 1, 15, 14, 30, 0)), "1/15/2026 2:30:00 PM");
+    EXPECT_EQ(rt::Format(DateAt(2026, 1, 15, 14, 30, 0)), "1/15/2026 2:30:00 PM");
     QLocale::setDefault(previous);
 }
 
@@ -244,7 +240,7 @@ TEST(Format, DateMasks)
         const char* mask;
         const char* expected;
     };
-    const Date a = At(2026, 1, 5, 14, 3, 9);
+    const Date a = DateAt(2026, 1, 5, 14, 3, 9);
     const Case cases[] = {
         {a, "mm-dd-yyyy", "01-05-2026"},
         {a, "hh:mm:ss", "14:03:09"},
@@ -262,26 +258,26 @@ TEST(Format, DateMasks)
         {a, "mm/dd/yyyy h:mm:ss AM/PM", "01/05/2026 2:03:09 PM"},
         // Month, then second: minute 03 must not appear.
         {a, "MMss", "0109"},
-        {At(2025, 12, 20, 10, 45, 7), "MMss", "1207"},
-        {At(2024, 12, 5, 14, 3, 9), "MMDDYYhhmmss", "120524140309"},
+        {DateAt(2025, 12, 20, 10, 45, 7), "MMss", "1207"},
+        {DateAt(2024, 12, 5, 14, 3, 9), "MMDDYYhhmmss", "120524140309"},
         // Midnight, noon, the last second of a year, a leap day, the zero date.
-        {At(2026, 1, 1), "hh:mm:ss", "00:00:00"},
-        {At(2026, 1, 1), "mm/dd/yyyy h:mm:ss AM/PM", "01/01/2026 12:00:00 AM"},
-        {At(2026, 6, 30, 12, 0, 0), "h:mm:ss AM/PM", "12:00:00 PM"},
-        {At(2026, 6, 30, 12, 0, 0), "hh:mm", "12:00"},
-        {At(2026, 6, 30, 0, 30, 0), "hh:mm AM/PM", "12:30 AM"},
-        {At(2025, 12, 31, 23, 59, 59), "yyyymmdd_hhmmss", "20251231_235959"},
-        {At(2025, 12, 31, 23, 59, 59), "h:mm:ss am/pm", "11:59:59 pm"},
-        {At(2024, 2, 29), "mm/dd/yyyy", "02/29/2024"},
-        {At(2024, 2, 29), "yy/mm/dd", "24/02/29"},
-        {At(2000, 1, 1), "MM/dd/yy", "01/01/00"},
+        {DateAt(2026, 1, 1), "hh:mm:ss", "00:00:00"},
+        {DateAt(2026, 1, 1), "mm/dd/yyyy h:mm:ss AM/PM", "01/01/2026 12:00:00 AM"},
+        {DateAt(2026, 6, 30, 12, 0, 0), "h:mm:ss AM/PM", "12:00:00 PM"},
+        {DateAt(2026, 6, 30, 12, 0, 0), "hh:mm", "12:00"},
+        {DateAt(2026, 6, 30, 0, 30, 0), "hh:mm AM/PM", "12:30 AM"},
+        {DateAt(2025, 12, 31, 23, 59, 59), "yyyymmdd_hhmmss", "20251231_235959"},
+        {DateAt(2025, 12, 31, 23, 59, 59), "h:mm:ss am/pm", "11:59:59 pm"},
+        {DateAt(2024, 2, 29), "mm/dd/yyyy", "02/29/2024"},
+        {DateAt(2024, 2, 29), "yy/mm/dd", "24/02/29"},
+        {DateAt(2000, 1, 1), "MM/dd/yy", "01/01/00"},
         {Date(), "mm/dd/yyyy hh:mm", "12/30/1899 00:00"},
         // The remaining tokens.
         {a, "d m yy", "5 1 26"},
         {a, "ddd mmm", "Mon Jan"},
         {a, "dddd mmmm", "Monday January"},
         {a, "y", "5"},
-        {At(2024, 12, 31), "y", "366"},
+        {DateAt(2024, 12, 31), "y", "366"},
         {a, "h:n:s", "14:3:9"},
         {a, "hh\"h\"mm", "14h03"},
         {a, "\"at\" hh", "at 14"},
@@ -300,23 +296,23 @@ TEST(Format, NamedDateFormats)
         const char* expected;
     };
     const Case cases[] = {
-        {At(2026, 1, 15, 10, 30, 0), "General Date", "1/15/2026 10:30:00 AM"},
-        {At(2026, 1, 15, 22, 5, 9), "General Date", "1/15/2026 10:05:09 PM"},
-        {At(2026, 1, 15), "General Date", "1/15/2026"},
+        {DateAt(2026, 1, 15, 10, 30, 0), "General Date", "1/15/2026 10:30:00 AM"},
+        {DateAt(2026, 1, 15, 22, 5, 9), "General Date", "1/15/2026 10:05:09 PM"},
+        {DateAt(2026, 1, 15), "General Date", "1/15/2026"},
         {Date::FromDayAndSeconds(0, 37800), "General Date", "10:30:00 AM"},
         {Date(), "General Date", "12:00:00 AM"},
-        {At(1899, 12, 31), "General Date", "12/31/1899"},
-        {At(2026, 12, 31, 12, 0, 0), "general date", "12/31/2026 12:00:00 PM"},
-        {At(2026, 1, 5, 14, 3, 9), "Long Time", "2:03:09 PM"},
-        {At(2026, 1, 5), "Long Time", "12:00:00 AM"},
-        {At(2026, 1, 5, 14, 3, 9), "Short Date", "1/5/2026"},
-        {At(2026, 1, 5, 14, 3, 9), "Long Date", "Monday, January 5, 2026"},
-        {At(2024, 2, 29), "Long Date", "Thursday, February 29, 2024"},
+        {DateAt(1899, 12, 31), "General Date", "12/31/1899"},
+        {DateAt(2026, 12, 31, 12, 0, 0), "general date", "12/31/2026 12:00:00 PM"},
+        {DateAt(2026, 1, 5, 14, 3, 9), "Long Time", "2:03:09 PM"},
+        {DateAt(2026, 1, 5), "Long Time", "12:00:00 AM"},
+        {DateAt(2026, 1, 5, 14, 3, 9), "Short Date", "1/5/2026"},
+        {DateAt(2026, 1, 5, 14, 3, 9), "Long Date", "Monday, January 5, 2026"},
+        {DateAt(2024, 2, 29), "Long Date", "Thursday, February 29, 2024"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(rt::Format(c.value, QString::fromLatin1(c.mask)), QString::fromLatin1(c.expected))
             << "mask " << c.mask << " value " << c.value.ToQDateTime().toString(Qt::ISODate).toStdString();
-    EXPECT_EQ(rt::Format(At(2026, 1, 15, 10, 30, 0)), "1/15/2026 10:30:00 AM");
+    EXPECT_EQ(rt::Format(DateAt(2026, 1, 15, 10, 30, 0)), "1/15/2026 10:30:00 AM");
 }
 
 TEST(Format, NumbersAndDatesCrossOver)
@@ -324,8 +320,8 @@ TEST(Format, NumbersAndDatesCrossOver)
     // A number through a date mask is a numeric date, and a date through a number mask its number.
     EXPECT_EQ(rt::Format(45000.5, "yyyy-mm-dd hh:mm"), "2023-03-15 12:00");
     EXPECT_EQ(rt::Format(45000.5, "General Date"), "3/15/2023 12:00:00 PM");
-    EXPECT_EQ(rt::Format(At(2023, 3, 15, 12, 0, 0), "0.00"), "45000.50");
-    EXPECT_EQ(rt::Format(At(2023, 3, 15, 18, 0, 0), "General Number"), "45000.75");
+    EXPECT_EQ(rt::Format(DateAt(2023, 3, 15, 12, 0, 0), "0.00"), "45000.50");
+    EXPECT_EQ(rt::Format(DateAt(2023, 3, 15, 18, 0, 0), "General Number"), "45000.75");
 }
 
 }  // namespace

@@ -18,6 +18,7 @@ using sockets::SocketMgr;
 using sockets::udtMessageHeader;
 using testsupport::HostdProcess;
 using sockettest::PumpUntil;
+using sockettest::Settle;
 
 namespace {
 
@@ -81,7 +82,7 @@ std::vector<QJsonObject> OfType(const std::vector<QJsonObject>& log, const QStri
 }
 
 // The log writes each byte as the code point of the same number.
-QByteArray Bytes(const QJsonValue& value) { return value.toString().toLatin1(); }
+QByteArray LogBytes(const QJsonValue& value) { return value.toString().toLatin1(); }
 
 QByteArray ReadAll(const QString& path) {
     QFile file(path);
@@ -106,10 +107,6 @@ bool SamplerReport(const QString& data, QByteArray* stem, QList<QByteArray>* lin
         }
     }
     return false;
-}
-
-void Settle() {
-    for (int i = 0; i < 20; ++i) rt::PumpBriefly(5);
 }
 
 }  // namespace
@@ -153,7 +150,7 @@ TEST(SocketMgrWithHostd, StickyFieldsSetOrderAndRawBytesReachTheHost) {
     ASSERT_GE(requests.size(), 4u) << "two of the handshake, two of the test";
     const QJsonObject users = requests[requests.size() - 2];
     const QJsonObject printers = requests.back();
-    EXPECT_EQ(Bytes(users.value("fields").toObject().value("Message")), raw);
+    EXPECT_EQ(LogBytes(users.value("fields").toObject().value("Message")), raw);
     QStringList usersSet;
     for (const QJsonValue& name : users.value("set").toArray()) usersSet << name.toString();
     EXPECT_EQ(usersSet, (QStringList{"ParamA", "ParamG", "Task_App", "Task_Module", "Task_Task", "cmd", "OptionIn",
@@ -162,7 +159,7 @@ TEST(SocketMgrWithHostd, StickyFieldsSetOrderAndRawBytesReachTheHost) {
     EXPECT_EQ(printers.value("set").toArray(), QJsonArray{"cmd"});
     EXPECT_EQ(fields.value("ParamA").toString(), "32") << "sticky";
     EXPECT_EQ(fields.value("Encrypt").toString(), "N") << "sticky";
-    EXPECT_EQ(Bytes(fields.value("Message")), raw) << "sticky";
+    EXPECT_EQ(LogBytes(fields.value("Message")), raw) << "sticky";
     EXPECT_FALSE(OfType(host.Log(), "framing").empty()) << "the framing secrets went once";
 }
 
@@ -195,8 +192,8 @@ TEST(SocketMgrWithHostd, PumpingHandlerGetsABurstInTheHostsOrder) {
     for (const QJsonObject& line : OfType(host.Log(), "reply")) {
         const QJsonObject header = line.value("header").toObject();
         if (header.value("cmd").toString() != "03") continue;
-        sent.push_back(Bytes(header.value("cmd")) + "/" + Bytes(header.value("status")) + "/" +
-                       Bytes(header.value("RecordCount")));
+        sent.push_back(LogBytes(header.value("cmd")) + "/" + LogBytes(header.value("status")) + "/" +
+                       LogBytes(header.value("RecordCount")));
     }
     EXPECT_GT(sent.size(), 40u) << "one reply per user";
     EXPECT_EQ(got, sent);

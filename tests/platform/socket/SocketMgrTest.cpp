@@ -56,11 +56,6 @@ QList<QByteArray> SetOrder(const hostwire::Frame& request) {
     return request.fields.mid(hostwire::kRequestFieldCount);
 }
 
-// Lets events run for a while longer so that anything wrongly pending would show.
-void Settle() {
-    for (int i = 0; i < 20; ++i) rt::PumpBriefly(5);
-}
-
 }  // namespace
 
 TEST(SocketMgr, HostKindIsKnownBeforeTheFirstReply) {

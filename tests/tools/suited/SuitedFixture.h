@@ -36,6 +36,9 @@ protected:
     std::optional<testsupport::SuitedProcess> server_;
 };
 
+// The number of a link's settings request object.
+inline constexpr uint32_t kRequest = 2;
+
 // A test with one link registered with session SID0001, as c_; with `settingsInstance` its
 // settings request object (2) first asks for that instance id.
 class SuitedSessionTest : public SuitedTest {

@@ -10,8 +10,6 @@
 namespace suitedtest {
 namespace {
 
-constexpr uint32_t kRequest = 2;
-
 class SuitedMasterFiles : public SuitedSessionTest {
 protected:
     // Queues the names, sends them and counts the arrivals that follow.

@@ -13,7 +13,6 @@
 namespace suitedtest {
 namespace {
 
-constexpr uint32_t kRequest = 2;
 constexpr int kCapWaitMs = 20000;
 
 Frame FrameOf(wire::Kind kind, uint32_t object, const QByteArray& member, std::vector<Value> values)

@@ -21,7 +21,6 @@
 namespace suitedtest {
 namespace {
 
-constexpr uint32_t kRequest = 2;
 constexpr int kIdleMs = 1000;
 constexpr qint64 kLinkBytes = 1024 * 1024;
 
@@ -36,7 +35,7 @@ qint64 PeakKiB(qint64 pid)
     return -1;
 }
 
-QByteArray Encoded(uint32_t sequence, const QByteArray& member, std::vector<Value> values)
+QByteArray EncodedCall(uint32_t sequence, const QByteArray& member, std::vector<Value> values)
 {
     Frame f;
     f.kind = wire::Kind::Call;
@@ -127,8 +126,8 @@ TEST_F(SuitedPeers, HalfFramesAndSilentLinksAreClosedWhileAQuietRegisteredLinkSt
     QElapsedTimer quietFor;
     quietFor.start();
 
-    const QByteArray hello = Encoded(1, names::kHello, {wire::Long(wire::kProtocolVersion)});
-    const QByteArray get = Encoded(2, QByteArray(names::kMessageGet) + "strUserName", {});
+    const QByteArray hello = EncodedCall(1, names::kHello, {wire::Long(wire::kProtocolVersion)});
+    const QByteArray get = EncodedCall(2, QByteArray(names::kMessageGet) + "strUserName", {});
     WireClient silent(server_->SocketPath());
     WireClient halfHello(server_->SocketPath());
     halfHello.SendRaw(hello.left(hello.size() / 2));
@@ -170,7 +169,7 @@ TEST_F(SuitedPeers, AFrameThatCannotFitTheLinkIsClosedWhenItsLengthArrives)
     WireClient big(server_->SocketPath());
     ASSERT_TRUE(big.Hello());
     const QByteArray call =
-        Encoded(2, names::kAddSettingsUpdate, {wire::Bytes(QByteArray(2 * kLinkBytes, 'x')), wire::Bool(false)});
+        EncodedCall(2, names::kAddSettingsUpdate, {wire::Bytes(QByteArray(2 * kLinkBytes, 'x')), wire::Bool(false)});
     big.SendRaw(call.left(1000));
     EXPECT_TRUE(big.WaitClosed(20000));
     const auto closes = server_->Messages("close");

@@ -10,8 +10,6 @@
 namespace suitedtest {
 namespace {
 
-constexpr uint32_t kRequest = 2;
-
 class SuitedSettings : public SuitedSessionTest {
 protected:
     SuitedSettings() : SuitedSessionTest(3) {}

@@ -12,11 +12,7 @@
 
 namespace {
 
-bool WriteFile(const QString& path, const QByteArray& content)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
-}
+using testsupport::WriteFile;
 
 struct CaptureCase {
     const char* what;

@@ -10,6 +10,9 @@
 
 namespace {
 
+using testsupport::ReadFile;
+using testsupport::WriteFile;
+
 using Pairs = std::vector<std::pair<QByteArray, QByteArray>>;
 
 Pairs PairsOf(const netutl::CommandLine& line)
@@ -18,18 +21,6 @@ Pairs PairsOf(const netutl::CommandLine& line)
     for (const netutl::Pair& pair : line.Pairs())
         out.emplace_back(pair.key, pair.value);
     return out;
-}
-
-bool WriteFile(const QString& path, const QByteArray& content)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
-}
-
-QByteArray ReadFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
 }
 
 unsigned ModeOf(const QString& path)
