@@ -6,11 +6,10 @@
 # cores share them evenly; they start first.
 #
 # Set by the caller: NAME and PROGRAM (the program's name and path), TESTS_FILE, WORKING_DIR,
-# TIMEOUT (seconds a case may take), SLOW (suites run a case per process), ENVIRONMENT,
-# CMAKE_EXE.
+# TIMEOUT (seconds a case may take), SLOW (suites run a case per process), CMAKE_EXE.
 
-cmake_policy(SET CMP0057 NEW)
 set(group_timeout_cap 900)
+set(environment "QT_QPA_PLATFORM=offscreen")
 
 # A program whose cases cannot be listed is one failing test that says why.
 function(zrv_groups_fail why)
@@ -33,47 +32,17 @@ if(NOT listed EQUAL 0)
   return()
 endif()
 
-# "Suite." starts a suite, "  Case" is one of its cases; either may end in a comment that
-# names a type or value parameter.
-string(REPLACE ";" "\\;" listing "${listing}")
-string(REPLACE "\n" ";" lines "${listing}")
-set(suites "")
-set(suite "")
-foreach(line IN LISTS lines)
-  string(REGEX REPLACE " *#.*$" "" line "${line}")
-  if(line MATCHES "^  ([^ ]+)$")
-    if(suite STREQUAL "")
-      continue()
-    endif()
-    list(APPEND "cases_${suite_key}" "${CMAKE_MATCH_1}")
-  elseif(line MATCHES "^([^ ]+)\\.$")
-    set(suite "${CMAKE_MATCH_1}")
-    string(MAKE_C_IDENTIFIER "${suite}" suite_key)
-    list(APPEND suites "${suite}")
-    set("name_${suite_key}" "${suite}")
-    set("cases_${suite_key}" "")
-  endif()
-endforeach()
-if(suites STREQUAL "")
-  zrv_groups_fail("it lists no tests")
-  return()
-endif()
-
-set(script "")
-foreach(suite IN LISTS suites)
-  string(MAKE_C_IDENTIFIER "${suite}" suite_key)
-  set(cases "${cases_${suite_key}}")
+# The tests of one suite and its cases.
+function(zrv_groups_add suite cases)
   list(LENGTH cases count)
-  if(count EQUAL 0)
-    continue()
-  endif()
-  if(suite IN_LIST SLOW)
+  list(FIND SLOW "${suite}" slow)
+  if(slow GREATER -1)
     foreach(case IN LISTS cases)
       set(name "${suite}.${case}")
       string(APPEND script
         "add_test([==[${name}]==] [==[${PROGRAM}]==] [==[--gtest_filter=${name}]==])\n"
         "set_tests_properties([==[${name}]==] PROPERTIES WORKING_DIRECTORY [==[${WORKING_DIR}]==]"
-        " ENVIRONMENT [==[${ENVIRONMENT}]==] TIMEOUT ${TIMEOUT} COST 1000"
+        " ENVIRONMENT [==[${environment}]==] TIMEOUT ${TIMEOUT} COST 1000"
         " SKIP_REGULAR_EXPRESSION [==[\\[  SKIPPED \\]]==])\n")
     endforeach()
   else()
@@ -85,7 +54,35 @@ foreach(suite IN LISTS suites)
     string(APPEND script
       "add_test([==[${suite}]==] [==[${PROGRAM}]==] [==[--gtest_filter=${suite}.*]==])\n"
       "set_tests_properties([==[${suite}]==] PROPERTIES WORKING_DIRECTORY [==[${WORKING_DIR}]==]"
-      " ENVIRONMENT [==[${ENVIRONMENT}]==] TIMEOUT ${timeout} COST ${count})\n")
+      " ENVIRONMENT [==[${environment}]==] TIMEOUT ${timeout} COST ${count})\n")
+  endif()
+  set(script "${script}" PARENT_SCOPE)
+endfunction()
+
+# "Suite." starts a suite, "  Case" is one of its cases; either may end in a comment that
+# names a type or value parameter. The listing gives each suite's cases together.
+string(REPLACE ";" "\\;" listing "${listing}")
+string(REPLACE "\n" ";" lines "${listing}")
+set(script "")
+set(suite "")
+set(cases "")
+foreach(line IN LISTS lines)
+  string(REGEX REPLACE " *#.*$" "" line "${line}")
+  if(line MATCHES "^  ([^ ]+)$" AND NOT suite STREQUAL "")
+    list(APPEND cases "${CMAKE_MATCH_1}")
+  elseif(line MATCHES "^([^ ]+)\\.$")
+    if(NOT cases STREQUAL "")
+      zrv_groups_add("${suite}" "${cases}")
+    endif()
+    set(suite "${CMAKE_MATCH_1}")
+    set(cases "")
   endif()
 endforeach()
+if(NOT cases STREQUAL "")
+  zrv_groups_add("${suite}" "${cases}")
+endif()
+if(script STREQUAL "")
+  zrv_groups_fail("it lists no tests")
+  return()
+endif()
 file(WRITE "${TESTS_FILE}" "${script}")
