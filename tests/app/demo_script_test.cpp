@@ -2,7 +2,9 @@
 // display of its own, so the script makes the data folder and a runtime folder and starts
 // the program under a virtual display. The programs come from this build (nothing is built
 // twice). The session's TERMINATE ends the program; then nothing the script started may be
-// left: no host daemon, no settings server, no CUPS scheduler, no work folder.
+// left: no host daemon, no settings server, no CUPS scheduler, no work folder. Nor when the
+// stand-ins stand stopped as the program ends, and a folder without the programs is told
+// before anything starts.
 
 #include "AppTestSupport.h"
 #include "DemoDistrict.h"
@@ -25,6 +27,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <csignal>
 #include <memory>
 #include <unistd.h>
@@ -36,6 +39,9 @@ namespace {
 // demo district first.
 constexpr int kShownMs = 150000;
 using apptest::kExitMs;
+// The script gives a stand-in a few seconds to end once the program has; this is well past
+// them, and short of forever.
+constexpr int kEndMs = 30000;
 
 QString ScriptPath() { return QStringLiteral(ZRV_SOURCE_DIR "/scripts/demo"); }
 
@@ -44,10 +50,24 @@ using apptest::Descendants;
 using apptest::ProcessesNaming;
 QByteArray ReadScriptFile(const QString& path) { return apptest::ReadWhole(path); }
 
+QString CommandName(qint64 pid)
+{
+    return QString::fromLocal8Bit(ReadScriptFile(QStringLiteral("/proc/%1/comm").arg(pid))).trimmed();
+}
+
+// The state letter of a process ("T": stopped), empty once it is gone.
+QByteArray StateOf(qint64 pid)
+{
+    const QByteArray stat = ReadScriptFile(QStringLiteral("/proc/%1/stat").arg(pid));
+    const qsizetype end = stat.lastIndexOf(')');
+    return end < 0 ? QByteArray() : stat.mid(end + 2, 1);
+}
+
 // One run of the script, as a new account runs it.
 class DemoRun {
 public:
-    explicit DemoRun(const QString& home)
+    // `programs`: what ZRV_DEMO_PROGRAMS names (by default this build's program folder).
+    explicit DemoRun(const QString& home, const QString& programs = rt::App().Path)
     {
         record_ = dir_.filePath(QStringLiteral("unattended.txt"));
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -61,7 +81,7 @@ public:
             env.remove(QLatin1String(name));
         env.insert(QStringLiteral("HOME"), home);
         // The programs of this build, used as they are.
-        env.insert(QStringLiteral("ZRV_DEMO_PROGRAMS"), rt::App().Path);
+        env.insert(QStringLiteral("ZRV_DEMO_PROGRAMS"), programs);
         // The program's milestones and any message box, recorded (a box answered by its default).
         env.insert(QStringLiteral("ZRV_UNATTENDED"), record_);
         // A sanitized program on a display server: the session bus library's own buffers are
@@ -97,6 +117,7 @@ public:
     QStringList Boxes() const { return apptest::UnattendedLines(record_, "BOX"); }
     QStringList Marks() const { return apptest::MarkNames(record_); }
     bool Running() const { return process_.state() != QProcess::NotRunning; }
+    qint64 Pid() const { return process_.processId(); }
     int ExitCode() const { return process_.exitCode(); }
     bool NormalExit() const { return process_.exitStatus() == QProcess::NormalExit; }
 
@@ -217,6 +238,127 @@ TEST_F(SkarnelProcessDemoScript, ANewAccountGetsTheMainWindowAndTerminateLeavesN
         EXPECT_FALSE(Alive(pid)) << pid;
     EXPECT_TRUE(ProcessesNaming(work).empty());
     EXPECT_FALSE(QFileInfo::exists(work));
+}
+
+// Every stand-in stands stopped (SIGSTOP, as a person at a terminal or a loaded machine can
+// leave one) when the program ends: the script still ends within seconds, and nothing it
+// started is left, stopped or not. The program ends by a TERM here: its orderly ends go
+// through the stopped settings server, which it waits for a whole connection wait time.
+TEST_F(SkarnelProcessDemoScript, StandInsStoppedWhenTheProgramEndsDoNotHoldTheScript)
+{
+    QTemporaryDir account;
+    ASSERT_TRUE(account.isValid());
+    const QString home = account.filePath(QStringLiteral("home"));
+    ASSERT_TRUE(QDir().mkpath(home));
+
+    auto run = std::make_unique<DemoRun>(home);
+    ASSERT_TRUE(run->Started());
+    run->WaitForShown(kShownMs);
+    ASSERT_TRUE(run->Marks().contains(QStringLiteral("shown"))) << run->Output().toStdString();
+    const QString work = run->Work();
+    ASSERT_FALSE(work.isEmpty()) << run->Output().toStdString();
+    const std::vector<qint64> standIns = ProcessesNaming(work);
+    QStringList names;
+    for (qint64 pid : standIns)
+        names << CommandName(pid);
+    ASSERT_TRUE(names.contains(QStringLiteral("suited")) && names.contains(QStringLiteral("hostd")))
+        << names.join(' ').toStdString();
+    qint64 program = 0;
+    for (qint64 pid : Descendants(run->Pid()))
+        if (CommandName(pid) == QLatin1String("skarnel"))
+            program = pid;
+    ASSERT_NE(program, 0);
+
+    // Whatever the test's outcome, no stand-in stays stopped or running behind it (before
+    // the run's own clean-up, which needs them going).
+    struct Release {
+        QString work;
+        std::vector<qint64> pids;
+        ~Release()
+        {
+            const std::vector<qint64> left = ProcessesNaming(work);
+            for (qint64 pid : pids)
+                if (std::find(left.begin(), left.end(), pid) != left.end()) {
+                    ::kill(static_cast<pid_t>(pid), SIGCONT);
+                    ::kill(static_cast<pid_t>(pid), SIGKILL);
+                }
+        }
+    } release{work, standIns};
+    for (qint64 pid : standIns)
+        ASSERT_EQ(::kill(static_cast<pid_t>(pid), SIGSTOP), 0) << CommandName(pid).toStdString();
+    ASSERT_TRUE(apptest::PumpUntil(
+        [&] { return std::all_of(standIns.begin(), standIns.end(), [](qint64 pid) { return StateOf(pid) == "T"; }); },
+        10000));
+
+    ASSERT_EQ(::kill(static_cast<pid_t>(program), SIGTERM), 0);
+    ASSERT_TRUE(run->WaitForExit(kEndMs)) << "the script did not end: " << run->Output().toStdString();
+    for (qint64 pid : standIns)
+        EXPECT_FALSE(Alive(pid)) << pid;
+    EXPECT_TRUE(ProcessesNaming(work).empty());
+    EXPECT_FALSE(QFileInfo::exists(work));
+}
+
+// ZRV_DEMO_PROGRAMS may name a build folder as well as its bin/: the programs are taken
+// from its bin/, and the demo runs as with bin/ named.
+TEST_F(SkarnelProcessDemoScript, ABuildFolderNamedForTheProgramsIsTakenForItsBin)
+{
+    const QFileInfo bin(rt::App().Path);
+    if (bin.fileName() != QLatin1String("bin"))
+        GTEST_SKIP() << "the programs are not in a build folder's bin/: " << bin.filePath().toStdString();
+    QTemporaryDir account;
+    ASSERT_TRUE(account.isValid());
+    const QString home = account.filePath(QStringLiteral("home"));
+    ASSERT_TRUE(QDir().mkpath(home));
+
+    auto run = std::make_unique<DemoRun>(home, bin.path());
+    ASSERT_TRUE(run->Started());
+    run->WaitForShown(kShownMs);
+    ASSERT_TRUE(run->Marks().contains(QStringLiteral("shown"))) << run->Output().toStdString();
+    ASSERT_FALSE(run->Work().isEmpty()) << run->Output().toStdString();
+    ASSERT_TRUE(run->Terminate());
+    ASSERT_TRUE(run->WaitForExit(kExitMs)) << run->Output().toStdString();
+    EXPECT_EQ(run->ExitCode(), 0) << run->Output().toStdString();
+}
+
+// A folder that holds the programs neither itself nor in its bin/ is told plainly, with the
+// folder that is expected, and the script ends before it starts anything (it names its
+// work folder first thing).
+TEST_F(SkarnelProcessDemoScript, AFolderWithoutTheProgramsIsToldBeforeAnythingStarts)
+{
+    QTemporaryDir scratch;
+    ASSERT_TRUE(scratch.isValid());
+    // Only two of the three programs, in bin/ and beside it.
+    const QString partial = scratch.filePath(QStringLiteral("partial"));
+    ASSERT_TRUE(QDir().mkpath(partial + QStringLiteral("/bin")));
+    for (const QString& folder : {partial, partial + QStringLiteral("/bin")})
+        for (const char* program : {"hostd", "suited"})
+            ASSERT_TRUE(QFile::link(rt::App().Path + QLatin1Char('/') + QLatin1String(program),
+                                    folder + QLatin1Char('/') + QLatin1String(program)));
+    const QString empty = scratch.filePath(QStringLiteral("empty"));
+    ASSERT_TRUE(QDir().mkpath(empty));
+    struct Case {
+        const char* what;
+        QString folder;
+    };
+    const Case cases[] = {
+        {"an empty folder", empty},
+        {"a folder that is not there", scratch.filePath(QStringLiteral("none"))},
+        {"a folder without skarnel", partial},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir account;
+        ASSERT_TRUE(account.isValid());
+        auto run = std::make_unique<DemoRun>(account.path(), c.folder);
+        ASSERT_TRUE(run->Started());
+        ASSERT_TRUE(run->WaitForExit(kExitMs)) << run->Output().toStdString();
+        const QString output = QString::fromLocal8Bit(run->Output());
+        EXPECT_EQ(run->ExitCode(), 2) << output.toStdString();
+        EXPECT_TRUE(output.contains(QStringLiteral("ZRV_DEMO_PROGRAMS is '%1'").arg(c.folder))) << output.toStdString();
+        EXPECT_TRUE(output.contains(QLatin1String("Name a build folder whose bin/ holds these programs")))
+            << output.toStdString();
+        EXPECT_FALSE(output.contains(QLatin1String("work folder"))) << output.toStdString();
+    }
 }
 
 }  // namespace
