@@ -333,8 +333,10 @@ void frmDownloadPDF::Form_Load()
         folder = DefaultFolder();
     if (!folder.endsWith(QLatin1Char('/')))
         folder += QLatin1Char('/');
-    // Host texts: nothing in them may lead out of the folder.
-    QString file = GridText(kProgramColumn) + QLatin1Char('-') + GridText(kFileNumberColumn) + QStringLiteral(".pdf");
+    // The program column holds the program padded to its field; the name carries none of the
+    // padding. Host texts: nothing in them may lead out of the folder.
+    QString file = rt::RTrim(GridText(kProgramColumn)) + QLatin1Char('-') + GridText(kFileNumberColumn) +
+                   QStringLiteral(".pdf");
     try {
         file = rt::CleanNamePart(file);
     } catch (const rt::RuntimeError&) {

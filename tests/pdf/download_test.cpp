@@ -192,6 +192,27 @@ public:
     std::optional<testsupport::HostdProcess> host_;
 };
 
+// The grid shows the program as stored, padded to its six characters; the name drops the padding.
+TEST_F(DownloadTest, TheNameCarriesTheProgramWithoutItsPadding)
+{
+    struct Case {
+        const char* program;
+        const char* fileNumber;
+        const char* name;
+    };
+    const Case cases[] = {
+        {"TR120 ", "001767", "TR120-001767.pdf"},
+        {"AP1   ", "000001", "AP1-000001.pdf"},
+        {"GL1000", "000042", "GL1000-000042.pdf"},
+        {"AR100", "004711", "AR100-004711.pdf"},
+    };
+    for (const Case& c : cases) {
+        UnloadAllForms();
+        Grid(c.program, c.fileNumber);
+        EXPECT_EQ(Name(), folder_ + c.name) << c.program;
+    }
+}
+
 TEST_F(DownloadTest, TheNameComesFromTheFolderAndTheReportRow)
 {
     frmDownloadPDF& w = Window();
