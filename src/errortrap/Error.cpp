@@ -104,6 +104,17 @@ int32_t LeadingNumber(const QString& text, qsizetype* digits = nullptr)
     return i == 0 ? 0 : text.left(i).toInt();
 }
 
+// Past the point where the handler has read the stack, a failure of its own costs only the
+// step it happened in.
+template <class Step>
+void IgnoringErrors(Step&& step)
+{
+    try {
+        step();
+    } catch (const rt::RuntimeError&) {
+    }
+}
+
 int32_t RoundedValue(const QString& text)
 {
     bool ok = false;
@@ -236,22 +247,36 @@ int16_t fsERROR(const QString& module, const QString& procedure, const rt::Runti
         return ACTION_NONE;
 
     ErrorInfoRow& row0 = s.fsErrorInfo[0];
-    const QString source = error.Source().isEmpty() ? s.fsOwnSource : error.Source();
-    while (s.fsPause)
-        rt::PumpBriefly(20);
-    if (!s.fsStarted)
-        fsSTART();
-    row0.Source = source + (source == s.fsOwnSource ? QStringLiteral(" (local)") : QStringLiteral(" (remote)"));
-    row0.Category = pfErrorClassName(pfErrorClass(number)) + pfMessage(16);
+    // Until the innermost stack entry is read, a failure of the handler's own is shown in its
+    // internal box and ends the handling: no dialog, no report, and the procedure leaves.
+    QString text;
+    bool found = false;
+    try {
+        const QString source = error.Source().isEmpty() ? s.fsOwnSource : error.Source();
+        while (s.fsPause)
+            rt::PumpBriefly(20);
+        if (!s.fsStarted)
+            fsSTART();
+        row0.Source = source + (source == s.fsOwnSource ? QStringLiteral(" (local)") : QStringLiteral(" (remote)"));
+        row0.Category = pfErrorClassName(pfErrorClass(number)) + pfMessage(16);
 
-    // The innermost entry of the stack: "file : procedure : arguments" after its depth.
+        // The innermost entry of the stack: "file : procedure : arguments" after its depth.
+        for (int d = std::min(s.fsDepth, kStackSize - 1); d >= 1 && !found; --d) {
+            const StackEntry& entry = s.fsCallStack[static_cast<size_t>(d)];
+            if (!entry.Used)
+                continue;
+            text = entry.Text();
+            text = TrimLeadingBlanks(text.mid(text.indexOf(QLatin1Char(':')) + 1));
+            found = true;
+        }
+    } catch (const rt::RuntimeError& e) {
+        pfErr(e.Number(), QStringLiteral("fsERROR()"));
+        s.fsPause = false;
+        return ACTION_NONE;
+    }
+
     QString stackModule, stackProcedure;
-    for (int d = std::min(s.fsDepth, kStackSize - 1); d >= 1; --d) {
-        const StackEntry& entry = s.fsCallStack[static_cast<size_t>(d)];
-        if (!entry.Used)
-            continue;
-        QString text = entry.Text();
-        text = TrimLeadingBlanks(text.mid(text.indexOf(QLatin1Char(':')) + 1));
+    if (found) {
         for (qsizetype tab = text.indexOf(QLatin1Char('\t')); tab >= 0; tab = text.indexOf(QLatin1Char('\t')))
             text = TrimLeadingBlanks(text.mid(tab + 1));
         const qsizetype colon = text.indexOf(QLatin1Char(':'));
@@ -260,7 +285,6 @@ int16_t fsERROR(const QString& module, const QString& procedure, const rt::Runti
             const qsizetype next = text.indexOf(QLatin1Char(':'), colon + 2);
             stackProcedure = TrimBlanks(text.mid(colon + 2, next < 0 ? -1 : next - colon - 2));
         }
-        break;
     }
     row0.Module = stackModule;
     if (TrimBlanks(stackModule).toUpper() != TrimBlanks(module).toUpper())
@@ -289,26 +313,35 @@ int16_t fsERROR(const QString& module, const QString& procedure, const rt::Runti
         row0.Description = rt::ErrorText(row0.Number) + QStringLiteral(" : ") + old;
     }
 
-    pfWriteLog(s.fsLinePrefix + pfMessage(16).toUpper().trimmed() + QLatin1Char(' ') + QString::number(row0.Number)
-               + QStringLiteral(" at ") + row0.Module + QStringLiteral(" : ") + row0.Procedure + QStringLiteral(" ")
-               + QStringLiteral(": Line ") + QString::number(row0.Line) + QStringLiteral(" : ") + row0.Description
-               + QStringLiteral("\r\n"));
+    IgnoringErrors([&] {
+        pfWriteLog(s.fsLinePrefix + pfMessage(16).toUpper().trimmed() + QLatin1Char(' ')
+                   + QString::number(row0.Number) + QStringLiteral(" at ") + row0.Module + QStringLiteral(" : ")
+                   + row0.Procedure + QStringLiteral(" ") + QStringLiteral(": Line ") + QString::number(row0.Line)
+                   + QStringLiteral(" : ") + row0.Description + QStringLiteral("\r\n"));
+    });
 
+    // An entry whose text cannot be made stays empty; the others are kept.
     const int depth = std::min(s.fsDepth, kStackSize - 1);
     s.fsCallTrace[0] = QLatin1Char(' ') + QString::number(s.fsDepth);
-    for (int i = 1; i <= depth; ++i)
-        s.fsCallTrace[static_cast<size_t>(i)] = s.fsCallStack[static_cast<size_t>(i)].Text();
+    for (int i = 1; i <= depth; ++i) {
+        QString& line = s.fsCallTrace[static_cast<size_t>(i)];
+        line.clear();
+        IgnoringErrors([&] { line = s.fsCallStack[static_cast<size_t>(i)].Text(); });
+    }
 
-    pfSystemInfo(s.fsSystemInfoText);
+    IgnoringErrors([&] { pfSystemInfo(s.fsSystemInfoText); });
 
-    const bool hadCursor = QApplication::overrideCursor() != nullptr;
-    if (hadCursor)
-        QApplication::setOverrideCursor(Qt::ArrowCursor);
-    const int16_t result = pfShowErrorDialog();
-    if (hadCursor)
-        QApplication::restoreOverrideCursor();
+    int16_t result = ACTION_NONE;
+    {
+        const bool hadCursor = QApplication::overrideCursor() != nullptr;
+        if (hadCursor)
+            QApplication::setOverrideCursor(Qt::ArrowCursor);
+        IgnoringErrors([&] { result = pfShowErrorDialog(); });
+        if (hadCursor)
+            QApplication::restoreOverrideCursor();
+    }
 
-    pfSendErrorReport();
+    IgnoringErrors([] { pfSendErrorReport(); });
 
     s.fsPause = false;
     return result;

@@ -116,6 +116,47 @@ TEST_F(CentralHandler, RemoteChainGoesIntoRowsFromTheEnd)
     EXPECT_EQ(s.fsLastRemoteFields[3], QStringLiteral("440"));
 }
 
+// The handler's own failure before it has read the stack: the internal box names it, and
+// without the dialog or the report the traced procedure leaves.
+TEST_F(CentralHandler, AnErrorOfItsOwnBeforeTheStackIsReadShowsTheInternalBox)
+{
+    TraceFrame frame("modA", "Sub B", []() -> QString { throw rt::RuntimeError(91); });
+    testsupport::MsgBoxes().Answer(shell::ResultOK);
+    const int16_t action = fsERROR(QStringLiteral("modA\r\n"), QStringLiteral("Sub B\r\n()"), rt::RuntimeError(5), 100);
+    EXPECT_EQ(action, ACTION_NONE);
+    const auto& boxes = testsupport::MsgBoxes().Shown();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].prompt, QStringLiteral("fsERROR() generated error 91, '") + rt::ErrorText(91)
+                                   + QStringLiteral("', inside DAVUZEDI\r\n"));
+    EXPECT_EQ(boxes[0].title, QStringLiteral("DavuZedi - Internal Error Handler"));
+    EXPECT_EQ(dialogs, 0);
+    EXPECT_TRUE(started.empty()) << "no report";
+    EXPECT_FALSE(DavuZedi().fsPause);
+    EXPECT_EQ(DavuZedi().fsLastError.Number, 5) << "the error still counts";
+    EXPECT_EQ(DavuZedi().fsLastError.Count, 1);
+}
+
+// Once the innermost entry is read, a failure of the handler's own costs only its step: an
+// outer frame whose arguments cannot be made still gets the dialog, the report and the answer.
+TEST_F(CentralHandler, AnErrorOfItsOwnAfterTheStackIsReadCostsOnlyItsStep)
+{
+    answers = {ACTION_NEXT};
+    TraceFrame outer("modMain", "Sub Main", []() -> QString { throw rt::RuntimeError(91); });
+    TraceFrame frame("frmMain", "Sub Form_Load");
+    bool wentOn = false;
+    EXPECT_TRUE(frame.Do(120, [] { throw rt::RuntimeError(11); }));
+    frame.Do(130, [&] { wentOn = true; });
+    EXPECT_TRUE(wentOn);
+    const State& s = DavuZedi();
+    EXPECT_EQ(s.fsErrorInfo[0].Number, 11);
+    EXPECT_EQ(s.fsCallTrace[0], QStringLiteral(" 2"));
+    EXPECT_EQ(s.fsCallTrace[1], QString()) << "the entry that failed";
+    EXPECT_EQ(s.fsCallTrace[2], QStringLiteral(" 2 : \tfrmMain : Sub Form_Load : ()"));
+    EXPECT_EQ(dialogs, 1);
+    EXPECT_EQ(started.size(), 1u);
+    EXPECT_TRUE(testsupport::MsgBoxes().Shown().empty());
+}
+
 TEST_F(CentralHandler, RepeatOrThirdErrorEndsTheRun)
 {
     struct Case {
