@@ -27,6 +27,9 @@ namespace {
 
 constexpr int kGroupColumns = 7;
 constexpr int kColumnColumns = 6;
+// The output commands a change to the group grid makes available, by toolbar button: Save
+// Preset, Quick Report, PDF, Excel, Excel Wizard and Word. Grid Output is not one of them.
+constexpr std::array<int, 6> kOutputCommands{1, 4, 5, 6, 7, 8};
 
 struct Guard {
     explicit Guard(int& count) : count_(count) { ++count_; }
@@ -88,7 +91,7 @@ void frmReport::qgrdSpecifications_ColumnOrRowChange(int Index, int CurrentRow, 
             controls::ZRVDataGrid* groups = qgrdSpecifications(0);
             const int row = groups->TrackedRow();
             const int column = groups->TrackedColumn();
-            for (int button : {4, 5, 6, 7, 8, 9})
+            for (int button : kOutputCommands)
                 SetCommand(button, true);
             if ((column == 1 || column == 3) && row >= 1 && row < groups->RowTotal()) {
                 const QString group = groups->CellText(row, 1);
@@ -201,7 +204,7 @@ void frmReport::qgrdSpecifications_Dirty(int Index, const QString& Reason)
     frame.Do(1, [&] {
         SetCommand(1, true);
         if (Index == 0) {
-            for (int button : {4, 5, 6, 7, 8, 9})
+            for (int button : kOutputCommands)
                 SetCommand(button, true);
             GetGroupsForCombo();
         }

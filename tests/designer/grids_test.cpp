@@ -15,6 +15,9 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QTabWidget>
+#include <algorithm>
+#include <functional>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -122,6 +125,38 @@ TEST_F(DesignerGridsTest, ADuplicateIncludeGroupIsToldAndTheCellMadeCurrent)
               QStringLiteral("Add General mask to Group"));
     EXPECT_FALSE(On(22));
     EXPECT_FALSE(On(15));
+}
+
+// Group grid changes make the six output commands available, toolbar button and menu item
+// alike; Get Preset, Grid Output and Clear Form are not theirs to switch.
+TEST_F(DesignerGridsTest, GroupGridChangesEnableTheSixOutputCommands)
+{
+    const std::vector<std::pair<int, QString>> commands = {
+        {1, "mnuOptionSavePresets"},        {2, "mnuOptionGetPreset"},       {4, "mnuOptionRenderReport"},
+        {5, "mnuOptionsRenderToPDF"},       {6, "mnuOptionOpenInExcel"},     {7, "mnuOptionsRenderExcelWizard"},
+        {8, "mnuOptionsRenderToWord"},      {9, "mnuOptionsGridOutput"},     {11, "mnuOptionClearForm"},
+    };
+    struct Case {
+        const char* event;
+        std::function<void()> fire;
+        std::vector<int> enabled;
+    };
+    const Case cases[] = {
+        {"group row change", [&] { Grid(0)->SetCurrentCell(2, 1); }, {1, 4, 5, 6, 7, 8}},
+        {"group grid dirty", [&] { window_->qgrdSpecifications_Dirty(0, QString()); }, {1, 4, 5, 6, 7, 8}},
+        {"column grid dirty", [&] { window_->qgrdSpecifications_Dirty(1, QString()); }, {1}},
+    };
+    for (const Case& c : cases) {
+        Grid(0)->SetCurrentCell(1, 1);
+        for (const auto& [button, item] : commands)
+            window_->tbrDownButton(button)->setEnabled(false);
+        c.fire();
+        for (const auto& [button, item] : commands) {
+            const bool expected = std::find(c.enabled.begin(), c.enabled.end(), button) != c.enabled.end();
+            EXPECT_EQ(On(button), expected) << c.event << ", button " << button;
+            EXPECT_EQ(window_->Action(item)->isEnabled(), expected) << c.event << ", " << item.toStdString();
+        }
+    }
 }
 
 TEST_F(DesignerGridsTest, ColumnRowChangesSetTheMoveCommands)
