@@ -800,7 +800,8 @@ void frmAbout::SSTab1_Click()
         cmdList_->setVisible(true);
     }
     errortrap::TraceFrame frame(kAboutForm, QStringLiteral("Sub SSTab1_Click"), QStringLiteral("()"));
-    frame.Do(2, [this] { LoggingStep(); });
+    if (!frame.Do(2, [this] { LoggingStep(); }))
+        return;
     frame.Do(3, [this] { DiagnosticsStep(); });
 }
 

@@ -516,7 +516,8 @@ void MFProxy::UpdateSettings()
 void MFProxy::mRQMRequest_DoneUpdatingSettings()
 {
     errortrap::TraceFrame frame(kFile, QStringLiteral("Sub mRQMRequest_DoneUpdatingSettings"));
-    frame.Do(100, [&] { Settings().gbooDoneUpdatingSettings = true; });
+    if (!frame.Do(100, [&] { Settings().gbooDoneUpdatingSettings = true; }))
+        return;
     frame.Do(110, [&] {
         SettingsStatus([&] {
             if (!mRQMRequest)

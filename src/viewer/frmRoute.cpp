@@ -338,20 +338,22 @@ void frmRoute::Form_Load()
 void frmRoute::InitializeIcons()
 {
     errortrap::TraceFrame frame(kSource, QStringLiteral("Sub InitializeIcons"));
-    frame.Do(1, [&] {
-        QString name = QString::fromLatin1(resources::kProgramIconName);
-        const QPixmap icon = ui::GetStdResPicture(name, true, 0, resources::Icon, false, 16, 16);
-        if (!icon.isNull())
-            setWindowIcon(QIcon(icon));
-    });
-    frame.Do(2, [&] {
-        imgRoute_.clear();
-        for (const auto& [key, picture] : {std::pair{"route", "copy1"}, std::pair{"cancel", "cancel"}}) {
-            QString name = QString::fromLatin1(picture);
-            imgRoute_.insert(QString::fromLatin1(key),
-                             QIcon(ui::GetStdResPicture(name, false, 0, resources::Picture, false, 24, 24)));
-        }
-    });
+    if (!frame.Do(1, [&] {
+            QString name = QString::fromLatin1(resources::kProgramIconName);
+            const QPixmap icon = ui::GetStdResPicture(name, true, 0, resources::Icon, false, 16, 16);
+            if (!icon.isNull())
+                setWindowIcon(QIcon(icon));
+        }))
+        return;
+    if (!frame.Do(2, [&] {
+            imgRoute_.clear();
+            for (const auto& [key, picture] : {std::pair{"route", "copy1"}, std::pair{"cancel", "cancel"}}) {
+                QString name = QString::fromLatin1(picture);
+                imgRoute_.insert(QString::fromLatin1(key),
+                                 QIcon(ui::GetStdResPicture(name, false, 0, resources::Picture, false, 24, 24)));
+            }
+        }))
+        return;
     frame.Do(3, [&] {
         tbrRoute_->setIconSize(QSize(24, 24));
         routeButton_->setIcon(imgRoute_.value(QStringLiteral("route")));

@@ -29,6 +29,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QString>
 #include <QStringList>
 #include <QHostAddress>
@@ -531,6 +532,48 @@ TEST_F(DiagTest, LoggingSwitchesWrittenOverTheReadText)
     Control<QPushButton>(QStringLiteral("cmdQuick(2)"))->click();
     for (int i = 0; i < 40; ++i)
         EXPECT_TRUE(Check("chkLog", i)->isChecked()) << i;
+}
+
+// The Logging step's request cannot go. By the time the error window is answered the tab
+// shows Diagnostics (its own click held back), so only the same click's Diagnostics step
+// would set that tab up: it runs after "next step", and not after "leave".
+TEST_F(DiagTest, ALoggingStepLeftInTheErrorWindowRunsNoDiagnosticsStep)
+{
+    struct Case {
+        const char* what;
+        int16_t answer;
+        bool diagnosticsRan;
+    };
+    const Case cases[] = {
+        {"next step", errortrap::ACTION_NEXT, true},
+        {"leave", errortrap::ACTION_NONE, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (controls::IsFormLoaded(QStringLiteral("frmAbout")))
+            Box().Unload(controls::FormCode);
+        Servers({QStringLiteral("GONE")});
+        about::DiagServers().gDiagServerLinks[1].Handle = handle_ + 1;  // not the live connection
+        Rights(true, true);
+        SetBoxes("7", "70");
+        auto* tabs = Control<QTabWidget>(QStringLiteral("SSTab1"));
+        tabs->setCurrentIndex(0);
+        errortrap::ResetForTesting();
+        int dialogs = 0;
+        errortrap::SetErrorDialogHandler([&] {
+            ++dialogs;
+            const QSignalBlocker held(tabs);
+            tabs->setCurrentIndex(4);
+            return c.answer;
+        });
+        tabs->setCurrentIndex(3);
+        errortrap::SetErrorDialogHandler({});
+        EXPECT_EQ(dialogs, 1);
+        EXPECT_EQ(errortrap::DavuZedi().fsLastError.Number, 5);
+        EXPECT_TRUE(sent_.empty());
+        EXPECT_EQ(Text("qtbDiag", 0), c.diagnosticsRan ? QStringLiteral("125") : QStringLiteral("7"));
+        EXPECT_EQ(Control<QComboBox>(QStringLiteral("qdlTestServer"))->count(), c.diagnosticsRan ? 1 : 0);
+    }
 }
 
 TEST_F(DiagTest, AShortOrMissingSettingsTextIsNotWritten)

@@ -4,10 +4,12 @@
 #include "BrowserTestSupport.h"
 #include "HostFilesTestSupport.h"
 
+#include "errortrap/DavuZedi.h"
 #include "hostfiles/RouteRec.h"
 #include "hostlink/RecordObjects.h"
 #include "platform/controls/ZRVListControls.h"
 #include "platform/controls/ZRVTextBox.h"
+#include "platform/runtime/RuntimeError.h"
 #include "settings/MFProxy.h"
 #include "settings/SettingsState.h"
 #include "ui/Pictures.h"
@@ -115,6 +117,49 @@ TEST_F(RouteDialogTest, ItsLoadFetchesTheWindowIconAndTheToolbarPictures)
     EXPECT_TRUE(iconSet);
     EXPECT_TRUE(routePicture);
     EXPECT_TRUE(cancelPicture);
+}
+
+// The window icon's step fails once; the error window's answer decides whether the toolbar
+// pictures still come: leaving the icon loading fetches none of them.
+TEST_F(RouteDialogTest, AFailedIconStepLeftInTheErrorWindowFetchesNoLaterPicture)
+{
+    struct Case {
+        const char* what;
+        int16_t answer;
+        QStringList asked;
+    };
+    const Case cases[] = {
+        {"retry", errortrap::ACTION_RETRY, {"ZRVTOLQA", "ZRVTOLQA", "copy1", "cancel"}},
+        {"next", errortrap::ACTION_NEXT, {"ZRVTOLQA", "copy1", "cancel"}},
+        {"leave", errortrap::ACTION_NONE, {"ZRVTOLQA"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        errortrap::ResetForTesting();
+        int dialogs = 0;
+        errortrap::SetErrorDialogHandler([&] {
+            ++dialogs;
+            return c.answer;
+        });
+        QStringList asked;
+        ui::SetPictureObserverForTesting([&](const ui::PictureCall& call) {
+            asked << call.name;
+            if (call.name == QLatin1String("ZRVTOLQA") && asked.size() == 1)
+                rt::Raise(53);
+        });
+        bool routePicture = false;
+        Run([&](viewer::frmRoute& d) {
+            routePicture = !d.tbrRouteButton(1)->icon().isNull();
+            d.CancelPrint();
+        });
+        ui::SetPictureObserverForTesting({});
+        errortrap::SetErrorDialogHandler({});
+        EXPECT_EQ(dialogs, 1);
+        EXPECT_TRUE(errortrap::DavuZedi().fsLastError.Procedure.startsWith(QLatin1String("Sub InitializeIcons")));
+        EXPECT_EQ(asked, c.asked);
+        EXPECT_EQ(routePicture, c.answer != errortrap::ACTION_NONE);
+    }
+    errortrap::ResetForTesting();
 }
 
 TEST_F(RouteDialogTest, EveryOtherWayOutBlanksTheDesignator)
