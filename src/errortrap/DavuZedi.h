@@ -168,6 +168,17 @@ inline State& DavuZedi()
 // Starts the module afresh (tests).
 void ResetForTesting();
 
+// Runs a step whose failure costs only that step: the module's own steps that go on
+// whatever happens.
+template <class Step>
+void IgnoringErrors(Step&& step)
+{
+    try {
+        step();
+    } catch (const rt::RuntimeError&) {
+    }
+}
+
 // True when any trace destination is on.
 inline bool AnyDestination(const State& s) { return s.fsCaptureToDisk || s.fsMonitorPresent || s.fsCircularLog; }
 inline bool AnyDestination() { return AnyDestination(DavuZedi()); }

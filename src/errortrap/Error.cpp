@@ -104,17 +104,6 @@ int32_t LeadingNumber(const QString& text, qsizetype* digits = nullptr)
     return i == 0 ? 0 : text.left(i).toInt();
 }
 
-// Past the point where the handler has read the stack, a failure of its own costs only the
-// step it happened in.
-template <class Step>
-void IgnoringErrors(Step&& step)
-{
-    try {
-        step();
-    } catch (const rt::RuntimeError&) {
-    }
-}
-
 int32_t RoundedValue(const QString& text)
 {
     bool ok = false;

@@ -115,9 +115,17 @@ bool pfIsBlank(const QString& text)
 
 void pfErr(int number, const QString& procedureName)
 {
-    const QString text = procedureName + QLatin1Char(' ') + pfMessage(23) + QLatin1Char(' ') + QString::number(number)
-        + QStringLiteral(", '") + rt::ErrorText(number) + QStringLiteral("', inside DAVUZEDI\r\n");
-    shell::MsgBox(text, shell::Critical | shell::OKOnly, QStringLiteral("DavuZedi") + pfMessage(24));
+    // The box of last resort must never fail its caller: a box that cannot be shown is
+    // replaced by a plain one, and when that fails too nothing more is tried.
+    int32_t line = 100;
+    try {
+        const QString text = procedureName + QLatin1Char(' ') + pfMessage(23) + QLatin1Char(' ') + QString::number(number)
+            + QStringLiteral(", '") + rt::ErrorText(number) + QStringLiteral("', inside DAVUZEDI\r\n");
+        line = 110;
+        shell::MsgBox(text, shell::Critical | shell::OKOnly, QStringLiteral("DavuZedi") + pfMessage(24));
+    } catch (const rt::RuntimeError& e) {
+        IgnoringErrors([&] { shell::MsgBox(pfMessage(25) + QString::number(e.Number()) + pfMessage(26) + QString::number(line)); });
+    }
 }
 
 void fsSTART()
@@ -126,68 +134,92 @@ void fsSTART()
     if (s.fsDisabled != 0 || s.fsStarted)
         return;
 
+    // Until the call stack is ready, a step that fails leaves its defaults or empty values
+    // and the next one runs: a bad setting must not stop the trapping from starting.
+
     // Folders. The log folder is shared with the control centre: any case is used.
-    s.fsDataFolder = rt::DataFolder();
-    if (rt::EnsurePrivateFolder(s.fsDataFolder)) {
-        const QString log = rt::FindOrCreateFolderAnyCase(s.fsDataFolder, QStringLiteral("Log"));
-        s.fsLogFolder = (log.isEmpty() ? rt::JoinPath(s.fsDataFolder, QStringLiteral("Log")) : log) + QLatin1Char('/');
-    } else {
-        s.fsLogFolder = rt::JoinPath(s.fsDataFolder, QStringLiteral("Log")) + QLatin1Char('/');
-    }
-    rt::DoEvents();
-    s.fsProgramFolder = rt::App().Path.trimmed();
-    while (s.fsProgramFolder.size() > 1 && s.fsProgramFolder.endsWith(QLatin1Char('/')))
-        s.fsProgramFolder.chop(1);
-    s.fsSettingsFile = rt::FindAnyCase(s.fsProgramFolder, pfIniFileName());
+    IgnoringErrors([&] { s.fsDataFolder = rt::DataFolder(); });
+    IgnoringErrors([&] {
+        if (rt::EnsurePrivateFolder(s.fsDataFolder)) {
+            const QString log = rt::FindOrCreateFolderAnyCase(s.fsDataFolder, QStringLiteral("Log"));
+            s.fsLogFolder = (log.isEmpty() ? rt::JoinPath(s.fsDataFolder, QStringLiteral("Log")) : log) + QLatin1Char('/');
+        } else {
+            s.fsLogFolder = rt::JoinPath(s.fsDataFolder, QStringLiteral("Log")) + QLatin1Char('/');
+        }
+    });
+    IgnoringErrors([] { rt::DoEvents(); });
+    IgnoringErrors([&] {
+        s.fsProgramFolder = rt::App().Path.trimmed();
+        while (s.fsProgramFolder.size() > 1 && s.fsProgramFolder.endsWith(QLatin1Char('/')))
+            s.fsProgramFolder.chop(1);
+    });
+    IgnoringErrors([&] { s.fsSettingsFile = rt::FindAnyCase(s.fsProgramFolder, pfIniFileName()); });
 
     const QString& ini = s.fsSettingsFile;
-    s.fsCircularLog = GetPrivateProfileString(QStringLiteral("Log File"), QStringLiteral("CircularLog"),
-                                              QStringLiteral("0"), 5, ini).startsWith(QLatin1Char('1'));
-    const QString circularName = rt::CleanNamePart(GetPrivateProfileString(
-        QStringLiteral("CircularLog"), QStringLiteral("FileName"), QStringLiteral("circ0001.log"), 128, ini));
-    s.fsCircularFile = s.fsLogFolder + circularName;
+    IgnoringErrors([&] {
+        s.fsCircularLog = GetPrivateProfileString(QStringLiteral("Log File"), QStringLiteral("CircularLog"),
+                                                  QStringLiteral("0"), 5, ini).startsWith(QLatin1Char('1'));
+    });
+    // A name that cannot be a file name (".", "..") is refused: the circular file stays unnamed.
+    IgnoringErrors([&] {
+        s.fsCircularFile = s.fsLogFolder + rt::CleanNamePart(GetPrivateProfileString(
+            QStringLiteral("CircularLog"), QStringLiteral("FileName"), QStringLiteral("circ0001.log"), 128, ini));
+    });
     if (s.fsCircularLog) {
-        s.fsRecordSize = SettingNumber(GetPrivateProfileString(QStringLiteral("CircularLog"),
-                                                               QStringLiteral("RecordSize"), QStringLiteral("512"), 128, ini));
-        s.fsMaxRecords = SettingNumber(GetPrivateProfileString(QStringLiteral("CircularLog"),
-                                                               QStringLiteral("MaxRecords"), QStringLiteral("100"), 128, ini));
+        IgnoringErrors([&] {
+            s.fsRecordSize = SettingNumber(GetPrivateProfileString(QStringLiteral("CircularLog"),
+                                                                   QStringLiteral("RecordSize"), QStringLiteral("512"), 128, ini));
+        });
+        IgnoringErrors([&] {
+            s.fsMaxRecords = SettingNumber(GetPrivateProfileString(QStringLiteral("CircularLog"),
+                                                                   QStringLiteral("MaxRecords"), QStringLiteral("100"), 128, ini));
+        });
         // Out-of-range sizes would write garbage or nothing; keep the file bounded and useful.
         if (s.fsRecordSize < 3 || s.fsRecordSize > 32767)
             s.fsRecordSize = 512;
         if (s.fsMaxRecords < 1)
             s.fsMaxRecords = 100;
-        OpenCircularLog();
+        IgnoringErrors([] { OpenCircularLog(); });
     }
 
-    for (auto& entry : s.fsCallStack)
-        entry = StackEntry{};
-    s.fsStartTimes.fill(0);
+    IgnoringErrors([&] {
+        for (auto& entry : s.fsCallStack)
+            entry = StackEntry{};
+        s.fsStartTimes.fill(0);
+    });
     s.fsIndentChar = QStringLiteral("\t");
     s.fsLineEnd = QStringLiteral("\r\n");
     s.fsStarted = true;
     s.fsTimeFormat = QStringLiteral("00000.0000");
-    s.fsCallStack0 = pfMessage(32) + QStringLiteral(" <") + DateAndTime(", ") + QLatin1Char('>');
+    IgnoringErrors([&] { s.fsCallStack0 = pfMessage(32) + QStringLiteral(" <") + DateAndTime(", ") + QLatin1Char('>'); });
 
-    if (QFileInfo::exists(ini)) {
-        s.fsForceSystemInfo = SettingOn(GetPrivateProfileString(QStringLiteral("preferences"),
-                                                                QStringLiteral("Force System Info"), {}, 8, ini));
-        s.fsWriteToDisk = SettingOn(GetPrivateProfileString(QStringLiteral("log file"), QStringLiteral("Write To Disk"), {}, 8, ini));
-        if (s.fsWriteToDisk)
-            s.fsPlainLogFile = s.fsLogFolder + QStringLiteral("guierrplainx1.log");
-        s.fsCaptureToDisk = SettingOn(GetPrivateProfileString(QStringLiteral("log file"), QStringLiteral("Capture To Disk"), {}, 8, ini));
-        s.fsIncludeResources = SettingNumber(GetPrivateProfileString(QStringLiteral("include"), QStringLiteral("Resources"), QStringLiteral("1"), 2, ini));
-        s.fsIncludeMemory = SettingNumber(GetPrivateProfileString(QStringLiteral("include"), QStringLiteral("Memory"), QStringLiteral("1"), 2, ini));
-        s.fsIncludeArguments = SettingNumber(GetPrivateProfileString(QStringLiteral("include"), QStringLiteral("Arguments"), QStringLiteral("1"), 2, ini));
-        s.fsIncludeUser = SettingNumber(GetPrivateProfileString(QStringLiteral("include"), QStringLiteral("User"), QStringLiteral("1"), 2, ini));
+    // From here a failure is the module's own: its internal box says so, and the start ends
+    // there. What was set stays, and since the module counts as started it is not repeated.
+    try {
+        if (QFileInfo::exists(ini)) {
+            s.fsForceSystemInfo = SettingOn(GetPrivateProfileString(QStringLiteral("preferences"),
+                                                                    QStringLiteral("Force System Info"), {}, 8, ini));
+            s.fsWriteToDisk = SettingOn(GetPrivateProfileString(QStringLiteral("log file"), QStringLiteral("Write To Disk"), {}, 8, ini));
+            if (s.fsWriteToDisk)
+                s.fsPlainLogFile = s.fsLogFolder + QStringLiteral("guierrplainx1.log");
+            s.fsCaptureToDisk = SettingOn(GetPrivateProfileString(QStringLiteral("log file"), QStringLiteral("Capture To Disk"), {}, 8, ini));
+            s.fsIncludeResources = SettingNumber(GetPrivateProfileString(QStringLiteral("include"), QStringLiteral("Resources"), QStringLiteral("1"), 2, ini));
+            s.fsIncludeMemory = SettingNumber(GetPrivateProfileString(QStringLiteral("include"), QStringLiteral("Memory"), QStringLiteral("1"), 2, ini));
+            s.fsIncludeArguments = SettingNumber(GetPrivateProfileString(QStringLiteral("include"), QStringLiteral("Arguments"), QStringLiteral("1"), 2, ini));
+            s.fsIncludeUser = SettingNumber(GetPrivateProfileString(QStringLiteral("include"), QStringLiteral("User"), QStringLiteral("1"), 2, ini));
+        }
+
+        s.fsLinePrefix = QLatin1Char('[') + ProgramBaseName() + QStringLiteral("] ");
+        s.fsStartTimes[0] = rt::MonotonicMs();
+        ConnectMonitor(s);
+        pfWriteLog(s.fsLinePrefix + pfMessage(20) + s.fsLineEnd);
+    } catch (const rt::RuntimeError& e) {
+        pfErr(e.Number(), QStringLiteral("fsSTART()"));
+        return;
     }
 
-    s.fsLinePrefix = QLatin1Char('[') + ProgramBaseName() + QStringLiteral("] ");
-    s.fsStartTimes[0] = rt::MonotonicMs();
-    ConnectMonitor(s);
-    pfWriteLog(s.fsLinePrefix + pfMessage(20) + s.fsLineEnd);
-
     // The source name that errors raised inside this program carry.
-    s.fsOwnSource = rt::App().Title;
+    IgnoringErrors([&] { s.fsOwnSource = rt::App().Title; });
 }
 
 }  // namespace errortrap

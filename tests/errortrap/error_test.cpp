@@ -157,6 +157,29 @@ TEST_F(CentralHandler, AnErrorOfItsOwnAfterTheStackIsReadCostsOnlyItsStep)
     EXPECT_TRUE(testsupport::MsgBoxes().Shown().empty());
 }
 
+// The internal box never raises: when it cannot be shown, a plain box says so; when that
+// cannot be shown either, nothing more happens.
+TEST_F(CentralHandler, TheInternalBoxFallsBackToAPlainOne)
+{
+    int failing = 1;
+    std::vector<shell::MsgBoxCall> shown;
+    shell::SetMsgBoxHandler([&](const shell::MsgBoxCall& call) -> int {
+        if (failing-- > 0)
+            throw rt::RuntimeError(7);
+        shown.push_back(call);
+        return shell::ResultOK;
+    });
+    EXPECT_NO_THROW(pfErr(91, QStringLiteral("fsSTART()")));
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].prompt,
+              QStringLiteral("An internal error 7 has occurred in module DAVUZEDI, procedure pfErr(), line 110"));
+    EXPECT_EQ(shown[0].icon, 0) << "a plain box";
+    failing = 2;
+    EXPECT_NO_THROW(pfErr(91, QStringLiteral("fsSTART()")));
+    EXPECT_EQ(shown.size(), 1u);
+    testsupport::UseScriptedMsgBoxes();
+}
+
 TEST_F(CentralHandler, RepeatOrThirdErrorEndsTheRun)
 {
     struct Case {

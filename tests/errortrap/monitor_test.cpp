@@ -1,5 +1,7 @@
 #include "ErrorTrapFixture.h"
 
+#include "errortrap/TraceFrame.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -170,6 +172,38 @@ TEST_F(Monitor, OnlyAMonitorOfThisUserIsTaken)
         EXPECT_EQ(monitor.received.size(), c.taken ? 3u : 0u);
         EXPECT_EQ(monitor.questions.load(), c.taken ? 3 : 0) << "a refused monitor cannot pause the program";
     }
+}
+
+// A failure once the logs are open (here the monitor's peer check) shows the module's internal
+// box naming the start and ends the start there: what was set stays, and it is not repeated.
+TEST_F(Monitor, AFailureAfterTheSettingsShowsTheInternalBoxAndEndsTheStart)
+{
+    SetPeerUidLookupForTesting([](qintptr, uid_t&) -> bool { throw rt::RuntimeError(5); });
+    FakeMonitor monitor(false);
+    testsupport::MsgBoxes().Answer(shell::ResultOK);
+    EXPECT_NO_THROW({
+        TraceFrame f("modMain", "Sub Main");
+        EXPECT_EQ(DavuZedi().fsDepth, 1) << "the entry trace goes on";
+    });
+    const auto& boxes = testsupport::MsgBoxes().Shown();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].prompt, QStringLiteral("fsSTART() generated error 5, '") + rt::ErrorText(5)
+                                   + QStringLiteral("', inside DAVUZEDI\r\n"));
+    EXPECT_EQ(boxes[0].title, QStringLiteral("DavuZedi - Internal Error Handler"));
+    EXPECT_EQ(boxes[0].icon, shell::Critical);
+    const State& s = DavuZedi();
+    EXPECT_TRUE(s.fsStarted);
+    EXPECT_TRUE(s.fsCallStack0.startsWith(QStringLiteral("DavuZedi(tm) : Program START <")));
+    EXPECT_EQ(s.fsLinePrefix, QStringLiteral("[test_errortrap] ")) << "set before the failing step";
+    EXPECT_FALSE(s.fsMonitorPresent);
+    EXPECT_EQ(s.fsOwnSource, QString()) << "nothing after the failing step ran";
+    fsSTART();
+    EXPECT_EQ(boxes.size(), 1u) << "the start is not repeated";
+    SetPeerUidLookupForTesting({});
+    for (int i = 0; i < 1000 && !monitor.programLeft; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    monitor.Stop();
+    EXPECT_TRUE(monitor.received.empty()) << "no start line";
 }
 
 // Sets an environment variable for a scope; unset when the value is empty.

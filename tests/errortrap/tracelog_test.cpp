@@ -110,6 +110,32 @@ TEST_F(TraceLogTest, CircularLogDefaultsAndMendedSizes)
     }
 }
 
+// A circular-log name that cannot be used is refused while the settings are read: the start
+// goes on without that log and without a box, and the entry trace that started it is not hurt.
+TEST_F(TraceLogTest, AnUnusableCircularLogNameIsPassedOverQuietly)
+{
+    for (const char* name : {"..", "."}) {
+        SCOPED_TRACE(name);
+        ResetForTesting();
+        WriteIni(QByteArray("[Log File]\nCircularLog=1\n[CircularLog]\nFileName=") + name
+                 + "\n[log file]\nWrite To Disk=1\nCapture To Disk=1\n");
+        EXPECT_NO_THROW({ TraceFrame f("modMain", "Sub Main"); });
+        const State& s = DavuZedi();
+        EXPECT_TRUE(s.fsStarted);
+        EXPECT_TRUE(testsupport::MsgBoxes().Shown().empty());
+        EXPECT_EQ(s.fsCircularFile, QString()) << "nothing named after the refused name";
+        EXPECT_FALSE(s.fsCircularLog);
+        EXPECT_EQ(s.fsDepth, 0);
+        EXPECT_EQ(s.fsOwnSource, rt::App().Title) << "the start ran to its end";
+        // The settings after the refused one still count: the start line and both trace lines.
+        const QString log = QString::fromLatin1(ReadFile(LogFolder() + QStringLiteral("guierrplainx1.log")));
+        EXPECT_TRUE(log.contains(QStringLiteral(" - start DavuZedi client v"))) << log.toStdString();
+        EXPECT_TRUE(log.contains(QStringLiteral("->modMain : Sub Main")));
+        EXPECT_TRUE(log.contains(QStringLiteral("<-modMain : Sub Main")));
+        QFile::remove(LogFolder() + QStringLiteral("guierrplainx1.log"));
+    }
+}
+
 TEST_F(TraceLogTest, CircularRecordsFillSlotZeroThenRing)
 {
     WriteIni("[Log File]\nCircularLog=1\n[CircularLog]\nFileName=ring.log\nRecordSize=24\nMaxRecords=3\n");
