@@ -96,8 +96,21 @@ void Pop(Owns&& owns)
 // arguments are not compared.
 bool Owns(const StackEntry& top, const QString& file, const QString& procedure)
 {
-    return (top.FileName() == file && top.ProcedureName() == procedure)
-        || top.Text().contains(file + QLatin1String(" : ") + procedure);
+    if (top.FileName() == file && top.ProcedureName() == procedure)
+        return true;
+    const QString wanted = file + QLatin1String(" : ") + procedure;
+    try {
+        return top.Text().contains(wanted);
+    } catch (const rt::RuntimeError&) {
+        // The exit trace never fails its procedure: arguments whose text cannot be made are
+        // left out of the search.
+        StackEntry names = top;
+        names.Frame = nullptr;
+        names.File = top.FileName();
+        names.Procedure = top.ProcedureName();
+        names.Arguments.clear();
+        return names.Text().contains(wanted);
+    }
 }
 
 }  // namespace
@@ -149,7 +162,9 @@ void StackEntry::Settle()
         return;
     File = Frame->File();
     Procedure = Frame->Procedure();
-    Arguments = Frame->Arguments();
+    // The traces never fail their procedure: arguments whose text cannot be made are left out.
+    Arguments.clear();
+    IgnoringErrors([&] { Arguments = Frame->Arguments(); });
     Frame = nullptr;
 }
 

@@ -269,8 +269,12 @@ TraceFrame::Outcome TraceFrame::Handle(const rt::RuntimeError& error)
         case ErrorFilter::GoOnUncleared: extras_->pending = error; return Outcome::Next;
         }
     }
+    // Arguments whose text cannot be made are passed without it: the error at hand is the
+    // one to handle.
+    QString arguments;
+    IgnoringErrors([&] { arguments = Arguments(); });
     const QString crlf = QStringLiteral("\r\n");
-    const int16_t action = fsERROR(File() + crlf, Procedure() + crlf + Arguments(), error, line_);
+    const int16_t action = fsERROR(File() + crlf, Procedure() + crlf + arguments, error, line_);
     ClearError();
     switch (action) {
     case ACTION_RETRY: return Outcome::Retry;

@@ -116,6 +116,36 @@ TEST_F(DeferredArgs, AnEntryLeftOnTheStackOutlivesItsFrame)
     EXPECT_EQ(DavuZedi().fsCallStack[2].Text(), QStringLiteral(" 2 : \tmodA : Sub Inner : (intSlot=4)"));
 }
 
+// An argument text that cannot be made never escapes the traces: an entry that must keep its
+// texts (a destination is on, or its exit left it on the stack) keeps an empty argument text.
+TEST_F(DeferredArgs, ArgumentsThatCannotBeMadeLeaveTheEntryWithoutThem)
+{
+    QTemporaryDir logs;
+    fsSTART();
+    State& s = DavuZedi();
+    s.fsCaptureToDisk = true;
+    s.fsWriteToDisk = true;
+    s.fsIncludeArguments = 1;
+    s.fsPlainLogFile = logs.path() + QStringLiteral("/plain.log");
+    EXPECT_NO_THROW({
+        TraceFrame frame("modA", "Sub Traced", []() -> QString { throw rt::RuntimeError(91); });
+        EXPECT_EQ(s.fsCallStack[1].Text(), QStringLiteral(" 1 : modA : Sub Traced : "));
+    });
+    EXPECT_EQ(s.fsDepth, 0);
+    EXPECT_EQ(testsupport::ReadFile(s.fsPlainLogFile).count("modA : Sub Traced : \r\n"), 2);
+
+    ResetForTesting();
+    {
+        TraceFrame outer("modA", "Sub Outer");
+        {
+            TraceFrame inner("modA", "Sub Inner", []() -> QString { throw rt::RuntimeError(91); });
+            fsPOP(QStringLiteral("modB"), QStringLiteral("Sub Other"), QString());  // resets the depth
+        }
+    }
+    EXPECT_EQ(DavuZedi().fsCallStack[2].Frame, nullptr);
+    EXPECT_EQ(DavuZedi().fsCallStack[2].Text(), QStringLiteral(" 2 : \tmodA : Sub Inner : "));
+}
+
 // The renderer keeps what its callable needs, whatever the callable's size, through copies
 // and moves; the sanitizers watch the memory.
 TEST(ArgsRendererKeeping, SmallLargeCopiedAndMoved)

@@ -157,6 +157,25 @@ TEST_F(CentralHandler, AnErrorOfItsOwnAfterTheStackIsReadCostsOnlyItsStep)
     EXPECT_TRUE(testsupport::MsgBoxes().Shown().empty());
 }
 
+// The failing procedure's argument text that cannot be made is passed empty: the error does
+// not escape the handler. The stack's entry fails the same way inside the handler, whose
+// internal box then names it, and the procedure leaves.
+TEST_F(CentralHandler, ArgumentsThatCannotBeMadeDoNotEscapeTheHandler)
+{
+    testsupport::MsgBoxes().Answer(shell::ResultOK);
+    TraceFrame frame("modA", "Sub B", []() -> QString { throw rt::RuntimeError(91); });
+    bool left = false;
+    EXPECT_NO_THROW(left = !frame.Do(120, [] { throw rt::RuntimeError(11); }));
+    EXPECT_TRUE(left);
+    const State& s = DavuZedi();
+    EXPECT_EQ(s.fsLastError.Number, 11);
+    EXPECT_EQ(s.fsLastError.Procedure, QStringLiteral("Sub B\r\n"));
+    const auto& boxes = testsupport::MsgBoxes().Shown();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(boxes[0].prompt.startsWith(QStringLiteral("fsERROR() generated error 91, '")));
+    EXPECT_EQ(dialogs, 0);
+}
+
 // The internal box never raises: when it cannot be shown, a plain box says so; when that
 // cannot be shown either, nothing more happens.
 TEST_F(CentralHandler, TheInternalBoxFallsBackToAPlainOne)
