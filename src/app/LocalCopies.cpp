@@ -4,6 +4,7 @@
 #include "designer/frmReport.h"
 #include "extract/DownloadFileWriter.h"
 #include "hostlink/HostLinkGlobals.h"
+#include "platform/registry/Registry.h"
 #include "platform/runtime/Paths.h"
 #include "platform/runtime/RuntimeError.h"
 #include "util/FileUtils.h"
@@ -61,6 +62,8 @@ void RemoveWorkingFilesLeftBehind(const QString& dataFolder)
     if (dataFolder.isEmpty())
         return;
     RemoveNamed(dataFolder, &extract::DownloadFileWriter::IsWorkingFileName);
+    // The settings file's rewrite cut short between its temporary name and the rename.
+    RemoveNamed(dataFolder, &registry::IsRewriteLeftover);
     // The print-file folders of every server and user that ran over this data folder.
     QDirIterator folders(QDir(dataFolder).filePath(QStringLiteral("UserFiles")), {QStringLiteral("PrintFiles")},
                          QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDirIterator::Subdirectories);

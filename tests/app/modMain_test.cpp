@@ -34,6 +34,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTabWidget>
+#include <QTemporaryDir>
 
 using apptest::DemoDistrict;
 using apptest::PumpUntil;
@@ -90,6 +91,73 @@ TEST_F(StartRoutine, WithoutASessionIdTheMessageAndNothingReachesTheServer)
         EXPECT_EQ(MsgBoxes().Shown()[0].title, QStringLiteral("Skarnel"));
     }
     EXPECT_TRUE(district_->Suited().Messages().empty()) << "not even a connection";
+}
+
+// A run killed while it rewrote the registry (between the temporary name and the rename)
+// left the temporary file beside it: the next start removes it. The registry itself, names
+// that only look alike, a link (and what it points at), a folder and the same name in a
+// subfolder stay.
+TEST_F(StartRoutine, TheStartRemovesARegistryRewriteCutShort)
+{
+    const QString data = rt::DataFolder();
+    ASSERT_TRUE(rt::EnsurePrivateFolder(data));
+    QTemporaryDir outside;
+    ASSERT_TRUE(outside.isValid());
+    const QString registryFile = data + QStringLiteral("/registry.ini");
+    const bool hadRegistry = QFile::exists(registryFile);
+    if (!hadRegistry) {
+        QFile file(registryFile);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[Skarnel]\nx=1\n");
+    }
+    const QByteArray registryBefore = [&] {
+        QFile file(registryFile);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+    const struct {
+        const char* name;
+        bool removed;
+    } files[] = {
+        {"registry.ini.Ab3dEf", true},    {"REGISTRY.INI.q1W2e3", true},   {"registry.ini.bak", false},
+        {"registry.ini.Ab3dE", false},    {"registry.ini.Ab-dEf", false},  {"myregistry.ini.Ab3dEf", false},
+        {"settings.ini.Ab3dEf", false},   {"UserFiles/registry.ini.Zx9Yw8", false},
+    };
+    for (const auto& f : files) {
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(data + QStringLiteral("/") + QLatin1String(f.name)).path()));
+        QFile file(data + QStringLiteral("/") + QLatin1String(f.name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << f.name;
+        file.write("[Skarnel]\n");
+    }
+    const QString target = outside.filePath(QStringLiteral("registry.ini"));
+    {
+        QFile file(target);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("not the program's");
+    }
+    const QString link = data + QStringLiteral("/registry.ini.LnK123");
+    const QString folder = data + QStringLiteral("/registry.ini.DiR123");
+    ASSERT_TRUE(QFile::link(target, link));
+    ASSERT_TRUE(QDir().mkpath(folder));
+
+    // Past the clean-up the start ends for want of a session id.
+    MsgBoxes().Answer(shell::ResultOK);
+    EXPECT_THROW(modMain::Main({}), ProcessEnded);
+
+    for (const auto& f : files)
+        EXPECT_EQ(QFile::exists(data + QStringLiteral("/") + QLatin1String(f.name)), !f.removed) << f.name;
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_TRUE(QFile::exists(target));
+    EXPECT_TRUE(QFileInfo(folder).isDir());
+    QFile registry(registryFile);
+    ASSERT_TRUE(registry.open(QIODevice::ReadOnly));
+    EXPECT_EQ(registry.readAll(), registryBefore);
+
+    for (const auto& f : files)
+        QFile::remove(data + QStringLiteral("/") + QLatin1String(f.name));
+    QFile::remove(link);
+    QDir().rmdir(folder);
+    if (!hadRegistry)
+        QFile::remove(registryFile);
 }
 
 TEST_F(StartRoutine, TheSessionsLogAndMessageRecordsGoInOrderThenTheMasterFile)

@@ -128,9 +128,9 @@ TEST_F(SkarnelProcessDrills, KilledDuringATransferLosesNothingAndLeavesNoSecretB
     EXPECT_EQ(testsupport::FindSecrets(district.Host().LogPath(), apptest::HostSecrets()), QStringList());
 }
 
-// Killed while a designer window held its plain copy, an extraction ran and copies were being
-// committed: the next start over the same data folder removes those working files and the
-// temporary files of the cut writes, and only those. The same names in
+// Killed while a designer window held its plain copy, an extraction ran and copies and the
+// registry were being committed: the next start over the same data folder removes those
+// working files and the temporary files of the cut writes, and only those. The same names in
 // another data folder (another instance's) and the files handed to other programs stay.
 TEST_F(SkarnelProcessDrills, KilledWithADesignerOpenLeavesNoPlainCopyAfterTheNextStart)
 {
@@ -161,6 +161,8 @@ TEST_F(SkarnelProcessDrills, KilledWithADesignerOpenLeavesNoPlainCopyAfterTheNex
         printFiles + QStringLiteral("/P0000010.txt.Ab3dE9"),
         otherServer + QStringLiteral("/P0000011.txt.x9Y8z7"),
         printFiles + QStringLiteral("/P0000012.pdf.Q1w2E3"),
+        // The same for a rewrite of the registry.
+        dataFolder + QStringLiteral("/registry.ini.Rg4tY7"),
     };
     // What must stay: a hand-off copy and a kept local copy, and the same names elsewhere.
     const QString otherFolder = otherAppData.path() + QStringLiteral("/zrv");
@@ -170,6 +172,8 @@ TEST_F(SkarnelProcessDrills, KilledWithADesignerOpenLeavesNoPlainCopyAfterTheNex
         printFiles + QStringLiteral("/P0999999.txt.bak"),
         otherFolder + QStringLiteral("/UserFiles/PrintFiles/") + designer::PlainCopyName(QStringLiteral("P0000007"), 42),
         otherFolder + QStringLiteral("/ZRVTempReportFileaB3dE9.zrv"),
+        otherFolder + QStringLiteral("/registry.ini.Rg4tY7"),
+        dataFolder + QStringLiteral("/settings.ini.Rg4tY7"),
     };
     {
         const std::unique_ptr<SkarnelProcess> program = std::make_unique<SkarnelProcess>(district, QStringList(), appData.path());

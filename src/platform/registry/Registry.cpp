@@ -15,6 +15,7 @@ namespace registry {
 namespace {
 
 const QString kSource = QStringLiteral("Registry");
+const QString kFileName = QStringLiteral("registry.ini");
 
 // Far above what the program's own settings come to.
 constexpr qint64 kMostRegistryBytes = 16 << 20;
@@ -138,7 +139,9 @@ void RemovePath(const QString& path, bool isGroup)
 
 }  // namespace
 
-QString RegistryFile() { return rt::FindAnyCase(rt::DataFolder(), QStringLiteral("registry.ini")); }
+QString RegistryFile() { return rt::FindAnyCase(rt::DataFolder(), kFileName); }
+
+bool IsRewriteLeftover(const QString& fileName) { return rt::IsAtomicWriteLeftoverOf(fileName, kFileName); }
 
 QString GetSetting(const QString& app, const QString& section, const QString& key, const QString& defaultValue)
 {

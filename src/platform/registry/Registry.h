@@ -12,6 +12,9 @@ namespace registry {
 
 // <data folder>/registry.ini (an existing file of that name in another case is used).
 QString RegistryFile();
+// True for the temporary file that a rewrite of the registry file leaves beside it when the
+// process dies between writing it and renaming it over the file.
+bool IsRewriteLeftover(const QString& fileName);
 
 // The value, or `defaultValue` when it is missing (or the file cannot be read).
 QString GetSetting(const QString& app, const QString& section, const QString& key,

@@ -105,21 +105,36 @@ AtomicWriteFailure& WriteFailure()
 
 void SetAtomicWriteFailureForTesting(AtomicWriteFailure failure) { WriteFailure() = std::move(failure); }
 
-bool IsAtomicWriteLeftover(const QString& fileName, const QStringList& extensions)
+namespace {
+// The name of the file whose atomic write left `fileName` beside it: the name without its
+// "." and six letters or digits; empty when `fileName` is no such temporary name.
+QString AtomicWriteTarget(const QString& fileName)
 {
     constexpr int kSuffix = 7;  // "." and six letters or digits
     if (fileName.size() <= kSuffix || fileName.at(fileName.size() - kSuffix) != QLatin1Char('.'))
-        return false;
+        return {};
     for (qsizetype i = fileName.size() - kSuffix + 1; i < fileName.size(); ++i) {
         const char16_t c = fileName.at(i).unicode();
         if (!((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9')))
-            return false;
+            return {};
     }
-    const QString file = fileName.left(fileName.size() - kSuffix);
+    return fileName.left(fileName.size() - kSuffix);
+}
+}  // namespace
+
+bool IsAtomicWriteLeftover(const QString& fileName, const QStringList& extensions)
+{
+    const QString file = AtomicWriteTarget(fileName);
     for (const QString& extension : extensions)
         if (file.size() > extension.size() && file.endsWith(extension, Qt::CaseInsensitive))
             return true;
     return false;
+}
+
+bool IsAtomicWriteLeftoverOf(const QString& fileName, const QString& file)
+{
+    const QString target = AtomicWriteTarget(fileName);
+    return !target.isEmpty() && target.compare(file, Qt::CaseInsensitive) == 0;
 }
 
 bool AtomicWriteFile(const QString& path, const QByteArray& content, QString* error)

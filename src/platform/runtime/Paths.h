@@ -49,6 +49,8 @@ bool AtomicWriteFile(const QString& path, const QByteArray& content, QString* er
 // leaves beside its file when the process dies before the rename: the file's name plus "."
 // and six letters or digits.
 bool IsAtomicWriteLeftover(const QString& fileName, const QStringList& extensions);
+// The same for the one file named `file` (whatever the case of either name).
+bool IsAtomicWriteLeftoverOf(const QString& fileName, const QString& file);
 // Tests: a non-empty answer for a path makes its next atomic writes fail with that text,
 // after the temporary file was written and before it replaces anything.
 using AtomicWriteFailure = std::function<QString(const QString& path)>;
