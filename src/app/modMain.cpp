@@ -138,6 +138,9 @@ void Main(const QStringList& arguments)
 {
     // Local copies, downloads and hand-off copies hold report text: no one else reads them.
     rt::MakeNewFilesPrivate();
+    // A copy too large for the user's file-size limit is a failed write, told as one; the
+    // program goes on.
+    rt::MakeOversizeWritesFail();
     if (!errortrap::RunningCompiled())
         errortrap::DavuZedi().fsDisabled = -1;
     errortrap::TraceFrame frame(kFile, QStringLiteral("Sub Main"), QStringLiteral("()"));

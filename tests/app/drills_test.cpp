@@ -6,6 +6,7 @@
 
 #include "AppTestSupport.h"
 #include "CupsdProcess.h"
+#include "FileSizeLimit.h"
 #include "HostDrills.h"
 #include "SmallDisk.h"
 
@@ -16,18 +17,25 @@
 #include "platform/printing/Spooler.h"
 #include "platform/runtime/Paths.h"
 #include "util/Cipher.h"
+#include "util/UtilState.h"
 #include "printing/frmPrint.h"
 #include "viewer/frmView.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QString>
 #include <QTimer>
+#include <algorithm>
+#include <csignal>
 #include <iostream>
+#include <optional>
+#include <tuple>
 #include <utility>
+#include <vector>
 
 using apptest::PumpUntil;
 using apptest::Road;
@@ -135,6 +143,99 @@ TEST_F(HostFaultDrills, AFullDiskLosesNothing)
         UnloadOutputWindows();
     }
     hostlink::HostLink().gPrintFileFolder = ownFolder;
+}
+
+// A local copy cut short part way, by a disk with less room than the copy or by the user's
+// file-size limit (`ulimit -f`): the program goes on (past the limit its signal does not end
+// it), nothing of the copy is left, the copies from before stay, and the user is told which
+// of the two it was.
+TEST_F(HostFaultDrills, ACopyCutShortByTheDiskOrTheSizeLimitIsToldWhy)
+{
+    if (!testsupport::HostdProcess::Available())
+        GTEST_SKIP() << "no hostd in the program folder";
+    testsupport::SmallDisk disk;
+    ASSERT_TRUE(StartDistrict()) << district_->Error().toStdString();
+    app::frmMain* frm = Start();
+    ASSERT_NE(frm, nullptr) << district_->Codes().join(' ').toStdString();
+    struct sigaction now {};
+    ASSERT_EQ(::sigaction(SIGXFSZ, nullptr, &now), 0);
+    ASSERT_NE(now.sa_handler, SIG_DFL) << "a write past the file-size limit would end the program";
+    const QString ownFolder = hostlink::HostLink().gPrintFileFolder;
+    auto* grid = testsupport::FindControl<controls::ZRVDataGrid>(frm, QStringLiteral("qdegItems(0)"));
+    // The reports not fetched yet, the largest first: a copy begins and is cut short at half its size.
+    std::vector<std::tuple<qsizetype, QByteArray>> largest;
+    for (int r = 1; r < grid->RowTotal(); ++r) {
+        const QByteArray number = grid->CellValue(r, browser::kColFileNum).trimmed();
+        if (number.isEmpty() || used_.contains(number) || grid->CellValue(r, browser::kColPFile) != "Exists")
+            continue;
+        const QString name = hostfiles::Get_File_Name(QLatin1String("P0") + QString::fromLatin1(number)) + QLatin1String(".txt");
+        if (const std::optional<QByteArray> text = HostText(name))
+            largest.emplace_back(text->size(), number);
+    }
+    std::sort(largest.begin(), largest.end(), std::greater<>());
+    struct Case {
+        const char* what;
+        bool fullDisk;  // else the file-size limit
+        QString why;
+    };
+    for (const Case& c : {Case{"the file-size limit", false, QStringLiteral("File too large")},
+                          Case{"a disk with too little room", true, QStringLiteral("No space left on device")}}) {
+        SCOPED_TRACE(c.what);
+        if (c.fullDisk && !disk.Mounted()) {
+            std::cout << "[  SKIPPED ] " << c.what << ": " << disk.Why().toStdString() << std::endl;
+            continue;
+        }
+        ASSERT_FALSE(largest.empty()) << "no report left";
+        const auto [size, number] = largest.front();
+        largest.erase(largest.begin());
+        used_ << number;
+        const qint64 cut = qMin<qint64>(size / 2, 256 * 1024);
+        ASSERT_GT(cut, 2 * 4096) << number.toStdString() << " is too small to be cut short";
+        // A diagnostic log that cannot be written is an error of its own: it stays below the limit.
+        qint64 logSize = 0;
+        for (QDirIterator it(rt::DataFolder(), {QStringLiteral("*_") + util::Util().strLogStamp + QStringLiteral(".log")},
+                             QDir::Files, QDirIterator::Subdirectories);
+             it.hasNext();)
+            logSize = qMax(logSize, QFileInfo(it.next()).size());
+        if (!c.fullDisk) {
+            ASSERT_GT(cut, logSize + 64 * 1024) << "the diagnostic log would meet the limit first";
+        }
+        const QString folder = c.fullDisk ? disk.Path() + QStringLiteral("/") : ownFolder;
+        hostlink::HostLink().gPrintFileFolder = folder;
+        // A copy from before, which stays as it was.
+        {
+            QFile kept(folder + QStringLiteral("P0999999.txt"));
+            ASSERT_TRUE(kept.open(QIODevice::WriteOnly));
+            kept.write(util::StringEncryptORDecrypt("KEPT\r\n", util::eEncrypt));
+        }
+        if (c.fullDisk)
+            disk.Fill(cut);
+        testsupport::AfterDrill after = BeginDrill(folder);
+        const auto saidSo = [&] { return told_.filter(QStringLiteral("could not be saved on this computer")); };
+        {
+            std::optional<testsupport::FileSizeLimit> limit;
+            if (!c.fullDisk) {
+                limit.emplace(rlim_t(cut));
+                ASSERT_TRUE(limit->Set());
+            }
+            int row = 1;
+            while (row < grid->RowTotal() && grid->CellValue(row, browser::kColFileNum).trimmed() != number)
+                ++row;
+            ASSERT_LT(row, grid->RowTotal());
+            grid->SetCurrentCell(row, 1);
+            Trigger(frm, "mnuOptions(2)");
+            EXPECT_TRUE(PumpUntil([&] { return EndsOfRun() > 0 || (!saidSo().isEmpty() && Idle()); }, kChainMs));
+        }
+        after.told = Told();
+        after.mustTell = true;
+        after.closeDowns = EndsOfRun();
+        testsupport::ExpectNothingLost(after, QLatin1String(c.what));
+        ASSERT_EQ(saidSo().size(), 1) << told_.join(" | ").toStdString();
+        EXPECT_TRUE(saidSo()[0].endsWith(QStringLiteral(": ") + c.why + QLatin1Char('.'))) << saidSo()[0].toStdString();
+        UnloadOutputWindows();
+    }
+    hostlink::HostLink().gPrintFileFolder = ownFolder;
+    EXPECT_EQ(EndsOfRun(), 0);
 }
 
 // A printer that fails in the middle of a job: the user is told, and the report is neither

@@ -1,6 +1,6 @@
 #pragma once
 // A 1 MiB file system of its own, mounted for a test in a temporary folder and unmounted
-// after it; Fill() leaves no byte free. Not mounted where this machine refuses the mount (not
+// after it; Fill() leaves no byte free, or as many as asked. Not mounted where this machine refuses the mount (not
 // root, no tmpfs): Why() says so, and the test skips what needs it.
 
 #include <QByteArray>
@@ -27,14 +27,18 @@ public:
         }
         mounted_ = true;
     }
-    // Writes until the disk is full.
-    void Fill()
+    // Writes until the disk is full, then gives back `room` bytes (whole pages), so that a
+    // larger write begins and is cut short part way.
+    void Fill(qint64 room = 0)
     {
         QDir(dir_.path()).mkdir(QStringLiteral("fill"));
         QFile fill(dir_.path() + QStringLiteral("/fill/fill"));
-        if (fill.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        if (fill.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
             while (fill.write(QByteArray(4096, 'x')) == 4096) {
             }
+            if (room > 0)
+                fill.resize(qMax<qint64>(0, fill.size() - room));
+        }
     }
     ~SmallDisk()
     {

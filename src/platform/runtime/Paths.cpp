@@ -8,6 +8,7 @@
 #include <QSaveFile>
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -101,7 +102,51 @@ AtomicWriteFailure& WriteFailure()
     static AtomicWriteFailure failure;
     return failure;
 }
+
+void IgnoreSignal(int) {}
+
+// What failed, for a write's errno. The toolkit's words for a failed open ("Permission
+// denied") are English whatever the locale; so are these.
+QString WriteErrorText(int error)
+{
+    switch (error) {
+    case ENOSPC: return QStringLiteral("No space left on device");
+    case EFBIG: return QStringLiteral("File too large");
+    case EDQUOT: return QStringLiteral("Disk quota exceeded");
+    default: return QString::fromLocal8Bit(std::strerror(error));
+    }
+}
+
+// Writes the whole of `content` on the descriptor, going on after a short write. 0, or the
+// errno of the write that failed: the toolkit answers a write cut short by a full disk or
+// a file-size limit with a short count and "Unknown error", the reason lost.
+int WriteAll(int fd, const QByteArray& content)
+{
+    qint64 done = 0;
+    while (done < content.size()) {
+        const ssize_t n = ::write(fd, content.constData() + done, static_cast<size_t>(content.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return errno;
+        if (n == 0)
+            return EIO;
+        done += n;
+    }
+    return 0;
+}
 }  // namespace
+
+void MakeOversizeWritesFail()
+{
+    // A handler rather than SIG_IGN: an ignored signal stays ignored in the programs this one
+    // starts, a handled one is reset to its default there.
+    struct sigaction action {};
+    action.sa_handler = &IgnoreSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGXFSZ, &action, nullptr);
+}
 
 void SetAtomicWriteFailureForTesting(AtomicWriteFailure failure) { WriteFailure() = std::move(failure); }
 
@@ -146,10 +191,12 @@ bool AtomicWriteFile(const QString& path, const QByteArray& content, QString* er
             *error = file.errorString();
         return false;
     }
-    if (file.write(content) != content.size()) {
+    // Written on the temporary file's own descriptor, so that a failure keeps its reason.
+    if (const int failed = WriteAll(file.handle(), content); failed != 0) {
         if (error)
-            *error = file.errorString();
+            *error = WriteErrorText(failed);
         file.cancelWriting();
+        file.commit();  // cancelled: removes the temporary file, replaces nothing
         return false;
     }
     if (WriteFailure()) {
@@ -190,10 +237,14 @@ bool AppendToFile(const QString& path, const QByteArray& content, QString* error
     }
     QFile file(NativePath(path));
     // One unbuffered write on an append-only file, so lines of writers close together do not mix.
-    if (!file.open(QIODevice::Append | QIODevice::Unbuffered, QFileDevice::ReadOwner | QFileDevice::WriteOwner)
-        || file.write(content) != content.size()) {
+    if (!file.open(QIODevice::Append | QIODevice::Unbuffered, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
         if (error)
             *error = file.errorString();
+        return false;
+    }
+    if (const int failed = WriteAll(file.handle(), content); failed != 0) {
+        if (error)
+            *error = WriteErrorText(failed);
         return false;
     }
     return true;

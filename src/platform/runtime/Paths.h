@@ -22,6 +22,10 @@ QString DataFolder();
 // the process obeys, the toolkit's and the programs it starts included.
 void MakeNewFilesPrivate();
 
+// From now on a write past the file-size limit (RLIMIT_FSIZE) fails, as a full disk does,
+// and is told like one, instead of ending the process with SIGXFSZ.
+void MakeOversizeWritesFail();
+
 // Creates the folder (and missing parents) and makes it private to the user (0700).
 // False when it cannot be created.
 bool EnsurePrivateFolder(const QString& path);

@@ -1,3 +1,5 @@
+#include "FileSizeLimit.h"
+#include "SmallDisk.h"
 #include "TestSupport.h"
 
 #include "platform/runtime/Paths.h"
@@ -6,6 +8,8 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <csignal>
+#include <iostream>
 #include <optional>
 #include <sys/stat.h>
 
@@ -104,6 +108,74 @@ TEST(Paths, AtomicRewriteReplacesWholeAndKeepsOldOnFailure)
     QString error;
     EXPECT_FALSE(rt::AtomicWriteFile(tmp.path() + QStringLiteral("/missing/dir/x"), "x", &error));
     EXPECT_FALSE(error.isEmpty());
+}
+
+// A rewrite or an append cut short part way by a full disk or by the user's file-size limit:
+// the error says which, the old file stays whole and no temporary file is left. Past the
+// limit the process goes on (its signal no longer ends it).
+TEST(Paths, AWriteCutShortByTheDiskOrTheSizeLimitSaysWhich)
+{
+    rt::MakeOversizeWritesFail();
+    struct sigaction now {};
+    ASSERT_EQ(::sigaction(SIGXFSZ, nullptr, &now), 0);
+    ASSERT_NE(now.sa_handler, SIG_DFL) << "a write past the limit would end this process";
+    constexpr qint64 kRoom = 16 * 1024;
+    testsupport::SmallDisk disk;
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    const QByteArray old(1000, 'o');
+    const QByteArray content(4 * kRoom, 'n');
+    struct Case {
+        const char* what;
+        bool fullDisk;  // else the file-size limit
+        bool append;    // else an atomic rewrite
+        QString why;
+    };
+    const Case cases[] = {
+        {"a rewrite on a full disk", true, false, QStringLiteral("No space left on device")},
+        {"an append on a full disk", true, true, QStringLiteral("No space left on device")},
+        {"a rewrite past the size limit", false, false, QStringLiteral("File too large")},
+        {"an append past the size limit", false, true, QStringLiteral("File too large")},
+    };
+    if (disk.Mounted()) {
+        for (const Case& c : cases) {
+            if (c.fullDisk) {
+                ASSERT_TRUE(rt::AtomicWriteFile(disk.Path() + QStringLiteral("/") + QLatin1String(c.what), old));
+            }
+        }
+        disk.Fill(kRoom);
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.fullDisk && !disk.Mounted()) {
+            std::cout << "[  SKIPPED ] " << c.what << ": " << disk.Why().toStdString() << std::endl;
+            continue;
+        }
+        const QString folder = c.fullDisk ? disk.Path() : tmp.path();
+        const QString path = folder + QStringLiteral("/") + QLatin1String(c.what);
+        if (!c.fullDisk) {
+            ASSERT_TRUE(rt::AtomicWriteFile(path, old));
+        }
+        const QStringList before = QDir(folder).entryList(QDir::Files);
+        QString error;
+        bool written = true;
+        {
+            std::optional<testsupport::FileSizeLimit> limit;
+            if (!c.fullDisk) {
+                limit.emplace(kRoom);
+                ASSERT_TRUE(limit->Set());
+            }
+            written = c.append ? rt::AppendToFile(path, content, &error) : rt::AtomicWriteFile(path, content, &error);
+        }
+        EXPECT_FALSE(written);
+        EXPECT_EQ(error, c.why);
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files), before) << "a temporary file left";
+        if (!c.append) {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            EXPECT_EQ(file.readAll(), old);
+        }
+    }
 }
 
 // What a write cut short between its temporary name and the rename leaves: the file's name,
