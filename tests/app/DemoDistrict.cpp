@@ -16,8 +16,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcessEnvironment>
+#include <QStandardPaths>
 #include <QThread>
 #include <csignal>
+#include <algorithm>
 #include <functional>
 
 namespace apptest {
@@ -166,6 +168,27 @@ bool DemoDistrict::WaitForLinkClosed(int ms) const
         ms);
 }
 
+bool DemoDistrict::WaitForLinksEnded(int ms)
+{
+    QDeadlineTimer deadline(ms);
+    const bool hostDone = host_->WaitForLog(
+        [](const std::vector<QJsonObject>& log) {
+            int open = 0;
+            for (const QJsonObject& line : log) {
+                const QString type = line.value("type").toString();
+                open += type == QLatin1String("connect") ? 1 : type == QLatin1String("closed") ? -1 : 0;
+            }
+            return open == 0;
+        },
+        ms);
+    return hostDone && PumpUntil(
+                           [&] {
+                               const auto answer = suited_->Admin({{"cmd", "list"}});
+                               return answer && answer->value("links").toArray().isEmpty();
+                           },
+                           int(std::max<qint64>(deadline.remainingTime(), 0)));
+}
+
 bool DemoDistrict::Push(const QByteArray& command)
 {
     const auto answer = suited_->Admin({{"cmd", "push"},
@@ -289,6 +312,27 @@ bool SkarnelProcess::WaitForExit(int ms)
     output_ += process_.readAll();
     testsupport::ExpectNoSanitizerFinding(output_, "skarnel");
     return ended && process_.exitStatus() == QProcess::NormalExit;
+}
+
+QString SkarnelProcess::Whereabouts()
+{
+    QString text = QStringLiteral("milestones: ") + Marks().join(QLatin1Char(' ')) + QStringLiteral("\nboxes: ") +
+                   Boxes().join(QStringLiteral(" / ")) + QStringLiteral("\nerror windows: ") +
+                   Errors().join(QStringLiteral(" / ")) + QLatin1Char('\n');
+    if (process_.state() == QProcess::NotRunning)
+        return text + QStringLiteral("(the process has ended)\n");
+    const QString gdb = QStandardPaths::findExecutable(QStringLiteral("gdb"));
+    if (gdb.isEmpty())
+        return text + QStringLiteral("(no gdb to show its stacks)\n");
+    QProcess stacks;
+    stacks.setProcessChannelMode(QProcess::MergedChannels);
+    stacks.start(gdb, {QStringLiteral("-batch"), QStringLiteral("-nx"), QStringLiteral("-p"), QString::number(Pid()),
+                       QStringLiteral("-ex"), QStringLiteral("thread apply all bt 40")});
+    if (!stacks.waitForFinished(60000)) {
+        stacks.kill();
+        stacks.waitForFinished(5000);
+    }
+    return text + QString::fromLocal8Bit(stacks.readAll());
 }
 
 QByteArray SkarnelProcess::Output()

@@ -69,6 +69,10 @@ public:
     int ShutdownRequests() const;
     // True once the host has logged the end of a link.
     bool WaitForLinkClosed(int ms) const;
+    // True once the host and the settings server have seen the end of every link a program
+    // opened to them: what an ended program sent has then all been read and counted (a fault
+    // set for "the next request" would otherwise meet the last request of the one before).
+    bool WaitForLinksEnded(int ms);
     // Pushes a command to the session's links.
     bool Push(const QByteArray& command);
 
@@ -109,6 +113,9 @@ public:
     bool WaitForExit(int ms);
     int ExitCode() const { return process_.exitCode(); }
     QByteArray Output();
+    // Where a program that does not end stands: the milestones it reached and, where gdb is
+    // installed, the stack of each of its threads (the process goes on afterwards).
+    QString Whereabouts();
     // What AddressSanitizer and LeakSanitizer reported of this process (its reports land in
     // a folder of its own); empty for a clean run or a build without them.
     QString SanitizerReports() const;

@@ -321,6 +321,8 @@ TEST_F(SkarnelProcessDrills, AStartClosedByEveryRoadAtAnyMomentEndsCleanly)
                                            ? "step " + std::to_string(step)
                                            : std::to_string(moment) + " ms");
             SCOPED_TRACE(drill);
+            // The faults below count requests from now on: the last start's must all be in.
+            ASSERT_TRUE(district.WaitForLinksEnded(kExitMs)) << "a link of the last start still open";
             if (r.road == Road::HostCut) {
                 ASSERT_TRUE(district.Host().SetFaults(QByteArray(R"([{"act": "close", "occurrence": )") +
                                                       QByteArray::number(step) + "}]"));
@@ -345,7 +347,7 @@ TEST_F(SkarnelProcessDrills, AStartClosedByEveryRoadAtAnyMomentEndsCleanly)
                     kStartMs);
             }
             const bool ended = program->WaitForExit(kExitMs);
-            EXPECT_TRUE(ended) << program->Output().toStdString();
+            EXPECT_TRUE(ended) << program->Output().toStdString() << program->Whereabouts().toStdString();
             if (ended) {
                 // A host link cut after the main window has been shown, or a garbage answer
                 // that comes only once the start is over, still ends the run by that road.

@@ -5,6 +5,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <sys/stat.h>
+
 namespace hostd {
 
 namespace {
@@ -25,12 +27,22 @@ bool CodeMatches(const QByteArray& want, const QByteArray& have) {
 void Faults::Reload() {
     if (path_.isEmpty())
         return;
+    // A file written anew starts its rules anew, counts included, even with the same bytes:
+    // a test that sets the same rule twice, with nothing asked in between, means it twice.
+    // A rewrite by rename is a new file; one in place changes the modification time.
+    struct stat st {};
+    const bool exists = ::stat(QFile::encodeName(path_).constData(), &st) == 0;
+    const std::array<qint64, 5> stamp = exists ? std::array<qint64, 5>{qint64(st.st_dev), qint64(st.st_ino),
+                                                                       qint64(st.st_size), qint64(st.st_mtim.tv_sec),
+                                                                       qint64(st.st_mtim.tv_nsec)}
+                                               : std::array<qint64, 5>{};
     QFile f(path_);
     const QByteArray bytes = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    if (loaded_ && bytes == bytes_)
+    if (loaded_ && bytes == bytes_ && stamp == stamp_)
         return;
     loaded_ = true;
     bytes_ = bytes;
+    stamp_ = stamp;
     rules_.clear();
     error_.clear();
     if (bytes.trimmed().isEmpty())

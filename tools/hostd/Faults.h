@@ -1,6 +1,7 @@
 #pragma once
 // Faults the daemon puts on purpose into its replies, read from a JSON file that is read
-// again whenever its bytes change. The file is an array of rules:
+// again, its rules' counts starting anew, whenever it is written again. The file is an
+// array of rules:
 //   [{"cmd": "05", "option": "01", "status": "01", "text": "P0004711", "occurrence": 2,
 //     "act": "status", "value": "04"}]
 // A rule matches a request when each given code equals the request's (read as numbers,
@@ -36,6 +37,8 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+
+#include <array>
 
 namespace hostd {
 
@@ -74,6 +77,7 @@ private:
     void Reload();
     QString path_;
     QByteArray bytes_;
+    std::array<qint64, 5> stamp_{};  // device, inode, size, modification time
     bool loaded_ = false;
     QList<FaultRule> rules_;
     QString error_;

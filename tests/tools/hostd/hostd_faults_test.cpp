@@ -84,6 +84,25 @@ TEST_F(HostdFaults, OccurrenceAndTextPickTheRequest) {
     EXPECT_EQ(c.Until({"10/01/03", "10/01/04"}).back().Code(), "10/01/03");
 }
 
+// The same rules written again count again, although nothing was asked while they were
+// cleared: a drill that sets "the next request" twice means the next one each time.
+TEST_F(HostdFaults, RulesWrittenAgainCountAnew) {
+    const QByteArray rule = R"([{"cmd":"07","occurrence":1,"act":"status"}])";
+    Client c;
+    Open(c);
+    QList<QByteArray> got;
+    for (int i = 0; i < 2; ++i) {
+        hostd_.SetFaults(rule);
+        c.Send(Fields("07", "01", "01"), "X");
+        got.append(c.Next()->Code());
+        hostd_.SetFaults({});
+        hostd_.SetFaults(rule);
+        c.Send(Fields("07", "01", "01"), "X");
+        got.append(c.Next()->Code());
+    }
+    EXPECT_EQ(got, (QList<QByteArray>{"07/01/04", "07/01/04", "07/01/04", "07/01/04"}));
+}
+
 TEST_F(HostdFaults, HandshakeFaults) {
     hostd_.SetFaults(R"([{"cmd":"hello","act":"version","value":"0099"}])");
     {
