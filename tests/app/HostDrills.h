@@ -45,6 +45,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QJsonObject>
 #include <QString>
@@ -404,7 +405,16 @@ protected:
             const QString pdfTarget = pdfs.filePath(QStringLiteral("drill.pdf"));
             QFile::remove(pdfTarget);
             RunRoad(frm, d.road, pdfTarget);
-            const bool settled = PumpUntil([&] { return EndsOfRun() > 0 || (Idle() && !output::RunActive()); }, kChainMs);
+            // The road has ended once the program is idle again and what the drill checks has
+            // come: the text-to-PDF window of a run that must open it, the telling of a failure
+            // (which may follow the reply that ended the run).
+            const bool wantsConverter = d.road == Road::PdfRun && !d.ends && !d.fails;
+            const bool settled = PumpUntil(
+                [&] {
+                    return EndsOfRun() > 0 || (Idle() && !output::RunActive() && (!wantsConverter || converterShown_) &&
+                                               (!d.fails || !Told().isEmpty()));
+                },
+                kChainMs);
             stall.stop();
             EXPECT_TRUE(settled) << "the road did not end";
             district_->Host().SetFaults({});
@@ -427,7 +437,8 @@ protected:
             }
             // The converter opens on whole files only.
             if (d.road == Road::PdfRun && !d.ends) {
-                EXPECT_EQ(converterShown_, !d.fails) << "the text-to-PDF window";
+                EXPECT_EQ(converterShown_, !d.fails) << "the text-to-PDF window; the history:\n"
+                                                     << HistoryHead(frm, 40).toStdString();
             }
             UnloadOutputWindows();
             if (d.ends) {
@@ -435,6 +446,13 @@ protected:
                 frm = nullptr;
             }
         }
+    }
+
+    // The newest lines of the main window's history, for a failure's message.
+    static QString HistoryHead(app::frmMain* frm, int lines)
+    {
+        const auto* history = testsupport::FindControl<QPlainTextEdit>(frm, QStringLiteral("txtHistory"));
+        return history ? history->toPlainText().section(QLatin1Char('\n'), 0, lines - 1) : QString();
     }
 
     // Closes the viewers a road left open.

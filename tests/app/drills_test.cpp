@@ -124,7 +124,10 @@ TEST_F(HostFaultDrills, AFullDiskLosesNothing)
         testsupport::AfterDrill after = BeginDrill(folder);
         const QString pdfTarget = disk.Path() + QStringLiteral("/drill.pdf");
         RunRoad(frm, c.road, pdfTarget);
-        EXPECT_TRUE(PumpUntil([&] { return EndsOfRun() > 0 || (Idle() && !output::RunActive()); }, kChainMs));
+        // The failure is told once the reply has been handled, which may be after the link
+        // is idle again: the drill waits for the telling it checks.
+        EXPECT_TRUE(PumpUntil([&] { return EndsOfRun() > 0 || (Idle() && !output::RunActive() && !Told().isEmpty()); },
+                              kChainMs));
         rt::SetAtomicWriteFailureForTesting({});
         after.told = Told();
         after.mustTell = true;
