@@ -145,7 +145,6 @@ frmChangeUser::frmChangeUser(QWidget* parent)
     // A fixed dialog without minimise and maximise buttons and without a taskbar entry.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     SetCaption(QStringLiteral("Select User"));
-    setFixedSize(TwipsToPixels(12810), TwipsToPixels(8325));
 
     menuBar_ = new QMenuBar(this);
     QMenu* mnuFile = menuBar_->addMenu(QStringLiteral("&File"));
@@ -179,6 +178,8 @@ frmChangeUser::frmChangeUser(QWidget* parent)
         connect(action, &QAction::triggered, this, [this, run] { (this->*run)(); });
     }
     const int menuHeight = menuBar_->sizeHint().height();
+    // The designed height is the room below the menu bar, where everything else sits.
+    setFixedSize(TwipsToPixels(12810), TwipsToPixels(8325) + menuHeight);
     menuBar_->setGeometry(0, 0, width(), menuHeight);
 
     tbrUser_ = new controls::ToolBar(this);
