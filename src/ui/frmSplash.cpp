@@ -78,7 +78,9 @@ frmSplash::frmSplash() : controls::Form(QStringLiteral("frmSplash"))
     QFont font(QStringLiteral("MS Sans Serif"));
     font.setPointSizeF(9.75);
     setFont(font);
-    setFixedSize(controls::TwipsToPixels(9210), controls::TwipsToPixels(765));
+    // As wide as the caption line, 15 twips wider than the bar was drawn: the line's right
+    // border shows.
+    setFixedSize(controls::TwipsToPixels(9225), controls::TwipsToPixels(765));
 
     auto* caption = new CaptionLabel(this);
     caption->setObjectName(QStringLiteral("lblCaption"));

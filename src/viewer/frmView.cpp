@@ -593,10 +593,14 @@ void frmView::LayoutControls()
     top += toolbarHeight;
     controls::StatusBar* message = sbrView(0);
     controls::StatusBar* info = sbrView(1);
-    const int messageHeight = TwipsToPixels(285);
-    message->setGeometry(0, top, w, messageHeight);
-    const int infoHeight = TwipsToPixels(285);
-    info->setGeometry(0, height() - infoHeight, w, infoHeight);
+    // A bar keeps the height it was set up with (or that its font needs) where that differs
+    // from the drawn one: the information bar stands on the window's foot and the text box
+    // starts below the message bar at the heights they take.
+    message->setGeometry(0, top, w, TwipsToPixels(285));
+    const int messageHeight = message->height();
+    info->resize(w, TwipsToPixels(285));
+    const int infoHeight = info->height();
+    info->move(0, height() - infoHeight);
     const int rtbTop = top + messageHeight + TwipsToPixels(60);
     const int rtbWidth = std::max(1, w - TwipsToPixels(300));
     // The box keeps its height in a low window; below the information bar otherwise.
