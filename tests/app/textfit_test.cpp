@@ -1,8 +1,9 @@
-// Every window of the program on the demo road, loaded with what it shows there (the designer
+// Every window of the program, loaded with what it shows on the demo road (the designer
 // with a stored recipe): no caption (label, button, check box, option, frame caption, tab,
 // column header, drop list item) needs more room than its box gives it at the program's fonts,
-// no control sits on its frame's caption or top line, a report's first line shows whole, and
-// each window fits the screen.
+// no control sits on its frame's caption or top line, no shown control runs past its window's
+// inside or under its menu bar, a report's first line shows whole, and each window fits the
+// screen.
 
 #include "AppTestSupport.h"
 #include "DemoRun.h"
@@ -20,6 +21,8 @@
 #include "designer/frmAskGroupAndLine.h"
 #include "designer/frmMakeMask.h"
 #include "designer/frmReport.h"
+#include "errortrap/DavuZedi.h"
+#include "errortrap/frmDAVUZEDI.h"
 #include "output/frmOrder.h"
 #include "pdf/PdfWindows.h"
 #include "pdf/frmText2PDF.h"
@@ -39,10 +42,13 @@
 #include "viewer/rtbView.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QComboBox>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QPixmap>
 #include <QPointer>
+#include <QPushButton>
 #include <QScreen>
 #include <QTabWidget>
 #include <QTimer>
@@ -64,19 +70,22 @@ protected:
     app::frmMain* Start() { return StartDistrict(FewUsers()) ? StartProgram() : nullptr; }
 
     // Opens a window by `open` (which may run it modally), checks it once it shows and
-    // `ready` holds, with `prepare` run on it first, and hides it again. Waiting for `ready`
-    // happens on the watch's own ticks: a pump of ours inside the program's own event pump
-    // (a reply handler letting events run) would hold back the very replies it waits for.
+    // `ready` holds, with `prepare` run on it first, and hides it again (or `close`s it as
+    // its user would, where hiding alone leaves the program waiting). A window that is no
+    // Form (a dialog of the error trap or of the settings server) is found by its name among
+    // the shown windows. Waiting for `ready` happens on the watch's own ticks: a pump of ours
+    // inside the program's own event pump (a reply handler letting events run) would hold
+    // back the very replies it waits for.
     void Check(const QString& name, const std::function<void()>& open,
                const std::function<void(QWidget*)>& prepare = {},
-               const std::function<bool(QWidget*)>& ready = {})
+               const std::function<bool(QWidget*)>& ready = {}, const std::function<void(QWidget*)>& close = {})
     {
         SCOPED_TRACE(name.toStdString());
         bool checked = false;
         QTimer watch;
         watch.setInterval(50);
         QObject::connect(&watch, &QTimer::timeout, [&] {
-            controls::Form* form = controls::FindLoadedForm(name);
+            QWidget* form = FindWindow(name);
             if (checked || !form || !form->isVisible() || (ready && !ready(form)))
                 return;
             checked = true;
@@ -84,12 +93,25 @@ protected:
                 prepare(form);
             QCoreApplication::processEvents();
             Expect(name, form);
-            form->hide();
+            if (close)
+                close(form);
+            else
+                form->hide();
         });
         watch.start();
         open();
         EXPECT_TRUE(PumpUntil([&] { return checked; }, kTextFitWindowMs))
             << (ready ? "the window did not show or did not get ready" : "the window did not show");
+    }
+
+    static QWidget* FindWindow(const QString& name)
+    {
+        if (controls::Form* form = controls::FindLoadedForm(name))
+            return form;
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (window->objectName() == name && window->isVisible())
+                return window;
+        return nullptr;
     }
 
     static void Expect(const QString& name, QWidget* window)
@@ -100,6 +122,10 @@ protected:
         std::vector<testsupport::Overflow> overflows = testsupport::TextOverflows(window);
         std::erase_if(overflows, [&](const testsupport::Overflow& o) { return Unfittable(name, o); });
         EXPECT_TRUE(overflows.empty()) << testsupport::Describe(name, overflows).toStdString();
+        std::vector<testsupport::Cut> cuts = testsupport::ControlsOutsideWindow(window);
+        std::erase_if(cuts, [&](const testsupport::Cut& c) { return Scrolled(name, c); });
+        EXPECT_TRUE(cuts.empty())
+            << testsupport::Describe(name, testsupport::ControlArea(window), cuts).toStdString();
         // A report's text box shows whole whatever character stands on its first line: the
         // tallest of the code page (an accented capital) keeps its accent there.
         for (const viewer::rtbView* text : window->findChildren<viewer::rtbView*>()) {
@@ -128,6 +154,14 @@ protected:
                o.text == QLatin1String("Comma Delimited");
     }
 
+    // The mask editor's sliding frame is as wide as the longest mask and scrolls sideways
+    // behind its scroll bar: what its scroll area leaves out of view is out of view by design.
+    static bool Scrolled(const QString& window, const testsupport::Cut& c)
+    {
+        return window == QLatin1String("frmMakeMask") &&
+               c.control.startsWith(QLatin1String("scScroll/qt_scrollarea_viewport/"));
+    }
+
     // Every character a report's byte can stand for.
     static QString CodePage()
     {
@@ -152,7 +186,7 @@ protected:
     }
 };
 
-TEST_F(TextFit, EveryWindowKeepsItsCaptionsInsideTheirBoxes)
+TEST_F(TextFit, EveryWindowKeepsItsCaptionsAndControlsInView)
 {
     app::frmMain* main = Start();
     ASSERT_NE(main, nullptr) << (district_ ? district_->Codes().join(' ').toStdString() : std::string());
@@ -201,6 +235,41 @@ TEST_F(TextFit, EveryWindowKeepsItsCaptionsInsideTheirBoxes)
     Check(QStringLiteral("frmPrintOptions"), [&] { (new printing::frmPrintOptions())->Show(true); });
     Check(QStringLiteral("frmStatus"), [&] { Trigger(main, MainCommand::ShowStatus); });
     Check(QStringLiteral("frmSplash"), [&] { controls::FormInstance<ui::frmSplash>().Show(false); });
+
+    // The error trap's dialog on an error as the trap records one, each of its four panels;
+    // the trace waits while it shows, until Continue.
+    {
+        errortrap::State& trap = errortrap::DavuZedi();
+        const errortrap::ErrorInfoRow keptRow = trap.fsErrorInfo[0];
+        const int16_t keptRemote = trap.fsRemoteCount;
+        const bool keptForce = trap.fsForceSystemInfo;
+        const QString keptInfo = trap.fsSystemInfoText;
+        errortrap::ErrorInfoRow& row = trap.fsErrorInfo[0];
+        row.Number = 9;
+        row.Line = 120;
+        row.Module = QStringLiteral("modReports");
+        row.Procedure = QStringLiteral("Function LoadReport");
+        row.Source = QStringLiteral("Skarnel (local)");
+        row.Description = QStringLiteral("Subscript out of range");
+        row.Category = QStringLiteral("General run-time error");
+        trap.fsRemoteCount = 0;
+        trap.fsForceSystemInfo = true;
+        for (int panel = 0; panel < 4; ++panel)
+            Check(
+                QStringLiteral("frmDAVUZEDI"), [] { errortrap::ShowErrorDialogWindow(); },
+                [panel](QWidget* box) { box->findChild<QComboBox*>(QStringLiteral("Combo1"))->setCurrentIndex(panel); },
+                {}, [](QWidget* box) { box->findChild<QPushButton*>(QStringLiteral("nsCtrlContinue"))->click(); });
+        trap.fsErrorInfo[0] = keptRow;
+        trap.fsRemoteCount = keptRemote;
+        trap.fsForceSystemInfo = keptForce;
+        trap.fsSystemInfoText = keptInfo;
+    }
+    // The settings server's preset picker and name prompt.
+    const QList<rqm::ui::StoredPreset> presets = {
+        {QByteArray("PAYROLL NET PAY").leftJustified(16), QByteArray("Net pay by employee").leftJustified(30)},
+        {QByteArray("VENDOR CHECKS").leftJustified(16), QByteArray("Checks written this month").leftJustified(30)}};
+    Check(QStringLiteral("dlgPickPreset"), [&] { rqm::ui::PickPreset(presets); });
+    Check(QStringLiteral("dlgPresetName"), [&] { rqm::ui::AskPresetName(presets); });
 
     // The report designer on the payroll register with the district's recipe for it, on both
     // tabs, its quick report, and its two tool windows.

@@ -11,6 +11,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
@@ -337,6 +338,44 @@ std::vector<Overflow> TextOverflows(QWidget* window)
     return out;
 }
 
+QRect ControlArea(QWidget* window)
+{
+    QRect inside = window->rect();
+    for (const QMenuBar* bar : window->findChildren<QMenuBar*>(Qt::FindDirectChildrenOnly))
+        if (bar->isVisibleTo(window) && bar->y() <= inside.top())
+            inside.setTop(std::max(inside.top(), bar->geometry().bottom() + 1));
+    return inside;
+}
+
+namespace {
+
+// A bare panel draws nothing but its background: what the window cuts of it shows nothing,
+// and the controls it holds are measured each.
+bool BarePanel(const QWidget* w) { return w->metaObject() == &QWidget::staticMetaObject; }
+
+void CutsBelow(QWidget* parent, QWidget* window, const QRect& inside, std::vector<Cut>& out)
+{
+    for (QWidget* w : parent->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        // Hidden controls, the window's own windows and its menu bars take no place inside it.
+        if (!w->isVisibleTo(window) || w->isWindow() || qobject_cast<QMenuBar*>(w))
+            continue;
+        const QRect place(w->mapTo(window, QPoint(0, 0)), w->size());
+        if (!inside.contains(place) && !BarePanel(w))
+            out.push_back({PathOf(w, window), place, place & inside});  // what it holds is cut with it
+        else
+            CutsBelow(w, window, inside, out);
+    }
+}
+
+}  // namespace
+
+std::vector<Cut> ControlsOutsideWindow(QWidget* window)
+{
+    std::vector<Cut> out;
+    CutsBelow(window, window, ControlArea(window), out);
+    return out;
+}
+
 QString Describe(const QString& window, const std::vector<Overflow>& overflows)
 {
     QStringList lines;
@@ -349,6 +388,26 @@ QString Describe(const QString& window, const std::vector<Overflow>& overflows)
                      .arg(o.need.height())
                      .arg(o.room.width())
                      .arg(o.room.height());
+    return lines.join(QLatin1Char('\n'));
+}
+
+QString Describe(const QString& window, const QRect& inside, const std::vector<Cut>& cuts)
+{
+    QStringList lines;
+    for (const Cut& c : cuts)
+        lines << QStringLiteral("%1 (inside %2x%3 from %4,%5): %6 at %7,%8 %9x%10 shows %11x%12")
+                     .arg(window)
+                     .arg(inside.width())
+                     .arg(inside.height())
+                     .arg(inside.left())
+                     .arg(inside.top())
+                     .arg(c.control)
+                     .arg(c.place.left())
+                     .arg(c.place.top())
+                     .arg(c.place.width())
+                     .arg(c.place.height())
+                     .arg(c.inView.width())
+                     .arg(c.inView.height());
     return lines.join(QLatin1Char('\n'));
 }
 
