@@ -184,19 +184,28 @@ protected:
         if (QStandardPaths::findExecutable(QStringLiteral("xvfb-run")).isEmpty())
             GTEST_SKIP() << "xvfb-run is not installed";
     }
+
+    // The demo of a new account (a home of its own) with the programs of `programs`, up to
+    // its shown main window.
+    void StartShown(std::unique_ptr<DemoRun>& run, const QString& programs = rt::App().Path)
+    {
+        ASSERT_TRUE(account_.isValid());
+        ASSERT_TRUE(QDir().mkpath(Home()));
+        run = std::make_unique<DemoRun>(Home(), programs);
+        ASSERT_TRUE(run->Started());
+        run->WaitForShown(kShownMs);
+        ASSERT_TRUE(run->Marks().contains(QStringLiteral("shown"))) << run->Output().toStdString();
+    }
+
+    QString Home() const { return account_.filePath(QStringLiteral("home")); }
+
+    QTemporaryDir account_;
 };
 
 TEST_F(SkarnelProcessDemoScript, ANewAccountGetsTheMainWindowAndTerminateLeavesNothingBehind)
 {
-    QTemporaryDir account;
-    ASSERT_TRUE(account.isValid());
-    const QString home = account.filePath(QStringLiteral("home"));
-    ASSERT_TRUE(QDir().mkpath(home));
-
-    auto run = std::make_unique<DemoRun>(home);
-    ASSERT_TRUE(run->Started());
-    run->WaitForShown(kShownMs);
-    ASSERT_TRUE(run->Marks().contains(QStringLiteral("shown"))) << run->Output().toStdString();
+    std::unique_ptr<DemoRun> run;
+    ASSERT_NO_FATAL_FAILURE(StartShown(run));
     EXPECT_TRUE(run->Boxes().isEmpty()) << run->Boxes().join('\n').toStdString();
     const QString work = run->Work();
     ASSERT_FALSE(work.isEmpty()) << run->Output().toStdString();
@@ -225,7 +234,7 @@ TEST_F(SkarnelProcessDemoScript, ANewAccountGetsTheMainWindowAndTerminateLeavesN
     }
 
     // The new account's data folder, private to the user, with the demo's package file.
-    const QString data = home + QStringLiteral("/.local/share/zrv");
+    const QString data = Home() + QStringLiteral("/.local/share/zrv");
     EXPECT_TRUE(QFileInfo::exists(data + QStringLiteral("/Updates/package.txt")));
     EXPECT_FALSE(QFileInfo(data).permissions().testAnyFlags(QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
                                                             QFile::ReadOther | QFile::WriteOther | QFile::ExeOther));
@@ -246,15 +255,8 @@ TEST_F(SkarnelProcessDemoScript, ANewAccountGetsTheMainWindowAndTerminateLeavesN
 // through the stopped settings server, which it waits for a whole connection wait time.
 TEST_F(SkarnelProcessDemoScript, StandInsStoppedWhenTheProgramEndsDoNotHoldTheScript)
 {
-    QTemporaryDir account;
-    ASSERT_TRUE(account.isValid());
-    const QString home = account.filePath(QStringLiteral("home"));
-    ASSERT_TRUE(QDir().mkpath(home));
-
-    auto run = std::make_unique<DemoRun>(home);
-    ASSERT_TRUE(run->Started());
-    run->WaitForShown(kShownMs);
-    ASSERT_TRUE(run->Marks().contains(QStringLiteral("shown"))) << run->Output().toStdString();
+    std::unique_ptr<DemoRun> run;
+    ASSERT_NO_FATAL_FAILURE(StartShown(run));
     const QString work = run->Work();
     ASSERT_FALSE(work.isEmpty()) << run->Output().toStdString();
     const std::vector<qint64> standIns = ProcessesNaming(work);
@@ -305,15 +307,8 @@ TEST_F(SkarnelProcessDemoScript, ABuildFolderNamedForTheProgramsIsTakenForItsBin
     const QFileInfo bin(rt::App().Path);
     if (bin.fileName() != QLatin1String("bin"))
         GTEST_SKIP() << "the programs are not in a build folder's bin/: " << bin.filePath().toStdString();
-    QTemporaryDir account;
-    ASSERT_TRUE(account.isValid());
-    const QString home = account.filePath(QStringLiteral("home"));
-    ASSERT_TRUE(QDir().mkpath(home));
-
-    auto run = std::make_unique<DemoRun>(home, bin.path());
-    ASSERT_TRUE(run->Started());
-    run->WaitForShown(kShownMs);
-    ASSERT_TRUE(run->Marks().contains(QStringLiteral("shown"))) << run->Output().toStdString();
+    std::unique_ptr<DemoRun> run;
+    ASSERT_NO_FATAL_FAILURE(StartShown(run, bin.path()));
     ASSERT_FALSE(run->Work().isEmpty()) << run->Output().toStdString();
     ASSERT_TRUE(run->Terminate());
     ASSERT_TRUE(run->WaitForExit(kExitMs)) << run->Output().toStdString();

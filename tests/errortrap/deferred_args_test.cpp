@@ -15,6 +15,18 @@ namespace {
 
 using DeferredArgs = ErrorTrapTest;
 
+// The trapping started with both log destinations on, arguments included, logging into `logs`.
+State& StartWithDestinations(const QTemporaryDir& logs)
+{
+    fsSTART();
+    State& s = DavuZedi();
+    s.fsCaptureToDisk = true;
+    s.fsWriteToDisk = true;
+    s.fsIncludeArguments = 1;
+    s.fsPlainLogFile = logs.path() + QStringLiteral("/plain.log");
+    return s;
+}
+
 // Nearly every call of the program runs in a frame with no destination on: its argument
 // text must not be made unless something reads it.
 TEST_F(DeferredArgs, TextIsMadeOnlyWhenRead)
@@ -43,12 +55,7 @@ TEST_F(DeferredArgs, TextIsMadeOnlyWhenRead)
 TEST_F(DeferredArgs, DestinationLinesShowTheArgumentsAtEntry)
 {
     QTemporaryDir logs;
-    fsSTART();
-    State& s = DavuZedi();
-    s.fsCaptureToDisk = true;
-    s.fsWriteToDisk = true;
-    s.fsIncludeArguments = 1;
-    s.fsPlainLogFile = logs.path() + QStringLiteral("/plain.log");
+    State& s = StartWithDestinations(logs);
     int made = 0;
     {
         int lngCount = 3;
@@ -121,12 +128,7 @@ TEST_F(DeferredArgs, AnEntryLeftOnTheStackOutlivesItsFrame)
 TEST_F(DeferredArgs, ArgumentsThatCannotBeMadeLeaveTheEntryWithoutThem)
 {
     QTemporaryDir logs;
-    fsSTART();
-    State& s = DavuZedi();
-    s.fsCaptureToDisk = true;
-    s.fsWriteToDisk = true;
-    s.fsIncludeArguments = 1;
-    s.fsPlainLogFile = logs.path() + QStringLiteral("/plain.log");
+    State& s = StartWithDestinations(logs);
     EXPECT_NO_THROW({
         TraceFrame frame("modA", "Sub Traced", []() -> QString { throw rt::RuntimeError(91); });
         EXPECT_EQ(s.fsCallStack[1].Text(), QStringLiteral(" 1 : modA : Sub Traced : "));
