@@ -69,8 +69,10 @@ public:
         xvfb_.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
                                              QStringLiteral("0"), QStringLiteral("1600x1000x24"),
                                              QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-        if (!xvfb_.waitForStarted(10000))
+        if (!xvfb_.waitForStarted(10000)) {
+            why_ = QStringLiteral("Xvfb did not start: ") + xvfb_.errorString();
             return;
+        }
         QByteArray number;
         apptest::PumpUntil(
             [&] {
@@ -78,14 +80,17 @@ public:
                 return number.contains('\n') || xvfb_.state() == QProcess::NotRunning;
             },
             kDesktopMs);
-        if (!number.contains('\n'))
+        if (!number.contains('\n')) {
+            why_ = QStringLiteral("Xvfb named no display (%1); it said: %2")
+                       .arg(xvfb_.state() == QProcess::NotRunning ? QStringLiteral("ended") : QStringLiteral("still running"),
+                            QString::fromLocal8Bit(xvfb_.readAllStandardError()));
             return;
+        }
         display_ = QLatin1Char(':') + QString::fromLatin1(number.trimmed());
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("DISPLAY"), display_);
         wm_.setProcessEnvironment(env);
-        wm_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        wm_.setStandardOutputFile(QProcess::nullDevice());
+        wm_.setProcessChannelMode(QProcess::MergedChannels);
         wm_.start(QStringLiteral("openbox"), {});
         // The manager announces itself on the root window once it has taken the screen.
         managed_ = wm_.waitForStarted(10000) &&
@@ -96,6 +101,12 @@ public:
                                       .contains("window id");
                        },
                        kDesktopMs);
+        if (!managed_)
+            why_ = QStringLiteral("openbox on %1 (%2) did not announce itself; it said: %3; the root window: %4")
+                       .arg(display_,
+                            wm_.state() == QProcess::NotRunning ? QStringLiteral("ended") : QStringLiteral("running"),
+                            QString::fromLocal8Bit(wm_.readAll()),
+                            QString::fromLocal8Bit(RunOn(display_, QStringLiteral("xprop"), {QStringLiteral("-root")}).left(2000)));
     }
     ~VirtualDesktop()
     {
@@ -110,6 +121,8 @@ public:
         }
     }
     bool Ready() const { return managed_; }
+    // Why the desktop is not ready.
+    const QString& Why() const { return why_; }
     const QString& Display() const { return display_; }
 
     // The id of the top-level window whose title holds every one of `parts`, if one is shown.
@@ -136,6 +149,7 @@ private:
     QProcess wm_;
     QString display_;
     bool managed_ = false;
+    QString why_;
 };
 
 // Sets an environment variable for what this process starts, and puts it back.
@@ -183,7 +197,7 @@ protected:
 TEST_F(DemoOfficeOnHost, AWordHandOffOpensAnOfficeWindowAndClosingItLeavesNothing)
 {
     VirtualDesktop desktop;
-    ASSERT_TRUE(desktop.Ready()) << "no virtual display with a window manager";
+    ASSERT_TRUE(desktop.Ready()) << "no virtual display with a window manager: " << desktop.Why().toStdString();
     // The program's children see the desktop and really open what they are handed; the
     // office keeps its profile in a folder of the test's.
     QTemporaryDir config;
