@@ -148,11 +148,9 @@ void fsSTART()
         }
     });
     IgnoringErrors([] { rt::DoEvents(); });
-    IgnoringErrors([&] {
-        s.fsProgramFolder = rt::App().Path.trimmed();
-        while (s.fsProgramFolder.size() > 1 && s.fsProgramFolder.endsWith(QLatin1Char('/')))
-            s.fsProgramFolder.chop(1);
-    });
+    s.fsProgramFolder = rt::App().Path.trimmed();
+    while (s.fsProgramFolder.size() > 1 && s.fsProgramFolder.endsWith(QLatin1Char('/')))
+        s.fsProgramFolder.chop(1);
     IgnoringErrors([&] { s.fsSettingsFile = rt::FindAnyCase(s.fsProgramFolder, pfIniFileName()); });
 
     const QString& ini = s.fsSettingsFile;
@@ -182,11 +180,9 @@ void fsSTART()
         IgnoringErrors([] { OpenCircularLog(); });
     }
 
-    IgnoringErrors([&] {
-        for (auto& entry : s.fsCallStack)
-            entry = StackEntry{};
-        s.fsStartTimes.fill(0);
-    });
+    for (auto& entry : s.fsCallStack)
+        entry = StackEntry{};
+    s.fsStartTimes.fill(0);
     s.fsIndentChar = QStringLiteral("\t");
     s.fsLineEnd = QStringLiteral("\r\n");
     s.fsStarted = true;
@@ -219,7 +215,7 @@ void fsSTART()
     }
 
     // The source name that errors raised inside this program carry.
-    IgnoringErrors([&] { s.fsOwnSource = rt::App().Title; });
+    s.fsOwnSource = rt::App().Title;
 }
 
 }  // namespace errortrap
