@@ -73,30 +73,37 @@ protected:
     // `ready` holds, with `prepare` run on it first, and hides it again (or `close`s it as
     // its user would, where hiding alone leaves the program waiting). A window that is no
     // Form (a dialog of the error trap or of the settings server) is found by its name among
-    // the shown windows. Waiting for `ready` happens on the watch's own ticks: a pump of ours
-    // inside the program's own event pump (a reply handler letting events run) would hold
-    // back the very replies it waits for.
+    // the shown windows. Waiting for `ready`, and for what `prepare` set off, happens on the
+    // watch's own ticks: a pump of ours inside the program's own event pump (a reply handler
+    // letting events run) would hold back the very replies it waits for, and one inside the
+    // error window would hold back the Continue that a trace waiting there needs.
     void Check(const QString& name, const std::function<void()>& open,
                const std::function<void(QWidget*)>& prepare = {},
                const std::function<bool(QWidget*)>& ready = {}, const std::function<void(QWidget*)>& close = {})
     {
         SCOPED_TRACE(name.toStdString());
         bool checked = false;
+        QPointer<QWidget> prepared;  // checked on the next tick
         QTimer watch;
         watch.setInterval(50);
         QObject::connect(&watch, &QTimer::timeout, [&] {
-            QWidget* form = FindWindow(name);
-            if (checked || !form || !form->isVisible() || (ready && !ready(form)))
+            if (checked)
                 return;
-            checked = true;
+            if (prepared && prepared->isVisible()) {
+                checked = true;
+                Expect(name, prepared);
+                if (close)
+                    close(prepared);
+                else
+                    prepared->hide();
+                return;
+            }
+            QWidget* form = FindWindow(name);
+            if (!form || !form->isVisible() || (ready && !ready(form)))
+                return;
             if (prepare)
                 prepare(form);
-            QCoreApplication::processEvents();
-            Expect(name, form);
-            if (close)
-                close(form);
-            else
-                form->hide();
+            prepared = form;
         });
         watch.start();
         open();
