@@ -6,6 +6,7 @@
 #include "extract/WriterSupport.h"
 #include "platform/runtime/Events.h"
 #include "platform/runtime/Numbers.h"
+#include "platform/runtime/Paths.h"
 #include "platform/runtime/RuntimeError.h"
 #include "platform/runtime/Strings.h"
 #include "platform/shell/MsgBox.h"
@@ -114,7 +115,7 @@ void DownloadFileWriter::FlushOutput()
     }
     const qint64 size = qint64(outputBuffer_.size());
     if (output_->write(outputBuffer_.data(), size) != size)
-        throw PassFailure{mstrTempFile, output_->errorString()};
+        throw PassFailure{mstrTempFile, rt::WriteFailureText(*output_)};
     outputWritten_ += size;
     outputBuffer_.clear();
 }
@@ -252,7 +253,8 @@ bool DownloadFileWriter::RunPass(ExtractionHost& host, bool show)
     outputBuffer_.reserve(kOutputPiece + 4096);
     outputWritten_ = 0;
     output_ = std::make_unique<QSaveFile>(mstrTempFile);
-    if (!output_->open(QIODevice::WriteOnly)) {
+    // Unbuffered: the pass gathers its own pieces, and a failed write keeps its reason.
+    if (!output_->open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         FailPass(host, mstrTempFile, output_->errorString());
         return false;
     }

@@ -8,6 +8,7 @@
 
 #include "platform/runtime/Cp1252.h"
 #include "platform/runtime/Events.h"
+#include "platform/runtime/Paths.h"
 #include "platform/runtime/Strings.h"
 #include "util/Status.h"
 #include "util/UtilState.h"
@@ -162,7 +163,7 @@ void CSocketPVRT::Reply15(const sockets::udtMessageHeader& MH, const QByteArray&
         pdfBytes_ = 0;
         pdfBlocks_ = 0;
         pdfHead_.clear();
-        if (!pdfFile_->open(QIODevice::WriteOnly)) {
+        if (!pdfFile_->open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
             failed(PdfPort::DownloadFailure::FileNotWritten,
                    g.gstrPDFDownloadName.isEmpty() ? QStringLiteral("no file name was given") : pdfFile_->errorString());
             return;
@@ -194,9 +195,9 @@ void CSocketPVRT::Reply15(const sockets::udtMessageHeader& MH, const QByteArray&
             return;
         }
         const QByteArray block = strInfo.left(qMin<qint64>(width, strInfo.size()));
-        // Flushed block by block, so a full disk shows at the block that met it.
-        if (pdfFile_->write(block) != block.size() || !pdfFile_->flush()) {
-            failed(PdfPort::DownloadFailure::FileNotWritten, pdfFile_->errorString());
+        // Unbuffered, so a full disk shows at the block that met it, with its reason.
+        if (pdfFile_->write(block) != block.size()) {
+            failed(PdfPort::DownloadFailure::FileNotWritten, rt::WriteFailureText(*pdfFile_));
             return;
         }
         pdfBytes_ += block.size();

@@ -327,15 +327,21 @@ bool WriteCombinedFile(const QStringList& copies, const QString& name, const Com
 {
     // A temporary file beside the target, renamed over it at the end, as AtomicWriteFile does.
     QSaveFile out(rt::NativePath(name));
+    QString writeFailure;  // why a write came up short, taken when it did
     const auto failed = [&] {
         if (error)
-            *error = out.errorString();
+            *error = writeFailure.isEmpty() ? out.errorString() : writeFailure;
         out.cancelWriting();  // the temporary file goes with `out`
         return false;
     };
     if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return failed();
-    Joiner joiner([&out](const char* data, qsizetype size) { return out.write(data, size) == size; });
+    Joiner joiner([&out, &writeFailure](const char* data, qsizetype size) {
+        if (out.write(data, size) == size)
+            return true;
+        writeFailure = rt::WriteFailureText(out);
+        return false;
+    });
     const qsizetype pieceSize = std::max<qsizetype>(steps.pieceSize, 1);
     const std::unique_ptr<char[]> piece(new char[size_t(pieceSize)]);
     for (qsizetype n = 0; n < copies.size(); ++n) {

@@ -3,6 +3,7 @@
 #include "errortrap/TraceFrame.h"
 #include "platform/runtime/Clock.h"
 #include "platform/runtime/Numbers.h"
+#include "platform/runtime/Paths.h"
 #include "platform/runtime/RuntimeError.h"
 #include "platform/runtime/Strings.h"
 #include "platform/shell/MsgBox.h"
@@ -402,14 +403,15 @@ void Text2PdfRun::Flush()
 {
     if (!outFile_) {
         outFile_ = std::make_unique<QSaveFile>(strOutputFile);
-        if (strOutputFile.isEmpty() || !outFile_->open(QIODevice::WriteOnly)) {
+        // Unbuffered: the run gathers its own buffer, and a failed write keeps its reason.
+        if (strOutputFile.isEmpty() || !outFile_->open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
             const QString why = strOutputFile.isEmpty() ? QStringLiteral("no file name") : outFile_->errorString();
             outFile_.reset();
             RaiseWith(kPathFileAccess, why);
         }
     }
     if (outFile_->write(strOutBuffer) != strOutBuffer.size())
-        RaiseWith(kDeviceIO, outFile_->errorString());
+        RaiseWith(kDeviceIO, rt::WriteFailureText(*outFile_));
     lngBytesFlushed_ += strOutBuffer.size();
     strOutBuffer.truncate(0);
 }

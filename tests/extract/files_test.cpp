@@ -123,7 +123,7 @@ TEST_F(Files, AFullDiskIsToldAndLeavesTheEarlierFileAndNoPart)
         GTEST_SKIP() << "cannot mount a small file system here: " << disk.Why().toStdString();
     const QString mine = disk.Path() + QStringLiteral("/mine.txt");
     ASSERT_TRUE(WriteFile(mine, "OLD\r\n"));
-    disk.Fill();
+    disk.Fill(16 * 1024);  // a piece is cut short part way, not refused whole
     QByteArray big;
     for (int i = 0; i < 20000; ++i)
         big += "DETAIL LINE " + QByteArray::number(i) + " WITH SOME TEXT TO FILL IT OUT\n";
@@ -132,8 +132,8 @@ TEST_F(Files, AFullDiskIsToldAndLeavesTheEarlierFileAndNoPart)
     w->Let_TempFile(mine);
     EXPECT_FALSE(w->WriteDownloadFile(host, false));
     ASSERT_EQ(testsupport::MsgBoxes().Shown().size(), 1u);
-    EXPECT_TRUE(testsupport::MsgBoxes().Shown()[0].prompt.startsWith("Error Writing file:" + mine + "\r\nError:"))
-        << testsupport::MsgBoxes().Shown()[0].prompt.toStdString();
+    EXPECT_EQ(testsupport::MsgBoxes().Shown()[0].prompt,
+              "Error Writing file:" + mine + "\r\nError:No space left on device");
     EXPECT_EQ(ReadFile(mine), "OLD\r\n");
     EXPECT_EQ(QDir(disk.Path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("mine.txt")});
 }

@@ -409,6 +409,9 @@ TEST_F(CommandsTest, AFailedDownloadKeepsTheOldPdfReleasesTheWaitAndTellsTheWind
         if (c.fault == Fault::HostEnds) {
             EXPECT_TRUE(status_.back().contains("PDF not found.")) << status_.back().toStdString();
         }
+        if (c.fault == Fault::WriteFails) {
+            EXPECT_TRUE(status_.back().endsWith("File too large")) << status_.back().toStdString();
+        }
         for (const PdfWindow::Status& s : pdf_->statuses)
             EXPECT_FALSE(s.done) << "no completion shown";
         if (c.fault == Fault::CommitFails) {

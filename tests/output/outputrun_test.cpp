@@ -3,6 +3,7 @@
 // the hand-off copies, and the refusals.
 
 #include "BrowserTestSupport.h"
+#include "FileSizeLimit.h"
 #include "HostFilesTestSupport.h"
 #include "RecordingPorts.h"
 
@@ -15,6 +16,7 @@
 #include "output/OutputState.h"
 #include "platform/printing/Printer.h"
 #include "platform/runtime/App.h"
+#include "platform/runtime/Paths.h"
 #include "platform/shell/MsgBox.h"
 #include "printing/PrintState.h"
 #include "util/Cipher.h"
@@ -488,6 +490,16 @@ TEST(WriteCombinedFile, ACopyNotReadToItsEndIsLeftOutWholeAndAnUnwritableFileLea
     QString error;
     EXPECT_FALSE(output::WriteCombinedFile(copies, dir.path() + "/none/combined.txt", {}, &error));
     EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 4);
+
+    // A write cut short by the file-size limit: told why, not "Unknown error", and no file left.
+    rt::MakeOversizeWritesFail();
+    {
+        testsupport::FileSizeLimit limit(16);
+        ASSERT_TRUE(limit.Set());
+        EXPECT_FALSE(output::WriteCombinedFile(copies, dir.path() + "/big.txt", {}, &error));
+    }
+    EXPECT_EQ(error, "File too large");
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 4);
 }
 

@@ -447,6 +447,7 @@ TEST_F(Text2PdfWindowTest, AnOutputThatCannotBeWrittenKeepsTheOldPdf)
     EXPECT_TRUE(shown[1].prompt.startsWith("An error occured during creatation of PDF file.  Number: "))
         << shown[1].prompt.toStdString();
     EXPECT_TRUE(shown[1].prompt.endsWith("  Is this PDF file already open in a viewer?"));
+    EXPECT_TRUE(shown[1].prompt.contains("File too large")) << "why, not \"Unknown error\"";
     EXPECT_EQ(shown[2].prompt, "Error creating: " + pdf);
     EXPECT_EQ(shown[2].title, "Error creating PDF");
     EXPECT_EQ(shown[2].icon, shell::Information);

@@ -148,6 +148,24 @@ void MakeOversizeWritesFail()
     ::sigaction(SIGXFSZ, &action, nullptr);
 }
 
+QString WriteFailureText(QFileDevice& file)
+{
+    if (file.error() != QFileDevice::NoError && file.errorString() != QLatin1String("Unknown error"))
+        return file.errorString();
+    // The condition that cut the write short still holds: one more byte where it stopped
+    // meets it again and keeps its errno.
+    if (const int fd = file.handle(); fd >= 0) {
+        const char probe = '\0';
+        ssize_t n;
+        do
+            n = ::write(fd, &probe, 1);
+        while (n < 0 && errno == EINTR);
+        if (n < 0)
+            return WriteErrorText(errno);
+    }
+    return QStringLiteral("the file was not written whole");
+}
+
 void SetAtomicWriteFailureForTesting(AtomicWriteFailure failure) { WriteFailure() = std::move(failure); }
 
 namespace {

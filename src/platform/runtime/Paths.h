@@ -4,6 +4,7 @@
 // and cleaning of outside texts that end up in file names.
 
 #include <QByteArray>
+#include <QFileDevice>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -59,6 +60,11 @@ bool IsAtomicWriteLeftoverOf(const QString& fileName, const QString& file);
 // after the temporary file was written and before it replaces anything.
 using AtomicWriteFailure = std::function<QString(const QString& path)>;
 void SetAtomicWriteFailureForTesting(AtomicWriteFailure failure);
+
+// Why a write on an open file came up short, for the user: the toolkit counts a write cut
+// short by a full disk or a file-size limit and says only "Unknown error". Call it at once,
+// before the file is given up; it may add a byte to the file, which is not kept anyway.
+QString WriteFailureText(QFileDevice& file);
 
 // Appends bytes to a file in one unbuffered write; a new file is created private to the
 // user (0600). On failure `error` says why.

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSaveFile>
 #include <QTemporaryDir>
 #include <csignal>
 #include <iostream>
@@ -128,14 +129,17 @@ TEST(Paths, AWriteCutShortByTheDiskOrTheSizeLimitSaysWhich)
     struct Case {
         const char* what;
         bool fullDisk;  // else the file-size limit
-        bool append;    // else an atomic rewrite
+        enum { Rewrite, Append, OpenFile } writer;
         QString why;
     };
     const Case cases[] = {
-        {"a rewrite on a full disk", true, false, QStringLiteral("No space left on device")},
-        {"an append on a full disk", true, true, QStringLiteral("No space left on device")},
-        {"a rewrite past the size limit", false, false, QStringLiteral("File too large")},
-        {"an append past the size limit", false, true, QStringLiteral("File too large")},
+        {"a rewrite on a full disk", true, Case::Rewrite, QStringLiteral("No space left on device")},
+        // Before the append, whose part written stays and takes the room left.
+        {"an open file on a full disk", true, Case::OpenFile, QStringLiteral("No space left on device")},
+        {"an append on a full disk", true, Case::Append, QStringLiteral("No space left on device")},
+        {"a rewrite past the size limit", false, Case::Rewrite, QStringLiteral("File too large")},
+        {"an append past the size limit", false, Case::Append, QStringLiteral("File too large")},
+        {"an open file past the size limit", false, Case::OpenFile, QStringLiteral("File too large")},
     };
     if (disk.Mounted()) {
         for (const Case& c : cases) {
@@ -165,12 +169,22 @@ TEST(Paths, AWriteCutShortByTheDiskOrTheSizeLimitSaysWhich)
                 limit.emplace(kRoom);
                 ASSERT_TRUE(limit->Set());
             }
-            written = c.append ? rt::AppendToFile(path, content, &error) : rt::AtomicWriteFile(path, content, &error);
+            if (c.writer == Case::OpenFile) {
+                // Written by the toolkit, which says only "Unknown error" of a short write.
+                QSaveFile file(path);
+                ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+                written = file.write(content) == content.size();
+                if (!written)
+                    error = rt::WriteFailureText(file);
+            } else {
+                written = c.writer == Case::Append ? rt::AppendToFile(path, content, &error)
+                                                   : rt::AtomicWriteFile(path, content, &error);
+            }
         }
         EXPECT_FALSE(written);
         EXPECT_EQ(error, c.why);
         EXPECT_EQ(QDir(folder).entryList(QDir::Files), before) << "a temporary file left";
-        if (!c.append) {
+        if (c.writer != Case::Append) {
             QFile file(path);
             ASSERT_TRUE(file.open(QIODevice::ReadOnly));
             EXPECT_EQ(file.readAll(), old);
