@@ -221,6 +221,7 @@ frmChangeUser::frmChangeUser(QWidget* parent)
     lblInfo_->setObjectName(QStringLiteral("lblInfo"));
     lblInfo_->setFrameStyle(QFrame::Box | QFrame::Plain);
     lblInfo_->setWordWrap(true);
+    lblInfo_->setMargin(3);  // wrapped lines otherwise end on the box's border
     lblInfo_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     QFont font(QStringLiteral("MS Sans Serif"));
     font.setPointSizeF(9.75);

@@ -16,6 +16,7 @@
 #include "platform/shell/MsgBox.h"
 #include "platform/shell/OpenFolder.h"
 #include "session/SessionSeam.h"
+#include "ui/Pictures.h"
 #include "util/UtilState.h"
 
 #include <QApplication>
@@ -26,6 +27,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QImage>
 #include <QLabel>
 #include <QPixmap>
 #include <QPlainTextEdit>
@@ -140,6 +142,26 @@ TEST_F(FrmAboutTest, ReferringLoadsItHiddenAndOkOnlyHides)
     about.Show();
     EXPECT_EQ(Label(14), dateLine) << "showing again repeats no load step";
     about.Hide();
+}
+
+// The logo lies in a box narrower than the picture, with the buttons beside it: all of its
+// drawing must fall where it shows.
+TEST_F(FrmAboutTest, TheLogoShowsWhole)
+{
+    ui::SetAboutPictures(QStringLiteral("ZRVTOLQA"));
+    QLabel* box = Box().Picture1();
+    const QImage logo = box->pixmap().toImage();
+    ASSERT_FALSE(logo.isNull());
+    int right = -1;
+    for (int y = 0; y < logo.height(); ++y)
+        for (int x = 0; x < logo.width(); ++x)
+            if (qAlpha(logo.pixel(x, y)) > 0)
+                right = std::max(right, x);
+    ASSERT_GE(right, 0) << "a blank logo";
+    EXPECT_LT(right, box->width()) << "cut by its own box";
+    const auto* print = FindControl<QPushButton>(&Box(), QStringLiteral("cmdPrint"));
+    ASSERT_NE(print, nullptr);
+    EXPECT_LT(box->x() + right, print->x()) << "hidden under the buttons";
 }
 
 TEST_F(FrmAboutTest, LabelsToTheCharacter)
