@@ -20,6 +20,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <string>
 #include <gtest/gtest.h>
 #include <functional>
 #include <optional>
@@ -110,8 +111,37 @@ protected:
                 QStringLiteral("PoRt=") + district_->Host().PortText()};
     }
 
-    // The start routine against the district.
-    void RunMain() { modMain::Main(Arguments()); }
+    // The start routine against the district. A start that ends the program at once says how,
+    // rather than leave only an unknown exception.
+    void RunMain()
+    {
+        try {
+            modMain::Main(Arguments());
+        } catch (const testsupport::ProcessEnded& ended) {
+            ADD_FAILURE() << "the start " << HowItEnded(ended);
+            throw;
+        }
+    }
+    // The prompts of the boxes shown so far.
+    virtual QStringList BoxesShown() const
+    {
+        QStringList boxes;
+        for (const auto& box : testsupport::MsgBoxes().Shown())
+            boxes << box.prompt;
+        return boxes;
+    }
+    // What ended the program: its status, the boxes shown, the last error trapped and the
+    // host's requests.
+    std::string HowItEnded(const testsupport::ProcessEnded& ended) const
+    {
+        const QStringList boxes = BoxesShown();
+        const errortrap::LastError& error = errortrap::DavuZedi().fsLastError;
+        return "ended the program, status " + std::to_string(ended.status) + "; boxes: " +
+               boxes.join(QStringLiteral(" | ")).toStdString() + "; last error trapped: " +
+               std::to_string(error.Number) + " in " + error.Module.simplified().toStdString() + " " +
+               error.Procedure.simplified().toStdString() + " at " + std::to_string(error.Line) +
+               "; host requests: " + district_->Codes().join(' ').toStdString();
+    }
 
     enum class Until { Shown, Settled };
     // Runs the start routine up to its shown main window, or with `Settled` up to the window

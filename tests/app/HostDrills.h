@@ -162,6 +162,8 @@ protected:
         EXPECT_EQ(testsupport::FindSecrets(district_->Host().LogPath(), apptest::HostSecrets()), QStringList());
     }
 
+    QStringList BoxesShown() const override { return told_; }
+
     bool StartDistrict()
     {
         testsupport::HostdProcess::Options options = Reports(600);
