@@ -111,14 +111,18 @@ protected:
                 QStringLiteral("PoRt=") + district_->Host().PortText()};
     }
 
-    // The start routine against the district. A start that ends the program at once says how,
-    // rather than leave only an unknown exception.
-    void RunMain()
+    // The start routine against the district.
+    void RunMain() { modMain::Main(Arguments()); }
+    // The same, where the program must not end at once: if it does, the test says how, rather
+    // than leave only an unknown exception.
+    void RunMainNotEnding(const std::function<void()>& after = {})
     {
         try {
-            modMain::Main(Arguments());
+            RunMain();
+            if (after)
+                after();
         } catch (const testsupport::ProcessEnded& ended) {
-            ADD_FAILURE() << "the start " << HowItEnded(ended);
+            ADD_FAILURE() << "the program " << HowItEnded(ended);
             throw;
         }
     }
@@ -149,7 +153,7 @@ protected:
     // when it does not come.
     app::frmMain* StartProgram(Until until = Until::Shown)
     {
-        RunMain();
+        RunMainNotEnding();
         app::frmMain* main = nullptr;
         const bool shown = PumpUntil(
             [&] {

@@ -46,14 +46,10 @@ protected:
         ASSERT_TRUE(DemoRunTest::StartDistrict(options)) << district_->Error().toStdString();
         {
             rt::ScopedTestClock clock;
-            RunMain();
-            try {
+            RunMainNotEnding([&] {
                 EXPECT_TRUE(apptest::PumpUntil([] { return EndsOfRun() > 0; }, apptest::kChainMs))
                     << district_->Codes().join(' ').toStdString();
-            } catch (const testsupport::ProcessEnded& ended) {
-                ADD_FAILURE() << "after the start the program " << HowItEnded(ended);
-                throw;
-            }
+            });
         }
         district_->Host().WaitForLog([&](const auto&) { return district_->ShutdownRequests() > 0; }, 5000);
         testsupport::AfterDrill after;
