@@ -154,15 +154,9 @@ QString WriteFailureText(QFileDevice& file)
         return file.errorString();
     // The condition that cut the write short still holds: one more byte where it stopped
     // meets it again and keeps its errno.
-    if (const int fd = file.handle(); fd >= 0) {
-        const char probe = '\0';
-        ssize_t n;
-        do
-            n = ::write(fd, &probe, 1);
-        while (n < 0 && errno == EINTR);
-        if (n < 0)
-            return WriteErrorText(errno);
-    }
+    if (const int fd = file.handle(); fd >= 0)
+        if (const int failed = WriteAll(fd, QByteArray(1, '\0')); failed != 0)
+            return WriteErrorText(failed);
     return QStringLiteral("the file was not written whole");
 }
 
