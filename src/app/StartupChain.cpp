@@ -7,6 +7,7 @@
 #include "app/CloseDown.h"
 #include "app/MainWindowSeam.h"
 #include "app/Rights.h"
+#include "app/TreeLook.h"
 #include "app/modMain.h"
 
 #include "errortrap/TraceFrame.h"
@@ -171,23 +172,13 @@ void RestoreTreeChoices()
         const int32_t mark = item->isChecked() ? -1 : 0;
         item->setChecked(cat::ReadNumber(*proxy, *rows[i], mark) != 0);
     }
-    // The tree follows the marks: its style from lines and plus/minus, lines at the root,
-    // and the hot tracking; kept on the tree as the values the tree control takes.
+    // The tree follows the marks, drawn as the View commands draw it.
     auto checked = [](int i) {
         const QAction* item = app::mainwindow::Action(QStringLiteral("mnuView(%1)").arg(i));
         return item && item->isChecked();
     };
-    QTreeWidget* tree = qobject_cast<QTreeWidget*>(app::mainwindow::Control(QStringLiteral("trvMenu")));
-    if (!tree)
-        return;
-    const bool lines = checked(0);
-    const bool plusMinus = checked(3);
-    const int style = lines ? (plusMinus ? 7 : 5) : (plusMinus ? 3 : 1);
-    tree->setProperty("Style", style);
-    tree->setProperty("LineStyle", checked(1) ? 1 : 0);
-    tree->setProperty("HotTracking", checked(2));
-    tree->setRootIsDecorated(checked(1));
-    tree->setMouseTracking(checked(2));
+    if (QTreeWidget* tree = qobject_cast<QTreeWidget*>(app::mainwindow::Control(QStringLiteral("trvMenu"))))
+        app::treelook::ApplyViewChecks(tree, checked(0), checked(1), checked(2), checked(3));
 }
 
 // The note on the load preferences, on the main window's message panel until another
