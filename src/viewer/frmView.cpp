@@ -17,6 +17,7 @@
 #include "platform/runtime/Format.h"
 #include "platform/runtime/Numbers.h"
 #include "platform/runtime/Paths.h"
+#include "platform/runtime/RuntimeError.h"
 #include "platform/runtime/Strings.h"
 #include "platform/shell/MsgBox.h"
 #include "settings/MFProxy.h"
@@ -699,8 +700,19 @@ void frmView::rtbView_Click()
 void frmView::rtbView_SelChange()
 {
     errortrap::TraceFrame frame(ViewSource(), QStringLiteral("Sub rtbView_SelChange"));
-    // The whole text has one size, which the size box already shows: no selection names
-    // another. booCtrlDown is left as the last key set it.
+    // While Ctrl was held at the last key in the text, a selection leaves the box and the
+    // flag alone.
+    if (booCtrlDown)
+        return;
+    frame.Do(1, [&] {
+        // The whole text has one size: a selection of anything but blanks names it, also
+        // when the text was set in a size the box never showed (job listings at 10).
+        rt::Quietly([&] {
+            if (!rtbView_->SelBlank())
+                qcboFontSize_->SetText(rt::Format(rtbView_->FontSize(), QStringLiteral("0.00")));
+        });
+    });
+    booCtrlDown = false;
 }
 
 void frmView::rtbView_MouseUp(int Button, int Shift, int x, int y)

@@ -195,6 +195,15 @@ qint64 rtbView::TextLength() const { return text_.size(); }
 
 QByteArray rtbView::SelText() const { return text_.mid(selStart_, selLength_); }
 
+bool rtbView::SelBlank() const
+{
+    const qint64 end = std::min<qint64>(selStart_ + selLength_, text_.size());
+    for (qint64 i = selStart_; i < end; ++i)
+        if (text_.at(i) != ' ')
+            return false;
+    return true;
+}
+
 qint64 rtbView::GetLineFromChar(qint64 pos) const
 {
     EnsureIndexed(pos);

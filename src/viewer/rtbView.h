@@ -55,6 +55,8 @@ public:
     const QByteArray& Text() const;
     // The selected bytes.
     QByteArray SelText() const;
+    // The selection is empty or holds only blanks (looked at in place, not copied).
+    bool SelBlank() const;
     // The number of the line that holds pos, from 0.
     qint64 GetLineFromChar(qint64 pos) const;
     // The position at which a line (from 0) starts; -1 past the last line.

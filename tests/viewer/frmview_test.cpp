@@ -105,6 +105,44 @@ TEST_F(ViewerWindow, LoadsWithTheFontListAndOnlyTheFontButtons)
     EXPECT_DOUBLE_EQ(v->rtbView()->FontSize(), 2.0);
 }
 
+// A text set in a size the box never showed (job listings at 10): selecting some of it shows
+// that size, as the list's own entry, so larger and smaller go on from there.
+TEST_F(ViewerWindow, ASelectionOfTextShowsTheTextsSizeInTheBox)
+{
+    // "JOB 1234  LISTING" CR LF, ten blanks CR LF, "END" CR LF.
+    frmView* v = Open(1, QStringLiteral("1|#S123"), "JOB 1234  LISTING\r\n          \r\nEND\r\n",
+                      Folder() + QStringLiteral("listing.txt"));
+    ASSERT_NE(v, nullptr);
+    v->SetTextFontSize(QStringLiteral("10"));
+    controls::ZRVCombo* sizes = v->qcboFontSize();
+    ASSERT_EQ(sizes->Text(), QStringLiteral("7.50"));
+    struct Case {
+        const char* what;
+        bool ctrl;  // the last key in the text was pressed with Ctrl
+        qint64 start, length;
+        const char* shown;
+    };
+    for (const Case& c : {Case{"the caret alone", false, 4, 0, "7.50"},
+                          Case{"blanks only", false, 20, 8, "7.50"},
+                          Case{"text, while Ctrl is held", true, 0, 8, "7.50"},
+                          Case{"text", false, 0, 3, "10.00"},
+                          Case{"blanks and text", false, 24, 10, "10.00"}}) {
+        SCOPED_TRACE(c.what);
+        sizes->SetText(QStringLiteral("7.50"));
+        QTest::keyClick(v->rtbView(), Qt::Key_Home, c.ctrl ? Qt::ControlModifier : Qt::NoModifier);
+        ASSERT_EQ(v->booCtrlDown, c.ctrl);
+        v->rtbView()->SetSelStart(c.start);
+        v->rtbView()->SetSelLength(c.length);
+        EXPECT_EQ(sizes->Text(), QString::fromLatin1(c.shown));
+        EXPECT_EQ(v->booCtrlDown, c.ctrl) << "a selection with Ctrl held keeps the flag";
+        EXPECT_DOUBLE_EQ(v->rtbView()->FontSize(), 10.0) << "the box's text alone changes";
+    }
+    // The box shows the list's entry: one size larger is 10.50.
+    v->tbMainButton(25)->trigger();
+    EXPECT_EQ(sizes->Text(), QStringLiteral("10.50"));
+    EXPECT_DOUBLE_EQ(v->rtbView()->FontSize(), 10.5);
+}
+
 TEST_F(ViewerWindow, RightsOnToolbarMenuKeysAndPopUp)
 {
     struct Case {
