@@ -72,6 +72,11 @@ public:
     }
     // The command table's delete right already asks CheckSessionUsers.
     bool DeleteAllowed() override { return w_ && w_->CommandAllowed(MainCommand::DeleteFiles); }
+    bool DeleteButtonEnabled() override
+    {
+        QAction* button = w_ ? w_->tbmainButton(14) : nullptr;
+        return button && button->isEnabled();
+    }
     int32_t UseLocalCopy() override { return State().glngUseLocalCopy; }
     int32_t UserPrintFileWidth() override { return State().glngUserPrintFileWidth; }
     int32_t SystemPrintFileWidth() override { return State().glngSystemPrintFileWidth; }

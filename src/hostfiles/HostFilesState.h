@@ -36,6 +36,9 @@ public:
     // The Delete right as the window's command table answers it (the start-up delete
     // right and CheckSessionUsers): the same question on every road.
     virtual bool DeleteAllowed() = 0;
+    // The delete button (button 14 of tbmain) is enabled: off without the right, on tabs
+    // without entries and on the tabs that delete nothing on the host.
+    virtual bool DeleteButtonEnabled() = 0;
     // Preferences of section "GENERAL" and the program-wide flags.
     virtual int32_t UseLocalCopy() = 0;
     virtual int32_t UserPrintFileWidth() = 0;

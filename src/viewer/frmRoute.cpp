@@ -294,8 +294,9 @@ void frmRoute::Form_Load()
             } else {
                 deleteAfter->setVisible(AccessOption(7, 1) == QLatin1String("U"));
             }
-            // Without the delete right the file is never deleted after its route.
-            if (!main || !main->DeleteAllowed()) {
+            // Whenever the main window's delete button is off (no right, a tab without
+            // entries, a tab that deletes nothing on the host) the file is not deleted.
+            if (!main || !main->DeleteButtonEnabled() || !main->DeleteAllowed()) {
                 deleteAfter->setVisible(false);
                 deleteAfter->SetListIndex(2);
             }

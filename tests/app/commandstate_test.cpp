@@ -7,6 +7,7 @@
 #include "app/AppState.h"
 #include "app/CommandTable.h"
 #include "app/frmMain.h"
+#include "hostfiles/HostFilesState.h"
 #include "hostlink/CSocketPVRT.h"
 #include "hostlink/HostLinkGlobals.h"
 #include "hostlink/HostRequest.h"
@@ -184,6 +185,9 @@ TEST_F(CommandState, EveryCommandOnEverySurfaceByTabEntriesAndRights)
         }
         for (QAction* a : Surfaces(*frm, *app::commands::Find(C::DownloadPDF)))
             EXPECT_EQ(a->isEnabled(), c.pdf != Pdf::Off) << a->objectName().toStdString();
+        // The route dialog's delete choice reads the delete button through the file commands.
+        ASSERT_NE(hostfiles::Window(), nullptr);
+        EXPECT_EQ(hostfiles::Window()->DeleteButtonEnabled(), c.on.count(C::DeleteFiles) == 1);
     }
 }
 

@@ -153,6 +153,7 @@ public:
     void Load_Local_OUT_Files() override { ++localLists; }
     void ViewOpened(int slot) override { opened.push_back(slot); }
     bool DeleteAllowed() override { return deleteAllowed; }
+    bool DeleteButtonEnabled() override { return deleteButton; }
     int32_t UseLocalCopy() override { return useLocalCopy; }
     int32_t UserPrintFileWidth() override { return userWidth; }
     int32_t SystemPrintFileWidth() override { return systemWidth; }
@@ -165,6 +166,7 @@ public:
     int tab = 0;
     int fileType = 1;
     bool deleteAllowed = true;
+    bool deleteButton = true;
     int32_t useLocalCopy = 0;
     int32_t userWidth = 0;
     int32_t systemWidth = 134;

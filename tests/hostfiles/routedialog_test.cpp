@@ -8,9 +8,14 @@
 #include "hostfiles/RouteRec.h"
 #include "hostlink/RecordObjects.h"
 #include "platform/controls/ZRVListControls.h"
+#include "platform/kernel/ZRVCollection.h"
+#include "platform/rqm/Record.h"
+#include "platform/runtime/Cp1252.h"
 #include "platform/controls/ZRVTextBox.h"
 #include "platform/runtime/RuntimeError.h"
 #include "settings/MFProxy.h"
+#include "session/SessionState.h"
+#include "session/modZRVEXERequired.h"
 #include "settings/SettingsState.h"
 #include "ui/Pictures.h"
 #include "viewer/frmRoute.h"
@@ -235,6 +240,69 @@ TEST_F(RouteDialogTest, PageChecksAndTheDeleteChoiceWithoutTheRight)
     EXPECT_EQ(Rec().DeleteFlag(), "N");
     EXPECT_EQ(Rec().FromPage(), "000003");
     EXPECT_EQ(Rec().ToPage(), "000005");
+}
+
+// The user's MAIN access options, for the delete list's "U" at position 7; gone again when
+// the scope ends.
+class MainOptions {
+public:
+    explicit MainOptions(const QByteArray& options)
+    {
+        session::SessionState& st = session::State();
+        st.rightsUnavailable = false;
+        st.gcolTaskSecurity = std::make_shared<kernel::ZRVCollection>();
+        auto entry = std::make_shared<rqm::Record>();
+        entry->Set("AccessFlag", "W");
+        entry->Set("OptionText", options);
+        const QByteArray key = rt::ToCp1252(session::PadToWidth(QStringLiteral("BRANTEL"), 16, true) +
+                                            session::PadToWidth(QStringLiteral("SKARNEL"), 16, true) +
+                                            session::PadToWidth(QStringLiteral("MAIN"), 16, true));
+        st.gcolTaskSecurity->Add(kernel::ObjectPtr(entry), key);
+    }
+    ~MainOptions() { session::State().gcolTaskSecurity.reset(); }
+};
+
+// The delete list is shown only where the main window's delete button is on: the button is
+// off without the right, on a tab without entries and on the history and console tabs,
+// whatever tab the route came from.
+TEST_F(RouteDialogTest, TheDeleteChoiceFollowsTheMainWindowsDeleteButton)
+{
+    struct Case {
+        const char* what;
+        int tab;
+        char position7;
+        bool button;
+        bool right;
+        bool shown;
+        const char* flag;
+    };
+    const Case cases[] = {
+        {"the button on, with U", 0, 'U', true, true, true, "Y"},
+        {"the button off on the report tab without entries", 0, 'U', false, true, false, "N"},
+        {"the button off on the history tab", 3, 'U', false, true, false, "N"},
+        {"the button off on the console tab", 4, 'U', false, true, false, "N"},
+        {"no delete right", 0, 'U', true, false, false, "N"},
+        {"without U the list is hidden but keeps its choice", 0, ' ', true, true, false, "Y"},
+        {"the local copies", 2, 'U', true, true, false, "N"},
+    };
+    h.w->deleteAfterPrinting = 0;  // "Yes" to begin with
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QByteArray options(40, ' ');
+        options[6] = c.position7;
+        MainOptions rights(options);
+        h.w->tab = c.tab;
+        h.w->deleteButton = c.button;
+        h.w->deleteAllowed = c.right;
+        Rec().SetDesignator("P0000101.GRP");
+        bool shown = !c.shown;
+        ASSERT_TRUE(Run([&](viewer::frmRoute& d) {
+            shown = d.ZRVDropList1(0)->isVisibleTo(&d);
+            d.Route();
+        }));
+        EXPECT_EQ(shown, c.shown);
+        EXPECT_EQ(Rec().DeleteFlag(), c.flag);
+    }
 }
 
 TEST_F(RouteDialogTest, TheSavedChoicesComeBackAndThePrintersDefaultFormatFileFollowsIt)

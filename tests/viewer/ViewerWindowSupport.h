@@ -47,6 +47,7 @@ public:
     void Load_Local_OUT_Files() override {}
     void ViewOpened(int) override {}
     bool DeleteAllowed() override { return true; }
+    bool DeleteButtonEnabled() override { return true; }
     int32_t UseLocalCopy() override { return 0; }
     int32_t UserPrintFileWidth() override { return 0; }
     int32_t SystemPrintFileWidth() override { return 134; }
