@@ -77,8 +77,8 @@ void MarkFilePrinted(const QByteArray& strFile);
 // refused or unanswered route deletes nothing. An error in it (no link) goes to the error
 // window, whose answer decides how it goes on.
 void SendRoute(bool afterRoute);
-// The routes of one multi-file route: the list is shown again once, when all are sent and
-// the host has answered each (accepted or refused).
+// The routes of one route command from the report tab: the list is shown again once, when
+// all are sent and the host has answered each (accepted or refused).
 struct RouteRun {
     int unanswered = 0;
     bool sent = false;

@@ -326,7 +326,12 @@ void RoutePrintFile()
             SetRecordFields(g.gRouteRec, record);
             if (!ShowRouteDialog() || g.gRouteRec.DesignatorBlank() || Closing())
                 return;
-            SendRoute(!listing, nullptr);
+            // A report file or the job listing of its row: the list is shown again once the
+            // host has answered (the delete or mark of a report file waits for its acceptance).
+            const auto run = std::make_shared<RouteRun>();
+            SendRoute(!listing, run);
+            run->sent = true;
+            run->Finish();
             link.gbooJobListingOfRow = false;
             return;
         }

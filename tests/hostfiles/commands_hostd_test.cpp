@@ -368,6 +368,47 @@ TEST_P(CommandsHostdTest, RoutesAreSentAndTheDeleteOrMarkFollowsOnlyAnAcceptedRo
     EXPECT_TRUE(hostfiles::State().gbooDeletedAfterPrint);
 }
 
+// A route from the report tab, of the row's report file or of its job's listing: the list is
+// shown again once the host has answered; only the report file is marked printed.
+TEST_P(CommandsHostdTest, ARouteFromTheReportTabShowsTheListAgainOnceTheHostAnswered)
+{
+    if (!testsupport::HostdProcess::Available())
+        GTEST_SKIP() << "no hostd in the program folder";
+    Open();
+    // A ready report, and a listing of its job (by the grid's "Job#", as the route looks it up).
+    const int row = ReportRow([](const auto& r) { return Viewable(r) && r.Ready() == "F"; });
+    ASSERT_GT(row, 0);
+    const QByteArray job = W().grids(0)->CellValue(row, 9).trimmed();
+    ASSERT_FALSE(job.isEmpty());
+    HostLink().gShownSpoolFiles[1].SetJobNumber(job);
+    struct Case {
+        const char* what;
+        bool listing;
+        const char* designatorEnd;
+        size_t marks;
+    };
+    for (const Case& c : {Case{"the report file", false, "", 1}, Case{"its job's listing", true, ".OUT.HPSPOOL", 0}}) {
+        SCOPED_TRACE(c.what);
+        const size_t routesBefore = size_t(Routes().size());
+        const size_t marksBefore = Of("05/05/01").size();
+        RouteDialog(true, "N");
+        W().grids(0)->SetCurrentCell(row, 1);
+        HostLink().gbooJobListingOfRow = c.listing;
+        ListShowings showings;
+        hostfiles::RoutePrintFile();
+        EXPECT_EQ(showings.count, 0) << "shown before the host answered";
+        EXPECT_FALSE(HostLink().gbooJobListingOfRow);
+        ASSERT_TRUE(sockettest::PumpUntil([&] { return showings.count > 0; }, 20000)) << Dump();
+        ASSERT_TRUE(sockettest::PumpUntil([] { return hostlink::gSocketPVRT->PendingFileCommands() == 0; }, 20000));
+        sockettest::PumpUntil([] { return false; }, 100);
+        EXPECT_EQ(showings.count, 1);
+        ASSERT_EQ(size_t(Routes().size()), routesBefore + 1);
+        EXPECT_TRUE(Routes().back().value("designator").toString().endsWith(QLatin1String(c.designatorEnd)));
+        EXPECT_EQ(Of("05/05/01").size(), marksBefore + c.marks);
+        EXPECT_TRUE(Of("05/03/01").empty());
+    }
+}
+
 TEST_P(CommandsHostdTest, ARefusedRouteDeletesNothingAndARefusedMakeReadyIsTakenBack)
 {
     if (!testsupport::HostdProcess::Available())
@@ -382,7 +423,15 @@ TEST_P(CommandsHostdTest, ARefusedRouteDeletesNothingAndARefusedMakeReadyIsTaken
     const QByteArray number = Record(row).FileNum();
     RouteDialog(true, "Y");
     W().grids(0)->SetCurrentCell(row, 1);
-    hostfiles::RoutePrintFile();
+    {
+        // The list is shown again all the same, once the host has refused.
+        ListShowings showings;
+        hostfiles::RoutePrintFile();
+        EXPECT_EQ(showings.count, 0) << "shown before the host answered";
+        ASSERT_TRUE(sockettest::PumpUntil([&] { return showings.count > 0; }, 20000));
+        sockettest::PumpUntil([] { return false; }, 100);
+        EXPECT_EQ(showings.count, 1);
+    }
     ASSERT_TRUE(sockettest::PumpUntil([&] { return hostlink::gSocketPVRT->PendingFileCommands() == 0; }, 20000));
     EXPECT_TRUE(Of("05/03/01").empty());
     EXPECT_TRUE(h_->history.join("\n").contains("Route refused (host status 04): P0" + QString::fromLatin1(number)));
