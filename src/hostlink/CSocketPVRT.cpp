@@ -235,7 +235,8 @@ void CSocketPVRT::AnswerFileCommand(const QByteArray& cmd, const QByteArray& opt
     }
     const bool accepted = FileCommandAccepted(cmd, option, status);
     QString message = text(status, accepted);
-    if (known && !message.isEmpty())
+    // A refusal names its file; a success keeps its own words ("File Deleted").
+    if (known && !accepted && !message.isEmpty())
         message += QStringLiteral(": ") + rt::FromCp1252(rt::RTrim(answered.designator));
     if (!message.isEmpty()) {
         ReplyStep([&] { MainWindow().SetStatusMess(message, 2, 5); });

@@ -133,7 +133,7 @@ private:
     void Reply08(const sockets::udtMessageHeader& MH, const QByteArray& strInfo);
     void Reply09(const sockets::udtMessageHeader& MH, const QByteArray& strInfo);
     // The answer to the oldest unanswered file command of this command and option: its
-    // message (naming the file when one is known) to the status bar and the history, then
+    // message (a refusal naming the file when one is known) to the status bar and the history, then
     // its handler after the reply. `text` gives the message for a status.
     void AnswerFileCommand(const QByteArray& cmd, const QByteArray& option, const QByteArray& status,
                            const std::function<QString(const QByteArray& status, bool accepted)>& text);

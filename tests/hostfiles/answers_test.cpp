@@ -1,4 +1,5 @@
-// The host's answers to the file commands, in request order, each naming its file.
+// The host's answers to the file commands, in request order: a refusal names its file, a
+// success keeps its own words.
 
 #include "HostFilesTestSupport.h"
 #include "LinkFixture.h"
@@ -31,7 +32,7 @@ protected:
     QStringList answers_;
 };
 
-TEST_F(FileAnswers, EachAnswerNamesItsFileAndReachesItsHandlerAfterTheReply)
+TEST_F(FileAnswers, RefusalsNameTheirFileAndEachAnswerReachesItsHandlerAfterTheReply)
 {
     Send("08", "01", "P0000001.PUB");
     Send("05", "05", "P0000002");
@@ -39,34 +40,37 @@ TEST_F(FileAnswers, EachAnswerNamesItsFileAndReachesItsHandlerAfterTheReply)
     Send("05", "04", "P0000004.PUB");
     Send("05", "03", "P0000005.PUB");
     Send("05", "03", "P0000006.PUB");
-    EXPECT_EQ(link_->PendingFileCommands(), 6u);
+    Send("05", "03", "P0000007.PUB");
+    EXPECT_EQ(link_->PendingFileCommands(), 7u);
     struct Case {
         QByteArray cmd, option, status;
         QString line;
     } cases[] = {
-        {"08", "01", "03", "Route accepted: P0000001.PUB"},
+        {"08", "01", "03", "Route accepted"},
         {"05", "05", "04", "Mark printed refused (host status 04): P0000002"},
         {"08", "01", "04", "Route refused (host status 04): P0000003.PUB"},
         {"05", "04", "04", "Make ready refused (host status 04): P0000004.PUB"},
-        {"05", "03", "05", "DB Entry Delete - No File Found: P0000005.PUB"},
+        {"05", "03", "05", "DB Entry Delete - No File Found"},
         {"05", "03", "07", "Delete failed (host status 07): P0000006.PUB"},
+        {"05", "03", "01", "File Deleted"},
     };
     for (const Case& c : cases)
         Reply(Header(c.cmd, c.option, c.status));
-    ASSERT_TRUE(sockettest::PumpUntil([&] { return answers_.size() == 6; }, 5000));
+    ASSERT_TRUE(sockettest::PumpUntil([&] { return answers_.size() == 7; }, 5000));
     QStringList lines;
     for (const Case& c : cases)
         lines << c.line;
     EXPECT_EQ(history_, lines);
     EXPECT_EQ(answers_,
               (QStringList{"P0000001.PUB 03 accepted", "P0000002 04 refused", "P0000003.PUB 04 refused",
-                           "P0000004.PUB 04 refused", "P0000005.PUB 05 accepted", "P0000006.PUB 07 refused"}));
+                           "P0000004.PUB 04 refused", "P0000005.PUB 05 accepted", "P0000006.PUB 07 refused",
+                           "P0000007.PUB 01 accepted"}));
     EXPECT_EQ(link_->PendingFileCommands(), 0u);
     // An answer nobody waits for is told without a file; an accepted make ready says nothing.
     Reply(Header("05", "04", "03"));
     Reply(Header("08", "01", "04"));
     EXPECT_EQ(history_.back(), "Route refused (host status 04)");
-    EXPECT_EQ(history_.size(), 7);
+    EXPECT_EQ(history_.size(), 8);
 }
 
 }  // namespace
