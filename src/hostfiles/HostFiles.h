@@ -38,8 +38,10 @@ QString Get_File_Name(const QString& strShortName);
 // ---- Local copies and the activity history -------------------------------------------------
 
 // Reads the copy, unscrambles it and returns its plain bytes. With a non-blank strMess it is
-// shown first (and "Error loading file..." on failure). A file that cannot be read: "This
-// file is not available." with the path, and nothing is returned.
+// shown first (and "Error loading file..." on failure). A file that is there but cannot be
+// opened (error 75): "This file is not available. Err#75<DESC>" and the error's text, the
+// path on a line of its own, and nothing is returned. Any other failure (53 no such file,
+// 76 no such folder, 57 a failed read) is raised to the caller with the source "LoadRTB".
 std::optional<QByteArray> LoadRTB(const QString& strFileName, const QString& strMess = {});
 // Writes the text as the file through one atomic replacement; a target in the print-file
 // folder is written scrambled (local copies are never plain on disk), any other plain. On

@@ -12,6 +12,7 @@
 #include "platform/runtime/App.h"
 #include "platform/runtime/Events.h"
 #include "platform/runtime/Paths.h"
+#include "platform/runtime/RuntimeError.h"
 #include "platform/runtime/Strings.h"
 #include "platform/shell/MsgBox.h"
 #include "util/Cipher.h"
@@ -53,6 +54,23 @@ bool PlainFileName(const QString& name)
            !name.contains(QLatin1Char('\\')) && !name.contains(QChar(0));
 }
 
+// The whole file, or the runtime error its reading meets: 53 no such file, 76 no such
+// folder, 75 a file that is there but cannot be opened (a folder, no permission), 57 a read
+// that fails.
+QByteArray ReadWhole(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        rt::Raise(QFileInfo(info.absolutePath()).isDir() ? 53 : 76);
+    QFile file(path);
+    if (info.isDir() || !file.open(QIODevice::ReadOnly))
+        rt::Raise(75);
+    QByteArray text = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        rt::Raise(57);
+    return text;
+}
+
 }  // namespace
 
 std::optional<QByteArray> LoadRTB(const QString& strFileName, const QString& strMess)
@@ -68,19 +86,21 @@ std::optional<QByteArray> LoadRTB(const QString& strFileName, const QString& str
     if (tell && Window())
         Window()->SetStatusMess(strMess, 2, 5);
     QByteArray text;
-    {
+    try {
         BusyPointer busy;
         rt::DoEvents();
-        QFile file(rt::NativePath(strFileName));
-        if (!file.open(QIODevice::ReadOnly)) {
-            if (CommandWindow* w = Window(); tell && w)
-                w->SetStatusMess(QStringLiteral("Error loading file..."), 2, 5);
-            shell::MsgBox(QStringLiteral("This file is not available.\r\n") + strFileName + QStringLiteral("\r\n") +
-                              file.errorString(),
-                          shell::OKOnly, rt::App().Title);
-            return std::nullopt;
-        }
-        text = file.readAll();
+        text = ReadWhole(rt::NativePath(strFileName));
+    } catch (const rt::RuntimeError& e) {
+        if (CommandWindow* w = Window(); tell && w)
+            w->SetStatusMess(QStringLiteral("Error loading file..."), 2, 5);
+        // A file that is there but cannot be read is told here; any other failure is the
+        // caller's to handle.
+        if (e.Number() != 75)
+            throw rt::RuntimeError(e.Number(), QStringLiteral("LoadRTB"), rt::ErrorText(e.Number()));
+        shell::MsgBox(QStringLiteral("This file is not available. Err#") + QString::number(e.Number()) +
+                          QStringLiteral("<DESC>") + rt::ErrorText(e.Number()) + QStringLiteral("\r\n") + strFileName,
+                      shell::OKOnly, rt::App().Title);
+        return std::nullopt;
     }
     util::StringEncryptORDecryptSameVar(text, util::eDecrypt);
     return text;

@@ -228,7 +228,11 @@ void RetrievePrintFile(int32_t gOpenFileFrom, const QString& filename)
         viewer->PrepareLocalLoad();
         viewer->SetStatusBarMessage(0, QStringLiteral("Rendering file - please wait..."));
         hostlink::Feedback().EnableAllForms(false);
-        const bool loaded = viewer->LoadLocalCopy(path);
+        // A failure the load raises is this procedure's to report: the status line, and the
+        // view closed as for a copy that could not be read.
+        bool loaded = false;
+        Guarded(QStringLiteral("RetrievePrintFile"), QStringLiteral(". "),
+                [&] { loaded = viewer->LoadLocalCopy(path); });
         if (!loaded || gone()) {
             hostlink::Feedback().EnableAllForms(true);
             closeView();

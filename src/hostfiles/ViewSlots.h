@@ -46,7 +46,8 @@ public:
     // rtbView's whole text: the plain bytes of the file.
     virtual void SetText(const QByteArray& text) = 0;
     // The local copy at path as the text, read once and unscrambled; false when it cannot be
-    // read (the user has been told). By default LoadRTB's bytes through SetText.
+    // opened (the user has been told). Other failures are raised as LoadRTB raises them. By
+    // default LoadRTB's bytes through SetText.
     virtual bool LoadLocalCopy(const QString& path);
     // The text is in.
     virtual void RTBLoaded() = 0;

@@ -504,7 +504,7 @@ bool frmView::LoadLocalCopy(const QString& path)
     QString error;
     if (rtbView_->LoadFile(path, &error))
         return true;
-    // The common road tells the user why the copy cannot be read.
+    // The common road tells the user why the copy cannot be read, or raises what it met.
     return hostfiles::ViewerWindow::LoadLocalCopy(path);
 }
 

@@ -3,13 +3,16 @@
 #include "HostFilesTestSupport.h"
 
 #include "hostfiles/HistoryBox.h"
+#include "platform/runtime/App.h"
 #include "platform/runtime/Paths.h"
+#include "platform/runtime/RuntimeError.h"
 #include "util/Cipher.h"
 
 #include <QDir>
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
+#include <optional>
 
 namespace hostfilestest {
 namespace {
@@ -72,13 +75,42 @@ TEST_F(LocalCopiesTest, AFailedSaveKeepsTheOldFileAndTellsTheUser)
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"kept.txt"});
 }
 
-TEST_F(LocalCopiesTest, AMissingFileIsNotAvailable)
+// A file that is there but cannot be opened is told in a box; every other failure goes to
+// the caller as the error it is, from "LoadRTB".
+TEST_F(LocalCopiesTest, ALoadThatFailsIsToldOrRaisedByItsError)
 {
-    h.w->messages.clear();
-    EXPECT_FALSE(hostfiles::LoadRTB(P("gone.txt"), "Loading..."));
-    EXPECT_TRUE(h.boxes.back().contains("This file is not available."));
-    EXPECT_TRUE(h.boxes.back().contains(P("gone.txt")));
-    EXPECT_EQ(h.w->messages, (QStringList{"Loading...", "Error loading file..."}));
+    ASSERT_TRUE(QDir().mkpath(P("a folder.txt")));
+    struct Case {
+        const char* what;
+        QString path;
+        int32_t error;
+    };
+    for (const Case& c : {Case{"a folder in the copy's place", P("a folder.txt"), 75},
+                          Case{"no such file", P("gone.txt"), 53},
+                          Case{"no such folder", P("nowhere/gone.txt"), 76}}) {
+        SCOPED_TRACE(c.what);
+        h.w->messages.clear();
+        h.boxes.clear();
+        std::optional<int32_t> raised;
+        QString source;
+        try {
+            EXPECT_FALSE(hostfiles::LoadRTB(c.path, "Loading..."));
+        } catch (const rt::RuntimeError& e) {
+            raised = e.Number();
+            source = e.Source();
+        }
+        EXPECT_EQ(h.w->messages, (QStringList{"Loading...", "Error loading file..."}));
+        if (c.error == 75) {
+            EXPECT_FALSE(raised.has_value());
+            EXPECT_EQ(h.boxes, QStringList{rt::App().Title +
+                                           "|This file is not available. Err#75<DESC>Path/File access error\r\n" +
+                                           c.path});
+        } else {
+            EXPECT_EQ(raised, c.error);
+            EXPECT_EQ(source, "LoadRTB");
+            EXPECT_TRUE(h.boxes.isEmpty()) << h.boxes.join(" | ").toStdString();
+        }
+    }
 }
 
 TEST_F(LocalCopiesTest, DeletingLocalCopiesByTheirMarksOrTheCurrentRow)

@@ -739,14 +739,31 @@ TEST_F(LargeText, WhatNeedsMoreOfTheTextBringsItInFirst)
     }
 }
 
-TEST_F(LargeText, AMissingCopyIsToldByTheCommonRoad)
+// A copy the box cannot read goes the common road: told when it is there but cannot be
+// opened, raised to the caller when it is missing.
+TEST_F(LargeText, ACopyThatCannotBeReadGoesTheCommonRoad)
 {
     hostfiles::ViewerWindow* w = hostfiles::LoadViewer(1);
     hostfiles::frmViewHold().Hold(1, w);
+    const QString folder = Folder() + QStringLiteral("folder.txt");
+    ASSERT_TRUE(QDir().mkpath(folder));
     testsupport::MsgBoxes().Answer(shell::ResultOK);
-    EXPECT_FALSE(w->LoadLocalCopy(Folder() + QStringLiteral("gone.txt")));
+    EXPECT_FALSE(w->LoadLocalCopy(folder));
     ASSERT_EQ(testsupport::MsgBoxes().Shown().size(), 1u);
-    EXPECT_TRUE(testsupport::MsgBoxes().Shown()[0].prompt.startsWith(QStringLiteral("This file is not available.")));
+    EXPECT_EQ(testsupport::MsgBoxes().Shown()[0].prompt,
+              QStringLiteral("This file is not available. Err#75<DESC>Path/File access error\r\n") + folder);
+    EXPECT_TRUE(viewer::ViewerOfSlot(1)->rtbView()->Text().isEmpty());
+
+    testsupport::MsgBoxes().Reset();
+    int32_t raised = 0;
+    try {
+        w->LoadLocalCopy(Folder() + QStringLiteral("gone.txt"));
+    } catch (const rt::RuntimeError& e) {
+        raised = e.Number();
+        EXPECT_EQ(e.Source(), QStringLiteral("LoadRTB"));
+    }
+    EXPECT_EQ(raised, 53);
+    EXPECT_TRUE(testsupport::MsgBoxes().Shown().empty());
     EXPECT_TRUE(viewer::ViewerOfSlot(1)->rtbView()->Text().isEmpty());
 }
 
