@@ -121,7 +121,7 @@ public:
     bool wanted = true;
     bool DownloadWindowShown() override { return true; }
     void ShowPDFStatus(qint64, qint64, bool) override { ++g_told.calls; }
-    void DownloadFailed(DownloadFailure) override { ++g_told.calls, ++g_told.failures; }
+    void DownloadFailed(DownloadFailure, const QString&) override { ++g_told.calls, ++g_told.failures; }
     bool DownloadWanted() override { return wanted; }
 };
 

@@ -175,8 +175,9 @@ public:
     virtual bool DownloadWindowShown() { return false; }
     virtual void ShowPDFStatus(qint64 /*fileSize*/, qint64 /*blocks*/, bool /*done*/) {}
     // A download ended without a PDF: the old file stays, the partial one is gone and the
-    // wait is released. Said once per download; the window tells the user.
-    virtual void DownloadFailed(DownloadFailure /*why*/) {}
+    // wait is released. Said once per download; the window tells the user. `reason`: what
+    // the system said of a file that could not be written ("No space left on device").
+    virtual void DownloadFailed(DownloadFailure /*why*/, const QString& /*reason*/ = {}) {}
     // False once the window has given up waiting: the replies of that download are dropped.
     virtual bool DownloadWanted() { return true; }
     // Set by the link while it writes a download: drops it at once, its partial file removed

@@ -148,7 +148,9 @@ void CSocketPVRT::Reply15(const sockets::udtMessageHeader& MH, const QByteArray&
         drop();
         util::Add_status(1, QStringLiteral("Process_Command: the PDF download failed: ") + detail);
         g.gbooServerReplied = true;
-        ReplyStep([&] { pdf.DownloadFailed(why); });
+        // The system's reason for a file it could not write is the user's too.
+        const QString reason = why == PdfPort::DownloadFailure::FileNotWritten ? detail : QString();
+        ReplyStep([&] { pdf.DownloadFailed(why, reason); });
     };
 
     if (MH.status == "01") {

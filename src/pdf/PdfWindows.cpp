@@ -38,13 +38,13 @@ void PdfWindows::ShowPDFStatus(qint64 fileSize, qint64 blocks, bool done)
         window->ShowPDFStatus(fileSize, blocks, done);
 }
 
-void PdfWindows::DownloadFailed(DownloadFailure why)
+void PdfWindows::DownloadFailed(DownloadFailure why, const QString& reason)
 {
     // The window may have been closed while the host went on sending: the user still hears.
     if (frmDownloadPDF* window = DownloadWindow())
-        window->DownloadFailed(why);
+        window->DownloadFailed(why, reason);
     else
-        shell::MsgBox(frmDownloadPDF::FailureText(why), shell::Exclamation | shell::OKOnly,
+        shell::MsgBox(frmDownloadPDF::FailureText(why, reason), shell::Exclamation | shell::OKOnly,
                       QStringLiteral("Download PDF"));
 }
 

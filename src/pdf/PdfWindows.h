@@ -17,7 +17,7 @@ public:
     void ConvertToPdf(const QString& path, int32_t autoCreate) override;
     bool DownloadWindowShown() override;
     void ShowPDFStatus(qint64 fileSize, qint64 blocks, bool done) override;
-    void DownloadFailed(DownloadFailure why) override;
+    void DownloadFailed(DownloadFailure why, const QString& reason = {}) override;
     bool DownloadWanted() override;
 };
 

@@ -157,12 +157,14 @@ void InstallReportGrid(ReportGrid grid) { State().grid = std::move(grid); }
 
 bool DownloadWanted() { return !State().abandoned; }
 
-QString frmDownloadPDF::FailureText(hostlink::PdfPort::DownloadFailure why)
+QString frmDownloadPDF::FailureText(hostlink::PdfPort::DownloadFailure why, const QString& reason)
 {
     using Failure = hostlink::PdfPort::DownloadFailure;
     switch (why) {
     case Failure::HostCouldNotSend: return kFailurePrefix + QStringLiteral("the host could not send it.");
-    case Failure::FileNotWritten: return kFailurePrefix + QStringLiteral("the file could not be written.");
+    case Failure::FileNotWritten:
+        return kFailurePrefix + QStringLiteral("the file could not be written") +
+               (reason.isEmpty() ? QString() : QStringLiteral(" (") + reason + QLatin1Char(')')) + QLatin1Char('.');
     case Failure::Incomplete: break;
     }
     return kFailurePrefix + QStringLiteral("the host sent only part of ") +
@@ -584,13 +586,14 @@ void frmDownloadPDF::ShowPDFStatus(qint64 FileSize, qint64 Total_Recs_Transferre
     }
 }
 
-void frmDownloadPDF::DownloadFailed(hostlink::PdfPort::DownloadFailure why)
+void frmDownloadPDF::DownloadFailed(hostlink::PdfPort::DownloadFailure why, const QString& reason)
 {
     if (failureTold_)
         return;
     failureTold_ = true;
-    lblStatus_->setText(FailureText(why));
-    shell::MsgBox(FailureText(why), shell::Exclamation | shell::OKOnly, QStringLiteral("Download PDF"));
+    const QString text = FailureText(why, reason);
+    lblStatus_->setText(text);
+    shell::MsgBox(text, shell::Exclamation | shell::OKOnly, QStringLiteral("Download PDF"));
 }
 
 }  // namespace pdf

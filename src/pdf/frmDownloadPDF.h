@@ -45,8 +45,9 @@ public:
     // One step of the transfer, from the host link: the PDF's size in bytes and the blocks
     // of 8000 bytes received so far; booDone on the end.
     void ShowPDFStatus(qint64 FileSize, qint64 Total_Recs_Transferred, bool booDone);
-    // The transfer ended without a PDF; the user is told once.
-    void DownloadFailed(hostlink::PdfPort::DownloadFailure why);
+    // The transfer ended without a PDF; the user is told once, with the reason a file could
+    // not be written when there is one.
+    void DownloadFailed(hostlink::PdfPort::DownloadFailure why, const QString& reason = {});
 
     void cmdSelect_Click();
     void cmdDefault_Click();
@@ -59,7 +60,7 @@ public:
     void Form_Activate();
 
     // The text a failure is told with.
-    static QString FailureText(hostlink::PdfPort::DownloadFailure why);
+    static QString FailureText(hostlink::PdfPort::DownloadFailure why, const QString& reason = {});
     static QString TimeOutText();
     // The folder new names go to: the local print-file folder.
     static QString DefaultFolder();

@@ -134,6 +134,10 @@ TEST_F(HostFaultDrills, AFullDiskLosesNothing)
         after.closeDowns = EndsOfRun();
         testsupport::ExpectNothingLost(after, name);
         EXPECT_FALSE(QFile::exists(pdfTarget)) << "a PDF cut short by the full disk";
+        if (c.road == Road::Pdf) {
+            // The box says why, as the copy's message does.
+            EXPECT_FALSE(told_.filter(QStringLiteral("No space left on device")).isEmpty()) << told_.join(" | ").toStdString();
+        }
         if (c.road == Road::Retrieve) {
             // The copy that could not be written is told in one box, which comes once the reply
             // is handled, and no viewer stands empty.

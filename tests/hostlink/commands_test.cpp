@@ -65,9 +65,14 @@ struct PdfWindow : hostlink::PdfPort {
     bool wanted = true;
     std::vector<Status> statuses;
     std::vector<DownloadFailure> failures;
+    QStringList reasons;
     bool DownloadWindowShown() override { return shown; }
     void ShowPDFStatus(qint64 size, qint64 blocks, bool done) override { statuses.push_back({size, blocks, done}); }
-    void DownloadFailed(DownloadFailure why) override { failures.push_back(why); }
+    void DownloadFailed(DownloadFailure why, const QString& reason) override
+    {
+        failures.push_back(why);
+        reasons << reason;
+    }
     bool DownloadWanted() override { return wanted; }
 };
 
@@ -367,6 +372,7 @@ TEST_F(CommandsTest, AFailedDownloadKeepsTheOldPdfReleasesTheWaitAndTellsTheWind
         SCOPED_TRACE(c.what);
         pdf_->statuses.clear();
         pdf_->failures.clear();
+        pdf_->reasons.clear();
         status_.clear();
         HostLink().gbooServerReplied = false;
         QDir(dir_.path()).removeRecursively();
@@ -412,6 +418,14 @@ TEST_F(CommandsTest, AFailedDownloadKeepsTheOldPdfReleasesTheWaitAndTellsTheWind
         if (c.fault == Fault::WriteFails) {
             EXPECT_TRUE(status_.back().endsWith("File too large")) << status_.back().toStdString();
         }
+        // The window is given the reason of a file that could not be written, and only that.
+        ASSERT_EQ(pdf_->reasons.size(), 1);
+        if (c.fault == Fault::WriteFails)
+            EXPECT_EQ(pdf_->reasons[0], "File too large");
+        else if (c.fault == Fault::CommitFails)
+            EXPECT_FALSE(pdf_->reasons[0].isEmpty());
+        else
+            EXPECT_TRUE(pdf_->reasons[0].isEmpty()) << pdf_->reasons[0].toStdString();
         for (const PdfWindow::Status& s : pdf_->statuses)
             EXPECT_FALSE(s.done) << "no completion shown";
         if (c.fault == Fault::CommitFails) {

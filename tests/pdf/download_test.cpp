@@ -537,7 +537,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FaultCase{"HostDoesNotAnswer", R"([{"cmd": "15", "act": "no_reply"}])", true, false,
                                 "The PDF could not be downloaded: the host did not answer in time."},
                       FaultCase{"FileCannotBeWritten", "", false, true,
-                                "The PDF could not be downloaded: the file could not be written."},
+                                "The PDF could not be downloaded: the file could not be written (File too large)."},
                       // The end reply comes, but what came is not what was announced.
                       FaultCase{"HostDropsABlock", R"([{"cmd": "15", "act": "drop_block", "value": "2"}])", false,
                                 false, "The PDF could not be downloaded: the host sent only part of <file>."},
