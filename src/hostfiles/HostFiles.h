@@ -75,8 +75,8 @@ void MarkFilePrinted(const QByteArray& strFile);
 // Sends gRouteRec's route (08/01/01) with its history line: the one route sender, shared with
 // the viewer's route command. With `afterRoute` (a report file routed from the report tab),
 // once the host has accepted the route the file is deleted or marked printed as the record
-// asked (DeleteFileAfterRoute on the record as it was sent) and the list is shown again; a
-// refused or unanswered route deletes nothing. An error in it (no link) goes to the error
+// asked (DeleteFileAfterRoute on the record as it was sent); a refused or unanswered route
+// deletes nothing. Either way the list is shown again once the host has answered. An error in it (no link) goes to the error
 // window, whose answer decides how it goes on.
 void SendRoute(bool afterRoute);
 // The routes of one route command from the report tab: the list is shown again once, when

@@ -244,7 +244,7 @@ void SendRouteSteps(bool afterRoute, const std::shared_ptr<RouteRun>& run, bool 
                             if (run) {
                                 --run->unanswered;
                                 run->Finish();
-                            } else if (afterRoute && accepted) {
+                            } else if (afterRoute) {
                                 ShowNewListAfterCommand();
                             }
                         });

@@ -432,6 +432,15 @@ TEST_P(CommandsHostdTest, ARefusedRouteDeletesNothingAndARefusedMakeReadyIsTaken
         sockettest::PumpUntil([] { return false; }, 100);
         EXPECT_EQ(showings.count, 1);
     }
+    {
+        // The viewer's road, from the report tab: the same, once the host has refused.
+        ListShowings showings;
+        hostfiles::SendRoute(true);
+        EXPECT_EQ(showings.count, 0) << "shown before the host answered";
+        ASSERT_TRUE(sockettest::PumpUntil([&] { return showings.count > 0; }, 20000));
+        sockettest::PumpUntil([] { return false; }, 100);
+        EXPECT_EQ(showings.count, 1);
+    }
     ASSERT_TRUE(sockettest::PumpUntil([&] { return hostlink::gSocketPVRT->PendingFileCommands() == 0; }, 20000));
     EXPECT_TRUE(Of("05/03/01").empty());
     EXPECT_TRUE(h_->history.join("\n").contains("Route refused (host status 04): P0" + QString::fromLatin1(number)));
