@@ -5,7 +5,6 @@
 
 #include <QFont>
 #include <QGroupBox>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QString>
@@ -78,6 +77,7 @@ dlgSetMonths::dlgSetMonths(LookBackValues values, QWidget* parent)
 
     cmdCancel_ = NewButton(this, "cmdCancel", "&Cancel", "", false);
     cmdCancel_->setGeometry(372, 264, 96, 28);
+    SetCancelButton(cmdCancel_);
 
     connect(cmdDay_, &QPushButton::clicked, this, [this] {
         *values_.glngOneDayOnly = 1;
@@ -105,16 +105,6 @@ void dlgSetMonths::Form_Load()
         qcbMonths_->AddItem(QString::number(n));
     const int32_t months = *values_.glngMaxMonths;
     qcbMonths_->SetListIndex(months >= 1 && months <= 60 ? months : 1);
-}
-
-void dlgSetMonths::keyPressEvent(QKeyEvent* event)
-{
-    // Esc is the Cancel button.
-    if (event->key() == Qt::Key_Escape) {
-        cmdCancel_->click();
-        return;
-    }
-    controls::Form::keyPressEvent(event);
 }
 
 void dlgSetMonths::Choose(int32_t months, bool oneDayBack)

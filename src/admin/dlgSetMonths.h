@@ -39,7 +39,6 @@ public:
 
 protected:
     void Form_Load() override;
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     // Sets the months (and the one-day switch when given) and closes.

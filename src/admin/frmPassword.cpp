@@ -27,8 +27,6 @@ frmPassword::frmPassword(QWidget* parent) : controls::Form(QStringLiteral("frmPa
     okButton_->setGeometry(240, 12, 72, 24);
 
     connect(okButton_, &QPushButton::clicked, this, [this] { OKButton_Click(); });
-    // Enter in the box presses the default button.
-    connect(txtPassword_, &QLineEdit::returnPressed, this, [this] { OKButton_Click(); });
 
     setFixedSize(324, 48);
 }

@@ -164,7 +164,6 @@ frmMakeMask::frmMakeMask(frmReport* designer) : controls::Form(QStringLiteral("f
     txtMask_->setFont(fixed);
     txtMask_->setValidator(new TypedColumns(reach_, txtMask_));
     txtMask_->installEventFilter(this);
-    connect(txtMask_, &QLineEdit::returnPressed, Command1_, &QPushButton::click);
     scScroll_->setWidget(sliding_);
     // A change is an arrow or track click, or the end of a drag: not every step of the thumb.
     QScrollBar* bar = scScroll_->horizontalScrollBar();

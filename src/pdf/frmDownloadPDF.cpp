@@ -297,12 +297,7 @@ void frmDownloadPDF::BuildWindow()
     connect(cmdOpen_, &controls::ZRVCommandButton::Click, this, [this] { cmdOpen_Click(); });
     connect(cmdDownload_, &controls::ZRVCommandButton::Click, this, [this] { cmdDownload_Click(); });
     connect(cmdExit_, &controls::ZRVCommandButton::Click, this, [this] { cmdExit_Click(); });
-    auto* escape = new QAction(this);
-    escape->setObjectName(QStringLiteral("keyEscape"));
-    escape->setShortcut(QKeySequence(Qt::Key_Escape));
-    escape->setShortcutContext(Qt::WindowShortcut);
-    connect(escape, &QAction::triggered, this, [this] { cmdExit_Click(); });
-    addAction(escape);
+    SetCancelButton(cmdExit_);
 
     SetOpenEnabled(false);
     MoveTwips(0, 0, 9000, kHeightTwips);

@@ -257,14 +257,9 @@ void frmText2PDF::BuildWindow()
     // The hidden default button: Enter presses it.
     cmdEnter_ = new QPushButton(this);
     cmdEnter_->setObjectName(QStringLiteral("cmdEnter"));
+    cmdEnter_->setDefault(true);
     cmdEnter_->setVisible(false);
     connect(cmdEnter_, &QPushButton::clicked, this, [this] { cmdEnter_Click(); });
-    auto* enter = new QAction(this);
-    enter->setObjectName(QStringLiteral("keyEnter"));
-    enter->setShortcuts({QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)});
-    enter->setShortcutContext(Qt::WindowShortcut);
-    connect(enter, &QAction::triggered, this, [this] { cmdEnter_->click(); });
-    addAction(enter);
 
     auto textBox = [this](const char* name, const QString& caption) {
         auto* box = new controls::ZRVTextBox(this);

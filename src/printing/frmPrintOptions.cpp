@@ -82,7 +82,6 @@ frmPrintOptions::frmPrintOptions(int32_t standingAnswer, QWidget* parent)
 
     cmdCancel_ = new QPushButton(QStringLiteral("&Cancel"), this);
     cmdCancel_->setObjectName(QStringLiteral("cmdCancel"));
-    cmdCancel_->setShortcut(Qt::Key_Escape);
     cmdCancel_->setGeometry(TwipsToPixels(6540), TwipsToPixels(3360), TwipsToPixels(1335), TwipsToPixels(615));
 
     rtbHelp_ = new QPlainTextEdit(this);
@@ -90,6 +89,7 @@ frmPrintOptions::frmPrintOptions(int32_t standingAnswer, QWidget* parent)
     rtbHelp_->setReadOnly(true);
     rtbHelp_->setGeometry(TwipsToPixels(60), TwipsToPixels(4140), TwipsToPixels(12315), TwipsToPixels(4575));
 
+    SetCancelButton(cmdCancel_);
     connect(cmdOK_, &QPushButton::clicked, this, [this] { cmdOK_Click(); });
     connect(cmdCancel_, &QPushButton::clicked, this, [this] { cmdCancel_Click(); });
 }

@@ -7,6 +7,7 @@
 #include <QEventLoop>
 #include <QMenu>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QScreen>
 #include <algorithm>
 #include <cmath>
@@ -194,6 +195,37 @@ void Form::closeEvent(QCloseEvent* event)
         return;
     }
     Unload(FormControlMenu);
+}
+
+QPushButton* Form::DefaultButton() const
+{
+    for (QPushButton* button : findChildren<QPushButton*>())
+        if (button->isDefault() && button->window() == this)
+            return button;
+    return nullptr;
+}
+
+// Reached by the keys the focused control left alone: a one-line box, a list or a check box
+// passes Enter on, a multi-line box takes it. A command button takes Enter only when it is
+// the default one, so a focused other button is pressed here.
+void Form::keyPressEvent(QKeyEvent* event)
+{
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    const int key = event->key();
+    QPushButton* target = nullptr;
+    if (modifiers == Qt::NoModifier && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
+        auto* focused = qobject_cast<QPushButton*>(focusWidget());
+        target = focused && focused->window() == this ? focused : DefaultButton();
+    } else if (modifiers == Qt::NoModifier && key == Qt::Key_Escape && cancelButton_ && cancelButton_->window() == this) {
+        target = cancelButton_;
+    }
+    if (!target) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    if (target->isEnabled())
+        target->click();
 }
 
 int Form::TwipsLeft() const { return PixelsToTwips(x()); }

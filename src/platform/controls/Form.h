@@ -6,6 +6,7 @@
 
 #include <QCloseEvent>
 #include <QPointer>
+#include <QPushButton>
 #include <QWidget>
 #include <cstdint>
 #include <functional>
@@ -54,6 +55,14 @@ public:
     int TwipsHeight() const;
     void MoveTwips(int left, int top, int width = -1, int height = -1);
 
+    // Enter presses the window's default button (the one marked by QPushButton::setDefault,
+    // seen or not) unless the focused control takes Enter itself: a multi-line box keeps it,
+    // a focused command button is pressed instead. Esc presses the cancel button, when the
+    // window names one. A disabled button takes the key and does nothing.
+    QPushButton* DefaultButton() const;
+    QPushButton* CancelButton() const { return cancelButton_; }
+    void SetCancelButton(QPushButton* button) { cancelButton_ = button; }
+
 signals:
     void Unloaded();
 
@@ -63,6 +72,7 @@ protected:
     virtual void Form_Unload(int& Cancel) { (void)Cancel; }
 
     void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void KeepInsideScreen();
@@ -75,6 +85,7 @@ private:
     // once the load has returned, never under it.
     int loading_ = 0;
     bool deleteAfterLoad_ = false;
+    QPointer<QPushButton> cancelButton_;
 };
 
 // The loaded windows, visible or hidden, in load order.

@@ -3,15 +3,28 @@
 #include "FakeHost.h"
 
 #include "platform/controls/Form.h"
+#include "platform/controls/ZRVButtons.h"
+#include "platform/controls/ZRVListControls.h"
+#include "platform/controls/ZRVTextBox.h"
 #include "platform/runtime/Events.h"
 #include "platform/runtime/RuntimeError.h"
 #include "platform/shell/MsgBox.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QDialog>
 #include <QDir>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPointer>
+#include <QPushButton>
+#include <QTest>
 #include <QTimer>
+#include <QVBoxLayout>
+#include <map>
 #include <climits>
 #include <cstdlib>
 
@@ -215,6 +228,131 @@ TEST_F(ClosingForms, OnceTheCloseHasBegunNothingOpensAndWhatStoodOpenCloses)
     EXPECT_FALSE(asked);
     EXPECT_EQ(shell::GetOpenFileName(QStringLiteral("Open"), QDir::tempPath(), {}), QString());
     delete late;
+}
+
+// Enter and Esc reach the window's buttons from whatever control has the focus, unless that
+// control takes the key itself.
+class FormKeys : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        auto* layout = new QVBoxLayout(form_);
+        auto* edit = new QLineEdit(form_);
+        auto* box = new controls::ZRVTextBox(form_);
+        box->setObjectName(QStringLiteral("txtBox"));
+        auto* list = new controls::ZRVListBox(form_);
+        list->setObjectName(QStringLiteral("lstItems"));
+        list->AddItem(QStringLiteral("one"));
+        list->AddItem(QStringLiteral("two"));
+        auto* drop = new controls::ZRVDropList(form_);
+        drop->setObjectName(QStringLiteral("qdlItems"));
+        drop->AddItem(QStringLiteral("one"));
+        auto* check = new QCheckBox(QStringLiteral("Check"), form_);
+        auto* notes = new QPlainTextEdit(form_);
+        auto* cool = new controls::ZRVCommandButton(form_);
+        cool->setObjectName(QStringLiteral("cmdOther"));
+        for (QWidget* w : {static_cast<QWidget*>(edit), static_cast<QWidget*>(box), static_cast<QWidget*>(list),
+                           static_cast<QWidget*>(drop), static_cast<QWidget*>(check), static_cast<QWidget*>(notes),
+                           static_cast<QWidget*>(cool)})
+            layout->addWidget(w);
+        focus_ = {{"a line edit", edit},
+                  {"the suite's text box", box->findChild<QLineEdit*>()},
+                  {"a list", list->findChild<QAbstractItemView*>()},
+                  {"a drop list", drop->findChild<QComboBox*>()},
+                  {"a check box", check},
+                  {"a multi-line box", notes},
+                  {"another button", cool}};
+        for (const auto& [what, w] : focus_)
+            ASSERT_NE(w, nullptr) << what;
+        buttons_["cmdOther"] = cool;
+        for (const char* name : {"cmdOK", "cmdCancel"}) {
+            auto* b = new QPushButton(QString::fromLatin1(name), form_);
+            layout->addWidget(b);
+            buttons_[name] = b;
+        }
+        for (auto& [name, button] : buttons_)
+            QObject::connect(button, &QPushButton::clicked, [this, n = name] { clicks_.push_back(n); });
+        form_->show();
+        QApplication::setActiveWindow(form_);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form_));
+    }
+    void TearDown() override { delete form_; }
+
+    // Presses the key where the focus is, as the keyboard would.
+    std::vector<std::string> Press(const char* focus, Qt::Key key)
+    {
+        QWidget* target = focus_.at(focus);
+        target->setFocus();
+        EXPECT_EQ(form_->focusWidget(), target) << focus;
+        clicks_.clear();
+        QTest::keyClick(target, key);
+        return clicks_;
+    }
+
+    controls::Form* form_ = new controls::Form(QStringLiteral("frmKeys"));
+    std::map<std::string, QWidget*> focus_;
+    std::map<std::string, QPushButton*> buttons_;
+    std::vector<std::string> clicks_;
+};
+
+TEST_F(FormKeys, EnterPressesTheDefaultButtonUnlessTheFocusedControlTakesIt)
+{
+    buttons_["cmdOK"]->setDefault(true);
+    form_->SetCancelButton(buttons_["cmdCancel"]);
+    using Clicks = std::vector<std::string>;
+    const struct {
+        const char* focus;
+        Qt::Key key;
+        Clicks clicks;
+    } rows[] = {
+        {"a line edit", Qt::Key_Return, {"cmdOK"}},
+        {"a line edit", Qt::Key_Enter, {"cmdOK"}},
+        {"the suite's text box", Qt::Key_Return, {"cmdOK"}},
+        {"a list", Qt::Key_Return, {"cmdOK"}},
+        {"a drop list", Qt::Key_Return, {"cmdOK"}},
+        {"a check box", Qt::Key_Return, {"cmdOK"}},
+        {"a multi-line box", Qt::Key_Return, {}},
+        {"another button", Qt::Key_Return, {"cmdOther"}},
+        {"a line edit", Qt::Key_Escape, {"cmdCancel"}},
+        {"a list", Qt::Key_Escape, {"cmdCancel"}},
+        {"a multi-line box", Qt::Key_Escape, {"cmdCancel"}},
+        {"another button", Qt::Key_Escape, {"cmdCancel"}},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(std::string(r.focus) + " " + QKeySequence(r.key).toString().toStdString());
+        EXPECT_EQ(Press(r.focus, r.key), r.clicks);
+    }
+    // A focused default button is pressed once, not by itself and again by the window.
+    buttons_["cmdOK"]->setFocus();
+    clicks_.clear();
+    QTest::keyClick(buttons_["cmdOK"], Qt::Key_Return);
+    EXPECT_EQ(clicks_, Clicks{"cmdOK"});
+    EXPECT_EQ(form_->DefaultButton(), buttons_["cmdOK"]);
+
+    // A disabled default or cancel button takes its key and does nothing; a hidden one
+    // still answers.
+    buttons_["cmdOK"]->setEnabled(false);
+    buttons_["cmdCancel"]->setEnabled(false);
+    EXPECT_EQ(Press("a line edit", Qt::Key_Return), Clicks{});
+    EXPECT_EQ(Press("a line edit", Qt::Key_Escape), Clicks{});
+    buttons_["cmdOK"]->setEnabled(true);
+    buttons_["cmdOK"]->hide();
+    EXPECT_EQ(Press("a line edit", Qt::Key_Return), Clicks{"cmdOK"});
+}
+
+TEST_F(FormKeys, WithoutADefaultOrCancelButtonTheKeysPressNothing)
+{
+    using Clicks = std::vector<std::string>;
+    EXPECT_EQ(form_->DefaultButton(), nullptr);
+    EXPECT_EQ(Press("a line edit", Qt::Key_Return), Clicks{});
+    EXPECT_EQ(Press("a line edit", Qt::Key_Escape), Clicks{});
+    EXPECT_EQ(Press("another button", Qt::Key_Return), Clicks{"cmdOther"});
+    // Enter with a modifier is not the plain Enter key.
+    buttons_["cmdOK"]->setDefault(true);
+    focus_.at("a line edit")->setFocus();
+    clicks_.clear();
+    QTest::keyClick(focus_.at("a line edit"), Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(clicks_, Clicks{});
 }
 
 TEST(Twips, TheWholeRangeConvertsWithoutOverflow)
