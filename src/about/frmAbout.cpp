@@ -184,13 +184,13 @@ QString EntryLine(const QByteArray& bytes)
 
 frmAbout::frmAbout() : controls::Form(QStringLiteral("frmAbout"))
 {
-    // A title and no close box: the window leaves only through OK, which hides it.
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint);
+    // A title and no close box: the window leaves only through OK, which hides it. Its
+    // border is fixed: the user cannot drag it to another size.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setWindowTitle(QStringLiteral("About"));
     setFont(Font(QStringLiteral("Arial"), 8.25));
     BuildControls();
-    setMinimumSize(controls::TwipsToPixels(kMinWidth), controls::TwipsToPixels(kMinHeight));
-    resize(controls::TwipsToPixels(kDesignWidth), controls::TwipsToPixels(kDesignHeight) + menuBar_->height());
+    setFixedSize(controls::TwipsToPixels(kDesignWidth), controls::TwipsToPixels(kDesignHeight) + menuBar_->height());
 }
 
 void frmAbout::BuildControls()

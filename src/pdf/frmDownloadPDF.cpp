@@ -300,8 +300,10 @@ void frmDownloadPDF::BuildWindow()
     SetCancelButton(cmdExit_);
 
     SetOpenEnabled(false);
+    // A fixed frame: the height the window is given on loading and on activation is the
+    // only one it has.
     MoveTwips(0, 0, 9000, kHeightTwips);
-    setFixedWidth(width());
+    setFixedSize(size());
 }
 
 void frmDownloadPDF::InitializeIcons()

@@ -321,20 +321,18 @@ void frmText2PDF::BuildWindow()
     qdlRotation_ = dropList("qdlRotation", QStringLiteral("Rotate:"));
     qdlLeft_ = dropList("qdlLeft", QStringLiteral("Left Margin:"));
     qdlTop_ = dropList("qdlTop", QStringLiteral("Top Margin:"));
+    // One column; the lines per page stand beside the vertical spacing they go with.
     int row = 0;
     for (QWidget* w : {static_cast<QWidget*>(txtAuthor_), static_cast<QWidget*>(txtCreator_),
                        static_cast<QWidget*>(txtKeywords_), static_cast<QWidget*>(txtSubject_),
-                       static_cast<QWidget*>(txtTitle_)})
-        attributes->addWidget(w, row++, 0);
-    row = 0;
-    for (QWidget* w : {static_cast<QWidget*>(qdlFont_), static_cast<QWidget*>(qdlFontSize_),
-                       static_cast<QWidget*>(qdlPageSize_)})
-        attributes->addWidget(w, row++, 1, 1, 2);
-    attributes->addWidget(qdlVerticalSpacing_, row, 1);
-    attributes->addWidget(qdlLinesPerPage_, row++, 2);
+                       static_cast<QWidget*>(txtTitle_), static_cast<QWidget*>(qdlFont_),
+                       static_cast<QWidget*>(qdlFontSize_), static_cast<QWidget*>(qdlPageSize_)})
+        attributes->addWidget(w, row++, 0, 1, 2);
+    attributes->addWidget(qdlVerticalSpacing_, row, 0);
+    attributes->addWidget(qdlLinesPerPage_, row++, 1);
     for (QWidget* w : {static_cast<QWidget*>(qdlRotation_), static_cast<QWidget*>(qdlLeft_),
                        static_cast<QWidget*>(qdlTop_)})
-        attributes->addWidget(w, row++, 1, 1, 2);
+        attributes->addWidget(w, row++, 0, 1, 2);
     lblInfo_ = new QLabel(fraAttributes);
     lblInfo_->setObjectName(QStringLiteral("lblInfo"));
     QFont bold = lblInfo_->font();
@@ -344,10 +342,9 @@ void frmText2PDF::BuildWindow()
     // A long line (a path) is cut off at the frame's edge, its tip holding it whole; it never
     // pushes the attributes aside.
     lblInfo_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    attributes->addWidget(lblInfo_, row, 0, 1, 3);
-    attributes->setColumnStretch(0, 3);
-    attributes->setColumnStretch(1, 2);
-    attributes->setColumnStretch(2, 1);
+    attributes->addWidget(lblInfo_, row, 0, 1, 2);
+    attributes->setColumnStretch(0, 1);
+    attributes->setColumnStretch(1, 1);
     layout->addWidget(fraAttributes);
 
     connect(qdlFontSize_, &controls::ZRVDropList::ItemSelected, this, &frmText2PDF::qdlFontSize_ItemSelected);

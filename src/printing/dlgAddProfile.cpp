@@ -12,10 +12,13 @@
 #include "ui/Pictures.h"
 #include "util/UtilState.h"
 
+#include <QGuiApplication>
 #include <QIcon>
 #include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
+#include <QRect>
+#include <QScreen>
 #include <QShowEvent>
 #include <QString>
 
@@ -62,6 +65,11 @@ void dlgAddProfile::Form_Load()
     errortrap::TraceFrame frame(kForm, QStringLiteral("Sub Form_Load"), QStringLiteral("()"));
     frame.Do(1, [&] {
         ui::SetProgramWindowIcon(*this);
+        // Centred on the screen.
+        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+            const QRect area = screen->geometry();
+            move(area.x() + area.width() / 2 - width() / 2, area.y() + area.height() / 2 - height() / 2);
+        }
     });
 }
 

@@ -39,7 +39,9 @@
 #include <QFileInfo>
 #include <QKeySequence>
 #include <QLabel>
+#include <QLayout>
 #include <QPointer>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -212,6 +214,41 @@ TEST_F(Text2PdfWindowTest, FirstUseShowsTheDefaultsAndTheListsHoldTheirExactText
     EXPECT_TRUE(w.TbrButton(1)->isEnabled());
     EXPECT_FALSE(w.tmrAutoCreatePDF()->Enabled());
     EXPECT_EQ(w.tmrAutoCreatePDF()->Interval(), 500);
+}
+
+// The attributes frame holds its controls from top to bottom, the lines per page beside the
+// vertical spacing, and the information line at the bottom, all inside the frame.
+TEST_F(Text2PdfWindowTest, TheAttributesStandTopToBottomInsideTheirFrame)
+{
+    frmText2PDF& w = Window();
+    w.show();
+    w.layout()->activate();
+    auto* frame = Control<QWidget>("fraAttributes");
+    ASSERT_NE(frame, nullptr);
+    const char* column[] = {"txtAuthor", "txtCreator", "txtKeywords", "txtSubject", "txtTitle", "qdlFont",
+                            "qdlFontSize", "qdlPageSize", "qdlVerticalSpacing", "qdlRotation", "qdlLeft", "qdlTop",
+                            "lblInfo"};
+    const QRect inside = frame->contentsRect();
+    QRect above;
+    for (const char* name : column) {
+        SCOPED_TRACE(name);
+        QWidget* control = Control<QWidget>(name);
+        ASSERT_NE(control, nullptr);
+        EXPECT_EQ(control->parentWidget(), frame);
+        const QRect r = control->geometry();
+        EXPECT_TRUE(inside.contains(r)) << r.x() << "," << r.y() << " " << r.width() << "x" << r.height();
+        if (!above.isNull()) {
+            EXPECT_GE(r.top(), above.bottom() + 1) << "below the control before it";
+        }
+        above = r;
+    }
+    const QRect spacing = Control<QWidget>("qdlVerticalSpacing")->geometry();
+    const QRect lines = Control<QWidget>("qdlLinesPerPage")->geometry();
+    EXPECT_EQ(lines.top(), spacing.top());
+    EXPECT_GE(lines.left(), spacing.right() + 1);
+    EXPECT_TRUE(inside.contains(lines));
+    EXPECT_TRUE(w.rect().contains(frame->geometry()));
+    w.hide();
 }
 
 TEST_F(Text2PdfWindowTest, StoredSettingsAreRestoredByExactItemText)
