@@ -6,6 +6,7 @@
 #include "errortrap/TraceFrame.h"
 #include "hostlink/HostLinkGlobals.h"
 #include "platform/controls/ZRVDataGrid.h"
+#include "platform/controls/ZRVTextBox.h"
 #include "platform/kernel/ZRVCollection.h"
 #include "platform/registry/MachineHive.h"
 #include "platform/rqm/Record.h"
@@ -233,7 +234,7 @@ void frmAbout::BuildControls()
         PlaceTwips(lbl, part.left, part.initial ? 60 : 195, part.initial ? 240 : 900, part.initial ? 435 : 300);
     }
 
-    qtbSearchAccvel_ = new QLineEdit(this);
+    qtbSearchAccvel_ = new controls::ZRVTextBox(this);
     qtbSearchAccvel_->setObjectName(QStringLiteral("qtbSearchAccvel"));
     PlaceTwips(qtbSearchAccvel_, 3180, 960, 4635, 315);
     qtbSearchAccvel_->setVisible(false);
@@ -335,9 +336,9 @@ void frmAbout::BuildControls()
     connect(qdgAccvel_, &controls::ZRVDataGrid::MouseUp, this, [this](int b, int, float, float) { qdgAccvel_MouseUp(b); });
     // A row made current names its id in both entries that open the manual at it.
     connect(qdgAccvel_, &controls::ZRVDataGrid::ColumnOrRowChange, this, [this](int, int, int, int) { OpenManualAtRow(); });
-    qtbSearchAccvel_->setToolTip(QStringLiteral("Search for partial match on Accvel ID or Parameters."));
-    qtbSearchAccvel_->setPlaceholderText(QStringLiteral("Search for Accvel or parameters:"));
-    connect(qtbSearchAccvel_, &QLineEdit::textChanged, this, [this] { qtbSearchAccvel_Change(); });
+    qtbSearchAccvel_->SetCaption(QStringLiteral("Search for Accvel or parameters:"));
+    qtbSearchAccvel_->SetToolTipText(QStringLiteral("Search for partial match on Accvel ID or Parameters."));
+    connect(qtbSearchAccvel_, &controls::ZRVTextBox::Change, this, [this] { qtbSearchAccvel_Change(); });
 
     menuBar_ = new QMenuBar(this);
     menuBar_->setObjectName(QStringLiteral("menuBar"));
@@ -583,7 +584,17 @@ bool frmAbout::event(QEvent* e)
 
 bool frmAbout::eventFilter(QObject* watched, QEvent* e)
 {
-    const bool click = e->type() == QEvent::MouseButtonRelease;
+    // A double click comes as press, release, double click, release: one click, then the
+    // double click. The second release is no click of its own.
+    if (e->type() == QEvent::MouseButtonPress)
+        pressed_ = watched;
+    else if (e->type() == QEvent::MouseButtonDblClick)
+        pressed_ = nullptr;
+    bool click = false;
+    if (e->type() == QEvent::MouseButtonRelease) {
+        click = pressed_ == watched;
+        pressed_ = nullptr;
+    }
     const bool doubleClick = e->type() == QEvent::MouseButtonDblClick;
     if (click || doubleClick) {
         if (watched == picture1_) {
@@ -1105,7 +1116,7 @@ void frmAbout::qdgAccvel_FetchCellValue(int ColumnNumber)
 void frmAbout::qtbSearchAccvel_Change()
 {
     ShowAccvelEntries();
-    const QString search = qtbSearchAccvel_->text();
+    const QString search = qtbSearchAccvel_->Text();
     if (rt::Trim(QStringView(search)).isEmpty())
         return;
     const QString needle = search.toLower();

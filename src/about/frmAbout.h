@@ -48,6 +48,7 @@ struct udtMessageHeader;
 
 namespace controls {
 class ZRVDataGrid;
+class ZRVTextBox;
 struct GridColumnSetup;
 }  // namespace controls
 
@@ -232,6 +233,9 @@ private:
     void CountDiagReply(const QByteArray& strInfo);
     void ClearDiagProgress();
 
+    // The control a mouse button went down on, and not by the second press of a double
+    // click: its release is the click.
+    QObject* pressed_ = nullptr;
     QLabel* picture1_ = nullptr;
     QLabel* picBigIcon_ = nullptr;
     controls::ControlArray<QLabel> lblabout_{QStringLiteral("lblabout")};
@@ -239,7 +243,7 @@ private:
     controls::ControlArray<QFrame> fraInfo_{QStringLiteral("fraInfo")};
     controls::ControlArray<QLabel> lblVersion_{QStringLiteral("lblVersion")};
     controls::ControlArray<QRadioButton> optVersion_{QStringLiteral("optVersion")};
-    QLineEdit* qtbSearchAccvel_ = nullptr;
+    controls::ZRVTextBox* qtbSearchAccvel_ = nullptr;
     QPushButton* cmdList_ = nullptr;
     QPushButton* cmdSysinfo_ = nullptr;
     QPushButton* cmdRefresh_ = nullptr;

@@ -8,6 +8,7 @@
 #include "about/frmAbout.h"
 #include "errortrap/DavuZedi.h"
 #include "platform/controls/ZRVDataGrid.h"
+#include "platform/controls/ZRVTextBox.h"
 #include "platform/kernel/Kernel.h"
 #include "session/SessionSeam.h"
 #include "session/SessionState.h"
@@ -20,7 +21,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <optional>
@@ -123,14 +123,14 @@ TEST_F(AccvelSuited, EntriesInByteOrderWithCellsSearchAndRefresh)
     EXPECT_EQ(grid->CellText(4, 3), QString(8, QLatin1Char(' ')));
 
     // The search colours matching rows and moves to the first; blanks match only padding.
-    auto* search = FindControl<QLineEdit>(&box, QStringLiteral("qtbSearchAccvel"));
+    auto* search = FindControl<controls::ZRVTextBox>(&box, QStringLiteral("qtbSearchAccvel"));
     struct Case {
         const char* text;
         std::vector<int> rows;
     };
     const Case cases[] = {{"TVN", {3, 4}}, {"x^y", {4}}, {"two three", {}}, {"^", {1, 4}}, {"   ", {}}};
     for (const Case& c : cases) {
-        search->setText(QString::fromLatin1(c.text));
+        search->SetText(QString::fromLatin1(c.text));
         std::vector<int> coloured;
         for (int r = 1; r < grid->RowTotal(); ++r)
             if (grid->RowColor(r) == std::optional<uint32_t>(65280))

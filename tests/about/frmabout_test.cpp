@@ -9,6 +9,7 @@
 #include "errortrap/DavuZedi.h"
 #include "hostlink/HostLinkGlobals.h"
 #include "platform/controls/ZRVDataGrid.h"
+#include "platform/controls/ZRVTextBox.h"
 #include "platform/runtime/App.h"
 #include "platform/runtime/Clock.h"
 #include "platform/runtime/RuntimeError.h"
@@ -64,6 +65,15 @@ public:
 };
 
 // The 47 characters after the host's version: name, version, connection id, build (cut at 20).
+// A double click as the mouse sends it: press, release, double click, release.
+void DoubleClick(QWidget* w)
+{
+    QTest::mousePress(w, Qt::LeftButton);
+    QTest::mouseRelease(w, Qt::LeftButton);
+    QTest::mouseDClick(w, Qt::LeftButton);
+    QTest::mouseRelease(w, Qt::LeftButton);
+}
+
 const QString kServerInfo = QStringLiteral("HOSTA   xxV2.01  yyyyyyyC0042BUILD 2026-01-10 PROD!!");
 
 class FrmAboutTest : public ::testing::Test {
@@ -258,7 +268,11 @@ TEST_F(FrmAboutTest, TabsThreeAndFourHiddenForGoodAndAccvelControlsOnlyOnTabTwo)
     }
     auto* refresh = FindControl<QPushButton>(&box, QStringLiteral("cmdRefresh"));
     auto* list = FindControl<QPushButton>(&box, QStringLiteral("cmdList"));
-    auto* search = FindControl<QWidget>(&box, QStringLiteral("qtbSearchAccvel"));
+    // The search box is the suite's caption text box: its caption stays while the user types.
+    auto* search = FindControl<controls::ZRVTextBox>(&box, QStringLiteral("qtbSearchAccvel"));
+    ASSERT_NE(search, nullptr);
+    EXPECT_EQ(search->Caption(), QStringLiteral("Search for Accvel or parameters:"));
+    EXPECT_EQ(search->ToolTipText(), QStringLiteral("Search for partial match on Accvel ID or Parameters."));
     EXPECT_FALSE(refresh->isEnabled());
     tabs->setCurrentIndex(2);
     EXPECT_TRUE(refresh->isEnabled());
@@ -388,14 +402,27 @@ TEST_F(FrmAboutTest, WebPageClicksTheTestErrorAndSystemInformation)
     EXPECT_EQ(opened, QStringList(5, QString::fromLatin1(about::kProjectWebAddress)));
     EXPECT_EQ(controls::ScreenMousePointer(), controls::MousePointer::Default);
 
-    // Only the fourth name label offers the error; No raises nothing, Yes reaches the handler.
-    QTest::mouseDClick(FindControl<QWidget>(&box, QStringLiteral("Label1(4)")), Qt::LeftButton);
+    // A double click is one click and then the double click: the page is asked for once.
+    for (const char* name : {"Label1(0)", "Label1(8)", "lblabout(0)", "Picture1", "picBigIcon"}) {
+        const qsizetype before = opened.size();
+        DoubleClick(FindControl<QWidget>(&box, QString::fromLatin1(name)));
+        EXPECT_EQ(opened.size(), before + 1) << name;
+    }
     EXPECT_TRUE(testsupport::MsgBoxes().Shown().empty());
+    opened.clear();
+
+    // Only the fourth name label offers the error, after the page; No raises nothing, Yes
+    // reaches the handler. The question comes once, and the page is not asked for again.
+    DoubleClick(FindControl<QWidget>(&box, QStringLiteral("Label1(4)")));
+    EXPECT_TRUE(testsupport::MsgBoxes().Shown().empty());
+    EXPECT_EQ(opened.size(), 1);
     testsupport::MsgBoxes().Answer(shell::ResultNo);
-    QTest::mouseDClick(FindControl<QWidget>(&box, QStringLiteral("Label1(3)")), Qt::LeftButton);
+    DoubleClick(FindControl<QWidget>(&box, QStringLiteral("Label1(3)")));
     EXPECT_EQ(dialogs, 0);
+    EXPECT_EQ(opened.size(), 2);
     testsupport::MsgBoxes().Answer(shell::ResultYes);
-    QTest::mouseDClick(FindControl<QWidget>(&box, QStringLiteral("Label1(3)")), Qt::LeftButton);
+    DoubleClick(FindControl<QWidget>(&box, QStringLiteral("Label1(3)")));
+    EXPECT_EQ(opened.size(), 3);
     ASSERT_EQ(testsupport::MsgBoxes().Shown().size(), 2u);
     EXPECT_EQ(testsupport::MsgBoxes().Shown()[0].prompt, QStringLiteral("Create a test error?"));
     EXPECT_EQ(testsupport::MsgBoxes().Shown()[0].title, QStringLiteral("Test Davuzedi Error"));
@@ -409,7 +436,7 @@ TEST_F(FrmAboutTest, WebPageClicksTheTestErrorAndSystemInformation)
     ASSERT_EQ(testsupport::MsgBoxes().Shown().size(), 3u);
     EXPECT_EQ(testsupport::MsgBoxes().Shown()[2].prompt, QStringLiteral("System Information Is Unavailable At This Time"));
     EXPECT_EQ(testsupport::MsgBoxes().Shown()[2].title, rt::App().Title);
-    EXPECT_EQ(opened.size(), 5) << "nothing started";
+    EXPECT_EQ(opened.size(), 3) << "nothing started";
 }
 
 // --- The version text and its save ------------------------------------------------
@@ -546,7 +573,7 @@ TEST_F(FrmAboutTest, EveryHandlerTracesItsNameAndArguments)
          [&] {
              for (const char* name : {"Label1(8)", "lblabout(0)", "lblabout(1)", "Picture1", "picBigIcon"})
                  QTest::mouseClick(FindControl<QWidget>(&box, QString::fromLatin1(name)), Qt::LeftButton);
-             QTest::mouseDClick(box.picBigIcon(), Qt::LeftButton);
+             DoubleClick(box.picBigIcon());
          },
          {f + "Sub Label1_Click : (Index=8)", f + "Sub lblabout_Click : (Index=0)", f + "Sub lblabout_Click : (Index=1)",
           f + "Sub Picture1_Click : ()", f + "Sub picBigIcon_Click : ()", f + "Sub picBigIcon_DblClick : ()"}},
