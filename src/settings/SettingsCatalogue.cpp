@@ -113,14 +113,16 @@ int32_t Queue(MFProxy& proxy, const Row& row, const QByteArray& value, bool clea
     return proxy.AddSettingsUpdate(row.section, row.key, value, row.desc, clear);
 }
 
+// Grid widths are stored as plain decimal text ("0", "1500"); rows that earlier runs wrote with
+// a leading blank still read back, as every number row does.
 int32_t QueueGridNumOfCols(MFProxy& proxy, const QByteArray& gridName, int32_t count, bool clear)
 {
-    return proxy.AddSettingsUpdate(kGridColumns, GridNumOfColsKey(gridName), WriteStr(count), kGridColumnsDesc, clear);
+    return proxy.AddSettingsUpdate(kGridColumns, GridNumOfColsKey(gridName), WritePlain(count), kGridColumnsDesc, clear);
 }
 
 int32_t QueueGridColumn(MFProxy& proxy, const QByteArray& gridName, int column, int32_t width, bool clear)
 {
-    return proxy.AddSettingsUpdate(kGridColumns, GridColumnKey(gridName, column), WriteStr(width), kGridColumnSizeDesc,
+    return proxy.AddSettingsUpdate(kGridColumns, GridColumnKey(gridName, column), WritePlain(width), kGridColumnSizeDesc,
                                    clear);
 }
 

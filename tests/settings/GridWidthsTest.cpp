@@ -79,6 +79,7 @@ TEST_F(GridWidthsRead, CountDefaultsAndSmallestWidth)
     // No count row: one width, 1000 without its row.
     EXPECT_EQ(Read("qdegItems0"), std::vector<int16_t>({1000}));
 
+    // Rows that earlier runs stored with a leading blank read as the plain ones do.
     Hold({{"QDEGITEMS0NUMOFCOLS", " 4"}, {"QDEGITEMS0001", " 1500"}, {"QDEGITEMS0002", " 0"}, {"QDEGITEMS0003", "-20"},
           {"QDEGITEMS0004", " "}});
     EXPECT_EQ(Read("qdegItems0"), std::vector<int16_t>({1500, 100, 100, 100}));
@@ -236,9 +237,9 @@ TEST_F(GridWidthsSaved, WidthsSurviveARestart)
     EXPECT_EQ(status.lines.filter("SaveGridColsSizes"), QStringList({"SaveGridColsSizes Zero Width Column for Gridname>qdegItems2<column>002"}));
     Send();
     const std::vector<Update> expected = {
-        {"QDEGITEMS2NUMOFCOLS", " 5", "GridColumns", "0"},        {"QDEGITEMS2001", " 1500", "GridColumn Size", "0"},
-        {"QDEGITEMS2002", " 100", "GridColumn Size", "0"},        {"QDEGITEMS2003", " 2000", "GridColumn Size", "0"},
-        {"QDEGITEMS2004", " 1440", "GridColumn Size", "0"},       {"QDEGITEMS2005", " 900", "GridColumn Size", "0"},
+        {"QDEGITEMS2NUMOFCOLS", "5", "GridColumns", "0"},        {"QDEGITEMS2001", "1500", "GridColumn Size", "0"},
+        {"QDEGITEMS2002", "100", "GridColumn Size", "0"},        {"QDEGITEMS2003", "2000", "GridColumn Size", "0"},
+        {"QDEGITEMS2004", "1440", "GridColumn Size", "0"},       {"QDEGITEMS2005", "900", "GridColumn Size", "0"},
     };
     const std::vector<Update> sent = Updates();
     ASSERT_EQ(sent.size(), expected.size());
@@ -302,7 +303,7 @@ TEST_F(GridWidthsSaved, WhatIsNotSavedAndWhatIsCleared)
     Send();
     ASSERT_EQ(Updates().size(), 8u);
     EXPECT_EQ(Updates().back().key.toUpper(), QStringLiteral("SINGLENUMOFCOLS"));
-    EXPECT_EQ(Updates().back().value, QStringLiteral(" 0"));
+    EXPECT_EQ(Updates().back().value, QStringLiteral("0"));
 }
 
 }  // namespace
