@@ -5,6 +5,7 @@
 
 #include "extract/WriterSupport.h"
 #include "platform/runtime/Paths.h"
+#include "platform/runtime/RuntimeError.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -191,7 +192,11 @@ void DownloadFileWriter::FillLookAheadWindow(long plngLine)
     detail::LineFrame frame(QStringLiteral("Sub FillLookAheadWindow"),
                                 [&plngLine] { return errortrap::TraceArgs().Value("plngLine", plngLine).Text(); });
     frame.Do(1, [&] {
-        window_.Refresh(mlngLookAheadLine == 0);
+        try {
+            window_.Refresh(mlngLookAheadLine == 0);
+        } catch (const rt::RuntimeError&) {
+            // Ignored here: the report keeps the failed read, and the pass tells it once.
+        }
         mlngLookAheadLine = plngLine - 1;
     });
 }

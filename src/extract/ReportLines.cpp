@@ -8,7 +8,15 @@ namespace extract {
 
 namespace {
 constexpr size_t kPiece = size_t(1) << 20;
+
+LineFile::ReadFailure& ReadFailureHook()
+{
+    static LineFile::ReadFailure hook;
+    return hook;
+}
 }  // namespace
+
+void LineFile::SetReadFailureForTesting(ReadFailure failure) { ReadFailureHook() = std::move(failure); }
 
 bool LineFile::Open(const QString& path, QString* error)
 {
@@ -22,6 +30,7 @@ bool LineFile::Open(const QString& path, QString* error)
     if (buffer_.size() < kPiece)
         buffer_.resize(kPiece);
     begin_ = end_ = 0;
+    read_ = 0;
     eof_ = false;
     failure_.clear();
     return true;
@@ -46,17 +55,19 @@ bool LineFile::Fill()
     }
     if (end_ == buffer_.size())
         buffer_.resize(buffer_.size() * 2);
-    const qint64 got = file_.read(buffer_.data() + end_, qint64(buffer_.size() - end_));
+    const QString injected = ReadFailureHook() ? ReadFailureHook()(file_.fileName(), read_) : QString();
+    const qint64 got = injected.isEmpty() ? file_.read(buffer_.data() + end_, qint64(buffer_.size() - end_)) : -1;
     if (got < 0) {
         eof_ = true;
-        failure_ = file_.errorString();
-        throw rt::RuntimeError(57, QStringLiteral("LineFile"), file_.errorString());
+        failure_ = injected.isEmpty() ? file_.errorString() : injected;
+        throw rt::RuntimeError(57, QStringLiteral("LineFile"), failure_);
     }
     if (got == 0) {
         eof_ = true;
         return false;
     }
     end_ += size_t(got);
+    read_ += got;
     return true;
 }
 

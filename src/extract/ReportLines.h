@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QString>
 #include <array>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,10 +29,16 @@ public:
     bool Failed() const { return !failure_.isEmpty(); }
     const QString& Failure() const { return failure_; }
 
+    // For tests: asked before each read of a file, with the bytes read from it so far; a
+    // reason makes that read fail with it.
+    using ReadFailure = std::function<QString(const QString& path, qint64 read)>;
+    static void SetReadFailureForTesting(ReadFailure failure);
+
 private:
     bool Fill();
 
     QFile file_;
+    qint64 read_ = 0;
     std::vector<char> buffer_;
     size_t begin_ = 0;
     size_t end_ = 0;

@@ -4,6 +4,7 @@
 #include "ExtractTestSupport.h"
 #include "SmallDisk.h"
 
+#include "extract/ReportLines.h"
 #include "platform/runtime/Paths.h"
 #include "platform/runtime/RuntimeError.h"
 
@@ -113,6 +114,69 @@ TEST_F(Files, FailuresTellOnceAndLeaveTheEarlierFile)
         EXPECT_EQ(ReadFile(mine), "OLD\r\n") << c.name;
         EXPECT_EQ(Others(), QStringList{QStringLiteral("mine.txt")}) << c.name;
         EXPECT_EQ(host.previewMode, 1);
+    }
+}
+
+// A report that cannot be read to its end, with error trapping on: the pass tells it in its
+// one box. The failed read is no trapped error (no error window, no crash report, nothing
+// counted toward the error that ends the program), whichever reader met it.
+TEST_F(Files, AReportThatFailsToReadPartWayIsToldOnce)
+{
+    // Lines of 64 bytes; reading goes a large piece at a time, so the second piece fails.
+    const auto lines = [](const char* first, int count, const char* rest) {
+        QByteArray bytes;
+        for (int i = 0; i < count; ++i)
+            bytes += QByteArray(i == 0 ? first : rest) + QByteArray::number(i).rightJustified(59, '0') + "\n";
+        return bytes;
+    };
+    const QByteArray wide(300 * 1024, 'W');
+    struct Case {
+        const char* name;
+        QByteArray report;
+        std::vector<PresetGroupPtr> groups;
+        std::shared_ptr<PresetColumns> columns;
+    };
+    const Case cases[] = {
+        {"while the window moves on", lines("REC ", 40000, "REC "), {}, nullptr},
+        {"while the window is first filled", wide + "\n" + wide + "\n" + wide + "\n" + wide + "\n" + wide + "\n", {},
+         nullptr},
+        // Records of two lines, starting on odd and on even lines: one of the two meets the
+        // failure while a record reads its second line.
+        {"in a record of two lines", lines("REC ", 40000, "REC "), {Group("A", "I", "REC", 1, 3, "2")},
+         Columns({{"A", 1, 5, 10}, {"A", 2, 5, 10}})},
+        {"in a record of two lines, one line later", lines("HDR ", 40000, "REC "), {Group("A", "I", "REC", 1, 3, "2")},
+         Columns({{"A", 1, 5, 10}, {"A", 2, 5, 10}})},
+    };
+    const QString reason = QStringLiteral("Input/output error");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        errortrap::ResetForTesting();
+        errortrap::DavuZedi().fsDisabled = 0;
+        int errorWindows = 0;
+        errortrap::SetErrorDialogHandler([&] {
+            ++errorWindows;
+            return int16_t(errortrap::ACTION_NONE);
+        });
+        int started = 0;
+        errortrap::SetProgramStarterForTesting([&](const QString&, const QStringList&) { ++started; });
+        extract::LineFile::SetReadFailureForTesting(
+            [&](const QString&, qint64 read) { return read > 0 ? reason : QString(); });
+        testsupport::MsgBoxes().Reset();
+        testsupport::MsgBoxes().Answer(shell::ResultOK);
+
+        auto w = Writer(c.report, c.groups, c.columns);
+        EXPECT_FALSE(w->WriteDownloadFile(host, false));
+        extract::LineFile::SetReadFailureForTesting({});
+
+        ASSERT_EQ(testsupport::MsgBoxes().Shown().size(), 1u);
+        EXPECT_EQ(testsupport::MsgBoxes().Shown()[0].title, "Write File");
+        EXPECT_EQ(testsupport::MsgBoxes().Shown()[0].prompt, "Error Writing file:" + report + "\r\nError:" + reason);
+        EXPECT_EQ(errorWindows, 0);
+        EXPECT_EQ(started, 0);
+        EXPECT_EQ(errortrap::DavuZedi().fsLastError.Count, 0);
+        errortrap::SetErrorDialogHandler({});
+        errortrap::SetProgramStarterForTesting({});
+        errortrap::ResetForTesting();
     }
 }
 
