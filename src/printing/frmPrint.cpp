@@ -780,7 +780,8 @@ void frmPrint::TakeSettings()
 {
     PrintSettings& p = Print().Settings;
     p = PrintSettings();
-    p.Printer = ZRVDropList1_(0)->ListIndex() > 0 ? ZRVDropList1_(0)->Text() : CurrentPrinterName();
+    // No printer chosen stays none: the run must not go to a printer the list does not show.
+    p.Printer = ZRVDropList1_(0)->ListIndex() > 0 ? ZRVDropList1_(0)->Text() : QString();
     p.FontName = ZRVDropList1_(1)->Text();
     p.FontSize = ZRVDropList1_(2)->Text();
     p.Orientation = ZRVDropList1_(3)->Text();
@@ -807,11 +808,11 @@ void frmPrint::PrintRpt()
     s.booPromptPrintRpts = true;
     if (!frame.Do(1, [&] { gbooFormatFileReceived() = false; }))
         return;
-    // A printer that is gone prints nothing.
+    // A printer that is gone, or none chosen, prints nothing.
     bool printerGone = false;
     if (!frame.Do(2, [&] {
             const QString chosen = ZRVDropList1_(0)->ListIndex() > 0 ? ZRVDropList1_(0)->Text() : QString();
-            printerGone = !chosen.isEmpty() && !InstalledPrinters().contains(chosen);
+            printerGone = chosen.isEmpty() || !InstalledPrinters().contains(chosen);
         }))
         return;
     if (printerGone) {

@@ -157,6 +157,7 @@ TEST_F(OutputRunTest, APrintRunOfLocalCopiesPrintsEachCopyAndMarksOnlyWholeFiles
         {"no copies: nothing printed, nothing marked", "", "Queue1", false, 0, "NN", 2},
         {"100 copies is refused", "100", "Queue1", false, 0, "NN", 2},
         {"a printer by another name", "1", "Queue", false, 0, "NN", 2},
+        {"no printer chosen", "1", "", false, 0, "NN", 2},
         {"the first file's copy fails at its end", "1", "Queue1", true, 1, "NY", 1},
         {"a file of form feeds only has no page to print", "2", "Queue1", false, 2, "NY", 0, "\f\r\n\f\r\n\f\r\n\f\r\n\f\r\n\f\r\n\f\r\n\f\r\n\f\r\n\f\r\n\f"},
     };

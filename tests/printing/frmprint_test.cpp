@@ -410,6 +410,13 @@ TEST_F(PrintDialogTest, PrintHandsTheSettingsOverAndAGonePrinterPrintsNothing)
     EXPECT_EQ(runs.size(), 1u);
     ASSERT_EQ(h.boxes.size(), 1);
     EXPECT_TRUE(h.boxes[0].endsWith(QStringLiteral("|Printer error")));
+
+    // No printer chosen: the same, and the current printer does not stand in for it.
+    d.ZRVDropList1(0)->SetListIndex(0);
+    d.mnuPrint()->trigger();
+    EXPECT_EQ(runs.size(), 1u);
+    ASSERT_EQ(h.boxes.size(), 2);
+    EXPECT_TRUE(h.boxes[1].endsWith(QStringLiteral("|Printer error")));
 }
 
 TEST_F(PrintDialogTest, AFormatFileIsLookedUpByTheFirstExactTitleOrName)
