@@ -3,6 +3,7 @@
 #include "output/RawPrint.h"
 
 #include "errortrap/TraceFrame.h"
+#include "hostfiles/HostFiles.h"
 #include "platform/printing/Printer.h"
 #include "platform/runtime/Cp1252.h"
 #include "platform/runtime/Events.h"
@@ -91,7 +92,9 @@ DrawResult PrintRTFText(printing::Printer& prn, QByteArrayView strRTF, const Dra
         result = [&]() -> DrawResult {
             bool printed = false;    // a line was drawn: a page break alone puts nothing on paper
             bool breakDue = false;   // a page ended in range: the next output starts a new page
-            bool firstLine = true;   // the first line of the first printed page, dropped only when blank
+            // The first line of the first printed page that ends in a form feed; dropped only
+            // when it is blank, so a heading there is kept.
+            bool firstLine = true;
             bool closing = false;    // the close met while events ran: the document is dropped
             const auto closed = [&] {
                 closing = closing || util::Util().gbooClosing;
@@ -100,6 +103,14 @@ DrawResult PrintRTFText(printing::Printer& prn, QByteArrayView strRTF, const Dra
             EventPacer pacer;  // events now and then while a long report is drawn
             const PageRange range = PageRange::Read(options.fromText, options.toText);
             try {
+                // A line holding one blank opens the document; it goes with the document when
+                // nothing else is printed.
+                prn.Print({QStringLiteral(" ")});
+                // A form feed that opens the text counts no page but keeps its line, when the
+                // report has no page number or the range takes the counter as it stands.
+                if (!strRTF.isEmpty() && strRTF[0] == '\f' &&
+                    (!FirstPageNumber(strRTF) || range.Includes(PageCounterStart(strRTF))))
+                    prn.Print({QString()});
                 ForEachPage(strRTF, [&](const ReportPage& page) {
                     if (page.endsInFormFeed)
                         rt::DoEvents();
@@ -116,7 +127,7 @@ DrawResult PrintRTFText(printing::Printer& prn, QByteArrayView strRTF, const Dra
                     ForEachLine(page.text, [&](QByteArrayView line) {
                         if (closing)
                             return;
-                        if (std::exchange(firstLine, false) && Blank(line))
+                        if (page.endsInFormFeed && std::exchange(firstLine, false) && Blank(line))
                             return;
                         prn.Print({rt::FromCp1252(line)});
                         printed = true;
@@ -126,11 +137,12 @@ DrawResult PrintRTFText(printing::Printer& prn, QByteArrayView strRTF, const Dra
                     });
                     if (closing)
                         return false;
-                    firstLine = false;
                     if (page.endsInFormFeed) {
                         breakDue = true;
+                        const QString progress = PageProgressText(page.number);
                         if (options.progress)
-                            options.progress(PageProgressText(page.number));
+                            options.progress(progress);
+                        hostfiles::Add_History_Line(progress);
                     }
                     return true;
                 });

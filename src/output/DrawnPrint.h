@@ -31,7 +31,8 @@ struct DrawOptions {
     QString fromText;   // the dialog's From and To boxes as typed
     QString toText;
     int32_t stamp = 0;  // 0 none, 1 after the text, 2 on a page of its own
-    // The progress text of each page ("Now Printing page: 3"); none when empty.
+    // Shows the progress text of each page ("Now Printing page: 3"); none when empty. The
+    // history line of each page is written by the drawing itself.
     std::function<void(const QString&)> progress;
 };
 

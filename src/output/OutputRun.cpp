@@ -497,10 +497,8 @@ bool PrintTheFile(const QString& path, const printing::PrintSettings& choices)
             printing::Printer& prn = printing::CurrentPrinter();
             const bool raw = !choices.Drawn();
             const int32_t stamp = State().hooks.printDateTimeStamp ? State().hooks.printDateTimeStamp() : 0;
-            const auto progress = [](const QString& t) {
-                Label(t);
-                hostfiles::Add_History_Line(t);
-            };
+            // The dialog's label; each road writes the page's history line itself.
+            const auto progress = [](const QString& t) { Label(t); };
             bool allWhole = true;
             bool noPage = false;  // a copy without a page: no later copy has one either
             for (int64_t copy = 1; copy <= copies && !noPage; ++copy) {

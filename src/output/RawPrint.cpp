@@ -131,7 +131,7 @@ void EventPacer::Pump()
     last_ = rt::MonotonicMs();
 }
 
-int32_t PageCounterStart(QByteArrayView text)
+std::optional<int32_t> FirstPageNumber(QByteArrayView text)
 {
     const auto upper = [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; };
     for (qsizetype p = 0; p + 4 <= text.size(); ++p) {
@@ -145,13 +145,19 @@ int32_t PageCounterStart(QByteArrayView text)
         while (digit < last && (text[digit] < '0' || text[digit] > '9'))
             ++digit;
         if (digit >= last)
-            return 0;
+            return std::nullopt;
         int32_t value = 0;
         for (qsizetype i = digit; i < last && text[i] >= '0' && text[i] <= '9'; ++i)
             value = value * 10 + (text[i] - '0');
-        return value - 1;
+        return value;
     }
-    return 0;
+    return std::nullopt;
+}
+
+int32_t PageCounterStart(QByteArrayView text)
+{
+    const std::optional<int32_t> first = FirstPageNumber(text);
+    return first ? *first - 1 : 0;
 }
 
 PageRange PageRange::Read(const QString& fromText, const QString& toText)

@@ -10,6 +10,7 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace printing {
@@ -36,7 +37,8 @@ struct RawPrintOptions {
     // The fetched format file: element 0 empty, then its lines; and whether it came whole.
     std::vector<QByteArray> formatFileLines{QByteArray()};
     bool formatFileReady = false;
-    // Shows the page progress (the dialog's progress label); may be empty.
+    // Shows the page progress (the dialog's progress label); may be empty. The history line
+    // of each page is written by the raw print itself.
     std::function<void(const QString&)> showProgress;
 };
 
@@ -75,6 +77,9 @@ QList<QByteArray> FormatFilePayloads(const std::vector<QByteArray>& formatFileLi
 
 // ---- Shared with the drawn road --------------------------------------------------------
 
+// The number after the first "PAGE" (any case): the digit run among the nine characters
+// after it; none when that "PAGE" has no digit there or the text has no "PAGE".
+std::optional<int32_t> FirstPageNumber(QByteArrayView text);
 // The counter before the first page: the number after the first "PAGE" (any case), from
 // the digit run among the nine characters after it, less one; 0 when there is none, so an
 // unnumbered report starts at page 1.

@@ -73,20 +73,20 @@ TEST(PrintRTFText, NumbersPagesAndKeepsToTheRange)
         const char* to;
         QList<QStringList> pages;  // empty: abandoned
     } cases[] = {
-        {"all pages", numbered, "", "", Pages({{"PAGE 1", "a"}, {"PAGE 2", "b"}, {"PAGE 3", "c"}, {"PAGE 4", "d"}})},
-        {"from 3, to open: the last page too", numbered, "3", "", Pages({{"PAGE 3", "c"}, {"PAGE 4", "d"}})},
-        {"to 2 stops before page 3", numbered, "", "2", Pages({{"PAGE 1", "a"}, {"PAGE 2", "b"}})},
-        {"2 to 4 includes its last page", numbered, "2", "4", Pages({{"PAGE 2", "b"}, {"PAGE 3", "c"}, {"PAGE 4", "d"}})},
-        {"only the last page", numbered, "4", "4", Pages({{"PAGE 4", "d"}})},
+        {"all pages", numbered, "", "", Pages({{" ", "PAGE 1", "a"}, {"PAGE 2", "b"}, {"PAGE 3", "c"}, {"PAGE 4", "d"}})},
+        {"from 3, to open: the last page too", numbered, "3", "", Pages({{" ", "PAGE 3", "c"}, {"PAGE 4", "d"}})},
+        {"to 2 stops before page 3", numbered, "", "2", Pages({{" ", "PAGE 1", "a"}, {"PAGE 2", "b"}})},
+        {"2 to 4 includes its last page", numbered, "2", "4", Pages({{" ", "PAGE 2", "b"}, {"PAGE 3", "c"}, {"PAGE 4", "d"}})},
+        {"only the last page", numbered, "4", "4", Pages({{" ", "PAGE 4", "d"}})},
         {"range past the end", numbered, "7", "9", {}},
-        {"without PAGE the first page is 1", unnumbered, "1", "1", Pages({{"one"}})},
-        {"without PAGE, page 3 is the last", unnumbered, "3", "", Pages({{"three"}})},
-        {"first PAGE with twelve after blanks", "PAGE   12\r\nx\fy", "13", "13", Pages({{"y"}})},
-        {"PAGES heading has no digit: counts from 1", "PAGES OF IT\r\nx\fPAGE 7\r\ny", "2", "2", Pages({{"PAGE 7", "y"}})},
-        {"ten digits: nine characters count", "PAGE 1234567890\fz", "12345679", "", Pages({{"z"}})},
-        {"a form feed at the start counts no page", "\fPAGE 5\r\nx", "5", "5", Pages({{"PAGE 5", "x"}})},
-        {"at most two CR or LF after a form feed", "a\f\r\r\nb", "", "", Pages({{"a"}, {"", "b"}})},
-        {"the rest after the last CR is a line", "a\r\nb\r\nc", "", "", Pages({{"a", "b", "c"}})},
+        {"without PAGE the first page is 1", unnumbered, "1", "1", Pages({{" ", "one"}})},
+        {"without PAGE, page 3 is the last", unnumbered, "3", "", Pages({{" ", "three"}})},
+        {"first PAGE with twelve after blanks", "PAGE   12\r\nx\fy", "13", "13", Pages({{" ", "y"}})},
+        {"PAGES heading has no digit: counts from 1", "PAGES OF IT\r\nx\fPAGE 7\r\ny", "2", "2", Pages({{" ", "PAGE 7", "y"}})},
+        {"ten digits: nine characters count", "PAGE 1234567890\fz", "12345679", "", Pages({{" ", "z"}})},
+        {"a form feed at the start counts no page", "\fPAGE 5\r\nx", "5", "5", Pages({{" ", "PAGE 5", "x"}})},
+        {"at most two CR or LF after a form feed", "a\f\r\r\nb", "", "", Pages({{" ", "a"}, {"", "b"}})},
+        {"the rest after the last CR is a line", "a\r\nb\r\nc", "", "", Pages({{" ", "a", "b", "c"}})},
         {"empty text", "", "", "", {}},
         {"form feeds only: no page, no job", "\f\f\f", "", "", {}},
         {"form feeds and their line ends only", "\f\r\n\f\r\n\f", "", "", {}},
@@ -105,15 +105,49 @@ TEST(PrintRTFText, NumbersPagesAndKeepsToTheRange)
     }
 }
 
-TEST(PrintRTFText, DropsTheFirstLineOnlyWhenBlankAndKeepsHeadingsAfterAFormFeed)
+// The document opens with a line holding one blank; a form feed that opens the text keeps
+// an empty line when the range takes it; the first line of the first printed page that ends
+// in a form feed goes only when it is blank.
+TEST(PrintRTFText, TheFirstPrintedLines)
 {
-    // A blank first line of the first printed page goes; a heading does not.
-    EXPECT_EQ(Draw("   \r\nbody\fnext").pages, Pages({{"body"}, {"next"}}));
-    EXPECT_EQ(Draw("HEADING\r\nbody\fHEADING 2\r\nmore").pages, Pages({{"HEADING", "body"}, {"HEADING 2", "more"}}));
-    // Only the first printed page loses it; later blank first lines stay.
-    EXPECT_EQ(Draw("\r\na\f\r\nb", "", "").pages, Pages({{"a"}, {"b"}}));
-    EXPECT_EQ(Draw("x\f \r\nb", "2", "").pages, Pages({{"b"}}));
-    EXPECT_EQ(Draw("x\fy\f \r\nb", "", "").pages, Pages({{"x"}, {"y"}, {" ", "b"}}));
+    struct Case {
+        const char* what;
+        QByteArray text;
+        const char* from;
+        const char* to;
+        QList<QStringList> pages;
+    } cases[] = {
+        {"a blank first line goes", "   \r\nbody\fnext", "", "", Pages({{" ", "body"}, {"next"}})},
+        {"an empty first line goes", "\r\na\f\r\nb", "", "", Pages({{" ", "a"}, {"b"}})},
+        {"a heading stays", "HEADING\r\nbody\fHEADING 2\r\nmore", "", "",
+         Pages({{" ", "HEADING", "body"}, {"HEADING 2", "more"}})},
+        {"only the first printed page loses it", "x\fy\f \r\nb", "", "", Pages({{" ", "x"}, {"y"}, {" ", "b"}})},
+        {"the first page in range loses it", "x\f \r\nb\fc", "2", "", Pages({{" ", "b"}, {"c"}})},
+        {"a page without lines does not take the rule", "a\f\f \r\nb\fc", "2", "", Pages({{" "}, {"b"}, {"c"}})},
+        {"a one-page text keeps its blank first line", "\r\nbody", "", "", Pages({{" ", "", "body"}})},
+        {"the last page keeps its blank first line", "x\f \r\nb", "2", "", Pages({{" ", " ", "b"}})},
+        {"a leading form feed keeps its line", "\fone\r\ntwo\fthree", "", "", Pages({{" ", "", "one", "two"}, {"three"}})},
+        {"a leading form feed of a report without numbers, any range", "\fone\fx", "2", "",
+         Pages({{" ", "", "x"}})},
+        {"a leading form feed before the counter's range", "\fPAGE 5\r\nx", "5", "5", Pages({{" ", "PAGE 5", "x"}})},
+        {"a leading form feed inside the counter's range", "\fPAGE 5\r\nx", "4", "", Pages({{" ", "", "PAGE 5", "x"}})},
+        {"a leading form feed and a blank first line", "\f\r\n \r\nbody\fnext", "", "",
+         Pages({{" ", "", "body"}, {"next"}})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Drawn d = Draw(c.text, c.from, c.to);
+        EXPECT_EQ(d.result, output::DrawResult::Printed);
+        EXPECT_EQ(d.pages, c.pages);
+    }
+    // Nothing else printed: the opening line and a leading form feed's line go with the
+    // abandoned document.
+    for (const char* text : {"", "\f", "\f\r\n\f"}) {
+        SCOPED_TRACE(text);
+        const Drawn d = Draw(text);
+        EXPECT_EQ(d.result, output::DrawResult::NoPage);
+        EXPECT_EQ(d.ended, 0);
+    }
 }
 
 TEST(PrintRTFText, ShowsProgressPerPageAndStampsTheEnd)
@@ -129,7 +163,7 @@ TEST(PrintRTFText, ShowsProgressPerPageAndStampsTheEnd)
     // Preference 2: the stamp on a page of its own.
     const Drawn own = Draw("a\r\nb", "", "", 2);
     ASSERT_EQ(own.pages.size(), 2);
-    EXPECT_EQ(own.pages[0], QStringList({"a", "b"}));
+    EXPECT_EQ(own.pages[0], QStringList({" ", "a", "b"}));
     ASSERT_EQ(own.pages[1].size(), 1);
     EXPECT_TRUE(own.pages[1][0].startsWith("Printed: "));
     // Nothing in range: no stamp and nothing printed.

@@ -15,6 +15,7 @@
 #include "output/OutputRun.h"
 #include "output/OutputState.h"
 #include "platform/printing/Printer.h"
+#include "platform/printing/Spooler.h"
 #include "platform/runtime/App.h"
 #include "platform/runtime/Paths.h"
 #include "platform/shell/MsgBox.h"
@@ -186,7 +187,8 @@ TEST_F(OutputRunTest, APrintRunOfLocalCopiesPrintsEachCopyAndMarksOnlyWholeFiles
         EXPECT_EQ(h_->history.count(noPage), c.firstText ? 1 : 0);
         // Each copy was unscrambled in memory; the copies on disk stay scrambled.
         if (c.documents > 0) {
-            EXPECT_EQ(sink_->Ended().back().lines.join("\r\n").toLatin1() + "\r\n", texts_[1]);
+            // After the line holding one blank that opens each document.
+            EXPECT_EQ(sink_->Ended().back().lines.join("\r\n").toLatin1() + "\r\n", " \r\n" + texts_[1]);
         }
         EXPECT_TRUE(Read(Copy(0)).startsWith(util::kCipherMarker));
         TearDown();
@@ -223,6 +225,37 @@ TEST_F(OutputRunTest, TheDialogsMarginsPlaceEachDrawnCopyAndAreUndoneAfterIt)
         EXPECT_EQ(printing::CurrentPrinter().MarginLeft(), 25);
         printing::CurrentPrinter().SetMarginTop(0);
         printing::CurrentPrinter().SetMarginLeft(0);
+        TearDown();
+    }
+}
+
+// Each page that ends in a form feed is named once in the history, drawn or raw.
+TEST_F(OutputRunTest, EachPrintedPageGoesIntoTheHistoryOnce)
+{
+    struct Case {
+        const char* what;
+        int format;
+        const char* formatText;
+    } cases[] = {
+        {"drawn", printing::kFormatNone, "** No format file selected **"},
+        {"raw", printing::kFormatRaw, "** No format file and bypass Windows printing (RAW) **"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        auto spooler = std::make_shared<printing::RecordingSpooler>();
+        spooler->SetPrinters({"Queue1"});
+        printing::SetSpoolerForTesting(spooler);
+        Write(Copy(0), util::StringEncryptORDecrypt("PAGE 1\r\na\fb\fc\r\n", util::eEncrypt));
+        printing::Print().Settings.FormatIndex = c.format;
+        printing::Print().Settings.FormatText = c.formatText;
+        printing::Print().Settings.Copies = "2";
+        output::ProcessPrintFiles(true);
+        EXPECT_EQ(sink_->Ended().size() + spooler->Documents().size(), 4u);
+        EXPECT_EQ(h_->history.filter("Now Printing page:"),
+                  QStringList({"Now Printing page: 1", "Now Printing page: 2", "Now Printing page: 1",
+                               "Now Printing page: 2"}));
+        printing::SetSpoolerForTesting(nullptr);
         TearDown();
     }
 }

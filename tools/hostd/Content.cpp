@@ -161,7 +161,7 @@ int WriteReportLine(const Recipe& r, qint64 index, char* buffer) {
         w.Fill('-', qsizetype(heading.size()));
         return w.Size();
     }
-    w.Char(char(uint8_t(row % 10 == 3 ? 130 : 129)));
+    w.Char(char(uint8_t(row % 10 == 3 && row < 50 ? 130 : 129)));
     w.Char(' ');
     Rng rng(Mix(r.seed, uint64_t(index)));
     const std::string_view first = PickView(rng, kFirst);

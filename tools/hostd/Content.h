@@ -67,7 +67,8 @@ private:
 // page number right-aligned in a field of kPageNumberWidth, as host reports head their
 // pages; a column heading, a rule and rows, kLinesPerPage lines a page. Line i depends
 // only on the recipe and i. With the blank lines the advance codes add (before the
-// heading and every tenth row) a page prints 62 lines: the most the district's default
+// heading and every tenth row of the first fifty) a page prints 61 lines, and the first
+// page 62 with the line that opens a drawn document: the most the district's default
 // outputs all hold (its drawn print takes 62, Create PDF and the word processor 66).
 inline constexpr int kLinesPerPage = 55;
 inline constexpr int kPageNumberWidth = 6;

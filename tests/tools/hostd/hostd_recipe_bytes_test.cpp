@@ -1,8 +1,10 @@
 // The recipe lines are the demo's data: any change to the generator that moves a byte
 // would change every demo district and every test that reads one. The digests below
 // were taken from the first generator, those of the first lines again once page headings
-// right-aligned their numbers in a fixed field, and all of them again once a page held 55
-// lines (so that it prints on the district's default pages).
+// right-aligned their numbers in a fixed field, all of them again once a page held 55
+// lines (so that it prints on the district's default pages), and again once the last rows
+// of a page lost their blank line (so that the first page fits with the line that opens a
+// drawn print).
 #include "hostd/Content.h"
 
 #include <QCryptographicHash>
@@ -34,13 +36,13 @@ TEST(HostdRecipeBytes, EveryTypeKeepsItsBytes) {
     using hostd::HostKind;
     using hostd::ReportType;
     const Case cases[] = {
-        {ReportType::Payroll, HostKind::Mpe, 1, "ccf50a1970f4fd3e", "f871961ffaf28ad9"},
-        {ReportType::Checks, HostKind::Nebu, 2, "3839e6f9038814c5", "09aaddecc137f2df"},
-        {ReportType::Budget, HostKind::Mpe, 3, "b326b470e10fc2d4", "d4a9fd29fe27a6c3"},
-        {ReportType::Attendance, HostKind::Nebu, 4, "5f90b00ef02f6be5", "12f506ba0d98b451"},
-        {ReportType::ReportCards, HostKind::Mpe, 5, "f507b0893f2c2802", "33f203a2395e449b"},
-        {ReportType::BusRoster, HostKind::Nebu, 6, "85732831db0911bb", "a8310ce38d0f5956"},
-        {ReportType::JobListing, HostKind::Mpe, 0xFFFFFFFFFFFFFFFFULL, "62f3c78d3eec8d55", "25d1b5e527c1a3ea"},
+        {ReportType::Payroll, HostKind::Mpe, 1, "65d6f818a63c0d66", "9f55d57d3c28f9e0"},
+        {ReportType::Checks, HostKind::Nebu, 2, "8cb690514b79be0d", "d3f06cc73b4eb238"},
+        {ReportType::Budget, HostKind::Mpe, 3, "4e1947facf81dcb5", "c10667732007ab55"},
+        {ReportType::Attendance, HostKind::Nebu, 4, "29a70c0d74babc27", "1be450247a30370e"},
+        {ReportType::ReportCards, HostKind::Mpe, 5, "400bd44ce59dfc21", "52e3be68a4874ac6"},
+        {ReportType::BusRoster, HostKind::Nebu, 6, "5e5764a91af6f114", "96fcadf6adcc690c"},
+        {ReportType::JobListing, HostKind::Mpe, 0xFFFFFFFFFFFFFFFFULL, "768a67cd462d72ea", "e015fcad3703a371"},
     };
     for (const Case& c : cases) {
         const hostd::RecipeContent content(
