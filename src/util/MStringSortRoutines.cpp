@@ -10,6 +10,9 @@
 #include "util/Status.h"
 #include "util/UtilState.h"
 
+#include <QCollator>
+#include <QLocale>
+
 #include <algorithm>
 #include <array>
 #include <optional>
@@ -26,16 +29,65 @@ using errortrap::ErrorFilter;
 using errortrap::TraceArgs;
 using errortrap::TraceFrame;
 
-rt::CompareMethod Method(int32_t lCompareType)
+// The collation of text comparison: the locale's, with case ignored. Made again only when
+// the locale changes: opening a collation costs far more than a comparison.
+const QCollator& TextCollator()
 {
-    switch (lCompareType) {
-    case 0: return rt::CompareMethod::Binary;
-    case 1: return rt::CompareMethod::Text;
-    default: rt::Raise(5);
+    static QLocale madeFor;
+    static std::optional<QCollator> collator;
+    const QLocale locale;
+    if (!collator || locale != madeFor) {
+        madeFor = locale;
+        // The C or POSIX locale names no language and so no collation; the Unicode default
+        // order serves there rather than the order of the code units.
+        collator.emplace(locale.language() == QLocale::C ? QLocale(QLocale::English) : locale);
+        collator->setCaseSensitivity(Qt::CaseInsensitive);
     }
+    return *collator;
 }
 
-int Compare(const QString& a, const QString& b, rt::CompareMethod method) { return rt::StrComp(a, b, method); }
+// A hyphen or an apostrophe does not part a word ("CO-OP" files with "COOP"); between
+// texts that are otherwise equal they still count.
+bool HasWordMark(const QString& s)
+{
+    return std::any_of(s.begin(), s.end(), [](QChar c) { return c == QLatin1Char('-') || c == QLatin1Char('\''); });
+}
+
+QString WithoutWordMarks(const QString& s)
+{
+    QString out = s;
+    out.removeIf([](QChar c) { return c == QLatin1Char('-') || c == QLatin1Char('\''); });
+    return out;
+}
+
+// The comparison of a sort, -1, 0 or 1: ordinal (0) or text (1); other types raise 5.
+class Comparison {
+public:
+    explicit Comparison(int32_t lCompareType)
+    {
+        switch (lCompareType) {
+        case 0: break;
+        case 1: collator_ = &TextCollator(); break;
+        default: rt::Raise(5);
+        }
+    }
+    static Comparison Text() { return Comparison(1); }
+
+    int operator()(const QString& a, const QString& b) const
+    {
+        if (!collator_)
+            return rt::StrComp(a, b, rt::CompareMethod::Binary);
+        int c = 0;
+        if (HasWordMark(a) || HasWordMark(b))
+            c = collator_->compare(WithoutWordMarks(a), WithoutWordMarks(b));
+        if (c == 0)
+            c = collator_->compare(a, b);
+        return c < 0 ? -1 : (c > 0 ? 1 : 0);
+    }
+
+private:
+    const QCollator* collator_ = nullptr;
+};
 
 bool Greater(const QString& a, const QString& b) { return rt::StrComp(a, b, rt::CompareMethod::Binary) > 0; }
 
@@ -232,16 +284,16 @@ int32_t QuickSortStringsPartition(TextArray& ListArray, int32_t lLow, int32_t lH
     });
     int32_t result = 0;
     frame.Do(100, [&] {
-        const rt::CompareMethod method = Method(lCompareType);
+        const Comparison compare(lCompareType);
         const int32_t m = static_cast<int32_t>(lLow + (static_cast<int64_t>(lHigh) - lLow) / 2);
         const QString pivot = ListArray[m];
         ListArray[m] = ListArray[lLow];
         int32_t i = lLow + 1;
         int32_t j = lHigh;
         for (;;) {
-            while (i < j && Compare(pivot, ListArray[i], method) == lOrder)
+            while (i < j && compare(pivot, ListArray[i]) == lOrder)
                 ++i;
-            while (j >= i && Compare(ListArray[j], pivot, method) == lOrder)
+            while (j >= i && compare(ListArray[j], pivot) == lOrder)
                 --j;
             if (i >= j)
                 break;
@@ -268,11 +320,11 @@ void InsertSortStrings(TextArray& ListArray, int32_t lMin, int32_t lMax, int32_t
             .Text();
     });
     frame.Do(100, [&] {
-        const rt::CompareMethod method = Method(lCompareType);
+        const Comparison compare(lCompareType);
         for (int64_t i = static_cast<int64_t>(lMin) + 1; i <= lMax; ++i) {
             QString taken = ListArray[static_cast<int32_t>(i)];
             int32_t j = static_cast<int32_t>(i - 1);
-            while (j >= lMin && Compare(ListArray[j], taken, method) == lOrder) {
+            while (j >= lMin && compare(ListArray[j], taken) == lOrder) {
                 ListArray[j + 1] = ListArray[j];
                 --j;
             }
@@ -292,12 +344,12 @@ void SelectionSortStrings(TextArray& ListArray, bool bAscending, bool bCaseSensi
         if (lo == hi)
             return;
         const int wanted = bAscending ? -1 : 1;
-        const rt::CompareMethod method = bCaseSensitive ? rt::CompareMethod::Binary : rt::CompareMethod::Text;
+        const Comparison compare(bCaseSensitive ? 0 : 1);
         for (int32_t i = lo; i < hi; ++i) {
             QString candidate = ListArray[i];
             int32_t at = i;
             for (int32_t j = i + 1; j <= hi; ++j) {
-                if (Compare(ListArray[j], candidate, method) == wanted) {
+                if (compare(ListArray[j], candidate) == wanted) {
                     candidate = ListArray[j];
                     at = j;
                 }
@@ -429,10 +481,11 @@ void ZRVCtlBubbleSort(TextArray& pListArray, TextArray& pTagArray, bool bAscendi
         if (lo == hi)
             return;
         const int wanted = bAscending ? -1 : 1;
+        const Comparison compare = Comparison::Text();
         for (int32_t i = lo; i <= hi; ++i) {
             int32_t at = i;
             for (int32_t j = i + 1; j <= hi; ++j)
-                if (Compare(pListArray[j], pListArray[at], rt::CompareMethod::Text) == wanted)
+                if (compare(pListArray[j], pListArray[at]) == wanted)
                     at = j;
             if (at != i) {
                 // Companions first: a companion array too short fails before anything moves.

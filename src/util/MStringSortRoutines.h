@@ -7,8 +7,9 @@
 // them, so no library sort stands in.
 //
 // Comparison modes: 0 ordinal (UTF-16 code units, a prefix sorts first, case counts);
-// 1 text (case ignored; fixed, locale-independent: the lower-case forms compared by code
-// unit, so results never depend on the machine's locale).
+// 1 text: the collation of the current locale (QLocale()) with case ignored, the Unicode
+// default order where the locale names no language; a hyphen or apostrophe counts only
+// between texts that are otherwise equal.
 
 #include "platform/controls/ListControl.h"
 #include "platform/kernel/ZRVCollection.h"

@@ -4,6 +4,9 @@
 #include "platform/runtime/Strings.h"
 #include "util/MStringSortRoutines.h"
 
+#include <QCollator>
+#include <QLocale>
+
 #include <algorithm>
 #include <random>
 
@@ -11,11 +14,15 @@ using namespace util;
 
 namespace {
 
-// Trapping on, the error dialog scripted (answer 0: leave) and counted.
+// Text comparison follows the locale; the tests fix it.
+QLocale TestLocale() { return QLocale(QLocale::English, QLocale::UnitedStates); }
+
+// Trapping on, the error dialog scripted (answer 0: leave) and counted; the locale fixed.
 class SortTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        QLocale::setDefault(TestLocale());
         errortrap::ResetForTesting();
         errortrap::SetErrorDialogHandler([this] {
             ++dialogs;
@@ -28,11 +35,15 @@ protected:
         errortrap::SetErrorDialogHandler({});
         errortrap::SetProgramStarterForTesting({});
         errortrap::ResetForTesting();
+        QLocale::setDefault(savedLocale_);
     }
     static void TrappingOff() { errortrap::DavuZedi().fsDisabled = -1; }
 
     int dialogs = 0;
     int16_t answer = 0;  // 0 leaves, errortrap::ACTION_NEXT goes on
+
+private:
+    QLocale savedLocale_;
 };
 
 TextArray Array(const QStringList& items, int32_t lower = 0) { return TextArray(items, lower); }
@@ -61,11 +72,26 @@ QStringList Sorted(QStringList items)
     return items;
 }
 
+// Ordinal, or the test locale's collation with case ignored (the random texts hold no
+// hyphen or apostrophe).
+int Ordered(const QString& a, const QString& b, rt::CompareMethod method)
+{
+    if (method == rt::CompareMethod::Binary)
+        return rt::StrComp(a, b, method);
+    static const QCollator collator = [] {
+        QCollator c(TestLocale());
+        c.setCaseSensitivity(Qt::CaseInsensitive);
+        return c;
+    }();
+    const int c = collator.compare(a, b);
+    return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+
 // No neighbour pair in the wrong order for this order (1 / -1) and comparison.
 ::testing::AssertionResult InOrder(const QStringList& items, int order, rt::CompareMethod method)
 {
     for (qsizetype k = 0; k + 1 < items.size(); ++k)
-        if (rt::StrComp(items[k], items[k + 1], method) == order)
+        if (Ordered(items[k], items[k + 1], method) == order)
             return ::testing::AssertionFailure()
                    << "\"" << items[k].toStdString() << "\" before \"" << items[k + 1].toStdString() << "\" at " << k;
     return ::testing::AssertionSuccess();
@@ -94,6 +120,61 @@ TEST_F(SortTest, QuickSortStartOrdersByCaseRuleAndDirection)
         TextArray a = Array(c.in);
         QuickSortStringsStart(a, c.ascending, c.caseSensitive);
         EXPECT_EQ(a.Items(), c.out) << c.in.join(',').toStdString();
+    }
+    EXPECT_EQ(dialogs, 0);
+}
+
+// Text comparison is the locale's collation with case ignored, in every sort that uses it:
+// the group combo's quicksort, the short lists' selection sort and the tagged lists' sort.
+TEST_F(SortTest, TextComparisonIsTheLocalesCollation)
+{
+    struct Case {
+        const char* what;
+        QLocale locale;
+        QStringList in;
+        QStringList out;  // ascending
+    };
+    const Case cases[] = {
+        {"punctuation, digits, letters; accents beside their letter", TestLocale(),
+         {"zebra", "PAYABLE", "\u00e9cole", "_MISC", "1099", "Edge", "apple"},
+         {"_MISC", "1099", "apple", "\u00e9cole", "Edge", "PAYABLE", "zebra"}},
+        {"a hyphen or apostrophe does not part a word", TestLocale(),
+         {"PAY-ROLL", "COOPER", "O'NEIL", "PAYABLE", "COOP", "ONEAL", "CO-OP", "COOK"},
+         {"COOK", "CO-OP", "COOP", "COOPER", "ONEAL", "O'NEIL", "PAYABLE", "PAY-ROLL"}},
+        {"case ignored", TestLocale(), {"cherry", "Banana", "apple", "BLUE"}, {"apple", "Banana", "BLUE", "cherry"}},
+        {"the locale's own letters", QLocale(QLocale::Swedish, QLocale::Sweden),
+         {"\u00e4rlig", "zebra", "apple"}, {"apple", "zebra", "\u00e4rlig"}},
+        {"the same letters elsewhere", TestLocale(), {"\u00e4rlig", "zebra", "apple"}, {"apple", "\u00e4rlig", "zebra"}},
+        {"no language: the Unicode default order", QLocale::c(), {"zebra", "\u00e9cole", "_MISC", "1099", "Apple"},
+         {"_MISC", "1099", "Apple", "\u00e9cole", "zebra"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QLocale::setDefault(c.locale);
+        QStringList down = c.out;
+        std::reverse(down.begin(), down.end());
+
+        TextArray quick = Array(c.in, 1);
+        QuickSortStringsStart(quick, true, false);
+        EXPECT_EQ(quick.Items(), c.out);
+        QuickSortStringsStart(quick, false, false);
+        EXPECT_EQ(quick.Items(), down);
+
+        TextArray selection = Array(c.in, 1);
+        SelectionSortStrings(selection, true, false);
+        EXPECT_EQ(selection.Items(), c.out);
+        SelectionSortStrings(selection, false, false);
+        EXPECT_EQ(selection.Items(), down);
+
+        // Tagged: each tag goes with its item.
+        TextArray keys = Array(c.in, 1);
+        TextArray tags = Array(c.in, 1);
+        for (int32_t i = 1; i <= tags.UBound(); ++i)
+            tags[i] += QStringLiteral("#tag");
+        ZRVCtlBubbleSort(keys, tags, true);
+        EXPECT_EQ(keys.Items(), c.out);
+        for (int32_t i = 1; i <= keys.UBound(); ++i)
+            EXPECT_EQ(tags[i], keys[i] + QStringLiteral("#tag"));
     }
     EXPECT_EQ(dialogs, 0);
 }
