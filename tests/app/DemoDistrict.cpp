@@ -88,6 +88,25 @@ QByteArray DistinctSecrets(const QByteArray& seed)
     return s;
 }
 
+QByteArray SeedWithRows(const QByteArray& seed, const char* section,
+                        const std::vector<std::pair<const char*, QByteArray>>& rows, const char* why)
+{
+    QJsonObject root = QJsonDocument::fromJson(seed).object();
+    QJsonArray settings = root.value("settings").toArray();
+    const QJsonValue user =
+        root.value("sessions").toArray().first().toObject().value("values").toObject().value("strUserName");
+    for (const auto& [key, value] : rows)
+        settings.append(QJsonObject{{"user", user},
+                                    {"app", "VOSK"},
+                                    {"module", "TQPL"},
+                                    {"section", section},
+                                    {"key", key},
+                                    {"value", QString::fromLatin1(value)},
+                                    {"desc", why}});
+    root.insert("settings", settings);
+    return QJsonDocument(root).toJson();
+}
+
 QList<QByteArray> ClientSecrets() { return {DemoDistrict::SessionId(), kKey1, kKey2, kBegin, kEnd, kConsolePassword}; }
 
 QList<QByteArray> HostSecrets() { return {kKey1, kKey2, kBegin, kEnd}; }

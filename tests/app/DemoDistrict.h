@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace apptest {
@@ -44,6 +45,10 @@ QStringList MarkNames(const QString& record);
 // Secrets that no other text holds by chance, for the scans of what a run wrote: the demo
 // seed with them in place of the demo's own key strings, sentinels and console password.
 QByteArray DistinctSecrets(const QByteArray& seed);
+// The seed with settings rows of application "VOSK", module "TQPL" and `section` added for
+// the user of its first session; `why` goes in each row's description.
+QByteArray SeedWithRows(const QByteArray& seed, const char* section,
+                        const std::vector<std::pair<const char*, QByteArray>>& rows, const char* why);
 // What the program may write nowhere: the session id and each of those secrets.
 QList<QByteArray> ClientSecrets();
 // What the host's request log may not hold either: the key strings and sentinels.

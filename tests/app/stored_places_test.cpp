@@ -10,33 +10,11 @@
 #include "errortrap/DavuZedi.h"
 #include "platform/controls/ZRVDataGrid.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QScreen>
 
 namespace {
 
 using apptest::kChainMs;
-
-// The seed with the rows added for the user of its first session.
-QByteArray WithRows(const QByteArray& seed, const std::vector<std::pair<const char*, QByteArray>>& rows)
-{
-    QJsonObject root = QJsonDocument::fromJson(seed).object();
-    QJsonArray settings = root.value("settings").toArray();
-    const QJsonValue user =
-        root.value("sessions").toArray().first().toObject().value("values").toObject().value("strUserName");
-    for (const auto& [key, value] : rows)
-        settings.append(QJsonObject{{"user", user},
-                                    {"app", "VOSK"},
-                                    {"module", "TQPL"},
-                                    {"section", "GENERAL"},
-                                    {"key", key},
-                                    {"value", QString::fromLatin1(value)},
-                                    {"desc", "stored by an older program"}});
-    root.insert("settings", settings);
-    return QJsonDocument(root).toJson();
-}
 
 class StoredPlaces : public apptest::DemoRunTest {
 protected:
@@ -64,8 +42,9 @@ TEST_F(StoredPlaces, PlacesNoWindowCanTakeLeaveTheWindowsTheirDefaults)
         {"FRMVIEW1.TOP", "-2147483649"},          {"FRMVIEW1.LEFT", "99999999999999999999"},
         {"FRMVIEW1.WIDTH", "1e308"},              {"FRMVIEW1.HEIGHT", QByteArray(100, '9')},
     };
-    ASSERT_TRUE(StartDistrict(FewUsers(), [&](const QByteArray& seed) { return WithRows(seed, rows); }))
-        << district_->Error().toStdString();
+    ASSERT_TRUE(StartDistrict(FewUsers(), [&](const QByteArray& seed) {
+        return apptest::SeedWithRows(seed, "GENERAL", rows, "stored by an older program");
+    })) << district_->Error().toStdString();
     app::frmMain* frm = StartProgram(Until::Settled);
     ASSERT_NE(frm, nullptr);
     EXPECT_TRUE(errors_.isEmpty()) << errors_.join(" | ").toStdString();

@@ -10,9 +10,6 @@
 
 #include <QAction>
 #include <QImage>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QTreeWidget>
 #include <ostream>
 #include <utility>
@@ -22,31 +19,12 @@ namespace {
 
 struct TickSet {
     const char* name;
-    std::vector<std::pair<const char*, const char*>> stored;  // rows of section "MOPTIONS"
+    std::vector<std::pair<const char*, QByteArray>> stored;  // rows of section "MOPTIONS"
     bool lines, roots, hotTracking;
     int style;
 };
 
 void PrintTo(const TickSet& t, std::ostream* os) { *os << t.name; }
-
-// The seed with the rows added for the user of its first session.
-QByteArray WithRows(const QByteArray& seed, const std::vector<std::pair<const char*, const char*>>& rows)
-{
-    QJsonObject root = QJsonDocument::fromJson(seed).object();
-    QJsonArray settings = root.value("settings").toArray();
-    const QJsonValue user =
-        root.value("sessions").toArray().first().toObject().value("values").toObject().value("strUserName");
-    for (const auto& [key, value] : rows)
-        settings.append(QJsonObject{{"user", user},
-                                    {"app", "VOSK"},
-                                    {"module", "TQPL"},
-                                    {"section", "MOPTIONS"},
-                                    {"key", key},
-                                    {"value", value},
-                                    {"desc", "stored by the View menu"}});
-    root.insert("settings", settings);
-    return QJsonDocument(root).toJson();
-}
 
 QImage Drawn(QTreeWidget* tree) { return tree->grab().toImage(); }
 
@@ -55,8 +33,9 @@ class TreeAtStart : public apptest::DemoRunTest, public ::testing::WithParamInte
 TEST_P(TreeAtStart, TheTreeHasTheLookOfTheRestoredTicks)
 {
     const TickSet& t = GetParam();
-    ASSERT_TRUE(StartDistrict(Reports(200), [&](const QByteArray& seed) { return WithRows(seed, t.stored); }))
-        << district_->Error().toStdString();
+    ASSERT_TRUE(StartDistrict(Reports(200), [&](const QByteArray& seed) {
+        return apptest::SeedWithRows(seed, "MOPTIONS", t.stored, "stored by the View menu");
+    })) << district_->Error().toStdString();
     app::frmMain* frm = StartProgram(Until::Settled);
     ASSERT_NE(frm, nullptr);
     QTreeWidget* tree = frm->trvMenu();
