@@ -68,6 +68,9 @@ const QString kFile = QStringLiteral("modMain");
 void WatchForSettings()
 {
     static QPointer<QTimer> watch;
+    // The settings server is awaited while the watch runs.
+    static const rt::PeerWait awaited(
+        [] { return watch && watch->isActive() && !app::State().booSettingsArrived && !util::Closing(); });
     delete watch.data();
     session::SessionServices* owner = session::gZRVClass;
     if (!owner)

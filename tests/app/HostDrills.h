@@ -52,6 +52,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <algorithm>
 #include <optional>
 
 
@@ -385,8 +386,10 @@ protected:
                                                     R"(", "occurrence": )" + QByteArray::number(d.occurrence) + "}]"));
 
             // A host that stops answering is waited for on the test clock, moved on by the
-            // connection wait time once the request has reached the host. A lost link ends the
-            // program, whose own waits then pass on the test clock too.
+            // connection wait time once the request the fault hits has reached the host (the
+            // ones before it are answered, in real time). A lost link ends the program, whose
+            // own waits then pass on the test clock too; while the host is still to answer,
+            // the clock stands.
             std::optional<rt::ScopedTestClock> clock;
             if (d.stalls || d.ends)
                 clock.emplace();
@@ -394,13 +397,17 @@ protected:
                 (*clock)->SetAdvanceOnPump(false);
             QTimer stall;
             if (d.stalls) {
-                QObject::connect(&stall, &QTimer::timeout, [&] {
+                const QString hit = QString::fromLatin1(RoadCommand(d.road)) + (d.occurrence > 0 ? "/01" : "");
+                QObject::connect(&stall, &QTimer::timeout, [&, hit] {
                     if (Idle())
                         return;
                     const auto log = district_->Host().Log();
+                    int asked = 0;
                     for (qsizetype i = logBefore; i < qsizetype(log.size()); ++i)
-                        if (IsRequest(log[size_t(i)]) && Code(log[size_t(i)]).startsWith(RoadCommand(d.road)))
-                            return (*clock)->Advance(31 * 1000);
+                        if (IsRequest(log[size_t(i)]) && Code(log[size_t(i)]).startsWith(hit))
+                            ++asked;
+                    if (asked >= std::max(1, d.occurrence))
+                        (*clock)->Advance(31 * 1000);
                 });
                 stall.start(100);
             }

@@ -73,4 +73,11 @@ TEST_F(ConnectFaultDrills, AHostThatRefusesTheSessionEndsTheStart)
     EndsAtConnect(R"([{"cmd": "01", "act": "refuse"}])", false);
 }
 
+// A host slow to greet is waited for as the program waits for it: the drill's test clock
+// does not run the start's wait for the host's ready down while the host is still to come.
+TEST_F(ConnectFaultDrills, AHostThatGreetsLateAndRefusesTheSessionEndsTheStart)
+{
+    EndsAtConnect(R"([{"cmd": "hello", "act": "delay", "value": "1500"}, {"cmd": "01", "act": "refuse"}])", false);
+}
+
 }  // namespace

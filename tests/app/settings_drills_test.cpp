@@ -13,6 +13,7 @@
 #include "app/frmMain.h"
 #include "app/modMain.h"
 #include "errortrap/DavuZedi.h"
+#include "hostlink/CSocketPVRT.h"
 #include "browser/GridColumns.h"
 #include "designer/frmReport.h"
 #include "platform/controls/Form.h"
@@ -108,6 +109,14 @@ protected:
         district_->Suited().AdminOk({{"cmd", "restore"}});
     }
 
+    // Moves the test clock on for the waits the failing settings server leaves unanswered;
+    // not while the host, which answers, is still to answer.
+    static void AdvanceUnlessTheHostIsAwaited(rt::TestClock& clock, int64_t ms)
+    {
+        if (!hostlink::gSocketPVRT || !hostlink::gSocketPVRT->SocketMgr().AwaitingHost())
+            clock.Advance(ms);
+    }
+
     // Whether the program's run has ended or its main window stands usable.
     static bool EndedOrShown()
     {
@@ -182,7 +191,7 @@ TEST_F(SettingsServerDrills, AStartEndsOrGoesOnWhenTheSettingsServerFails)
         // The start's waits pass on the test clock, which moves on while the test waits.
         rt::ScopedTestClock clock;
         QTimer tick;
-        QObject::connect(&tick, &QTimer::timeout, [&] { clock->Advance(5000); });
+        QObject::connect(&tick, &QTimer::timeout, [&] { AdvanceUnlessTheHostIsAwaited(*clock, 5000); });
         tick.start(20);
         bool ended = false;
         try {
@@ -272,7 +281,7 @@ TEST_F(SettingsServerDrills, ASaveMeetsAFailingServer)
 
         rt::ScopedTestClock clock;
         QTimer tick;
-        QObject::connect(&tick, &QTimer::timeout, [&] { clock->Advance(1000); });
+        QObject::connect(&tick, &QTimer::timeout, [&] { AdvanceUnlessTheHostIsAwaited(*clock, 1000); });
         if (d.save == Save::Settings)
             view->Unload();
         else

@@ -488,16 +488,26 @@ TEST_P(DownloadFaultTest, EndsWithTheMessageAndTheOldFileIntact)
     w->show();
     std::optional<rt::ScopedTestClock> clock;
     QTimer advance;
+    bool asked = false;  // the request has reached the host
     if (c.testClock) {
-        // The clock stands still until the first block is in (or at once when none will come).
+        // The clock stands still until the first block is in. A host that sends nothing is
+        // awaited in real time until the test, which knows it will not answer, moves the
+        // clock on by hand once the request has reached it.
         clock.emplace();
         (*clock)->SetAdvanceOnPump(false);
         const bool blockExpected = c.faults.contains("stop_after");
+        const size_t requestsBefore = PdfRequests().size();
         QElapsedTimer real;
         real.start();
-        QObject::connect(&advance, &QTimer::timeout, [&, blockExpected, real] {
-            if (!blockExpected || (w && Bar() > 0) || real.elapsed() > 30000)
-                (*clock)->SetAdvanceOnPump(true);
+        QObject::connect(&advance, &QTimer::timeout, [&, blockExpected, requestsBefore, real] {
+            if (blockExpected) {
+                if ((w && Bar() > 0) || real.elapsed() > 30000)
+                    (*clock)->SetAdvanceOnPump(true);
+                return;
+            }
+            asked = asked || PdfRequests().size() > requestsBefore;
+            if (asked)
+                (*clock)->Advance(1000);
         });
         advance.start(5);
     }

@@ -30,7 +30,8 @@ QDateTime WallNow();
 float Timer();
 
 // A clock the test sets and moves by hand. Brief waits of the event pump advance it
-// instead of sleeping, so waits for a time-out finish at once in a test.
+// instead of sleeping, so waits for a time-out finish at once in a test; not while another
+// process is awaited (rt::PeerWait), whose answer only real time brings.
 class TestClock : public Clock {
 public:
     explicit TestClock(QDateTime start = QDateTime(QDate(2026, 1, 15), QTime(10, 30, 0)));

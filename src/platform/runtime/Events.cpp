@@ -77,6 +77,13 @@ void ScheduleDestroy()
     QTimer::singleShot(Idle() ? 0 : 50, app, [] { TryDestroy(); });
 }
 
+// Never destroyed: a wait held by a static outlives nothing it could be asked about.
+std::vector<const PeerWait*>& PeerWaits()
+{
+    static auto* waits = new std::vector<const PeerWait*>;
+    return *waits;
+}
+
 std::vector<std::function<void()>>& Closers()
 {
     static std::vector<std::function<void()>> closers;
@@ -98,7 +105,7 @@ namespace {
 void Pump(int maxMs)
 {
     QCoreApplication::sendPostedEvents();
-    if (CurrentClock().AdvanceOnPump(maxMs)) {
+    if (!PeerAwaited() && CurrentClock().AdvanceOnPump(maxMs)) {
         QCoreApplication::processEvents(QEventLoop::AllEvents);
         return;
     }
@@ -128,6 +135,21 @@ void PumpOuterLoop(int maxMs)
     if (!QCoreApplication::instance())
         return;
     Pump(maxMs);
+}
+
+PeerWait::PeerWait(std::function<bool()> awaited) : awaited_(std::move(awaited)) { PeerWaits().push_back(this); }
+
+PeerWait::~PeerWait() { std::erase(PeerWaits(), this); }
+
+bool PeerAwaited()
+{
+    // The close waits for nobody: what it lets run meanwhile runs on the time given to it.
+    if (ProgramClosing())
+        return false;
+    for (const PeerWait* wait : PeerWaits())
+        if (!wait->awaited_ || wait->awaited_())
+            return true;
+    return false;
 }
 
 int TurnDepth() { return g_turnDepth; }

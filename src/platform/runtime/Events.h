@@ -12,13 +12,34 @@ namespace rt {
 void DoEvents();
 
 // Runs pending events, then blocks for at most maxMs waiting for more, so that a
-// waiting loop does not spin. Under a test clock the clock moves on instead.
+// waiting loop does not spin. Under a test clock the clock moves on instead, unless another
+// process is awaited (PeerWait).
 void PumpBriefly(int maxMs = 10);
 
 // One round of the outermost loop, with no procedure of the program below the caller (the
 // test programs' own waits): as PumpBriefly, but not a turn of the program's code, so what
 // waits for the program to be off the stack may go meanwhile.
 void PumpOuterLoop(int maxMs = 10);
+
+// A wait of the program's, made on the event loop, for another process to answer: the host's
+// ready, a reply, a transfer's next block, the settings' arrival. While one is awaited (and
+// the close has not begun) a pump lets no test clock move on by itself but blocks as without
+// one: a peer that is slow to answer is waited for as the program waits for it, and only a
+// test that knows the peer will not answer moves the clock past the wait by hand.
+class PeerWait {
+public:
+    // Awaited while the object lives, or while `awaited` says so.
+    explicit PeerWait(std::function<bool()> awaited = {});
+    ~PeerWait();
+    PeerWait(const PeerWait&) = delete;
+    PeerWait& operator=(const PeerWait&) = delete;
+
+private:
+    std::function<bool()> awaited_;
+    friend bool PeerAwaited();
+};
+// Whether a wait for another process holds now.
+bool PeerAwaited();
 
 // How many turns of the event loop the program's own code is inside now: DoEvents and
 // PumpBriefly calls, and modal loops (message boxes, dialogs, menus). 0 when only the

@@ -97,6 +97,7 @@ int32_t SocketMgr::Connect_To_Server(const QString& server, const QString& port)
     errorRaised_ = false;
     closeExpected_ = false;
     readPaused_ = false;
+    answerOwed_ = true;
     handle_ = ++lastHandle_;
     server_ = server.trimmed();
     port_ = port.trimmed();
@@ -164,6 +165,7 @@ bool SocketMgr::Send_To_Server(const QString& handle) {
 bool SocketMgr::Write(const hostwire::Frame& frame) {
     QByteArray bytes;
     if (!hostwire::Encode(frame, bytes)) return false;
+    answerOwed_ = true;
     if (socket_->state() == QAbstractSocket::ConnectedState)
         socket_->write(bytes);
     else
@@ -241,6 +243,7 @@ void SocketMgr::ReadInput(bool toTheEnd) {
                 Fail(BadFrame, QStringLiteral("The host daemon at %1 sent data that could not be read").arg(Peer()));
                 return;
             }
+            answerOwed_ = false;
             event.bytes = SizeOf(event.reply);
             waitingBytes_ += event.bytes;
             waiting_.push_back(std::move(event));

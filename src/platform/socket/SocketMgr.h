@@ -29,6 +29,10 @@
 //   taken only as far as the byte bound leaves room, except that a frame with nothing
 //   waiting ahead of it always completes; since the bound holds two of the largest frames,
 //   it is never passed.
+// - Awaiting: from the connection's start and from each frame the program writes until the
+//   host's next reply, the host is awaited (rt::PeerWait), so that no test clock runs a
+//   wait for it down while the host is still to answer. The greeting is no reply: the host's
+//   ready is awaited after it.
 // - ErrorInfo: at most once per connection, for a failed connect, the daemon closing the
 //   connection, a frame that cannot be read, or a greeting of another wire version or of a
 //   host kind other than "MPE" or "NEBU" (the connection is then closed). It comes in
@@ -41,6 +45,7 @@
 // are named Task_Area, Task_Sub, Flags, ParamX, ParamY and ParamZ. The namespace is
 // `sockets` because a namespace `socket` would collide with the C library's socket().
 
+#include "platform/runtime/Events.h"
 #include "platform/socket/Codec.h"
 
 #include <QAbstractSocket>
@@ -206,6 +211,10 @@ public:
     // True lets the next waiting reply through; False changes nothing.
     void Let_Reply_Processed(bool value);
 
+    // The host owes an answer: the connection is being made or greeted, or the program has
+    // written since the host's last reply (see Awaiting above).
+    bool AwaitingHost() const { return socket_ && answerOwed_ && !errorRaised_ && !closeExpected_; }
+
     // Bytes of the replies waiting to be handed over plus input read but not yet decoded.
     qint64 HeldBytes() const { return waitingBytes_ + decoder_.Buffered(); }
     // A smaller byte bound, so that a test can show it with modest sizes.
@@ -265,6 +274,9 @@ private:
     bool scheduled_ = false;
     bool inHandler_ = false;
     bool awaitingProcessed_ = false;
+    bool answerOwed_ = false;  // written, or connecting, and no reply since
+    // Last, so that it is gone before what it looks at.
+    rt::PeerWait awaited_{[this] { return AwaitingHost(); }};
 };
 
 }  // namespace sockets

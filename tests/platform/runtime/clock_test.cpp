@@ -6,6 +6,7 @@
 #include "platform/runtime/RuntimeError.h"
 
 #include <QTimer>
+#include <optional>
 
 namespace {
 
@@ -40,6 +41,38 @@ TEST(Events, WaitLoopUnderTestClockEndsWithoutRealTime)
         ++pumps;
     }
     EXPECT_EQ(pumps, 2400);
+}
+
+// While another process is awaited the pump waits for real and the test clock stands: a
+// wait for a slow peer cannot run down on it. The wait ended, or the close begun, the clock
+// moves on by itself again.
+TEST(Events, TheTestClockStandsWhileAnotherProcessIsAwaited)
+{
+    rt::ScopedTestClock clock;
+    bool answered = false;
+    std::optional<rt::PeerWait> awaited(std::in_place, [&] { return !answered; });
+    // The peer answers after a little real time; the pumps meanwhile move nothing.
+    QTimer::singleShot(30, [&] { answered = true; });
+    const int64_t start = rt::MonotonicMs();
+    int pumps = 0;
+    while (!answered) {
+        rt::PumpBriefly(50);
+        ++pumps;
+    }
+    EXPECT_EQ(rt::MonotonicMs(), start) << pumps << " pumps";
+    rt::PumpBriefly(50);
+    EXPECT_EQ(rt::MonotonicMs(), start + 50) << "answered: the clock moves on";
+
+    // Held for its whole life without a question; not once the close has begun.
+    answered = false;
+    awaited.reset();
+    rt::PeerWait held;
+    rt::PumpBriefly(10);
+    EXPECT_EQ(rt::MonotonicMs(), start + 50);
+    rt::SetClosingQuery([] { return true; });
+    rt::PumpBriefly(10);
+    rt::SetClosingQuery(nullptr);
+    EXPECT_EQ(rt::MonotonicMs(), start + 60);
 }
 
 TEST(Events, PumpRunsPostedWork)
