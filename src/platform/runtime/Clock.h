@@ -14,6 +14,8 @@ public:
     virtual int64_t MonotonicMs() const = 0;
     // Local wall-clock time.
     virtual QDateTime WallNow() const = 0;
+    // Whether the event pump's brief waits move this clock on instead of sleeping.
+    virtual bool MovesOnPump() const { return false; }
     // Called by the event pump for each brief wait; a test clock moves on instead of sleeping.
     virtual bool AdvanceOnPump(int ms) { (void)ms; return false; }
 };
@@ -37,6 +39,7 @@ public:
     explicit TestClock(QDateTime start = QDateTime(QDate(2026, 1, 15), QTime(10, 30, 0)));
     int64_t MonotonicMs() const override { return mono_; }
     QDateTime WallNow() const override { return wall_; }
+    bool MovesOnPump() const override { return advanceOnPump_; }
     bool AdvanceOnPump(int ms) override;
 
     void Advance(int64_t ms);

@@ -105,7 +105,9 @@ namespace {
 void Pump(int maxMs)
 {
     QCoreApplication::sendPostedEvents();
-    if (!PeerAwaited() && CurrentClock().AdvanceOnPump(maxMs)) {
+    // Only a test clock asks whether a peer is awaited; the system clock never moves here.
+    Clock& clock = CurrentClock();
+    if (clock.MovesOnPump() && !PeerAwaited() && clock.AdvanceOnPump(maxMs)) {
         QCoreApplication::processEvents(QEventLoop::AllEvents);
         return;
     }
