@@ -38,19 +38,29 @@ void RemoveLocalCopies(int32_t saveLocal)
 
 namespace {
 
-// What the program writes into a print-file folder: the local and hand-off copies, PDFs,
-// and the documents the net utility makes beside a hand-off.
-bool IsPrintFileLeftover(const QString& name)
+// What the program leaves in a print-file folder when it dies: the designer's plain copies,
+// and the temporary files of writes cut short (local and hand-off copies, PDFs, the documents
+// the net utility makes beside a hand-off).
+bool IsPrintFileLeftover(const QFileInfo& file)
 {
     static const QStringList kExtensions = {QStringLiteral(".txt"), QStringLiteral(".pdf"), QStringLiteral(".tsv"),
                                             QStringLiteral(".fodt"), QStringLiteral(".zrv")};
-    return designer::IsPlainCopyName(name) || rt::IsAtomicWriteLeftover(name, kExtensions);
+    return designer::IsPlainCopyName(file.fileName()) || rt::IsAtomicWriteLeftover(file, kExtensions);
 }
 
-void RemoveNamed(const QString& folder, bool (*owned)(const QString&))
+// In the data folder: the extraction writer's working files, the settings file's rewrite
+// cut short between its temporary name and the rename, and any other write of the program's
+// cut short there.
+bool IsDataFolderLeftover(const QFileInfo& file)
+{
+    return extract::DownloadFileWriter::IsWorkingFileName(file.fileName()) || registry::IsRewriteLeftover(file) ||
+           rt::IsOwnTemporaryName(file.fileName());
+}
+
+void RemoveNamed(const QString& folder, bool (*owned)(const QFileInfo&))
 {
     for (const QFileInfo& file : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System)) {
-        if (owned(file.fileName()) && !file.isSymLink() && file.isFile())
+        if (!file.isSymLink() && file.isFile() && owned(file))
             QFile::remove(file.filePath());
     }
 }
@@ -61,9 +71,7 @@ void RemoveWorkingFilesLeftBehind(const QString& dataFolder)
 {
     if (dataFolder.isEmpty())
         return;
-    RemoveNamed(dataFolder, &extract::DownloadFileWriter::IsWorkingFileName);
-    // The settings file's rewrite cut short between its temporary name and the rename.
-    RemoveNamed(dataFolder, &registry::IsRewriteLeftover);
+    RemoveNamed(dataFolder, &IsDataFolderLeftover);
     // The print-file folders of every server and user that ran over this data folder.
     QDirIterator folders(QDir(dataFolder).filePath(QStringLiteral("UserFiles")), {QStringLiteral("PrintFiles")},
                          QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDirIterator::Subdirectories);

@@ -28,7 +28,9 @@
 #include <string>
 #include <vector>
 
-class QSaveFile;
+namespace rt {
+class SaveFile;
+}
 
 namespace extract {
 
@@ -198,7 +200,7 @@ private:
     LineFile report_;
     LookAheadWindow window_;
     ExtractionHost* host_ = nullptr;
-    std::unique_ptr<QSaveFile> output_;
+    std::unique_ptr<rt::SaveFile> output_;
     std::string outputBuffer_;
     qint64 outputWritten_ = 0;
     QString outputError_;

@@ -12,7 +12,6 @@
 #include "platform/shell/MsgBox.h"
 #include "util/Status.h"
 
-#include <QSaveFile>
 #include <limits>
 
 namespace extract {
@@ -252,7 +251,7 @@ bool DownloadFileWriter::RunPass(ExtractionHost& host, bool show)
     outputBuffer_.clear();
     outputBuffer_.reserve(kOutputPiece + 4096);
     outputWritten_ = 0;
-    output_ = std::make_unique<QSaveFile>(mstrTempFile);
+    output_ = std::make_unique<rt::SaveFile>(mstrTempFile);
     // Unbuffered: the pass gathers its own pieces, and a failed write keeps its reason.
     if (!output_->open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         FailPass(host, mstrTempFile, output_->errorString());

@@ -8,6 +8,7 @@
 #include "platform/runtime/Cp1252.h"
 #include "platform/runtime/Events.h"
 #include "platform/runtime/Numbers.h"
+#include "platform/runtime/Paths.h"
 #include "platform/runtime/RuntimeError.h"
 #include "platform/runtime/Strings.h"
 #include "platform/shell/MsgBox.h"
@@ -20,7 +21,6 @@
 #include <QCoreApplication>
 #include <QObject>
 #include <QPointer>
-#include <QSaveFile>
 #include <QString>
 #include <QTimer>
 #include <array>

@@ -23,8 +23,11 @@
 #include <memory>
 #include <optional>
 
-class QSaveFile;
 class QTimer;
+
+namespace rt {
+class SaveFile;
+}
 
 namespace session {
 class SessionServices;
@@ -176,7 +179,7 @@ private:
     // The converters' memory from one line to the next, shared by 05 and 09.
     ConverterState converter_;
     // The PDF being downloaded: written beside its target and put in place when whole.
-    std::unique_ptr<QSaveFile> pdfFile_;
+    std::unique_ptr<rt::SaveFile> pdfFile_;
     qint64 pdfBytes_ = 0;   // written of it so far
     qint64 pdfBlocks_ = 0;
     QByteArray pdfHead_;    // its first bytes, to tell a PDF

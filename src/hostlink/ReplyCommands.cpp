@@ -16,7 +16,6 @@
 #include <QByteArray>
 #include <QIODevice>
 #include <QPointer>
-#include <QSaveFile>
 #include <QString>
 #include <QtGlobal>
 #include <cstdint>
@@ -138,10 +137,10 @@ void CSocketPVRT::Reply15(const sockets::udtMessageHeader& MH, const QByteArray&
     // Ends the download without a PDF: destroyed uncommitted, the writer removes its
     // temporary file, so an old PDF stays; what follows of it is dropped.
     auto drop = [this, &pdf] {
-        const QString path = pdfFile_ ? pdfFile_->fileName() : HostLink().gstrPDFDownloadName;
+        const QString path = pdfFile_ ? pdfFile_->TargetName() : HostLink().gstrPDFDownloadName;
         if (pdfFile_)
             pdfFile_->cancelWriting();
-        pdfFile_ = std::make_unique<QSaveFile>(path);
+        pdfFile_ = std::make_unique<rt::SaveFile>(path);
         pdf.DropDownload = nullptr;
     };
     auto failed = [&](PdfPort::DownloadFailure why, const QString& detail) {
@@ -161,7 +160,7 @@ void CSocketPVRT::Reply15(const sockets::udtMessageHeader& MH, const QByteArray&
             drop();
             return;
         }
-        pdfFile_ = std::make_unique<QSaveFile>(g.gstrPDFDownloadName);
+        pdfFile_ = std::make_unique<rt::SaveFile>(g.gstrPDFDownloadName);
         pdfBytes_ = 0;
         pdfBlocks_ = 0;
         pdfHead_.clear();
@@ -173,9 +172,9 @@ void CSocketPVRT::Reply15(const sockets::udtMessageHeader& MH, const QByteArray&
         // The window may give up while the host still sends.
         pdf.DropDownload = [link = QPointer<CSocketPVRT>(this)] {
             if (link && link->pdfFile_ && link->pdfFile_->isOpen()) {
-                const QString path = link->pdfFile_->fileName();
+                const QString path = link->pdfFile_->TargetName();
                 link->pdfFile_->cancelWriting();
-                link->pdfFile_ = std::make_unique<QSaveFile>(path);
+                link->pdfFile_ = std::make_unique<rt::SaveFile>(path);
             }
         };
     } else if (MH.status == "02") {

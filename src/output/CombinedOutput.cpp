@@ -29,7 +29,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
-#include <QSaveFile>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -326,7 +325,7 @@ CopyJoined JoinCopy(const QString& path, Joiner& joiner, char* piece, qsizetype 
 bool WriteCombinedFile(const QStringList& copies, const QString& name, const CombineSteps& steps, QString* error)
 {
     // A temporary file beside the target, renamed over it at the end, as AtomicWriteFile does.
-    QSaveFile out(rt::NativePath(name));
+    rt::SaveFile out(rt::NativePath(name));
     QString writeFailure;  // why a write came up short, taken when it did
     const auto failed = [&] {
         if (error)

@@ -402,7 +402,7 @@ void Text2PdfRun::WriteTextLine(QByteArrayView text)
 void Text2PdfRun::Flush()
 {
     if (!outFile_) {
-        outFile_ = std::make_unique<QSaveFile>(strOutputFile);
+        outFile_ = std::make_unique<rt::SaveFile>(strOutputFile);
         // Unbuffered: the run gathers its own buffer, and a failed write keeps its reason.
         if (strOutputFile.isEmpty() || !outFile_->open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
             const QString why = strOutputFile.isEmpty() ? QStringLiteral("no file name") : outFile_->errorString();

@@ -9,10 +9,11 @@
 // has no page limit. The file is written beside its name and put in place only when whole:
 // a failed run leaves the old PDF as it was and no file open.
 
+#include "platform/runtime/Paths.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QFile>
-#include <QSaveFile>
 #include <QString>
 #include <cstdint>
 #include <memory>
@@ -170,7 +171,7 @@ private:
     void Progress();
 
     ProgressPort* progress_ = nullptr;
-    std::unique_ptr<QSaveFile> outFile_;
+    std::unique_ptr<rt::SaveFile> outFile_;
     // Bytes put into the file so far.
     int64_t lngBytesFlushed_ = 0;
     QFile inFile_;

@@ -155,7 +155,7 @@ private:
 // across a crash (closing removes it), so it is not flushed to the disk first.
 bool WriteHandOffCopy(const QString& path, const QByteArray& bytes, QString* error)
 {
-    QTemporaryFile file(path + QStringLiteral(".XXXXXX"));
+    QTemporaryFile file(path + QLatin1String(rt::kTemporaryMark) + QStringLiteral("XXXXXX"));
     file.setAutoRemove(true);
     if (!file.open() || file.write(bytes) != bytes.size() || !file.flush()) {
         *error = file.errorString();

@@ -93,11 +93,12 @@ TEST_F(StartRoutine, WithoutASessionIdTheMessageAndNothingReachesTheServer)
     EXPECT_TRUE(district_->Suited().Messages().empty()) << "not even a connection";
 }
 
-// A run killed while it rewrote the registry (between the temporary name and the rename)
-// left the temporary file beside it: the next start removes it. The registry itself, names
-// that only look alike, a link (and what it points at), a folder and the same name in a
-// subfolder stay.
-TEST_F(StartRoutine, TheStartRemovesARegistryRewriteCutShort)
+// A run killed while it rewrote the registry or wrote a print file (between the temporary
+// name and the rename) left the temporary file beside it: the next start removes it, with the
+// program's mark or as earlier versions named it. The registry itself, a person's files that
+// only look alike, a link (and what it points at), a folder and the same name in a subfolder
+// stay.
+TEST_F(StartRoutine, TheStartRemovesOnlyTheTemporaryFilesOfWritesCutShort)
 {
     const QString data = rt::DataFolder();
     ASSERT_TRUE(rt::EnsurePrivateFolder(data));
@@ -114,19 +115,45 @@ TEST_F(StartRoutine, TheStartRemovesARegistryRewriteCutShort)
         QFile file(registryFile);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }();
+    // As the program makes its files, and as a person's editor does.
+    constexpr QFileDevice::Permissions kPrivate = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    constexpr QFileDevice::Permissions kShared = kPrivate | QFileDevice::ReadGroup | QFileDevice::ReadOther;
     const struct {
         const char* name;
+        QFileDevice::Permissions mode;
         bool removed;
     } files[] = {
-        {"registry.ini.Ab3dEf", true},    {"REGISTRY.INI.q1W2e3", true},   {"registry.ini.bak", false},
-        {"registry.ini.Ab3dE", false},    {"registry.ini.Ab-dEf", false},  {"myregistry.ini.Ab3dEf", false},
-        {"settings.ini.Ab3dEf", false},   {"UserFiles/registry.ini.Zx9Yw8", false},
+        {"registry.ini.zrvtmp.Ab3dEf", kShared, true},
+        {"registry.ini.Ab3dEf", kPrivate, true},
+        {"REGISTRY.INI.q1W2e3", kPrivate, true},
+        {"registry.ini.Ab3dEg", kShared, false},
+        {"registry.ini.bak", kPrivate, false},
+        {"registry.ini.backup", kPrivate, false},
+        {"registry.ini.Ab3dE", kPrivate, false},
+        {"registry.ini.Ab-dEf", kPrivate, false},
+        {"myregistry.ini.Ab3dEf", kPrivate, false},
+        {"settings.ini.Ab3dEf", kPrivate, false},
+        {"UserFiles/registry.ini.Zx9Yw8", kPrivate, false},
+        // Any write of the program's cut short in the data folder.
+        {"FSCLIENT.INI.zrvtmp.x9Y8z7", kPrivate, true},
+        // A print-file folder.
+        {"UserFiles/SVR.H.PORT.1/U/PrintFiles/P0000007.txt.zrvtmp.Ab3dE9", kPrivate, true},
+        {"UserFiles/SVR.H.PORT.1/U/PrintFiles/Export.xls.zrvtmp.abcdef", kShared, true},
+        {"UserFiles/SVR.H.PORT.1/U/PrintFiles/P0000008.txt.KkUOvO", kPrivate, true},
+        {"UserFiles/SVR.H.PORT.1/U/PrintFiles/P0000009.pdf.Q1w2E3", kPrivate, true},
+        {"UserFiles/SVR.H.PORT.1/U/PrintFiles/P0000007.txt", kPrivate, false},
+        {"UserFiles/SVR.H.PORT.1/U/PrintFiles/notes.txt.backup", kShared, false},
+        {"UserFiles/SVR.H.PORT.1/U/PrintFiles/scan.pdf.signed", kShared, false},
+        {"UserFiles/SVR.H.PORT.1/U/PrintFiles/notes.txt.Signed", kPrivate, false},
+        {"UserFiles/SVR.H.PORT.1/U/PrintFiles/P0000010.txt.Ab3dE9", kShared, false},
     };
     for (const auto& f : files) {
         ASSERT_TRUE(QDir().mkpath(QFileInfo(data + QStringLiteral("/") + QLatin1String(f.name)).path()));
         QFile file(data + QStringLiteral("/") + QLatin1String(f.name));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << f.name;
         file.write("[Skarnel]\n");
+        file.close();
+        ASSERT_TRUE(file.setPermissions(f.mode)) << f.name;
     }
     const QString target = outside.filePath(QStringLiteral("registry.ini"));
     {

@@ -157,11 +157,13 @@ TEST_F(SkarnelProcessDrills, KilledWithADesignerOpenLeavesNoPlainCopyAfterTheNex
         dataFolder + QStringLiteral("/ZRVTempReportFileaB3dE9.zrv"),
         dataFolder + QStringLiteral("/ZRVTempReportFileaB3dE9.zrv.Qx7yZ1"),
         // Local copies and a PDF whose atomic write died between its temporary name and
-        // the rename.
+        // the rename, named by this version and by earlier ones.
+        printFiles + QStringLiteral("/P0000010.txt.zrvtmp.Ab3dE9"),
         printFiles + QStringLiteral("/P0000010.txt.Ab3dE9"),
         otherServer + QStringLiteral("/P0000011.txt.x9Y8z7"),
         printFiles + QStringLiteral("/P0000012.pdf.Q1w2E3"),
         // The same for a rewrite of the registry.
+        dataFolder + QStringLiteral("/registry.ini.zrvtmp.Rg4tY7"),
         dataFolder + QStringLiteral("/registry.ini.Rg4tY7"),
     };
     // What must stay: a hand-off copy and a kept local copy, and the same names elsewhere.
@@ -170,6 +172,9 @@ TEST_F(SkarnelProcessDrills, KilledWithADesignerOpenLeavesNoPlainCopyAfterTheNex
         printFiles + QStringLiteral("/Excel1022025101530.txt"),
         printFiles + QStringLiteral("/P0999999.txt"),
         printFiles + QStringLiteral("/P0999999.txt.bak"),
+        // A person's files beside the copies.
+        printFiles + QStringLiteral("/notes.txt.backup"),
+        printFiles + QStringLiteral("/scan.pdf.signed"),
         otherFolder + QStringLiteral("/UserFiles/PrintFiles/") + designer::PlainCopyName(QStringLiteral("P0000007"), 42),
         otherFolder + QStringLiteral("/ZRVTempReportFileaB3dE9.zrv"),
         otherFolder + QStringLiteral("/registry.ini.Rg4tY7"),
@@ -183,6 +188,9 @@ TEST_F(SkarnelProcessDrills, KilledWithADesignerOpenLeavesNoPlainCopyAfterTheNex
             QFile file(path);
             ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
             file.write("REPORT LINE\r\n");
+            file.close();
+            // Private, as the program makes every file.
+            ASSERT_TRUE(file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
         }
         program->Kill();
     }

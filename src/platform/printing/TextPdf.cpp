@@ -133,7 +133,7 @@ void TextPdfWriter::StartObject(int64_t number)
 bool TextPdfWriter::Begin(const QString& path, double width, double height, QByteArrayView title)
 {
     Discard();
-    file_ = std::make_unique<QSaveFile>(path);
+    file_ = std::make_unique<rt::SaveFile>(path);
     if (path.isEmpty() || !file_->open(QIODevice::WriteOnly)) {
         file_.reset();
         return false;

@@ -8,9 +8,10 @@
 //
 // The file is written beside its name and put in place only when whole.
 
+#include "platform/runtime/Paths.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
-#include <QSaveFile>
 #include <QString>
 #include <QStringView>
 #include <cstdint>
@@ -54,7 +55,7 @@ private:
     bool Flush();
     void Number(QByteArray& to, double value);
 
-    std::unique_ptr<QSaveFile> file_;
+    std::unique_ptr<rt::SaveFile> file_;
     struct Deflater;
     std::unique_ptr<Deflater> deflater_;
     QByteArray out_;

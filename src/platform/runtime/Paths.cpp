@@ -5,7 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QRandomGenerator>
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
@@ -163,42 +163,170 @@ QString WriteFailureText(QFileDevice& file)
 void SetAtomicWriteFailureForTesting(AtomicWriteFailure failure) { WriteFailure() = std::move(failure); }
 
 namespace {
-// The name of the file whose atomic write left `fileName` beside it: the name without its
-// "." and six letters or digits; empty when `fileName` is no such temporary name.
-QString AtomicWriteTarget(const QString& fileName)
+
+constexpr int kDrawn = 6;  // the letters or digits after a temporary name's mark
+
+bool AsciiLetterOrDigit(char16_t c)
 {
-    constexpr int kSuffix = 7;  // "." and six letters or digits
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
+}
+
+// The name of the file whose earlier write left `fileName` beside it: the name without its
+// "." and six letters or digits drawn as the toolkit draws them; empty for any other name.
+QString EarlierWriteTarget(const QString& fileName)
+{
+    constexpr int kSuffix = kDrawn + 1;
     if (fileName.size() <= kSuffix || fileName.at(fileName.size() - kSuffix) != QLatin1Char('.'))
         return {};
-    for (qsizetype i = fileName.size() - kSuffix + 1; i < fileName.size(); ++i) {
-        const char16_t c = fileName.at(i).unicode();
-        if (!((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9')))
+    const QStringView drawn = QStringView(fileName).right(kDrawn);
+    bool lower = false, upperPastFirst = false;
+    for (qsizetype i = 0; i < drawn.size(); ++i) {
+        const char16_t c = drawn.at(i).unicode();
+        if (!AsciiLetterOrDigit(c))
             return {};
+        lower = lower || (c >= u'a' && c <= u'z');
+        upperPastFirst = upperPastFirst || (i > 0 && c >= u'A' && c <= u'Z');
     }
-    return fileName.left(fileName.size() - kSuffix);
+    return lower && upperPastFirst ? fileName.left(fileName.size() - kSuffix) : QString();
 }
+
+// A file nobody but its owner may read or write, as the program makes every file.
+bool Private(const QFileInfo& file)
+{
+    constexpr QFileDevice::Permissions kOthers = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+                                                 QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                                 QFileDevice::WriteOther | QFileDevice::ExeOther;
+    return (file.permissions() & kOthers) == 0;
+}
+
+// The file whose write left `file` beside it; empty when it is no such leftover.
+QString LeftoverTarget(const QFileInfo& file, bool* marked)
+{
+    const QString name = file.fileName();
+    *marked = IsOwnTemporaryName(name);
+    if (*marked)
+        return name.left(name.size() - qsizetype(std::strlen(kTemporaryMark)) - kDrawn);
+    return Private(file) ? EarlierWriteTarget(name) : QString();
+}
+
 }  // namespace
 
-bool IsAtomicWriteLeftover(const QString& fileName, const QStringList& extensions)
+bool IsOwnTemporaryName(const QString& fileName)
 {
-    const QString file = AtomicWriteTarget(fileName);
+    const qsizetype mark = qsizetype(std::strlen(kTemporaryMark));
+    const qsizetype at = fileName.size() - kDrawn - mark;
+    if (at <= 0 || QStringView(fileName).mid(at, mark) != QLatin1String(kTemporaryMark))
+        return false;
+    return std::all_of(fileName.cbegin() + at + mark, fileName.cend(),
+                       [](QChar c) { return AsciiLetterOrDigit(c.unicode()); });
+}
+
+bool IsAtomicWriteLeftover(const QFileInfo& file, const QStringList& extensions)
+{
+    bool marked = false;
+    const QString target = LeftoverTarget(file, &marked);
+    if (marked)
+        return true;
     for (const QString& extension : extensions)
-        if (file.size() > extension.size() && file.endsWith(extension, Qt::CaseInsensitive))
+        if (target.size() > extension.size() && target.endsWith(extension, Qt::CaseInsensitive))
             return true;
     return false;
 }
 
-bool IsAtomicWriteLeftoverOf(const QString& fileName, const QString& file)
+bool IsAtomicWriteLeftoverOf(const QFileInfo& file, const QString& target)
 {
-    const QString target = AtomicWriteTarget(fileName);
-    return !target.isEmpty() && target.compare(file, Qt::CaseInsensitive) == 0;
+    bool marked = false;
+    const QString of = LeftoverTarget(file, &marked);
+    return !of.isEmpty() && of.compare(target, Qt::CaseInsensitive) == 0;
+}
+
+SaveFile::SaveFile(const QString& path) : target_(path) {}
+
+SaveFile::~SaveFile() { Discard(); }
+
+bool SaveFile::open(OpenMode mode)
+{
+    if (isOpen() || target_.isEmpty()) {
+        setErrorString(target_.isEmpty() ? QStringLiteral("No file name") : QStringLiteral("Already open"));
+        return false;
+    }
+    cancelled_ = false;
+    // A link is replaced by nothing: the file it names is written.
+    QString path = NativePath(target_);
+    if (const QFileInfo info(path); info.isSymLink())
+        path = info.symLinkTarget();
+    // What cannot be replaced is refused before anything is written.
+    if (const QFileInfo existing(path); existing.isDir()) {
+        setErrorString(QStringLiteral("Filename refers to a directory"));
+        return false;
+    } else if (existing.exists() && !existing.isWritable()) {
+        setErrorString(QStringLiteral("Existing file %1 is not writable").arg(path));
+        return false;
+    }
+    static constexpr char kDraw[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        QString name = path + QLatin1String(kTemporaryMark);
+        for (int i = 0; i < kDrawn; ++i)
+            name += QLatin1Char(kDraw[QRandomGenerator::global()->bounded(int(sizeof kDraw - 1))]);
+        setFileName(name);
+        if (QFile::open(mode | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+            return true;
+        if (!QFile::exists(name))
+            break;  // not a name taken: the folder refuses
+    }
+    const QString why = errorString();
+    setFileName(QString());
+    setErrorString(why);
+    return false;
+}
+
+bool SaveFile::commit()
+{
+    if (!isOpen()) {
+        setErrorString(QStringLiteral("The file was not open"));
+        return false;
+    }
+    if (cancelled_ || error() != QFileDevice::NoError || !flush()) {
+        const QString why = cancelled_ ? QStringLiteral("Writing was cancelled") : errorString();
+        Discard();
+        setErrorString(why);
+        return false;
+    }
+    // On the disk before it replaces the old file, so a crash leaves the one or the other.
+    if (::fsync(handle()) != 0) {
+        const QString why = WriteErrorText(errno);
+        Discard();
+        setErrorString(why);
+        return false;
+    }
+    const QString temporary = fileName();
+    close();
+    QString path = NativePath(target_);
+    if (const QFileInfo info(path); info.isSymLink())
+        path = info.symLinkTarget();
+    if (::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()) != 0) {
+        const QString why = WriteErrorText(errno);
+        Discard();
+        setErrorString(why);
+        return false;
+    }
+    setFileName(QString());
+    return true;
+}
+
+void SaveFile::Discard()
+{
+    if (fileName().isEmpty())
+        return;
+    close();
+    QFile::remove(fileName());
+    setFileName(QString());
 }
 
 bool AtomicWriteFile(const QString& path, const QByteArray& content, QString* error)
 {
-    QSaveFile file(NativePath(path));
-    // An existing file's mode would carry over to the rewrite.
-    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+    SaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
         if (error)
             *error = file.errorString();
         return false;
@@ -207,16 +335,12 @@ bool AtomicWriteFile(const QString& path, const QByteArray& content, QString* er
     if (const int failed = WriteAll(file.handle(), content); failed != 0) {
         if (error)
             *error = WriteErrorText(failed);
-        file.cancelWriting();
-        file.commit();  // cancelled: removes the temporary file, replaces nothing
-        return false;
+        return false;  // the temporary file goes with `file`
     }
     if (WriteFailure()) {
         if (const QString why = WriteFailure()(path); !why.isEmpty()) {
             if (error)
                 *error = why;
-            file.cancelWriting();
-            file.commit();  // cancelled: removes the temporary file, replaces nothing
             return false;
         }
     }

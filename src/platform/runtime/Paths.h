@@ -4,7 +4,9 @@
 // and cleaning of outside texts that end up in file names.
 
 #include <QByteArray>
+#include <QFile>
 #include <QFileDevice>
+#include <QFileInfo>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -46,16 +48,52 @@ QString FindAnyCase(const QString& folder, const QString& name);
 // `name` is created, private. Returns its path, or an empty text when it could not be made.
 QString FindOrCreateFolderAnyCase(const QString& parent, const QString& name);
 
-// Replaces the file's content as a whole: written to a temporary file in the same folder,
-// then renamed over it, private to the user (0600) also where an older file was not. On
-// failure the old content stays and `error` says why.
+// The mark in the temporary name of every file this program writes whole and renames over
+// its name: "<file>.zrvtmp.<six letters or digits>". No file of anybody else carries it, so
+// what a write cut short leaves behind is known for the program's own.
+inline constexpr const char* kTemporaryMark = ".zrvtmp.";
+
+// A file written whole under a temporary name beside it (with the mark above) and renamed
+// over its name by commit(), so that a reader never meets half a file and a failed write
+// leaves the old one. The file is private to the user (0600), whatever mode an older one had;
+// a link is followed to the file it names. Not committed, the temporary file goes.
+class SaveFile : public QFile {
+public:
+    explicit SaveFile(const QString& path);
+    ~SaveFile() override;
+    SaveFile(const SaveFile&) = delete;
+    SaveFile& operator=(const SaveFile&) = delete;
+
+    // Creates the temporary file, new and private.
+    bool open(OpenMode mode) override;
+    // Puts the written file in place: false (the temporary file removed, the old file kept)
+    // after cancelWriting, a failed write or a failed rename; errorString() says why.
+    bool commit();
+    // What is written from now on is not to be kept.
+    void cancelWriting() { cancelled_ = true; }
+    // The file it replaces, as given.
+    QString TargetName() const { return target_; }
+
+private:
+    void Discard();
+    QString target_;
+    bool cancelled_ = false;
+};
+
+// Replaces the file's content as a whole through a SaveFile, private to the user (0600)
+// also where an older file was not. On failure the old content stays and `error` says why.
 bool AtomicWriteFile(const QString& path, const QByteArray& content, QString* error = nullptr);
-// True for the name of a temporary file that an atomic write of one of `extensions` (".txt")
-// leaves beside its file when the process dies before the rename: the file's name plus "."
-// and six letters or digits.
-bool IsAtomicWriteLeftover(const QString& fileName, const QStringList& extensions);
-// The same for the one file named `file` (whatever the case of either name).
-bool IsAtomicWriteLeftoverOf(const QString& fileName, const QString& file);
+// True for a name with the program's mark and six letters or digits after it.
+bool IsOwnTemporaryName(const QString& fileName);
+// True for the temporary file that a write leaves beside its file when the process dies
+// before the rename: any name with the program's mark; and, as earlier versions wrote
+// without it, a file of one of `extensions` (".txt") followed by "." and six letters or
+// digits as the toolkit draws them at random (an upper-case letter past the first and a
+// lower-case one), private to the user as every file the program makes is. A word such as
+// ".backup" or ".Signed", or a file others may read, is never taken for one.
+bool IsAtomicWriteLeftover(const QFileInfo& file, const QStringList& extensions);
+// The same for the one file named `target` (whatever the case of either name).
+bool IsAtomicWriteLeftoverOf(const QFileInfo& file, const QString& target);
 // Tests: a non-empty answer for a path makes its next atomic writes fail with that text,
 // after the temporary file was written and before it replaces anything.
 using AtomicWriteFailure = std::function<QString(const QString& path)>;

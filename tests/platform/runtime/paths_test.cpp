@@ -7,7 +7,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <QTemporaryDir>
 #include <csignal>
 #include <iostream>
@@ -170,8 +169,8 @@ TEST(Paths, AWriteCutShortByTheDiskOrTheSizeLimitSaysWhich)
                 ASSERT_TRUE(limit->Set());
             }
             if (c.writer == Case::OpenFile) {
-                // Written by the toolkit, which says only "Unknown error" of a short write.
-                QSaveFile file(path);
+                // Written through the toolkit, which says only "Unknown error" of a short write.
+                rt::SaveFile file(path);
                 ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
                 written = file.write(content) == content.size();
                 if (!written)
@@ -192,22 +191,142 @@ TEST(Paths, AWriteCutShortByTheDiskOrTheSizeLimitSaysWhich)
     }
 }
 
-// What a write cut short between its temporary name and the rename leaves: the file's name,
-// a dot and six letters or digits; only for the kinds of file asked about.
+// What a write cut short between its temporary name and the rename leaves: a name with the
+// program's mark; or, from earlier versions, the file's name, a dot and six letters or digits
+// as the toolkit draws them, on a file private to its owner. A person's file beside a copy
+// ("notes.txt.backup", "scan.pdf.signed") is never taken for one.
 TEST(Paths, TheTemporaryNameOfACutWriteIsKnownForWhatItIs)
 {
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
     const QStringList kinds = {QStringLiteral(".txt"), QStringLiteral(".pdf")};
+    constexpr QFileDevice::Permissions kPrivate = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    constexpr QFileDevice::Permissions kShared = kPrivate | QFileDevice::ReadGroup | QFileDevice::ReadOther;
     const struct {
         const char* name;
+        QFileDevice::Permissions mode;
         bool leftover;
     } cases[] = {
-        {"P0000007.txt.Ab3dE9", true},   {"Report.PDF.q1W2e3", true},  {"a.txt.000000", true},
-        {"P0000007.txt", false},          {"P0000007.txt.Ab3dE", false}, {"P0000007.txt.Ab3dE9x", false},
-        {"P0000007.txt.Ab-dE9", false},   {"P0000007.doc.Ab3dE9", false}, {".txt.Ab3dE9", false},
-        {"P0000007.txtAb3dE9", false},    {"Ab3dE9", false},              {"P0000008.txt.bak", false},
+        // The program's mark, whatever the file and its mode.
+        {"P0000007.txt.zrvtmp.Ab3dE9", kPrivate, true},
+        {"P0000007.txt.zrvtmp.abcdef", kShared, true},
+        {"Export.xls.zrvtmp.ABC123", kPrivate, true},
+        {"P0000007.txt.zrvtmp.Ab3dE", kPrivate, false},
+        {"P0000007.txt.zrvtmp.Ab-dE9", kPrivate, false},
+        {".zrvtmp.Ab3dE9", kPrivate, false},
+        // Drawn names of earlier versions, private.
+        {"P0000007.txt.Ab3dE9", kPrivate, true},
+        {"Report.PDF.q1W2e3", kPrivate, true},
+        {"P0000008.txt.KkUOvO", kPrivate, true},
+        {"P0000009.txt.dqAYEE", kPrivate, true},
+        // Others may read it: nothing the program made.
+        {"P0000010.txt.Ab3dE9", kShared, false},
+        // Words and numbers a person gives a file.
+        {"notes.txt.backup", kPrivate, false},
+        {"scan.pdf.signed", kPrivate, false},
+        {"notes.txt.Backup", kPrivate, false},
+        {"notes.txt.BACKUP", kPrivate, false},
+        {"notes.txt.OLD123", kPrivate, false},
+        {"a.txt.000000", kPrivate, false},
+        // Not the shape at all.
+        {"P0000007.txt", kPrivate, false},
+        {"P0000011.txt.Ab3dE", kPrivate, false},
+        {"P0000011.txt.Ab3dE9x", kPrivate, false},
+        {"P0000011.txt.Ab-dE9", kPrivate, false},
+        {"P0000011.doc.Ab3dE9", kPrivate, false},
+        {".txt.Ab3dE9", kPrivate, false},
+        {"P0000011.txtAb3dE9", kPrivate, false},
+        {"Ab3dE9", kPrivate, false},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(rt::IsAtomicWriteLeftover(QString::fromLatin1(c.name), kinds), c.leftover) << c.name;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile file(tmp.filePath(QLatin1String(c.name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.close();
+        ASSERT_TRUE(file.setPermissions(c.mode));
+        EXPECT_EQ(rt::IsAtomicWriteLeftover(QFileInfo(file.fileName()), kinds), c.leftover);
+        EXPECT_EQ(rt::IsAtomicWriteLeftoverOf(QFileInfo(file.fileName()), QStringLiteral("p0000007.TXT")),
+                  c.leftover && QByteArray(c.name).startsWith("P0000007.txt."));
+        file.remove();
+    }
+}
+
+// The program's writer: while it writes, its temporary file beside the target bears the mark
+// and is taken for a leftover of a write cut short; a commit puts the whole file in place,
+// private, through a link to the file the link names; a cancelled or dropped write leaves
+// the old file and nothing else.
+TEST(Paths, ASaveFileWritesUnderItsMarkedNameAndReplacesOnlyOnCommit)
+{
+    enum class End { Commit, CancelThenCommit, Drop };
+    const struct {
+        const char* what;
+        bool old;  // a file was there, readable by others
+        bool link;
+        End end;
+    } cases[] = {
+        {"a new file", false, false, End::Commit},
+        {"a rewrite", true, false, End::Commit},
+        {"a rewrite through a link", true, true, End::Commit},
+        {"a cancelled rewrite", true, false, End::CancelThenCommit},
+        {"a dropped rewrite", true, false, End::Drop},
+        {"a dropped new file", false, false, End::Drop},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir tmp, elsewhere;
+        ASSERT_TRUE(tmp.isValid() && elsewhere.isValid());
+        const QString real = (c.link ? elsewhere.path() : tmp.path()) + QStringLiteral("/P0000007.txt");
+        const QString path = tmp.filePath(QStringLiteral("P0000007.txt"));
+        if (c.old) {
+            QFile file(real);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("old");
+            file.close();
+            ASSERT_TRUE(file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther));
+        }
+        if (c.link) {
+            ASSERT_TRUE(QFile::link(real, path));
+        }
+        const QStringList before = QDir(tmp.path()).entryList(QDir::Files | QDir::System);
+        {
+            rt::SaveFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            ASSERT_EQ(file.write("new content"), 11);
+            const QFileInfo temporary(file.fileName());
+            EXPECT_EQ(temporary.path(), QFileInfo(real).path());
+            EXPECT_TRUE(rt::IsOwnTemporaryName(temporary.fileName())) << temporary.fileName().toStdString();
+            EXPECT_TRUE(rt::IsAtomicWriteLeftover(temporary, {QStringLiteral(".txt")}));
+            EXPECT_EQ(file.TargetName(), path);
+            if (c.end == End::CancelThenCommit)
+                file.cancelWriting();
+            if (c.end != End::Drop) {
+                EXPECT_EQ(file.commit(), c.end == End::Commit) << file.errorString().toStdString();
+            }
+        }
+        const QStringList after = c.end == End::Commit && !c.old ? QStringList{QStringLiteral("P0000007.txt")} : before;
+        EXPECT_EQ(QDir(tmp.path()).entryList(QDir::Files | QDir::System), after);
+        EXPECT_EQ(QDir(QFileInfo(real).path()).entryList(QDir::Files).filter(QLatin1String(rt::kTemporaryMark)), QStringList());
+        EXPECT_EQ(QFileInfo(path).isSymLink(), c.link);
+        QFile result(real);
+        if (c.end == End::Commit) {
+            ASSERT_TRUE(result.open(QIODevice::ReadOnly));
+            EXPECT_EQ(result.readAll(), "new content");
+            struct stat st {};
+            ASSERT_EQ(::stat(QFile::encodeName(real).constData(), &st), 0);
+            EXPECT_EQ(st.st_mode & 0777, 0600u);
+        } else if (c.old) {
+            ASSERT_TRUE(result.open(QIODevice::ReadOnly));
+            EXPECT_EQ(result.readAll(), "old");
+        } else {
+            EXPECT_FALSE(result.exists());
+        }
+    }
+    // A folder in the file's place is refused before anything is written.
+    QTemporaryDir tmp;
+    ASSERT_TRUE(QDir().mkpath(tmp.filePath(QStringLiteral("P0000007.txt"))));
+    rt::SaveFile file(tmp.filePath(QStringLiteral("P0000007.txt")));
+    EXPECT_FALSE(file.open(QIODevice::WriteOnly));
+    EXPECT_EQ(QDir(tmp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{QStringLiteral("P0000007.txt")});
 }
 
 TEST(Paths, OutsideTextsCleanedForFileNames)
