@@ -364,7 +364,8 @@ void frmAbout::chkLogAll_Click(int Index)
 
 void frmAbout::cmdQuick_Click(int Index)
 {
-    errortrap::TraceFrame frame(kForm, QStringLiteral("Sub cmdQuick_Click"), QStringLiteral("Index=") + QString::number(Index));
+    errortrap::TraceFrame frame(kForm, QStringLiteral("Sub cmdQuick_Click"),
+                                [&] { return errortrap::TraceArgs().Value("Index", Index).Text(); });
     const auto set = [](QCheckBox* box, bool on) {
         if (OwnEnabled(box))
             box->setChecked(on);
@@ -529,7 +530,8 @@ void frmAbout::RunReceiveTest()
 
 void frmAbout::cmdDiag_Click(int Index)
 {
-    errortrap::TraceFrame frame(kForm, QStringLiteral("Sub cmdDiag_Click"), QStringLiteral("Index=") + QString::number(Index));
+    errortrap::TraceFrame frame(kForm, QStringLiteral("Sub cmdDiag_Click"),
+                                [&] { return errortrap::TraceArgs().Value("Index", Index).Text(); });
     // No server chosen: nothing to send to, so the click changes nothing.
     if (Index < 0 || Index > 6 || qdlTestServer_->count() == 0)
         return;

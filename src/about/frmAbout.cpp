@@ -316,7 +316,7 @@ void frmAbout::BuildControls()
     optVersion_(0)->setChecked(true);
     optVersion_.ConnectIndexed(&QRadioButton::clicked, this, [this](int index, bool) {
         errortrap::TraceFrame frame(kAboutForm, QStringLiteral("Sub optVersion_Click"),
-                                    QStringLiteral("Index=") + QString::number(index));
+                                    [index] { return errortrap::TraceArgs().Value("Index", index).Text(); });
         frame.Do(1, [this] { ShowVersionInfo(); });
     });
 
@@ -937,7 +937,7 @@ void frmAbout::GetFileInfo()
 void frmAbout::qdgFileInfo_FetchColumnSetup(controls::GridColumnSetup& setup)
 {
     errortrap::TraceFrame frame(kAboutForm, QStringLiteral("Sub qdgFileInfo_FetchColumnSetup"),
-                                QStringLiteral("ColumnNumber=") + QString::number(setup.ColumnNumber));
+                                [&] { return errortrap::TraceArgs().Value("ColumnNumber", setup.ColumnNumber).Text(); });
     const struct {
         const char* name;
         int16_t width;
@@ -952,7 +952,7 @@ void frmAbout::qdgFileInfo_FetchColumnSetup(controls::GridColumnSetup& setup)
 void frmAbout::qdgFileInfo_FetchCellValue(int ColumnNumber)
 {
     errortrap::TraceFrame frame(kAboutForm, QStringLiteral("Sub qdgFileInfo_FetchCellValue"),
-                                QStringLiteral("ColumnNumber=") + QString::number(ColumnNumber));
+                                [&] { return errortrap::TraceArgs().Value("ColumnNumber", ColumnNumber).Text(); });
     for (size_t r = 0; r < typFileInfoList_.size(); ++r) {
         const FileInfo& f = typFileInfoList_[r];
         const int row = static_cast<int>(r) + 1;

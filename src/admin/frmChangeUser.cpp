@@ -673,7 +673,8 @@ bool frmChangeUser::event(QEvent* event)
 
 void frmChangeUser::tbrUser_ButtonClick(int index)
 {
-    errortrap::TraceFrame frame(kChangeUserForm, QStringLiteral("Sub tbrUser_ButtonClick"), QStringLiteral("(Button=Button)"));
+    errortrap::TraceFrame frame(kChangeUserForm, QStringLiteral("Sub tbrUser_ButtonClick"),
+                                [] { return errortrap::TraceArgs().ToolbarButton().Text(); });
     frame.Do(1, [&] {
         switch (index) {
         case 1:

@@ -713,7 +713,7 @@ void frmUserPref::Form_Unload(int& Cancel)
 void frmUserPref::tbrPref_ButtonClick(int index)
 {
     errortrap::TraceFrame frame(kForm, QStringLiteral("Sub tbrPref_ButtonClick"),
-                                [] { return errortrap::TraceArgs().Typed("Button", "MSComctlLib.Button").Text(); });
+                                [] { return errortrap::TraceArgs().ToolbarButton().Text(); });
     if (index == 1 && !frame.Do(1, [&] { SavePreferences(); }))
         return;
     frame.Do(2, [&] { Unload(controls::FormCode); });

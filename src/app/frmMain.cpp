@@ -52,6 +52,8 @@ namespace {
 using controls::PlaceTwips;
 
 const QString kForm = QStringLiteral("frmMain");
+// The traces name the window's source file.
+const QString kTraceSource = QStringLiteral("TolqafrmMain");
 
 // The window as designed, in twips.
 constexpr int kDesignWidth = 17160;
@@ -680,7 +682,7 @@ void frmMain::changeEvent(QEvent* event)
 
 void frmMain::Form_Resize()
 {
-    errortrap::TraceFrame frame(kForm, QStringLiteral("Sub Form_Resize"), QStringLiteral("()"));
+    errortrap::TraceFrame frame(kTraceSource, QStringLiteral("Sub Form_Resize"), QStringLiteral("()"));
     const MainWindowGlobals& g = State();
 
     rt::Quietly([&] {

@@ -39,7 +39,7 @@ namespace app {
 
 namespace {
 
-const QString kForm = QStringLiteral("frmMain");
+const QString kForm = QStringLiteral("TolqafrmMain");
 
 namespace cat = settings::catalogue;
 using QueuedRow = std::pair<const cat::Row*, QByteArray>;

@@ -31,7 +31,7 @@ namespace app {
 
 namespace {
 
-const QString kMainCommandsForm = QStringLiteral("frmMain");
+const QString kMainCommandsForm = QStringLiteral("TolqafrmMain");
 
 // Holds a busy mark for as long as a command runs; every road out clears it, the error
 // handler's "leave" included.

@@ -39,7 +39,7 @@ namespace app {
 
 namespace {
 
-const QString kMainConsoleForm = QStringLiteral("frmMain");
+const QString kMainConsoleForm = QStringLiteral("TolqafrmMain");
 
 // The command replies' view of the console. Like the window's other ports it outlives its
 // window: once the window is gone it does nothing.

@@ -53,7 +53,7 @@ namespace {
 
 namespace cat = settings::catalogue;
 
-const QString kMainLoadForm = QStringLiteral("frmMain");
+const QString kMainLoadForm = QStringLiteral("TolqafrmMain");
 
 settings::MFProxy* Proxy() { return settings::Settings().gMFProxy.get(); }
 

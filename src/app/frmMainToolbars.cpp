@@ -69,7 +69,7 @@ struct ToolbarPictures {
 
 namespace {
 
-const QString kMainToolbarsForm = QStringLiteral("frmMain");
+const QString kMainToolbarsForm = QStringLiteral("TolqafrmMain");
 const QString kTabPicture = QStringLiteral("golightsmall");
 constexpr int32_t kPictureKind = 1;
 
@@ -234,7 +234,8 @@ void frmMain::UpdateMenuAndToolbars(int idxTab)
 
 void frmMain::tbMain_ButtonClick(int Button)
 {
-    errortrap::TraceFrame frame(kMainToolbarsForm, QStringLiteral("Sub tbMain_ButtonClick"), NumberArgs("Button", Button));
+    errortrap::TraceFrame frame(kMainToolbarsForm, QStringLiteral("Sub tbMain_ButtonClick"),
+                                [] { return errortrap::TraceArgs().ToolbarButton().Text(); });
     MainWindowGlobals& g = State();
     // A click while this toolbar's command runs (its dialog or wait lets events in) is dropped.
     if (g.booMainToolbarBusy)
@@ -309,7 +310,8 @@ void frmMain::tbmain_MouseMove(int /*Button*/, int /*Shift*/, float x, float /*Y
 
 void frmMain::tbView_ButtonClick(int Button)
 {
-    errortrap::TraceFrame frame(kMainToolbarsForm, QStringLiteral("Sub tbView_ButtonClick"), NumberArgs("Button", Button));
+    errortrap::TraceFrame frame(kMainToolbarsForm, QStringLiteral("Sub tbView_ButtonClick"),
+                                [] { return errortrap::TraceArgs().ToolbarButton().Text(); });
     MainWindowGlobals& g = State();
     if (g.booViewToolbarBusy)
         return;
@@ -623,7 +625,11 @@ void frmMain::tmrMessClear_Timer()
 void frmMain::SetStatusMess(const QString& strMess, int lngPanel, int lngTime)
 {
     errortrap::TraceFrame frame(kMainToolbarsForm, QStringLiteral("Sub SetStatusMess"), [&] {
-        return errortrap::TraceArgs().Value("strMess", strMess).Value("lngPanel", lngPanel).Value("lngTime", lngTime).Text();
+        return errortrap::TraceArgs()
+            .Value("strMess", strMess)
+            .Value("lngPanel", lngPanel)
+            .Default("lngTime", "Long = 5")
+            .Text();
     });
     // Every message goes to the message panel, whatever panel the caller names.
     if (!frame.Do(1, [&] { tmrMessClear_->SetEnabled(false); }))

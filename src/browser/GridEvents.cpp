@@ -19,7 +19,7 @@ namespace browser {
 
 namespace {
 
-const QString kForm = QStringLiteral("frmMain");
+const QString kForm = QStringLiteral("TolqafrmMain");
 const QString kOpenTitle = QStringLiteral("Open File");
 
 // The pop-up menu's items and the other surfaces of the row's commands.

@@ -28,7 +28,7 @@ namespace browser {
 
 namespace {
 
-const QString kLocalCopiesForm = QStringLiteral("frmMain");
+const QString kLocalCopiesForm = QStringLiteral("TolqafrmMain");
 
 // The positions of the name's first "-", from its start: no part needs more than six.
 // Asked for every cell of a long list, so kept off the heap.

@@ -32,7 +32,7 @@ namespace browser {
 namespace {
 
 const QString kNodeFilterModule = QStringLiteral("modMain");
-const QString kNodeFilterForm = QStringLiteral("frmMain");
+const QString kNodeFilterForm = QStringLiteral("TolqafrmMain");
 
 void Status(const char* text)
 {

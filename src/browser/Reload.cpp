@@ -39,7 +39,7 @@ namespace browser {
 
 namespace {
 
-const QString kForm = QStringLiteral("frmMain");
+const QString kForm = QStringLiteral("TolqafrmMain");
 
 // A reload whose report-file list never ended (its chain broke off) stops holding others
 // back after this long.

@@ -120,7 +120,9 @@ void frmReport::OpenInWord()
 void frmReport::OpenInExcel(bool pblnUseWizard)
 {
     errortrap::TraceFrame frame(kFile, QStringLiteral("Sub OpenInExcel"),
-                                [&] { return errortrap::TraceArgs().Value("pblnUseWizard", pblnUseWizard).Text(); });
+                                [] {
+                                    return errortrap::TraceArgs().Default("pblnUseWizard", "Boolean = False").Text();
+                                });
     const QString path = HandOffPath(QStringLiteral("TempExcel"), QStringLiteral(".xls"));
     HandOff(*this, path,
             {"Could not create file for excel.", "Could not find excel application.", "Create Excel document",

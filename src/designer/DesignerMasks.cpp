@@ -282,7 +282,7 @@ void frmReport::PutGroupDataInGrid(const QString& pstrMask, bool pblnGeneralMask
         return errortrap::TraceArgs()
             .Value("pstrMask", pstrMask)
             .Value("pblnGeneralMask", pblnGeneralMask)
-            .Value("pblnNoGroup", pblnNoGroup)
+            .Default("pblnNoGroup", "Boolean = False")
             .Text();
     });
     frame.Do(1, [&] {

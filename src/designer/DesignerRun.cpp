@@ -63,10 +63,10 @@ frmReport::RunResult frmReport::CreateDownloadFile(bool pblnShowDownLoadFile, bo
 {
     errortrap::TraceFrame frame(kFile, QStringLiteral("Sub CreateDownloadFile"), [&] {
         return errortrap::TraceArgs()
-            .Value("pblnShowDownLoadFile", pblnShowDownLoadFile)
-            .Value("pblnForExcel", pblnForExcel)
-            .Value("pstrFileName", pstrFileName)
-            .Value("pblnForPDF", pblnForPDF)
+            .Default("pblnShowDownLoadFile", "Boolean = True")
+            .Default("pblnForExcel", "Boolean = False")
+            .Default("pstrFileName", "Optional")
+            .Default("pblnForPDF", "Boolean = False")
             .Value("pblnUseWizard", pblnUseWizard)
             .Text();
     });

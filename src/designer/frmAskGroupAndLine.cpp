@@ -293,7 +293,7 @@ void frmAskGroupAndLine::Cancel()
 void frmAskGroupAndLine::tbrAddCol_ButtonClick(int Index)
 {
     errortrap::TraceFrame frame(kAskGroupAndLineFile, QStringLiteral("Sub tbrAddCol_ButtonClick"),
-                                [&] { return errortrap::TraceArgs().Value("Index", Index).Text(); });
+                                [] { return errortrap::TraceArgs().ToolbarButton().Text(); });
     // A command that fails answers no group and line 0; the dialog hides all the same.
     try {
         if (Index == 1)

@@ -436,9 +436,8 @@ void frmMakeMask::mnuCancel_Click()
 
 void frmMakeMask::tbrMask_ButtonClick(int Index)
 {
-    errortrap::TraceFrame frame(kMakeMaskFile, QStringLiteral("Sub tbrMask_ButtonClick"), [&] {
-        return errortrap::TraceArgs().Value("Index", Index).Text();
-    });
+    errortrap::TraceFrame frame(kMakeMaskFile, QStringLiteral("Sub tbrMask_ButtonClick"),
+                                [] { return errortrap::TraceArgs().ToolbarButton().Text(); });
     frame.Do(1, [&] {
         if (Index == 1)
             mnuAccept_Click();

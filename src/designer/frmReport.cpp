@@ -1065,7 +1065,7 @@ void frmReport::OneCommandAtATime(Body&& body)
 void frmReport::tbrDown_ButtonClick(int Index)
 {
     errortrap::TraceFrame frame(kFile, QStringLiteral("Sub tbrDown_ButtonClick"),
-                                [&] { return errortrap::TraceArgs().Value("Button", Index).Text(); });
+                                [] { return errortrap::TraceArgs().ToolbarButton().Text(); });
     OneCommandAtATime([&] { frame.Do(1, [&] { RunCommand(Index); }); });
 }
 
@@ -1218,7 +1218,7 @@ bool frmReport::IsRowEmpty(int32_t plngRow, int32_t lngDoNotCheckColumn)
     errortrap::TraceFrame frame(kFile, QStringLiteral("Function IsRowEmpty"), [&] {
         return errortrap::TraceArgs()
             .Value("plngRow", plngRow)
-            .Value("lngDoNotCheckColumn", lngDoNotCheckColumn)
+            .Default("lngDoNotCheckColumn", "Long = -1")
             .Text();
     });
     bool result{};

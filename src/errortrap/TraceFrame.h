@@ -46,6 +46,8 @@ public:
     TraceArgs& Array(const char* name);
     // Objects, windows, controls, enumerations and records: "name=<Type>".
     TraceArgs& Typed(const char* name, const char* typeName);
+    // A toolbar's clicked button, the argument of every toolbar click handler.
+    TraceArgs& ToolbarButton() { return Typed("Button", "MSComctlLib.Button"); }
     // A variant: its value for null, numbers, dates, texts and truth values, else "<variant>".
     TraceArgs& Variant(const char* name, const QVariant& value);
     // An optional variant: "<Optional><Missing>" when not passed, else "<Optional>" and the value.

@@ -272,7 +272,7 @@ void frmOrder::mnuExit_Click()
 void frmOrder::tbMain_ButtonClick(int position)
 {
     errortrap::TraceFrame frame(kSource, QStringLiteral("Sub tbMain_ButtonClick"),
-                                QStringLiteral("(Button=<MSComctlLib.Button>)"));
+                                [] { return errortrap::TraceArgs().ToolbarButton().Text(); });
     if (inToolbarClick_)
         return;
     struct Guard {

@@ -524,11 +524,11 @@ QPixmap frmText2PDF::PGGetIconFromStdRes(const QString& varIconName, bool booFor
     errortrap::TraceFrame frame(kText2PDFModule, QStringLiteral("Function PGGetIconFromStdRes"), [&] {
         return errortrap::TraceArgs()
             .Value("varIconName", varIconName)
-            .Value("booFormIcon", booFormIcon)
-            .Value("lngType", lngType)
-            .Value("booDisabled", booDisabled)
-            .Value("lngHeight", lngHeight)
-            .Value("lngWidth", lngWidth)
+            .Default("booFormIcon", "Boolean = False")
+            .Default("lngType", "Long = 1")
+            .Default("booDisabled", "Boolean = False")
+            .Default("lngHeight", "Long = 16")
+            .Default("lngWidth", "Long = 16")
             .Text();
     });
     // Every step with its errors ignored: a picture that cannot be had is none.
@@ -847,7 +847,7 @@ void frmText2PDF::ResetToDefaults()
 void frmText2PDF::tbrPDF_ButtonClick(int position)
 {
     errortrap::TraceFrame frame(kText2PDFModule, QStringLiteral("Sub tbrPDF_ButtonClick"),
-                                [&] { return errortrap::TraceArgs().Value("Button", position).Text(); });
+                                [] { return errortrap::TraceArgs().ToolbarButton().Text(); });
     frame.Do(10, [&] {
         switch (position) {
         case 1: mnuCreateandClose_Click(); break;

@@ -713,7 +713,7 @@ void frmPrint::mnuHigh_Click()
 void frmPrint::tbrPrint_ButtonClick(int Button)
 {
     errortrap::TraceFrame frame(kPrintForm, QStringLiteral("Sub tbrPrint_ButtonClick"),
-                                [&] { return errortrap::TraceArgs().Value("Button", Button).Text(); });
+                                [] { return errortrap::TraceArgs().ToolbarButton().Text(); });
     frame.Do(1, [&] {
         try {
             switch (Button) {

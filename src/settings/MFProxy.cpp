@@ -248,7 +248,7 @@ int32_t MFProxy::AddSettingsRequest(const QByteArray& pstrSection, const QByteAr
         return errortrap::TraceArgs()
             .Value("pstrSection", pstrSection)
             .Value("pstrKey", pstrKey)
-            .Value("pbooClearPrevious", pbooClearPrevious)
+            .Default("pbooClearPrevious", "Boolean = False")
             .Text();
     });
     for (int32_t quiet : {kErrNoObject, 4098, 196344, -196339})
@@ -284,10 +284,11 @@ int32_t MFProxy::AddSettingsRequest(const QByteArray& pstrSection, const QByteAr
     return result;
 }
 
-void MFProxy::GetRequestedSettings(bool booWait, int32_t lngSeconds)
+// Never waits (see the header): the arguments only stand in the trace, as declared.
+void MFProxy::GetRequestedSettings([[maybe_unused]] bool booWait, [[maybe_unused]] int32_t lngSeconds)
 {
     errortrap::TraceFrame frame(kFile, QStringLiteral("Sub GetRequestedSettings"), [&] {
-        return errortrap::TraceArgs().Value("booWait", booWait).Value("lngSeconds", lngSeconds).Text();
+        return errortrap::TraceArgs().Default("booWait", "Boolean = True").Default("lngSeconds", "Long = 3").Text();
     });
     if (util::Closing())
         return;

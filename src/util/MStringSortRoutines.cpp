@@ -226,7 +226,11 @@ QString ParameterText(const kernel::ZRVCollection& parms, const QString& key, co
 void QuickSortStringsStart(TextArray& ListArray, bool bAscending, bool bCaseSensitive)
 {
     TraceFrame frame(kFile, QStringLiteral("Sub QuickSortStringsStart"), [&] {
-        return TraceArgs().Array("ListArray").Value("bAscending", bAscending).Value("bCaseSensitive", bCaseSensitive).Text();
+        return TraceArgs()
+            .Array("ListArray")
+            .Default("bAscending", "Boolean = True")
+            .Default("bCaseSensitive", "Boolean = False")
+            .Text();
     });
     frame.Do(100, [&] {
         const int32_t lo = ListArray.LBound();
@@ -336,7 +340,11 @@ void InsertSortStrings(TextArray& ListArray, int32_t lMin, int32_t lMax, int32_t
 void SelectionSortStrings(TextArray& ListArray, bool bAscending, bool bCaseSensitive)
 {
     TraceFrame frame(kFile, QStringLiteral("Sub SelectionSortStrings"), [&] {
-        return TraceArgs().Array("ListArray").Value("bAscending", bAscending).Value("bCaseSensitive", bCaseSensitive).Text();
+        return TraceArgs()
+            .Array("ListArray")
+            .Default("bAscending", "Boolean = True")
+            .Default("bCaseSensitive", "Boolean = False")
+            .Text();
     });
     frame.Do(100, [&] {
         const int32_t lo = ListArray.LBound();
@@ -363,7 +371,7 @@ void SelectionSortStrings(TextArray& ListArray, bool bAscending, bool bCaseSensi
 void ShellSortAny(TextArray& pArray, bool pDescending)
 {
     TraceFrame frame(kFile, QStringLiteral("Sub ShellSortAny"), [&] {
-        return TraceArgs().Array("pArray").Value("pDescending", pDescending).Text();
+        return TraceArgs().Array("pArray").Default("pDescending", "Boolean = False").Text();
     });
     frame.Do(100, [&] {
         if (pArray.UBound() == pArray.LBound())
@@ -473,7 +481,7 @@ void ZRVListAndTagSort(controls::ListControl& ctl, bool pDescending, bool pSortB
 void ZRVCtlBubbleSort(TextArray& pListArray, TextArray& pTagArray, bool bAscending)
 {
     TraceFrame frame(kFile, QStringLiteral("Sub ZRVCtlBubbleSort"), [&] {
-        return TraceArgs().Array("pListArray").Array("pTagArray").Value("bAscending", bAscending).Text();
+        return TraceArgs().Array("pListArray").Array("pTagArray").Default("bAscending", "Boolean = True").Text();
     });
     frame.Do(100, [&] {
         const int32_t lo = pListArray.LBound();
@@ -499,7 +507,7 @@ void ZRVCtlBubbleSort(TextArray& pListArray, TextArray& pTagArray, bool bAscendi
 void ZRVCtlShellSort(TextArray& pListArray, TextArray& pTagArray, bool pDescending)
 {
     TraceFrame frame(kFile, QStringLiteral("Sub ZRVCtlShellSort"), [&] {
-        return TraceArgs().Array("pListArray").Array("pTagArray").Value("pDescending", pDescending).Text();
+        return TraceArgs().Array("pListArray").Array("pTagArray").Default("pDescending", "Boolean = False").Text();
     });
     frame.Do(100, [&] { ShellSort(pListArray, &pTagArray, pDescending); });
 }

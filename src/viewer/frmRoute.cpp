@@ -434,7 +434,7 @@ void frmRoute::ZRVMskEdBox1_LostFocus(int Index)
 void frmRoute::tbrRoute_ButtonClick(int Button)
 {
     errortrap::TraceFrame frame(kSource, QStringLiteral("Sub tbrRoute_ButtonClick"),
-                                [Button] { return errortrap::TraceArgs().Value("Button", Button).Text(); });
+                                [] { return errortrap::TraceArgs().ToolbarButton().Text(); });
     frame.Do(1, [&] {
         if (Button == 1)
             Route();

@@ -917,7 +917,7 @@ void frmView::RunCommand(int Index)
 void frmView::tbMain_ButtonClick(int Button)
 {
     errortrap::TraceFrame frame(ViewSource(), QStringLiteral("Sub tbMain_ButtonClick"),
-                                [Button] { return errortrap::TraceArgs().Value("Button", Button).Text(); });
+                                [] { return errortrap::TraceArgs().ToolbarButton().Text(); });
     if (booToolbarBusy)
         return;
     // Cleared on every way out, an error's included.

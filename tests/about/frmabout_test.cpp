@@ -589,6 +589,19 @@ TEST_F(FrmAboutTest, EveryHandlerTracesItsNameAndArguments)
          [&] { box.Form_Activate(); },
          {f + "Function GetRegistryValue : (hKey=2147483650, KeyName=SOFTWARE\\Microsoft\\.NETFramework\\policy\\v4.0, "
               "ValueName=30319, DefaultValue=<Optional>0)"}},
+        {"the file versions",
+         [&] {
+             FindControl<QRadioButton>(&box, QStringLiteral("optVersion(4)"))->click();
+             FindControl<controls::ZRVDataGrid>(&box, QStringLiteral("qdgFileInfo"))->SetupGrid(4, 1);
+         },
+         {f + "Sub optVersion_Click : (Index=4)", f + "Sub qdgFileInfo_FetchColumnSetup : (ColumnNumber=1)",
+          f + "Sub qdgFileInfo_FetchCellValue : (ColumnNumber=1)"}},
+        {"the logging and load-test buttons",
+         [&] {
+             box.cmdQuick_Click(0);
+             box.cmdDiag_Click(0);
+         },
+         {f + "Sub cmdQuick_Click : (Index=0)", f + "Sub cmdDiag_Click : (Index=0)"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -340,7 +340,8 @@ TEST_F(ChangeUser, ARequestThatCannotGoLeavesTheWindowsWorking)
     hostlink::InstallSocketPVRT(nullptr);
 }
 
-// The menu commands trace their clicks, and the command each runs, on entry and exit.
+// The menu commands and the toolbar trace their clicks, and the command each runs, on entry
+// and exit.
 TEST_F(ChangeUser, MenuCommandsTraceTheirClicks)
 {
     QTemporaryDir folder;
@@ -364,6 +365,12 @@ TEST_F(ChangeUser, MenuCommandsTraceTheirClicks)
         action->trigger();
         testsupport::ExpectEnteredAndLeft(testsupport::ReadTraceLog(trace.fsPlainLogFile), c.procedures);
     }
+    // A toolbar button is an object: its type in angle brackets.
+    QFile::remove(trace.fsPlainLogFile);
+    w_->tbrUser_ButtonClick(2);
+    testsupport::ExpectEnteredAndLeft(testsupport::ReadTraceLog(trace.fsPlainLogFile),
+                                      {QStringLiteral("frmChangeUser : Sub tbrUser_ButtonClick : (Button=<MSComctlLib.Button>)"),
+                                       QStringLiteral("frmChangeUser : Sub Selectall : ()")});
     errortrap::ResetForTesting();
 }
 

@@ -356,9 +356,9 @@ TEST_F(Console, TheResultsBoxEventsTraceTheirCalls)
 
     testsupport::ExpectEnteredAndLeft(
         testsupport::ReadTraceLog(trace.fsPlainLogFile),
-        {"frmMain : Sub rtbResults_KeyUp : (KeyCode=65, Shift=2)", "frmMain : Sub rtbResults_KeyUp : (KeyCode=13, Shift=1)",
-         "frmMain : Sub cmdSpecial_Click : ()", "modMain : Sub Add_History_Line : (strLine=Command Sent: sj  )",
-         "frmMain : Sub rtbResults_Change : ()"});
+        {"TolqafrmMain : Sub rtbResults_KeyUp : (KeyCode=65, Shift=2)", "TolqafrmMain : Sub rtbResults_KeyUp : (KeyCode=13, Shift=1)",
+         "TolqafrmMain : Sub cmdSpecial_Click : ()", "modMain : Sub Add_History_Line : (strLine=Command Sent: sj  )",
+         "TolqafrmMain : Sub rtbResults_Change : ()"});
     trace.fsWriteToDisk = false;
     trace.fsCaptureToDisk = false;
 }

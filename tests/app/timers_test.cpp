@@ -30,6 +30,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QTime>
 #include <functional>
 #include <memory>
@@ -257,6 +258,24 @@ struct MessageCase {
     int seconds;
     std::optional<int> clearedAfterMs;  // none: kept
 };
+
+// The main window traces under its source file's name; the message's time, an optional
+// argument, as its declared default.
+TEST_F(Timers, AStatusMessageTracesItsTimeAsDeclared)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const errortrap::State& trace = testsupport::TraceToPlainLog(folder.filePath(QStringLiteral("trace.log")));
+    frm->SetStatusMess(QStringLiteral("Current line: 7"), 30, 1);
+    frm->Form_Resize();
+    frm->tbView_ButtonClick(1);  // no view in that place: nothing to do
+    testsupport::ExpectEnteredAndLeft(
+        testsupport::ReadTraceLog(trace.fsPlainLogFile),
+        {QStringLiteral("TolqafrmMain : Sub SetStatusMess : (strMess=Current line: 7, lngPanel=30, lngTime=<Long = 5>)"),
+         QStringLiteral("TolqafrmMain : Sub Form_Resize : ()"),
+         QStringLiteral("TolqafrmMain : Sub tbView_ButtonClick : (Button=<MSComctlLib.Button>)")});
+    errortrap::ResetForTesting();
+}
 
 TEST_F(Timers, AStatusMessageIsClearedAfterItsTime)
 {

@@ -1,10 +1,12 @@
-// What a trace shows of the main window's grid Dirty event, the local-copy name parts and
-// the tree's user check: each call's entry and exit with its arguments.
+// What a trace shows of the main window's grid Dirty event, the local-copy name parts, the
+// tree's user check and its events: each call's entry and exit with its source and arguments.
 
 #include "BrowserTestSupport.h"
+#include "TreeTestSupport.h"
 
 #include "browser/LocalCopies.h"
 #include "browser/NodeFilter.h"
+#include "browser/Reload.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -25,6 +27,7 @@ TEST_F(Frames, EachCallTracesItsNameAndArgumentsOnEntryAndExit)
     errortrap::State& trace = testsupport::TraceToPlainLog(folder.filePath(QStringLiteral("trace.log")));
     hostlink::HostLink().gstrUserList = "JSMITH  ADOE    ";
     FakeWindow w;
+    TreeFake tree;
 
     struct Case {
         const char* what;
@@ -33,12 +36,16 @@ TEST_F(Frames, EachCallTracesItsNameAndArgumentsOnEntryAndExit)
     };
     const std::vector<Case> cases{
         {"a grid's Dirty event", [&] { browser::qdegItems_Dirty(w, 2, QStringLiteral("edit")); },
-         "frmMain : Private Sub qdegItems_Dirty : (Index=2, Reason=edit)"},
+         "TolqafrmMain : Private Sub qdegItems_Dirty : (Index=2, Reason=edit)"},
         {"a part of a local copy's name",
          [] { browser::Get_File_Name_Part(QStringLiteral("TQPL-20240115-1234-O0004711-A-B-C-9.txt"), browser::fnpTQPLJob); },
-         "frmMain : Public Function Get_File_Name_Part : (strFileName=TQPL-20240115-1234-O0004711-A-B-C-9.txt, lngPart=1)"},
+         "TolqafrmMain : Public Function Get_File_Name_Part : (strFileName=TQPL-20240115-1234-O0004711-A-B-C-9.txt, lngPart=1)"},
         {"the tree's user check", [] { browser::IsUserLoaded(QStringLiteral("ADOE")); },
-         "frmMain : Function IsUserLoaded : (key=ADOE)"},
+         "TolqafrmMain : Function IsUserLoaded : (key=ADOE)"},
+        {"a click in the tree", [&] { browser::trvMenu_MouseUp(tree, 1, 0, 10.0F, 20.0F); },
+         "TolqafrmMain : Sub trvMenu_MouseUp : (Button=1, Shift=0, x=10, y=20)"},
+        {"the file-type option set by the program", [&] { browser::ZRVOptionFileType_ItemCheck(tree, 1, false); },
+         "TolqafrmMain : Sub ZRVOptionFileType_ItemCheck : (ItemIndex=1, UserGenerated=False)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

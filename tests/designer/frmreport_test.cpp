@@ -574,13 +574,24 @@ TEST_F(DesignerTest, DesignerProceduresTraceTheirNamesAndArguments)
          },
          {"frmReport : Sub GetCursorStatus : ()", "frmReport : Sub DisplayMessage : (pstrMessage=Line: 1, Col: 1 - 2)",
           "frmReport : Sub mnuCreateGroupRawMask_Click : ()",
-          "frmReport : Sub PutGroupDataInGrid : (pstrMask=AB, pblnGeneralMask=False, pblnNoGroup=False)",
+          "frmReport : Sub PutGroupDataInGrid : (pstrMask=AB, pblnGeneralMask=False, pblnNoGroup=<Boolean = False>)",
           "frmReport : Function GetLetterFromNum : (plngNumber=0)", "frmReport : Function GetEmptySlotForGroup : ()"}},
         {"an Options item, which runs its pop-up twin",
          [&] { window_->Action(QStringLiteral("mnuOptionsCreateGeneralMaskNoGroup"))->trigger(); },
          {"frmReport : Sub mnuOptionsCreateGeneralMaskNoGroup_Click : ()",
           "frmReport : Sub mnuCreateGeneralMaskNoGroup_Click : ()", "frmReport : Function CreateGeneralMask : (pstrMask=AB)",
-          "frmReport : Sub PutGroupDataInGrid : (pstrMask=@@, pblnGeneralMask=True, pblnNoGroup=True)"}},
+          "frmReport : Sub PutGroupDataInGrid : (pstrMask=@@, pblnGeneralMask=True, pblnNoGroup=<Boolean = False>)"}},
+        // An optional argument shows its declared default, whatever was passed.
+        {"the Excel hand-off of a recipe the grids refuse, and a row's test",
+         [&] {
+             testsupport::MsgBoxes().Answer(shell::ResultOK);
+             window_->OpenInExcel(true);
+             window_->IsRowEmpty(1, 2);
+         },
+         {"frmReport : Sub OpenInExcel : (pblnUseWizard=<Boolean = False>)",
+          "frmReport : Sub CreateDownloadFile : (pblnShowDownLoadFile=<Boolean = True>, pblnForExcel=<Boolean = False>, "
+          "pstrFileName=<Optional>, pblnForPDF=<Boolean = False>, pblnUseWizard=True)",
+          "frmReport : Function IsRowEmpty : (plngRow=1, lngDoNotCheckColumn=<Long = -1>)"}},
         {"a grid's event",
          [&] { window_->qgrdSpecifications_Dirty(0, QString()); },
          {"frmReport : Sub qgrdSpecifications_Dirty : (Index=0, Reason=)", "frmReport : Sub GetGroupsForCombo : ()",
@@ -607,7 +618,7 @@ TEST_F(DesignerTest, DesignerProceduresTraceTheirNamesAndArguments)
           "frmAskGroupAndLine : Sub AttachReportForm : (frm=<frmReport>)",
           "frmReport : Function DoesGroupExist : (pstrGroup=C)", "frmAskGroupAndLine : Sub SetGroup : (pstrGroup=C)",
           "frmReport : Function GetLineDepthForGroup : (pstrGroup=C)",
-          "frmAskGroupAndLine : Sub tbrAddCol_ButtonClick : (Index=1)", "frmAskGroupAndLine : Sub AddData : ()",
+          "frmAskGroupAndLine : Sub tbrAddCol_ButtonClick : (Button=<MSComctlLib.Button>)", "frmAskGroupAndLine : Sub AddData : ()",
           "frmAskGroupAndLine : Property (Get) Group : ()", "frmAskGroupAndLine : Property (Get) LineNumber : ()",
           "frmAskGroupAndLine : Sub Form_Unload : (Cancel=0)"}},
         {"the mask editor",

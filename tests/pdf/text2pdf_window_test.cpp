@@ -919,10 +919,11 @@ TEST_F(Text2PdfWindowTest, EveryProcedureTracesItsNameAndArguments)
         {"loading",
          [&] { Window(); },
          {w + "Sub Form_Load : ()", w + "Sub InitializeIcons : ()",
-          w + "Function PGGetIconFromStdRes : (varIconName=tools, booFormIcon=False, lngType=1, booDisabled=False, "
-              "lngHeight=24, lngWidth=24)",
-          w + "Function PGGetIconFromStdRes : (varIconName=printscreen, booFormIcon=False, lngType=1, "
-              "booDisabled=True, lngHeight=24, lngWidth=24)",
+          // The optional arguments show their declared defaults, whatever was passed.
+          w + "Function PGGetIconFromStdRes : (varIconName=tools, booFormIcon=<Boolean = False>, lngType=<Long = 1>, "
+              "booDisabled=<Boolean = False>, lngHeight=<Long = 16>, lngWidth=<Long = 16>)",
+          w + "Function PGGetIconFromStdRes : (varIconName=printscreen, booFormIcon=<Boolean = False>, lngType=<Long = 1>, "
+              "booDisabled=<Boolean = False>, lngHeight=<Long = 16>, lngWidth=<Long = 16>)",
           w + "Sub FillLinesPerPage : ()"}},
         {"the entry points",
          [&] {

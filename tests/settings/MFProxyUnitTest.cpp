@@ -7,6 +7,7 @@
 #include "platform/controls/ZRVListControls.h"
 #include "platform/rqm/Record.h"
 
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -54,6 +55,20 @@ TEST_F(ProxyUnit, CreationWithoutServerKeepsTheInstanceIdAndUpperCasesIds)
     EXPECT_EQ(proxy_->AddSettingsUpdate("GENERAL", "K", "V", "D", false), 0);
     proxy_->UpdateSettings();
     EXPECT_FALSE(proxy_->booIfHaveSettingsToUpdate());
+}
+
+// The optional arguments trace their declared defaults, whatever the caller passed.
+TEST_F(ProxyUnit, RequestsTraceTheirOptionalArgumentsAsDeclared)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const errortrap::State& trace = testsupport::TraceToPlainLog(folder.filePath(QStringLiteral("trace.log")));
+    proxy_->AddSettingsRequest("GENERAL", "", true);
+    proxy_->GetRequestedSettings(true, 10);
+    testsupport::ExpectEnteredAndLeft(
+        testsupport::ReadTraceLog(trace.fsPlainLogFile),
+        {QStringLiteral("MFProxy : Function AddSettingsRequest : (pstrSection=GENERAL, pstrKey=, pbooClearPrevious=<Boolean = False>)"),
+         QStringLiteral("MFProxy : Sub GetRequestedSettings : (booWait=<Boolean = True>, lngSeconds=<Long = 3>)")});
 }
 
 TEST_F(ProxyUnit, NumberReadingFollowsTheRuntimeRules)

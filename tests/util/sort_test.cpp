@@ -6,6 +6,7 @@
 
 #include <QCollator>
 #include <QLocale>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <random>
@@ -713,6 +714,31 @@ TEST_F(SortTest, ListSortErrorsReachTheCallerWhileNotTrapping)
     list.failNumber = 360;
     EXPECT_EQ(testsupport::ErrorOf([&] { ZRVListAndTagSort(list, false, false); }), 360);
     EXPECT_FALSE(list.calls.contains("LoadList"));
+}
+
+// The flags with a declared default trace that declaration, whatever the caller passed; the
+// others trace their values.
+TEST_F(SortTest, TheSortsTraceTheirOptionalFlagsAsDeclared)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const errortrap::State& trace = testsupport::TraceToPlainLog(folder.filePath(QStringLiteral("trace.log")));
+    TextArray items = Array({QStringLiteral("b"), QStringLiteral("a")}, 1);
+    TextArray tags = Array({QStringLiteral("2"), QStringLiteral("1")}, 1);
+    QuickSortStringsStart(items, false, true);
+    SelectionSortStrings(items, false, true);
+    ShellSortAny(items, true);
+    ZRVCtlBubbleSort(items, tags, false);
+    ZRVCtlShellSort(items, tags, true);
+    const QString s = QStringLiteral("MStringSortRoutines : ");
+    testsupport::ExpectEnteredAndLeft(
+        testsupport::ReadTraceLog(trace.fsPlainLogFile),
+        {s + "Sub QuickSortStringsStart : (ListArray()=<Array>, bAscending=<Boolean = True>, bCaseSensitive=<Boolean = False>)",
+         s + "Sub QuickSortStrings : (ListArray()=<Array>, lLowerPoint=1, lUpperPoint=2, lOrder=-1, lCompareType=0)",
+         s + "Sub SelectionSortStrings : (ListArray()=<Array>, bAscending=<Boolean = True>, bCaseSensitive=<Boolean = False>)",
+         s + "Sub ShellSortAny : (pArray()=<Array>, pDescending=<Boolean = False>)",
+         s + "Sub ZRVCtlBubbleSort : (pListArray()=<Array>, pTagArray()=<Array>, bAscending=<Boolean = True>)",
+         s + "Sub ZRVCtlShellSort : (pListArray()=<Array>, pTagArray()=<Array>, pDescending=<Boolean = False>)"});
 }
 
 }  // namespace

@@ -177,7 +177,7 @@ void frmViewDownloadFile::mnuCancel_Click()
 void frmViewDownloadFile::tbrView_ButtonClick(int position)
 {
     errortrap::TraceFrame frame(kFile, QStringLiteral("Sub tbrView_ButtonClick"),
-                                [&] { return errortrap::TraceArgs().Value("Button", position).Text(); });
+                                [] { return errortrap::TraceArgs().ToolbarButton().Text(); });
     frame.Do(1, [&] {
         if (position == 1)
             SaveFile();
