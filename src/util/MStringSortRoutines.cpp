@@ -48,15 +48,14 @@ const QCollator& TextCollator()
 
 // A hyphen or an apostrophe does not part a word ("CO-OP" files with "COOP"); between
 // texts that are otherwise equal they still count.
-bool HasWordMark(const QString& s)
-{
-    return std::any_of(s.begin(), s.end(), [](QChar c) { return c == QLatin1Char('-') || c == QLatin1Char('\''); });
-}
+bool IsWordMark(QChar c) { return c == QLatin1Char('-') || c == QLatin1Char('\''); }
+
+bool HasWordMark(const QString& s) { return std::any_of(s.begin(), s.end(), IsWordMark); }
 
 QString WithoutWordMarks(const QString& s)
 {
     QString out = s;
-    out.removeIf([](QChar c) { return c == QLatin1Char('-') || c == QLatin1Char('\''); });
+    out.removeIf(IsWordMark);
     return out;
 }
 

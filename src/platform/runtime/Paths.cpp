@@ -255,6 +255,8 @@ bool SaveFile::open(OpenMode mode)
     QString path = NativePath(target_);
     if (const QFileInfo info(path); info.isSymLink())
         path = info.symLinkTarget();
+    // The rename at the commit replaces this file, beside which the temporary one is made.
+    replaced_ = path;
     // What cannot be replaced is refused before anything is written.
     if (const QFileInfo existing(path); existing.isDir()) {
         setErrorString(QStringLiteral("Filename refers to a directory"));
@@ -286,30 +288,23 @@ bool SaveFile::commit()
         setErrorString(QStringLiteral("The file was not open"));
         return false;
     }
-    if (cancelled_ || error() != QFileDevice::NoError || !flush()) {
-        const QString why = cancelled_ ? QStringLiteral("Writing was cancelled") : errorString();
+    // The temporary file goes; the old file stays and the reason is kept.
+    const auto fail = [this](const QString& why) {
         Discard();
         setErrorString(why);
         return false;
-    }
+    };
+    if (cancelled_)
+        return fail(QStringLiteral("Writing was cancelled"));
+    if (error() != QFileDevice::NoError || !flush())
+        return fail(errorString());
     // On the disk before it replaces the old file, so a crash leaves the one or the other.
-    if (::fsync(handle()) != 0) {
-        const QString why = WriteErrorText(errno);
-        Discard();
-        setErrorString(why);
-        return false;
-    }
+    if (::fsync(handle()) != 0)
+        return fail(WriteErrorText(errno));
     const QString temporary = fileName();
     close();
-    QString path = NativePath(target_);
-    if (const QFileInfo info(path); info.isSymLink())
-        path = info.symLinkTarget();
-    if (::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()) != 0) {
-        const QString why = WriteErrorText(errno);
-        Discard();
-        setErrorString(why);
-        return false;
-    }
+    if (::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(replaced_).constData()) != 0)
+        return fail(WriteErrorText(errno));
     setFileName(QString());
     return true;
 }

@@ -77,6 +77,7 @@ public:
 private:
     void Discard();
     QString target_;
+    QString replaced_;  // the target, or the file its link names, as found at open()
     bool cancelled_ = false;
 };
 
