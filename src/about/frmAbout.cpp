@@ -245,7 +245,6 @@ void frmAbout::BuildControls()
     cmdRefresh_ = button(QStringLiteral("cmdRefresh"), QStringLiteral("Refresh Accvel"), 10740, 600, 1095, 500);
     cmdRefresh_->setEnabled(false);
     cmdOK_ = button(QStringLiteral("cmdOK"), QStringLiteral("&OK"), 11880, 60, 1095, 500);
-    cmdOK_->setDefault(true);
     connect(cmdOK_, &QPushButton::clicked, this, [this] { cmdOK_Click(); });
 
     sstab1_ = new QTabWidget(this);

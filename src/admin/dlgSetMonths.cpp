@@ -62,7 +62,7 @@ dlgSetMonths::dlgSetMonths(LookBackValues values, QWidget* parent)
     cmdThree_->setGeometry(156, 58, 140, 28);
     cmdAll_->setGeometry(304, 58, 144, 28);
     // Enter chooses one day back.
-    cmdDay_->setDefault(true);
+    SetDefaultButton(cmdDay_);
 
     auto* list = new QGroupBox(QStringLiteral("Select months back to search"), this);
     list->setGeometry(12, 192, 456, 64);

@@ -23,7 +23,7 @@ frmPassword::frmPassword(QWidget* parent) : controls::Form(QStringLiteral("frmPa
 
     okButton_ = new QPushButton(QStringLiteral("OK"), this);
     okButton_->setObjectName(QStringLiteral("OKButton"));
-    okButton_->setDefault(true);
+    SetDefaultButton(okButton_);
     okButton_->setGeometry(240, 12, 72, 24);
 
     connect(okButton_, &QPushButton::clicked, this, [this] { OKButton_Click(); });

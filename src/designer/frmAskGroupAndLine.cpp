@@ -77,8 +77,7 @@ frmAskGroupAndLine::frmAskGroupAndLine() : controls::Form(QStringLiteral("frmAsk
                                        });
     cmdDefault_ = new QPushButton(this);
     cmdDefault_->setObjectName(QStringLiteral("cmdDefault"));
-    cmdDefault_->setDefault(true);
-    cmdDefault_->setAutoDefault(true);
+    SetDefaultButton(cmdDefault_);
     cmdDefault_->setGeometry(TwipsToPixels(1260), top + TwipsToPixels(1440), TwipsToPixels(435), TwipsToPixels(195));
     cmdDefault_->lower();
     connect(cmdDefault_, &QPushButton::clicked, this, [this] { cmdDefault_Click(); });

@@ -137,7 +137,7 @@ frmMakeMask::frmMakeMask(frmReport* designer) : controls::Form(QStringLiteral("f
     // The window's default button: Enter anywhere in the window saves.
     Command1_ = new QPushButton(this);
     Command1_->setObjectName(QStringLiteral("Command1"));
-    Command1_->setDefault(true);
+    SetDefaultButton(Command1_);
     Command1_->setFlat(true);  // a place to click, not a thing to see
     Command1_->setFocusPolicy(Qt::NoFocus);
     connect(Command1_, &QPushButton::clicked, this, [this] { Command1_Click(); });

@@ -257,7 +257,7 @@ void frmText2PDF::BuildWindow()
     // The hidden default button: Enter presses it.
     cmdEnter_ = new QPushButton(this);
     cmdEnter_->setObjectName(QStringLiteral("cmdEnter"));
-    cmdEnter_->setDefault(true);
+    SetDefaultButton(cmdEnter_);
     cmdEnter_->setVisible(false);
     connect(cmdEnter_, &QPushButton::clicked, this, [this] { cmdEnter_Click(); });
 

@@ -46,8 +46,7 @@ dlgAddProfile::dlgAddProfile(frmPrint& print, QWidget* parent) : controls::Form(
 
     OKButton_ = new QPushButton(QStringLiteral("OK"), this);
     OKButton_->setObjectName(QStringLiteral("OKButton"));
-    OKButton_->setDefault(true);
-    OKButton_->setAutoDefault(true);
+    SetDefaultButton(OKButton_);
     OKButton_->setGeometry(TwipsToPixels(1320), TwipsToPixels(1080), TwipsToPixels(1215), TwipsToPixels(375));
 
     // Not bound to Escape.

@@ -77,7 +77,7 @@ frmPrintOptions::frmPrintOptions(int32_t standingAnswer, QWidget* parent)
 
     cmdOK_ = new QPushButton(QStringLiteral("&OK"), this);
     cmdOK_->setObjectName(QStringLiteral("cmdOK"));
-    cmdOK_->setDefault(true);
+    SetDefaultButton(cmdOK_);
     cmdOK_->setGeometry(TwipsToPixels(4740), TwipsToPixels(3360), TwipsToPixels(1335), TwipsToPixels(615));
 
     cmdCancel_ = new QPushButton(QStringLiteral("&Cancel"), this);

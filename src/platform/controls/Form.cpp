@@ -2,12 +2,14 @@
 
 #include "platform/runtime/Events.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDialog>
 #include <QEventLoop>
 #include <QMenu>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QScreen>
 #include <algorithm>
 #include <cmath>
@@ -50,13 +52,50 @@ void CloseDialogsAndMenus()
     }
 }
 
-void RegisterCloser()
+// True when one of the window's menu commands is bound to the key pressed.
+bool WindowBindsKey(const Form* form, const QKeyEvent& key)
 {
-    static bool registered = false;
-    if (registered)
-        return;
-    registered = true;
-    rt::OnClosingBegun(&CloseDialogsAndMenus);
+    const QKeySequence pressed(QKeyCombination(key.modifiers() & ~Qt::KeypadModifier, Qt::Key(key.key())));
+    for (const QAction* action : form->findChildren<QAction*>())
+        for (const QKeySequence& bound : action->shortcuts())
+            if (bound == pressed)
+                return true;
+    return false;
+}
+
+// A window's command keys are the window's, whatever control has the focus: line and text
+// boxes claim their editing keys (copy, select all, undo, the desktop's line-editing keys)
+// before any shortcut is looked at. A key a window binds is not offered to the control for
+// that claim, so the window's command runs; where that command cannot run now (greyed), the
+// control still gets the key as an ordinary key press and edits as usual.
+class WindowKeysFirst : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::ShortcutOverride || !watched->isWidgetType())
+            return false;
+        const auto* form = qobject_cast<const Form*>(static_cast<QWidget*>(watched)->window());
+        return form && WindowBindsKey(form, *static_cast<QKeyEvent*>(event));
+    }
+};
+
+void RegisterApplicationHooks()
+{
+    static bool closer = false;
+    if (!closer) {
+        closer = true;
+        rt::OnClosingBegun(&CloseDialogsAndMenus);
+    }
+    // One filter for each application object; it goes with it.
+    static QPointer<QObject> keys;
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!keys && app) {
+        keys = new WindowKeysFirst(app);
+        app->installEventFilter(keys);
+    }
 }
 
 // Guards the conversions against a product that lands a hair below a whole number.
@@ -68,7 +107,7 @@ Form::Form(const QString& name, QWidget* parent) : QWidget(parent, Qt::Window), 
 {
     setObjectName(name);
     setAttribute(Qt::WA_DeleteOnClose, false);
-    RegisterCloser();
+    RegisterApplicationHooks();
 }
 
 Form::~Form()
@@ -197,12 +236,17 @@ void Form::closeEvent(QCloseEvent* event)
     Unload(FormControlMenu);
 }
 
-QPushButton* Form::DefaultButton() const
+void Form::SetDefaultButton(QPushButton* button)
 {
-    for (QPushButton* button : findChildren<QPushButton*>())
-        if (button->isDefault() && button->window() == this)
-            return button;
-    return nullptr;
+    if (defaultButton_ && defaultButton_ != button)
+        defaultButton_->setDefault(false);
+    defaultButton_ = button;
+    if (button) {
+        // Drawn as the default; an auto-default button would lose that mark (and, in a plain
+        // window, its default state) whenever the focus leaves it.
+        button->setAutoDefault(false);
+        button->setDefault(true);
+    }
 }
 
 // Reached by the keys the focused control left alone: a one-line box, a list or a check box
@@ -215,8 +259,8 @@ void Form::keyPressEvent(QKeyEvent* event)
     QPushButton* target = nullptr;
     if (modifiers == Qt::NoModifier && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
         auto* focused = qobject_cast<QPushButton*>(focusWidget());
-        target = focused && focused->window() == this ? focused : DefaultButton();
-    } else if (modifiers == Qt::NoModifier && key == Qt::Key_Escape && cancelButton_ && cancelButton_->window() == this) {
+        target = focused && focused->window() == this ? focused : defaultButton_.data();
+    } else if (modifiers == Qt::NoModifier && key == Qt::Key_Escape && cancelButton_) {
         target = cancelButton_;
     }
     if (!target) {

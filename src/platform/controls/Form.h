@@ -55,11 +55,13 @@ public:
     int TwipsHeight() const;
     void MoveTwips(int left, int top, int width = -1, int height = -1);
 
-    // Enter presses the window's default button (the one marked by QPushButton::setDefault,
-    // seen or not) unless the focused control takes Enter itself: a multi-line box keeps it,
-    // a focused command button is pressed instead. Esc presses the cancel button, when the
-    // window names one. A disabled button takes the key and does nothing.
-    QPushButton* DefaultButton() const;
+    // Enter presses the window's default button (seen or not) unless the focused control
+    // takes Enter itself: a multi-line box keeps it, a focused command button is pressed
+    // instead. Esc presses the cancel button, when the window names one. A disabled button
+    // takes the key and does nothing. The window holds its default button: where the focus
+    // went since changes nothing.
+    void SetDefaultButton(QPushButton* button);
+    QPushButton* DefaultButton() const { return defaultButton_; }
     QPushButton* CancelButton() const { return cancelButton_; }
     void SetCancelButton(QPushButton* button) { cancelButton_ = button; }
 
@@ -85,6 +87,7 @@ private:
     // once the load has returned, never under it.
     int loading_ = 0;
     bool deleteAfterLoad_ = false;
+    QPointer<QPushButton> defaultButton_;
     QPointer<QPushButton> cancelButton_;
 };
 

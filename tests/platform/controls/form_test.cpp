@@ -18,6 +18,8 @@
 #include <QDialog>
 #include <QDir>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -297,7 +299,7 @@ protected:
 
 TEST_F(FormKeys, EnterPressesTheDefaultButtonUnlessTheFocusedControlTakesIt)
 {
-    buttons_["cmdOK"]->setDefault(true);
+    form_->SetDefaultButton(buttons_["cmdOK"]);
     form_->SetCancelButton(buttons_["cmdCancel"]);
     using Clicks = std::vector<std::string>;
     const struct {
@@ -347,11 +349,106 @@ TEST_F(FormKeys, WithoutADefaultOrCancelButtonTheKeysPressNothing)
     EXPECT_EQ(Press("a line edit", Qt::Key_Return), Clicks{});
     EXPECT_EQ(Press("a line edit", Qt::Key_Escape), Clicks{});
     EXPECT_EQ(Press("another button", Qt::Key_Return), Clicks{"cmdOther"});
-    // Enter with a modifier is not the plain Enter key.
+    // A button drawn as the default is not the window's default button.
     buttons_["cmdOK"]->setDefault(true);
+    EXPECT_EQ(Press("a line edit", Qt::Key_Return), Clicks{});
+    // Enter with a modifier is not the plain Enter key.
+    form_->SetDefaultButton(buttons_["cmdOK"]);
     focus_.at("a line edit")->setFocus();
     clicks_.clear();
     QTest::keyClick(focus_.at("a line edit"), Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(clicks_, Clicks{});
+}
+
+TEST_F(FormKeys, TheDefaultButtonStaysTheWindowsWhereverTheFocusWent)
+{
+    using Clicks = std::vector<std::string>;
+    // A button that other windows mark to take the default role while it has the focus.
+    buttons_["cmdOK"]->setAutoDefault(true);
+    form_->SetDefaultButton(buttons_["cmdOK"]);
+    for (const char* over : {"cmdOK", "cmdCancel", "cmdOK"}) {
+        SCOPED_TRACE(over);
+        buttons_[over]->setFocus(Qt::TabFocusReason);
+        EXPECT_EQ(Press("a line edit", Qt::Key_Return), Clicks{"cmdOK"});
+        EXPECT_EQ(Press("a list", Qt::Key_Return), Clicks{"cmdOK"});
+    }
+    EXPECT_EQ(form_->DefaultButton(), buttons_["cmdOK"]);
+    form_->SetDefaultButton(buttons_["cmdCancel"]);
+    EXPECT_FALSE(buttons_["cmdOK"]->isDefault());
+    EXPECT_EQ(Press("a line edit", Qt::Key_Return), Clicks{"cmdCancel"});
+}
+
+// The window's menu keys run its commands wherever the focus stands, also in a box that
+// has an editing key of its own for them; a greyed command leaves the key to the box.
+TEST_F(FormKeys, AKeyTheWindowBindsRunsItsCommandWhicheverBoxHasTheFocus)
+{
+    auto* bar = new QMenuBar(form_);
+    QMenu* menu = bar->addMenu(QStringLiteral("&Options"));
+    std::map<std::string, QAction*> commands;
+    for (const char* key : {"Ctrl+A", "Ctrl+U", "Ctrl+C", "Ctrl+Z", "Ctrl+V", "Ctrl+F3"}) {
+        QAction* a = menu->addAction(QString::fromLatin1(key));
+        a->setShortcut(QKeySequence(QString::fromLatin1(key), QKeySequence::PortableText));
+        QObject::connect(a, &QAction::triggered, [this, key] { clicks_.push_back(key); });
+        commands[key] = a;
+    }
+    bar->show();
+    using Clicks = std::vector<std::string>;
+    auto* edit = static_cast<QLineEdit*>(focus_.at("a line edit"));
+    auto* suite = static_cast<QLineEdit*>(focus_.at("the suite's text box"));
+    auto* notes = static_cast<QPlainTextEdit*>(focus_.at("a multi-line box"));
+    const auto fill = [&] {
+        edit->setText(QStringLiteral("PY"));
+        suite->setText(QStringLiteral("PY"));
+        notes->setPlainText(QStringLiteral("PY"));
+    };
+    const auto selected = [&](QWidget* w) {
+        if (auto* line = qobject_cast<QLineEdit*>(w))
+            return line->hasSelectedText();
+        return static_cast<QPlainTextEdit*>(w)->textCursor().hasSelection();
+    };
+    const auto text = [&](QWidget* w) {
+        if (auto* line = qobject_cast<QLineEdit*>(w))
+            return line->text();
+        return static_cast<QPlainTextEdit*>(w)->toPlainText();
+    };
+    const struct {
+        const char* key;
+        Qt::Key code;
+        Qt::KeyboardModifiers modifiers;
+    } keys[] = {
+        {"Ctrl+A", Qt::Key_A, Qt::ControlModifier}, {"Ctrl+U", Qt::Key_U, Qt::ControlModifier},
+        {"Ctrl+C", Qt::Key_C, Qt::ControlModifier}, {"Ctrl+Z", Qt::Key_Z, Qt::ControlModifier},
+        {"Ctrl+V", Qt::Key_V, Qt::ControlModifier}, {"Ctrl+F3", Qt::Key_F3, Qt::ControlModifier},
+    };
+    for (const char* focus : {"a line edit", "the suite's text box", "a multi-line box"}) {
+        QWidget* target = focus_.at(focus);
+        for (const auto& k : keys) {
+            SCOPED_TRACE(std::string(focus) + " " + k.key);
+            fill();
+            target->setFocus();
+            QTest::keyClicks(target, QStringLiteral("X"));
+            const QString typed = text(target);
+            EXPECT_EQ(typed.size(), 3);
+            clicks_.clear();
+            QTest::keyClick(target, k.code, k.modifiers);
+            EXPECT_EQ(clicks_, Clicks{k.key});
+            EXPECT_EQ(text(target), typed);
+            EXPECT_FALSE(selected(target));
+        }
+    }
+    // Greyed, the command takes nothing and the box edits as it always does.
+    commands["Ctrl+A"]->setEnabled(false);
+    fill();
+    edit->setFocus();
+    clicks_.clear();
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(clicks_, Clicks{});
+    EXPECT_TRUE(edit->hasSelectedText());
+    // A key no command binds stays the box's own.
+    edit->setText(QStringLiteral("PY"));
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_X, Qt::ControlModifier);
+    EXPECT_EQ(edit->text(), QString());
     EXPECT_EQ(clicks_, Clicks{});
 }
 
