@@ -17,6 +17,7 @@
 #include "platform/runtime/Paths.h"
 #include "util/UtilState.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -33,7 +34,10 @@ namespace {
 using apptest::kChainMs;
 // The office's first start makes its user profile; a loaded machine has taken over a minute.
 constexpr int kWindowMs = 90000;
-constexpr int kGoneMs = 30000;
+// Closing it, with a second press or more where the first was lost, on a loaded machine.
+constexpr int kGoneMs = 60000;
+// How long a person waits for the office to go before pressing again.
+constexpr int kPressAgainMs = 5000;
 // Xvfb and openbox on two cores shared with sanitized tests have taken over 20 s to come up.
 constexpr int kDesktopMs = 60000;
 
@@ -144,6 +148,30 @@ public:
         return std::nullopt;
     }
 
+    // The named top-level windows whose line of the window tree holds `text`, each with its map
+    // state, and the one that has the focus.
+    QString WindowsNaming(const QString& text) const
+    {
+        static const QRegularExpression line(QStringLiteral("^\\s*(0x[0-9a-f]+) \"(.*)\":"));
+        static const QRegularExpression state(QStringLiteral("Map State: (\\w+)"));
+        QString out;
+        const QByteArray tree =
+            RunOn(display_, QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")});
+        for (const QByteArray& text8 : tree.split('\n')) {
+            const QString entry = QString::fromUtf8(text8);
+            const QRegularExpressionMatch m = line.match(entry);
+            if (!m.hasMatch() || !entry.contains(text, Qt::CaseInsensitive))
+                continue;
+            const QByteArray info = RunOn(display_, QStringLiteral("xwininfo"), {QStringLiteral("-id"), m.captured(1)});
+            out += QStringLiteral("  %1 \"%2\" (%3)\n")
+                       .arg(m.captured(1), m.captured(2), state.match(QString::fromUtf8(info)).captured(1));
+        }
+        const qulonglong focus =
+            RunOn(display_, QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")}).trimmed().toULongLong();
+        return (out.isEmpty() ? QStringLiteral("  none\n") : out) +
+               QStringLiteral("  the focus on 0x%1\n").arg(QString::number(focus, 16));
+    }
+
 private:
     QProcess xvfb_;
     QProcess wm_;
@@ -151,6 +179,31 @@ private:
     bool managed_ = false;
     QString why_;
 };
+
+// What the office was doing: its processes, its windows and the lock files beside the document.
+QString OfficeDoing(const VirtualDesktop& desktop, const QString& folder)
+{
+    QString out = QStringLiteral("its processes:\n");
+    for (qint64 pid : apptest::ProcessesNaming(folder)) {
+        const QString proc = QStringLiteral("/proc/%1/").arg(pid);
+        const QByteArray stat = apptest::ReadWhole(proc + QStringLiteral("stat"));
+        QByteArray command = apptest::ReadWhole(proc + QStringLiteral("cmdline"));
+        command.replace('\0', ' ');
+        out += QStringLiteral("  %1 state %2, waiting in %3: %4\n")
+                   .arg(QString::number(pid), QString::fromLatin1(stat.mid(stat.lastIndexOf(')') + 2, 1)),
+                        QString::fromLatin1(apptest::ReadWhole(proc + QStringLiteral("wchan"))),
+                        QString::fromLocal8Bit(command.trimmed()));
+    }
+    out += QStringLiteral("its windows:\n") + desktop.WindowsNaming(QStringLiteral("libreoffice"));
+    out += QStringLiteral("its lock files:\n");
+    const QDir dir(folder);
+    const QStringList locks = dir.entryList({QStringLiteral(".~lock.*")}, QDir::Files | QDir::Hidden);
+    for (const QString& lock : locks)
+        out += QStringLiteral("  %1: %2\n").arg(lock, QString::fromUtf8(apptest::ReadWhole(dir.filePath(lock)).trimmed()));
+    if (locks.isEmpty())
+        out += QStringLiteral("  none\n");
+    return out;
+}
 
 // Sets an environment variable for what this process starts, and puts it back.
 class ScopedVariable {
@@ -236,11 +289,8 @@ TEST_F(DemoOfficeOnHost, AWordHandOffOpensAnOfficeWindowAndClosingItLeavesNothin
         kChainMs))
         << "the net utility prepared no document";
 
-    std::optional<QString> window;
-    const bool shown = apptest::PumpUntil(
-        [&] { return (window = desktop.ShownWindow({QFileInfo(document).completeBaseName(), QStringLiteral("LibreOffice")})) !=
-                     std::nullopt; },
-        kWindowMs);
+    const QStringList title{QFileInfo(document).completeBaseName(), QStringLiteral("LibreOffice")};
+    const bool shown = apptest::PumpUntil([&] { return desktop.ShownWindow(title) != std::nullopt; }, kWindowMs);
     ASSERT_TRUE(shown) << "no office window shows " << document.toStdString() << "; the net utility's log:\n"
                        << NetUtilityLog().toStdString();
     if (const QString grab = qEnvironmentVariable("ZRV_SCREEN_GRAB"); !grab.isEmpty()) {
@@ -252,11 +302,31 @@ TEST_F(DemoOfficeOnHost, AWordHandOffOpensAnOfficeWindowAndClosingItLeavesNothin
     const std::vector<qint64> office = apptest::ProcessesNaming(folder_);
     EXPECT_FALSE(office.empty());
 
-    // The user closes the office as a person does, from its window.
-    RunOn(desktop.Display(), QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), *window});
-    RunOn(desktop.Display(), QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("ctrl+q")});
-    EXPECT_TRUE(apptest::PumpUntil([&] { return apptest::ProcessesNaming(folder_).empty(); }, kGoneMs))
-        << "the office still runs after its window closed";
+    // The user closes the office as a person does, from its document window, and presses again
+    // when it stays: a key can come before a loaded office takes keys, and a moment after the
+    // document shows, a first start puts its tip of the day in front, which ignores the key.
+    const auto gone = [&] { return apptest::ProcessesNaming(folder_).empty(); };
+    int presses = 0;
+    QDeadlineTimer again(0);
+    const bool closed = apptest::PumpUntil(
+        [&] {
+            if (gone())
+                return true;
+            if (!again.hasExpired())
+                return false;
+            if (const std::optional<QString> shown = desktop.ShownWindow(title)) {
+                RunOn(desktop.Display(), QStringLiteral("xdotool"),
+                      {QStringLiteral("windowactivate"), QStringLiteral("--sync"), *shown});
+                RunOn(desktop.Display(), QStringLiteral("xdotool"),
+                      {QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("ctrl+q")});
+                ++presses;
+            }
+            again.setRemainingTime(kPressAgainMs);
+            return gone();
+        },
+        kGoneMs);
+    EXPECT_TRUE(closed) << "the office still runs after Ctrl+Q in its window " << presses << " times; "
+                        << OfficeDoing(desktop, folder_).toStdString();
     EXPECT_TRUE(QDir(folder_).entryList({QStringLiteral(".~lock.*")}, QDir::Files | QDir::Hidden).isEmpty());
 
     CloseDownProgram();
