@@ -488,8 +488,9 @@ void frmPrint::SetPageRangeAndDelete()
         else if (tab == 2)
             pageRange = (main ? main->FileTypeOption() : 1) == 1;
     }
-    // Without the delete command the files are never deleted after printing.
-    if (!main || !main->DeleteAllowed()) {
+    // Whenever the main window's delete button is off (no right, a tab without entries, a
+    // tab that deletes nothing on the host) the files are not deleted after printing.
+    if (!main || !main->DeleteButtonEnabled() || !main->DeleteAllowed()) {
         del->setVisible(false);
         del->SetListIndex(del->ListCount());
     }

@@ -128,6 +128,7 @@ TEST_F(PrintDialogTest, TheMainWindowsTabDecidesPageRangeAndDeleteChoice)
         const char* option;
         int32_t deleteAfterPrinting;
         bool deleteAllowed;
+        bool deleteButton;
         QStringList entries;
         const char* chosen;
         bool deleteShown;
@@ -136,16 +137,18 @@ TEST_F(PrintDialogTest, TheMainWindowsTabDecidesPageRangeAndDeleteChoice)
     const QStringList yesNo{QStringLiteral("Yes"), QStringLiteral("No")};
     const QStringList no{QStringLiteral("No")};
     const Case cases[] = {
-        {"report files, always", 0, 1, "U", 0, true, yesNo, "Yes", true, true},
-        {"report files, ask", 0, 1, "U", 1, true, yesNo, "No", true, true},
-        {"report files, never", 0, 1, "U", 2, true, yesNo, "No", true, true},
-        {"report files, no U", 0, 1, "X", 0, true, yesNo, "Yes", false, true},
-        {"report files, no delete button", 0, 1, "U", 0, false, yesNo, "No", false, true},
-        {"job listings", 1, 1, "U", 0, true, no, "No", false, false},
-        {"local report copies", 2, 1, "U", 0, true, no, "No", false, true},
-        {"local listing copies", 2, 2, "U", 0, true, no, "No", false, false},
-        {"history", 3, 1, "U", 0, true, no, "No", false, true},
-        {"server commands, no delete button", 4, 1, "U", 0, false, no, "No", false, true},
+        {"report files, always", 0, 1, "U", 0, true, true, yesNo, "Yes", true, true},
+        {"report files, ask", 0, 1, "U", 1, true, true, yesNo, "No", true, true},
+        {"report files, never", 0, 1, "U", 2, true, true, yesNo, "No", true, true},
+        {"report files, no U", 0, 1, "X", 0, true, true, yesNo, "Yes", false, true},
+        {"report files, no delete right", 0, 1, "U", 0, false, false, yesNo, "No", false, true},
+        // The right alone is not enough: a report tab without entries has the button off.
+        {"report files, the button off on a tab without entries", 0, 1, "U", 0, true, false, yesNo, "No", false, true},
+        {"job listings", 1, 1, "U", 0, true, true, no, "No", false, false},
+        {"local report copies", 2, 1, "U", 0, true, true, no, "No", false, true},
+        {"local listing copies", 2, 2, "U", 0, true, true, no, "No", false, false},
+        {"history", 3, 1, "U", 0, true, false, no, "No", false, true},
+        {"server commands, no delete button", 4, 1, "U", 0, false, false, no, "No", false, true},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
@@ -153,6 +156,7 @@ TEST_F(PrintDialogTest, TheMainWindowsTabDecidesPageRangeAndDeleteChoice)
         h.w->fileType = k.fileType;
         h.w->deleteAfterPrinting = k.deleteAfterPrinting;
         h.w->deleteAllowed = k.deleteAllowed;
+        h.w->deleteButton = k.deleteButton;
         c.option = QString::fromLatin1(k.option);
         frmPrint& d = Load();
         EXPECT_EQ(Entries(d.ZRVDropList1(8)), k.entries);
