@@ -817,7 +817,7 @@ void frmPrint::PrintRpt()
         }))
         return;
     if (printerGone) {
-        shell::MsgBox(QStringLiteral("Printer error"), shell::OKOnly | shell::Critical, QStringLiteral("Print Report"));
+        shell::MsgBox(QStringLiteral("Printer error"), shell::OKOnly);
         return;
     }
     // The host name of the chosen format file: the first record whose title or name matches

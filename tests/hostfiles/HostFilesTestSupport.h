@@ -204,6 +204,7 @@ public:
         hostlink::InstallHistory(std::make_unique<History>(&history));
         shell::SetMsgBoxHandler([this](const shell::MsgBoxCall& call) {
             boxes << call.title + "|" + call.prompt;
+            icons.push_back(call.icon);
             if (answers.empty())
                 return shell::DefaultAnswer(call);
             const int a = answers.front();
@@ -245,6 +246,7 @@ public:
     std::vector<QPointer<FakeViewer>> viewers;
     QStringList history;
     QStringList boxes;
+    std::vector<int> icons;  // the icon of each box shown, in order
     std::deque<int> answers;
     QStringList status;
 };

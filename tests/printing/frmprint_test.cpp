@@ -5,6 +5,7 @@
 #include "PrintDialogSupport.h"
 
 #include "errortrap/DavuZedi.h"
+#include "platform/runtime/App.h"
 #include "platform/runtime/Clock.h"
 #include "platform/runtime/Paths.h"
 #include "platform/runtime/Strings.h"
@@ -408,19 +409,20 @@ TEST_F(PrintDialogTest, PrintHandsTheSettingsOverAndAGonePrinterPrintsNothing)
     EXPECT_TRUE(Print().booPromptPrintRpts);
     EXPECT_TRUE(h.boxes.isEmpty());
 
-    // The chosen printer has gone since: "Printer error", nothing handed over.
+    // The chosen printer has gone since: "Printer error", nothing handed over. The box is the
+    // one printing shows for a printer it cannot use: OK alone, no icon, the program's title.
+    const QString printerError = rt::App().Title + QStringLiteral("|Printer error");
     c.printers.removeAll(QStringLiteral("Gamma"));
     d.mnuPrint()->trigger();
     EXPECT_EQ(runs.size(), 1u);
-    ASSERT_EQ(h.boxes.size(), 1);
-    EXPECT_TRUE(h.boxes[0].endsWith(QStringLiteral("|Printer error")));
+    EXPECT_EQ(h.boxes, QStringList{printerError});
 
     // No printer chosen: the same, and the current printer does not stand in for it.
     d.ZRVDropList1(0)->SetListIndex(0);
     d.mnuPrint()->trigger();
     EXPECT_EQ(runs.size(), 1u);
-    ASSERT_EQ(h.boxes.size(), 2);
-    EXPECT_TRUE(h.boxes[1].endsWith(QStringLiteral("|Printer error")));
+    EXPECT_EQ(h.boxes, (QStringList{printerError, printerError}));
+    EXPECT_EQ(h.icons, (std::vector<int>{0, 0}));
 }
 
 TEST_F(PrintDialogTest, AFormatFileIsLookedUpByTheFirstExactTitleOrName)
