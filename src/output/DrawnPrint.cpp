@@ -154,6 +154,10 @@ DrawResult PrintRTFText(printing::Printer& prn, QByteArrayView strRTF, const Dra
                     prn.KillDoc();
                     return DrawResult::NoPage;
                 }
+                // The stamp follows the page break of a printed page that ended in a form feed,
+                // as the raw road's does; without a stamp the break would only add an empty sheet.
+                if (breakDue && (options.stamp == 1 || options.stamp == 2))
+                    prn.NewPage();
                 if (options.stamp == 1) {
                     prn.Print({QString()});
                     prn.Print({rt::FromCp1252(PrintedStampText())});

@@ -171,6 +171,40 @@ TEST(PrintRTFText, ShowsProgressPerPageAndStampsTheEnd)
     EXPECT_EQ(none.ended, 0);
 }
 
+// A printed page that ends in a form feed has started a new page by the time the stamp comes,
+// as on the raw road: preference 1 stands on that new page, preference 2 on the page after it.
+TEST(PrintRTFText, TheStampAfterAPageThatEndsInAFormFeed)
+{
+    const QString kStamp = QStringLiteral("<stamp>");
+    struct Case {
+        const char* what;
+        QByteArray text;
+        const char* from;
+        const char* to;
+        int stamp;
+        QList<QStringList> pages;
+    } cases[] = {
+        {"after the text, which ends in a form feed", "a\r\nb\f", "", "", 1, Pages({{" ", "a", "b"}, {"", kStamp}})},
+        {"after the text, the last page out of range", "PAGE 1\r\na\fPAGE 2\r\nb", "1", "1", 1,
+         Pages({{" ", "PAGE 1", "a"}, {"", kStamp}})},
+        {"after the text, the range stops before the next page", "a\fb\fc", "", "1", 1,
+         Pages({{" ", "a"}, {"", kStamp}})},
+        {"on its own page, after the new page", "a\r\nb\f", "", "", 2, Pages({{" ", "a", "b"}, {}, {kStamp}})},
+        {"after a last page without a form feed", "a\fb", "", "", 1, Pages({{" ", "a"}, {"b", "", kStamp}})},
+        {"no stamp: no page after the text", "a\r\nb\f", "", "", 0, Pages({{" ", "a", "b"}})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Drawn d = Draw(c.text, c.from, c.to, c.stamp);
+        ASSERT_EQ(d.result, output::DrawResult::Printed);
+        for (QStringList& page : d.pages)
+            for (QString& line : page)
+                if (line.startsWith(QStringLiteral("Printed: ")))
+                    line = kStamp;
+        EXPECT_EQ(d.pages, c.pages);
+    }
+}
+
 TEST(PrintRTFText, APrinterFailureAbandonsTheCopyAndSaysSo)
 {
     for (printing::RecordingSink::Step step :
@@ -226,7 +260,8 @@ TEST(PrintRTFText, ToAPdfFileReadBackAsText)
     QStringList pages = back.split(QLatin1Char('\f'));
     while (!pages.isEmpty() && pages.back().trimmed().isEmpty())
         pages.removeLast();
-    ASSERT_EQ(pages.size(), 2) << back.toStdString();
+    // Page 3 ends in a form feed: the stamp stands on the page that form feed began.
+    ASSERT_EQ(pages.size(), 3) << back.toStdString();
     EXPECT_TRUE(pages[0].contains("PAGE 2 HEADING")) << pages[0].toStdString();
     EXPECT_FALSE(back.contains("PAGE 1 HEADING"));
     EXPECT_FALSE(back.contains("PAGE 4 HEADING"));
@@ -239,7 +274,8 @@ TEST(PrintRTFText, ToAPdfFileReadBackAsText)
     EXPECT_GE(wrapped, 2) << pages[0].toStdString();
     EXPECT_EQ(QString(pages[0]).remove(QRegularExpression("\\s")).count(QLatin1Char('w')), 297);
     EXPECT_TRUE(pages[1].contains("PAGE 3 HEADING"));
-    EXPECT_TRUE(pages[1].contains("Printed: ")) << pages[1].toStdString();
+    EXPECT_FALSE(pages[1].contains("Printed: ")) << pages[1].toStdString();
+    EXPECT_EQ(pages[2].trimmed().left(9), QStringLiteral("Printed: ")) << pages[2].toStdString();
 }
 
 }  // namespace
