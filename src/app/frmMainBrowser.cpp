@@ -60,6 +60,7 @@ public:
         // The command table's delete right holds the check of the listed report files' users.
         case browser::BrowserCommand::DeleteFiles: return w_.CommandAllowed(MainCommand::DeleteFiles);
         case browser::BrowserCommand::PrintFiles: return w_.CommandAllowed(MainCommand::PrintFiles);
+        case browser::BrowserCommand::Route: return w_.CommandAllowed(MainCommand::Route);
         case browser::BrowserCommand::ChangeTitle: return w_.CommandAllowed(MainCommand::ChangeTitle);
         case browser::BrowserCommand::ChangeOwner: return w_.CommandAllowed(MainCommand::ChangeOwner);
         }

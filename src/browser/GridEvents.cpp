@@ -203,8 +203,10 @@ void qdegItems_MouseUp(MainWindowView& window, int16_t Index, int16_t Button, in
                     Enable(window.PopItem(PopDelete), true);
                 Enable(window.PopItem(PopOpen), true);
                 Enable(window.PopItem(PopJobListing), Index == kReportGrid && !loaded);
-                Enable(window.PopItem(PopRoute), Index == kReportGrid || Index == kJobGrid);
-                Enable(window.PopItem(PopPrint), true);
+                // Route and Print ask the rights their toolbar buttons ask.
+                Enable(window.PopItem(PopRoute),
+                       (Index == kReportGrid || Index == kJobGrid) && window.Allowed(BrowserCommand::Route));
+                Enable(window.PopItem(PopPrint), window.Allowed(BrowserCommand::PrintFiles));
                 Enable(window.PopItem(PopMakeReady), false);
             }))
             return;

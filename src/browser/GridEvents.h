@@ -17,7 +17,7 @@ class ZRVDataGrid;
 namespace browser {
 
 // The rights the grid events ask before they offer or start a command.
-enum class BrowserCommand { DeleteFiles, PrintFiles, ChangeTitle, ChangeOwner };
+enum class BrowserCommand { DeleteFiles, PrintFiles, Route, ChangeTitle, ChangeOwner };
 
 class MainWindowView {
 public:

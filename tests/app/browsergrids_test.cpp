@@ -250,6 +250,20 @@ TEST_F(BrowserGrids, APersonsClicksReachTheWindowsCommandsAndPopUpMenu)
     EXPECT_EQ(frm->mnuPop(6)->text(), QStringLiteral("Make line 2 'Ready'"));
     EXPECT_TRUE(frm->mnuPop(0)->isEnabled());
     EXPECT_FALSE(frm->mnuPop(6)->isEnabled());
+    EXPECT_TRUE(frm->mnuPop(2)->isEnabled());
+    EXPECT_TRUE(frm->mnuPop(3)->isEnabled());
+
+    // Without the route and print rights the pop-up offers neither, as the toolbar does not.
+    app::State().gbooNoRoute = true;
+    app::State().gbooNoPrint = true;
+    shown = false;
+    closer.start(10);
+    QTest::mouseClick(reports->viewport(), Qt::RightButton, {}, cell);
+    closer.stop();
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(frm->mnuPop(0)->isEnabled());
+    EXPECT_FALSE(frm->mnuPop(2)->isEnabled());
+    EXPECT_FALSE(frm->mnuPop(3)->isEnabled());
 }
 
 // The pop-up shows what the row under the pointer allows, also when the button's release

@@ -270,6 +270,24 @@ TEST_F(PopUp, EveryRoadAsksTheRights)
     RightClick(0);
     Expect({{0, true, {}}, {5, false, {}}, {7, false, {}}});
 
+    // Route and Print are offered as their toolbar buttons are: only under the output rights.
+    Listings(1);
+    browser::Browser().gLocalTQPLFiles = {QString(), QStringLiteral("TQPL-a.txt")};
+    w.Fill(2, 1).SetCurrentCell(1, 1);
+    for (const bool route : {true, false}) {
+        for (const bool print : {true, false}) {
+            w.allowed[BrowserCommand::Route] = route;
+            w.allowed[BrowserCommand::PrintFiles] = print;
+            for (const int16_t grid : {0, 1, 2}) {
+                SCOPED_TRACE(testing::Message() << "route " << route << ", print " << print << ", grid " << grid);
+                w.tab = grid;
+                RightClick(grid);
+                Expect({{0, true, {}}, {2, grid != 2 && route, {}}, {3, print, {}}});
+            }
+        }
+    }
+    w.tab = 0;
+
     // The Delete key asks nothing and deletes nothing when the rights refuse.
     browser::qdegItems_KeyUp(w, 0, controls::kVbKeyDelete, 0, 1, 1);
     EXPECT_TRUE(MsgBoxes().Shown().empty());
