@@ -405,9 +405,10 @@ void frmDownloadPDF::cmdSelect_Click()
     errortrap::TraceFrame frame(kModule, QStringLiteral("Sub cmdSelect_Click"));
     const QString current = txtDownloadName_->Text();
     QString chosen;
+    // No question of the dialog's own about an existing file: the window asks at Download.
     frame.Do(10, [&] {
         chosen = shell::GetSaveFileName(QStringLiteral("Select Folder and Name"), FolderPartOf(current), current,
-                                        QStringLiteral("PDF Files (*.pdf)"));
+                                        QStringLiteral("PDF Files (*.pdf)"), false);
     });
     if (chosen.isEmpty())
         return;

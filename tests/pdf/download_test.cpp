@@ -245,6 +245,7 @@ TEST_F(DownloadTest, TheNameComesFromTheFolderAndTheReportRow)
     EXPECT_EQ(call.title, "Select Folder and Name");
     EXPECT_EQ(call.folder, folder_);
     EXPECT_EQ(call.fileName, folder_ + "AR100-004711.pdf");
+    EXPECT_FALSE(call.confirmOverwrite) << "the window asks itself, at Download";
     testsupport::FileDialogs().Answer("/else/where/report");
     Window().cmdSelect_Click();
     EXPECT_EQ(Name(), "/else/where/report.pdf");

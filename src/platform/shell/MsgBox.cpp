@@ -4,6 +4,7 @@
 #include "platform/runtime/Events.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPointer>
@@ -141,9 +142,11 @@ QString RunDialog(const FileDialogCall& call)
     case FileDialogKind::Open:
         return QFileDialog::getOpenFileName(parent, call.title, call.folder, call.filter);
     case FileDialogKind::Save: {
+        // A suggested name that holds its whole path starts the dialog as it stands.
         QString start = call.folder;
         if (!call.fileName.isEmpty())
-            start = start.isEmpty() ? call.fileName : start + QLatin1Char('/') + call.fileName;
+            start = start.isEmpty() || QDir::isAbsolutePath(call.fileName) ? call.fileName
+                                                                            : start + QLatin1Char('/') + call.fileName;
         return QFileDialog::getSaveFileName(parent, call.title, start, call.filter, nullptr,
                                             call.confirmOverwrite ? QFileDialog::Options()
                                                                   : QFileDialog::DontConfirmOverwrite);

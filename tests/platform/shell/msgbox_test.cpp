@@ -3,8 +3,13 @@
 #include "platform/shell/MsgBox.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFileDialog>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
+#include <functional>
 #include <gtest/gtest-spi.h>
 
 namespace {
@@ -89,6 +94,63 @@ TEST(FileDialogs, ScriptedPathsAndCancel)
     EXPECT_EQ(shown[0].kind, shell::FileDialogKind::Save);
     EXPECT_EQ(shown[0].fileName, QStringLiteral("out.txt"));
     EXPECT_EQ(shown[1].kind, shell::FileDialogKind::Folder);
+}
+
+// The real save dialog starts in the suggested file's folder with the file chosen, also when
+// the suggested name already holds the whole path; it asks about an existing file only when
+// the caller wants it to.
+TEST(FileDialogs, TheSaveDialogStartsAtTheSuggestedFile)
+{
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    const QString pdfs = tmp.filePath(QStringLiteral("pdfs"));
+    const QString other = tmp.filePath(QStringLiteral("other"));
+    ASSERT_TRUE(QDir().mkpath(pdfs) && QDir().mkpath(other));
+    const QString whole = pdfs + QStringLiteral("/AR100-004711.pdf");
+    // The dialog falls back on the folder it showed last: each whole path comes after a
+    // dialog in another folder.
+    const struct {
+        const char* what;
+        QString folder, fileName;
+        bool confirmOverwrite;
+        QString directory, chosen;
+    } cases[] = {
+        {"a folder and a bare name", pdfs, QStringLiteral("AR100-004711.pdf"), true, pdfs, whole},
+        {"another folder and a bare name", other, QStringLiteral("x.pdf"), true, other, other + QStringLiteral("/x.pdf")},
+        {"another folder and a name holding the whole path", other, whole, false, pdfs, whole},
+        {"in another folder again", other, QStringLiteral("x.pdf"), true, other, other + QStringLiteral("/x.pdf")},
+        {"the file's folder and a name holding the whole path", pdfs + QLatin1Char('/'), whole, false, pdfs, whole},
+        {"in another folder once more", other, QStringLiteral("x.pdf"), true, other, other + QStringLiteral("/x.pdf")},
+        {"no folder and a name holding the whole path", QString(), whole, true, pdfs, whole},
+    };
+    shell::SetFileDialogHandler({});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QString directory, chosen;
+        bool confirms = false;
+        // Looks at the dialog once it is up, then cancels it.
+        QDeadlineTimer deadline(10000);
+        std::function<void()> look = [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dialog) {
+                if (!deadline.hasExpired())
+                    QTimer::singleShot(10, look);
+                return;
+            }
+            directory = dialog->directory().absolutePath();
+            chosen = dialog->selectedFiles().value(0);
+            confirms = !dialog->testOption(QFileDialog::DontConfirmOverwrite);
+            dialog->reject();
+        };
+        QTimer::singleShot(0, look);
+        EXPECT_TRUE(shell::GetSaveFileName(QStringLiteral("Save"), c.folder, c.fileName, QString(), c.confirmOverwrite)
+                        .isEmpty());
+        EXPECT_EQ(directory, c.directory);
+        EXPECT_EQ(chosen, c.chosen);
+        EXPECT_EQ(confirms, c.confirmOverwrite);
+    }
+    shell::SetFileDialogHandler(
+        [](const shell::FileDialogCall& call) { return testsupport::FileDialogs().Handle(call); });
 }
 
 }  // namespace
