@@ -4,7 +4,6 @@
 #include "designer/frmReport.h"
 #include "extract/DownloadFileWriter.h"
 #include "hostlink/HostLinkGlobals.h"
-#include "platform/registry/Registry.h"
 #include "platform/runtime/Paths.h"
 #include "platform/runtime/RuntimeError.h"
 #include "util/FileUtils.h"
@@ -40,21 +39,18 @@ namespace {
 
 // What the program leaves in a print-file folder when it dies: the designer's plain copies,
 // and the temporary files of writes cut short (local and hand-off copies, PDFs, the documents
-// the net utility makes beside a hand-off).
+// the net utility makes beside a hand-off). Only names the program marked as its own: a
+// person's copy of a file beside it stays, however private.
 bool IsPrintFileLeftover(const QFileInfo& file)
 {
-    static const QStringList kExtensions = {QStringLiteral(".txt"), QStringLiteral(".pdf"), QStringLiteral(".tsv"),
-                                            QStringLiteral(".fodt"), QStringLiteral(".zrv")};
-    return designer::IsPlainCopyName(file.fileName()) || rt::IsAtomicWriteLeftover(file, kExtensions);
+    return designer::IsPlainCopyName(file.fileName()) || rt::IsOwnTemporaryName(file.fileName());
 }
 
-// In the data folder: the extraction writer's working files, the settings file's rewrite
-// cut short between its temporary name and the rename, and any other write of the program's
-// cut short there.
+// In the data folder: the extraction writer's working files, and the temporary files of
+// writes cut short there (the settings file's among them).
 bool IsDataFolderLeftover(const QFileInfo& file)
 {
-    return extract::DownloadFileWriter::IsWorkingFileName(file.fileName()) || registry::IsRewriteLeftover(file) ||
-           rt::IsOwnTemporaryName(file.fileName());
+    return extract::DownloadFileWriter::IsWorkingFileName(file.fileName()) || rt::IsOwnTemporaryName(file.fileName());
 }
 
 void RemoveNamed(const QString& folder, bool (*owned)(const QFileInfo&))

@@ -21,9 +21,9 @@ constexpr const char* kWorkingFile = "ZRVTempReportFile";
 
 bool DownloadFileWriter::IsWorkingFileName(const QString& fileName)
 {
-    // The file itself, and the atomic write's "name.XXXXXX" beside it.
+    // The file itself; what a pass cut short left beside it bears the writer's mark.
     static const QRegularExpression name(QStringLiteral("^") + QLatin1String(kWorkingFile) +
-                                         QStringLiteral(R"([A-Za-z0-9]+\.zrv(\.[A-Za-z0-9]{6})?$)"));
+                                         QStringLiteral(R"([A-Za-z0-9]+\.zrv$)"));
     return name.match(fileName).hasMatch();
 }
 

@@ -42,8 +42,8 @@ public:
 
     DownloadFileWriter();
     ~DownloadFileWriter();
-    // The default TempFile's name in the data folder, or the private file being written
-    // beside it: what a run ended by a crash leaves.
+    // The default TempFile's name in the data folder: what a run ended by a crash leaves
+    // (the file it was writing beside it bears the temporary mark of every write).
     static bool IsWorkingFileName(const QString& fileName);
     DownloadFileWriter(const DownloadFileWriter&) = delete;
     DownloadFileWriter& operator=(const DownloadFileWriter&) = delete;

@@ -94,10 +94,10 @@ TEST_F(StartRoutine, WithoutASessionIdTheMessageAndNothingReachesTheServer)
 }
 
 // A run killed while it rewrote the registry or wrote a print file (between the temporary
-// name and the rename) left the temporary file beside it: the next start removes it, with the
-// program's mark or as earlier versions named it. The registry itself, a person's files that
-// only look alike, a link (and what it points at), a folder and the same name in a subfolder
-// stay.
+// name and the rename) left the temporary file beside it, with the program's mark: the next
+// start removes it. Everything else stays, whatever it looks like and however private: the
+// registry itself, a person's copies of the program's files, a link (and what it points at),
+// a folder and the same name in a subfolder.
 TEST_F(StartRoutine, TheStartRemovesOnlyTheTemporaryFilesOfWritesCutShort)
 {
     const QString data = rt::DataFolder();
@@ -115,7 +115,7 @@ TEST_F(StartRoutine, TheStartRemovesOnlyTheTemporaryFilesOfWritesCutShort)
         QFile file(registryFile);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }();
-    // As the program makes its files, and as a person's editor does.
+    // As the program makes its files (and a person's copy of one), and as a person's editor does.
     constexpr QFileDevice::Permissions kPrivate = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
     constexpr QFileDevice::Permissions kShared = kPrivate | QFileDevice::ReadGroup | QFileDevice::ReadOther;
     const struct {
@@ -124,23 +124,29 @@ TEST_F(StartRoutine, TheStartRemovesOnlyTheTemporaryFilesOfWritesCutShort)
         bool removed;
     } files[] = {
         {"registry.ini.zrvtmp.Ab3dEf", kShared, true},
-        {"registry.ini.Ab3dEf", kPrivate, true},
-        {"REGISTRY.INI.q1W2e3", kPrivate, true},
+        {"REGISTRY.INI.zrvtmp.q1W2e3", kPrivate, true},
+        // A person's copies, private as the file they copied.
+        {"registry.ini.OldCfg", kPrivate, false},
+        {"registry.ini.Ab3dEf", kPrivate, false},
+        {"REGISTRY.INI.q1W2e3", kPrivate, false},
         {"registry.ini.Ab3dEg", kShared, false},
         {"registry.ini.bak", kPrivate, false},
         {"registry.ini.backup", kPrivate, false},
-        {"registry.ini.Ab3dE", kPrivate, false},
-        {"registry.ini.Ab-dEf", kPrivate, false},
-        {"myregistry.ini.Ab3dEf", kPrivate, false},
+        {"registry.ini.zrvtmp.Ab3dE", kPrivate, false},
+        {"registry.ini.zrvtmp.Ab-dEf", kPrivate, false},
         {"settings.ini.Ab3dEf", kPrivate, false},
-        {"UserFiles/registry.ini.Zx9Yw8", kPrivate, false},
+        {"ZRVTempReportFileaB3dE9.zrv.MyCopy", kPrivate, false},
+        {"UserFiles/registry.ini.zrvtmp.Zx9Yw8", kPrivate, false},
         // Any write of the program's cut short in the data folder.
         {"FSCLIENT.INI.zrvtmp.x9Y8z7", kPrivate, true},
         // A print-file folder.
         {"UserFiles/SVR.H.PORT.1/U/PrintFiles/P0000007.txt.zrvtmp.Ab3dE9", kPrivate, true},
         {"UserFiles/SVR.H.PORT.1/U/PrintFiles/Export.xls.zrvtmp.abcdef", kShared, true},
-        {"UserFiles/SVR.H.PORT.1/U/PrintFiles/P0000008.txt.KkUOvO", kPrivate, true},
-        {"UserFiles/SVR.H.PORT.1/U/PrintFiles/P0000009.pdf.Q1w2E3", kPrivate, true},
+        {"UserFiles/SVR.H.PORT.1/U/PrintFiles/TQPL-20261212-000123-O0004711-PROG-TITLE-REPORT-2.txt.BackUp",
+         kPrivate, false},
+        {"UserFiles/SVR.H.PORT.1/U/PrintFiles/report.pdf.MyCopy", kPrivate, false},
+        {"UserFiles/SVR.H.PORT.1/U/PrintFiles/P0000008.txt.KkUOvO", kPrivate, false},
+        {"UserFiles/SVR.H.PORT.1/U/PrintFiles/P0000009.pdf.Q1w2E3", kPrivate, false},
         {"UserFiles/SVR.H.PORT.1/U/PrintFiles/P0000007.txt", kPrivate, false},
         {"UserFiles/SVR.H.PORT.1/U/PrintFiles/notes.txt.backup", kShared, false},
         {"UserFiles/SVR.H.PORT.1/U/PrintFiles/scan.pdf.signed", kShared, false},

@@ -155,16 +155,14 @@ TEST_F(SkarnelProcessDrills, KilledWithADesignerOpenLeavesNoPlainCopyAfterTheNex
         printFiles + QStringLiteral("/") + designer::PlainCopyName(QStringLiteral("P0000008"), 43),
         otherServer + QStringLiteral("/") + designer::PlainCopyName(QStringLiteral("P0000009"), 44),
         dataFolder + QStringLiteral("/ZRVTempReportFileaB3dE9.zrv"),
-        dataFolder + QStringLiteral("/ZRVTempReportFileaB3dE9.zrv.Qx7yZ1"),
+        dataFolder + QStringLiteral("/ZRVTempReportFileaB3dE9.zrv.zrvtmp.Qx7yZ1"),
         // Local copies and a PDF whose atomic write died between its temporary name and
-        // the rename, named by this version and by earlier ones.
+        // the rename.
         printFiles + QStringLiteral("/P0000010.txt.zrvtmp.Ab3dE9"),
-        printFiles + QStringLiteral("/P0000010.txt.Ab3dE9"),
-        otherServer + QStringLiteral("/P0000011.txt.x9Y8z7"),
-        printFiles + QStringLiteral("/P0000012.pdf.Q1w2E3"),
+        otherServer + QStringLiteral("/P0000011.txt.zrvtmp.x9Y8z7"),
+        printFiles + QStringLiteral("/P0000012.pdf.zrvtmp.Q1w2E3"),
         // The same for a rewrite of the registry.
         dataFolder + QStringLiteral("/registry.ini.zrvtmp.Rg4tY7"),
-        dataFolder + QStringLiteral("/registry.ini.Rg4tY7"),
     };
     // What must stay: a hand-off copy and a kept local copy, and the same names elsewhere.
     const QString otherFolder = otherAppData.path() + QStringLiteral("/zrv");
@@ -172,9 +170,13 @@ TEST_F(SkarnelProcessDrills, KilledWithADesignerOpenLeavesNoPlainCopyAfterTheNex
         printFiles + QStringLiteral("/Excel1022025101530.txt"),
         printFiles + QStringLiteral("/P0999999.txt"),
         printFiles + QStringLiteral("/P0999999.txt.bak"),
-        // A person's files beside the copies.
+        // A person's files beside the copies, and their copies of the program's files.
         printFiles + QStringLiteral("/notes.txt.backup"),
         printFiles + QStringLiteral("/scan.pdf.signed"),
+        printFiles + QStringLiteral("/P0000010.txt.BackUp"),
+        otherServer + QStringLiteral("/report.pdf.MyCopy"),
+        dataFolder + QStringLiteral("/registry.ini.OldCfg"),
+        dataFolder + QStringLiteral("/ZRVTempReportFileaB3dE9.zrv.Qx7yZ1"),
         otherFolder + QStringLiteral("/UserFiles/PrintFiles/") + designer::PlainCopyName(QStringLiteral("P0000007"), 42),
         otherFolder + QStringLiteral("/ZRVTempReportFileaB3dE9.zrv"),
         otherFolder + QStringLiteral("/registry.ini.Rg4tY7"),

@@ -141,8 +141,6 @@ void RemovePath(const QString& path, bool isGroup)
 
 QString RegistryFile() { return rt::FindAnyCase(rt::DataFolder(), kFileName); }
 
-bool IsRewriteLeftover(const QFileInfo& file) { return rt::IsAtomicWriteLeftoverOf(file, kFileName); }
-
 QString GetSetting(const QString& app, const QString& section, const QString& key, const QString& defaultValue)
 {
     const QString file = RegistryFile();

@@ -6,16 +6,12 @@
 // they never change the file's structure. Values come back exactly as written.
 // Each write is on disk when the call returns; each read sees what another process wrote.
 
-#include <QFileInfo>
 #include <QString>
 
 namespace registry {
 
 // <data folder>/registry.ini (an existing file of that name in another case is used).
 QString RegistryFile();
-// True for the temporary file that a rewrite of the registry file leaves beside it when the
-// process dies between writing it and renaming it over the file.
-bool IsRewriteLeftover(const QFileInfo& file);
 
 // The value, or `defaultValue` when it is missing (or the file cannot be read).
 QString GetSetting(const QString& app, const QString& section, const QString& key,

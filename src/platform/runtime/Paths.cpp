@@ -171,44 +171,6 @@ bool AsciiLetterOrDigit(char16_t c)
     return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
 }
 
-// The name of the file whose earlier write left `fileName` beside it: the name without its
-// "." and six letters or digits drawn as the toolkit draws them; empty for any other name.
-QString EarlierWriteTarget(const QString& fileName)
-{
-    constexpr int kSuffix = kDrawn + 1;
-    if (fileName.size() <= kSuffix || fileName.at(fileName.size() - kSuffix) != QLatin1Char('.'))
-        return {};
-    const QStringView drawn = QStringView(fileName).right(kDrawn);
-    bool lower = false, upperPastFirst = false;
-    for (qsizetype i = 0; i < drawn.size(); ++i) {
-        const char16_t c = drawn.at(i).unicode();
-        if (!AsciiLetterOrDigit(c))
-            return {};
-        lower = lower || (c >= u'a' && c <= u'z');
-        upperPastFirst = upperPastFirst || (i > 0 && c >= u'A' && c <= u'Z');
-    }
-    return lower && upperPastFirst ? fileName.left(fileName.size() - kSuffix) : QString();
-}
-
-// A file nobody but its owner may read or write, as the program makes every file.
-bool Private(const QFileInfo& file)
-{
-    constexpr QFileDevice::Permissions kOthers = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
-                                                 QFileDevice::ExeGroup | QFileDevice::ReadOther |
-                                                 QFileDevice::WriteOther | QFileDevice::ExeOther;
-    return (file.permissions() & kOthers) == 0;
-}
-
-// The file whose write left `file` beside it; empty when it is no such leftover.
-QString LeftoverTarget(const QFileInfo& file, bool* marked)
-{
-    const QString name = file.fileName();
-    *marked = IsOwnTemporaryName(name);
-    if (*marked)
-        return name.left(name.size() - qsizetype(std::strlen(kTemporaryMark)) - kDrawn);
-    return Private(file) ? EarlierWriteTarget(name) : QString();
-}
-
 }  // namespace
 
 bool IsOwnTemporaryName(const QString& fileName)
@@ -219,25 +181,6 @@ bool IsOwnTemporaryName(const QString& fileName)
         return false;
     return std::all_of(fileName.cbegin() + at + mark, fileName.cend(),
                        [](QChar c) { return AsciiLetterOrDigit(c.unicode()); });
-}
-
-bool IsAtomicWriteLeftover(const QFileInfo& file, const QStringList& extensions)
-{
-    bool marked = false;
-    const QString target = LeftoverTarget(file, &marked);
-    if (marked)
-        return true;
-    for (const QString& extension : extensions)
-        if (target.size() > extension.size() && target.endsWith(extension, Qt::CaseInsensitive))
-            return true;
-    return false;
-}
-
-bool IsAtomicWriteLeftoverOf(const QFileInfo& file, const QString& target)
-{
-    bool marked = false;
-    const QString of = LeftoverTarget(file, &marked);
-    return !of.isEmpty() && of.compare(target, Qt::CaseInsensitive) == 0;
 }
 
 SaveFile::SaveFile(const QString& path) : target_(path) {}

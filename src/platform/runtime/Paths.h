@@ -84,17 +84,10 @@ private:
 // Replaces the file's content as a whole through a SaveFile, private to the user (0600)
 // also where an older file was not. On failure the old content stays and `error` says why.
 bool AtomicWriteFile(const QString& path, const QByteArray& content, QString* error = nullptr);
-// True for a name with the program's mark and six letters or digits after it.
+// True for a name with the program's mark and six letters or digits after it: the temporary
+// file that a write leaves beside its file when the process dies before the rename. Only such
+// a name is the program's; a person's copy looks alike and is private all the same.
 bool IsOwnTemporaryName(const QString& fileName);
-// True for the temporary file that a write leaves beside its file when the process dies
-// before the rename: any name with the program's mark; and, as earlier versions wrote
-// without it, a file of one of `extensions` (".txt") followed by "." and six letters or
-// digits as the toolkit draws them at random (an upper-case letter past the first and a
-// lower-case one), private to the user as every file the program makes is. A word such as
-// ".backup" or ".Signed", or a file others may read, is never taken for one.
-bool IsAtomicWriteLeftover(const QFileInfo& file, const QStringList& extensions);
-// The same for the one file named `target` (whatever the case of either name).
-bool IsAtomicWriteLeftoverOf(const QFileInfo& file, const QString& target);
 // Tests: a non-empty answer for a path makes its next atomic writes fail with that text,
 // after the temporary file was written and before it replaces anything.
 using AtomicWriteFailure = std::function<QString(const QString& path)>;

@@ -192,67 +192,38 @@ TEST(Paths, AWriteCutShortByTheDiskOrTheSizeLimitSaysWhich)
 }
 
 // What a write cut short between its temporary name and the rename leaves: a name with the
-// program's mark; or, from earlier versions, the file's name, a dot and six letters or digits
-// as the toolkit draws them, on a file private to its owner. A person's file beside a copy
-// ("notes.txt.backup", "scan.pdf.signed") is never taken for one.
+// program's mark and six letters or digits. Anything else is somebody's file, however much it
+// looks like one: a person's copy ("notes.txt.backup", "report.pdf.MyCopy") is private as the
+// file it copied.
 TEST(Paths, TheTemporaryNameOfACutWriteIsKnownForWhatItIs)
 {
-    QTemporaryDir tmp;
-    ASSERT_TRUE(tmp.isValid());
-    const QStringList kinds = {QStringLiteral(".txt"), QStringLiteral(".pdf")};
-    constexpr QFileDevice::Permissions kPrivate = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-    constexpr QFileDevice::Permissions kShared = kPrivate | QFileDevice::ReadGroup | QFileDevice::ReadOther;
     const struct {
         const char* name;
-        QFileDevice::Permissions mode;
-        bool leftover;
+        bool own;
     } cases[] = {
-        // The program's mark, whatever the file and its mode.
-        {"P0000007.txt.zrvtmp.Ab3dE9", kPrivate, true},
-        {"P0000007.txt.zrvtmp.abcdef", kShared, true},
-        {"Export.xls.zrvtmp.ABC123", kPrivate, true},
-        {"P0000007.txt.zrvtmp.Ab3dE", kPrivate, false},
-        {"P0000007.txt.zrvtmp.Ab-dE9", kPrivate, false},
-        {".zrvtmp.Ab3dE9", kPrivate, false},
-        // Drawn names of earlier versions, private.
-        {"P0000007.txt.Ab3dE9", kPrivate, true},
-        {"Report.PDF.q1W2e3", kPrivate, true},
-        {"P0000008.txt.KkUOvO", kPrivate, true},
-        {"P0000009.txt.dqAYEE", kPrivate, true},
-        // Others may read it: nothing the program made.
-        {"P0000010.txt.Ab3dE9", kShared, false},
-        // Words and numbers a person gives a file.
-        {"notes.txt.backup", kPrivate, false},
-        {"scan.pdf.signed", kPrivate, false},
-        {"notes.txt.Backup", kPrivate, false},
-        {"notes.txt.BACKUP", kPrivate, false},
-        {"notes.txt.OLD123", kPrivate, false},
-        {"a.txt.000000", kPrivate, false},
-        // Not the shape at all.
-        {"P0000007.txt", kPrivate, false},
-        {"P0000011.txt.Ab3dE", kPrivate, false},
-        {"P0000011.txt.Ab3dE9x", kPrivate, false},
-        {"P0000011.txt.Ab-dE9", kPrivate, false},
-        {"P0000011.doc.Ab3dE9", kPrivate, false},
-        {".txt.Ab3dE9", kPrivate, false},
-        {"P0000011.txtAb3dE9", kPrivate, false},
-        {"Ab3dE9", kPrivate, false},
+        {"P0000007.txt.zrvtmp.Ab3dE9", true},
+        {"P0000007.txt.zrvtmp.abcdef", true},
+        {"Export.xls.zrvtmp.ABC123", true},
+        {"P0000007.txt.zrvtmp.Ab3dE", false},
+        {"P0000007.txt.zrvtmp.Ab3dE9x", false},
+        {"P0000007.txt.zrvtmp.Ab-dE9", false},
+        {".zrvtmp.Ab3dE9", false},
+        // Words and numbers a person gives a copy.
+        {"TQPL-20261212-000123-O0004711-PROG-TITLE-REPORT-2.txt.BackUp", false},
+        {"report.pdf.MyCopy", false},
+        {"registry.ini.OldCfg", false},
+        {"P0000007.txt.Ab3dE9", false},
+        {"notes.txt.backup", false},
+        {"a.txt.000000", false},
+        {"P0000007.txt", false},
+        {"Ab3dE9", false},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        QFile file(tmp.filePath(QLatin1String(c.name)));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.close();
-        ASSERT_TRUE(file.setPermissions(c.mode));
-        EXPECT_EQ(rt::IsAtomicWriteLeftover(QFileInfo(file.fileName()), kinds), c.leftover);
-        EXPECT_EQ(rt::IsAtomicWriteLeftoverOf(QFileInfo(file.fileName()), QStringLiteral("p0000007.TXT")),
-                  c.leftover && QByteArray(c.name).startsWith("P0000007.txt."));
-        file.remove();
-    }
+    for (const auto& c : cases)
+        EXPECT_EQ(rt::IsOwnTemporaryName(QLatin1String(c.name)), c.own) << c.name;
 }
 
 // The program's writer: while it writes, its temporary file beside the target bears the mark
-// and is taken for a leftover of a write cut short; a commit puts the whole file in place,
+// of a write cut short; a commit puts the whole file in place,
 // private, through a link to the file the link names; a cancelled or dropped write leaves
 // the old file and nothing else.
 TEST(Paths, ASaveFileWritesUnderItsMarkedNameAndReplacesOnlyOnCommit)
@@ -295,7 +266,6 @@ TEST(Paths, ASaveFileWritesUnderItsMarkedNameAndReplacesOnlyOnCommit)
             const QFileInfo temporary(file.fileName());
             EXPECT_EQ(temporary.path(), QFileInfo(real).path());
             EXPECT_TRUE(rt::IsOwnTemporaryName(temporary.fileName())) << temporary.fileName().toStdString();
-            EXPECT_TRUE(rt::IsAtomicWriteLeftover(temporary, {QStringLiteral(".txt")}));
             EXPECT_EQ(file.TargetName(), path);
             if (c.end == End::CancelThenCommit)
                 file.cancelWriting();
