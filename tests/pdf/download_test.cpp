@@ -448,6 +448,55 @@ TEST_F(DownloadTest, AMultiBlockPdfArrivesByteIdentical)
         EXPECT_EQ(fields.value(field).toString(), value) << field;
 }
 
+// The file the window checks is the file written and opened: a "\" is a letter of its name,
+// never a folder the name seems to hold, whether or not such a folder exists.
+TEST_F(DownloadTest, TheFileCheckedIsTheFileWrittenAndOpened)
+{
+    if (!testsupport::HostdProcess::Available())
+        GTEST_SKIP() << "no hostd in the program folder";
+    ASSERT_TRUE(StartHost());
+    QString number;
+    const QByteArray original = HostPdf(&number);
+    Grid("AR100", number);
+    const QString lookalike = folder_ + "Reports/May.pdf";
+    const struct {
+        const char* what;
+        QString name;
+        bool reportsFolder;  // holding a May.pdf of its own
+    } cases[] = {
+        {"a name with a backslash beside the folder it seems to name", folder_ + "Reports\\May.pdf", true},
+        {"a name with a backslash and no such folder", folder_ + "Reports\\May.pdf", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(folder_).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(folder_));
+        if (c.reportsFolder) {
+            ASSERT_TRUE(testsupport::WriteFile(lookalike, "THEIRS"));
+        }
+        MsgBoxes().Reset();
+        opened_.clear();
+
+        QPointer<frmDownloadPDF> w(&Window());
+        w->show();
+        testsupport::FileDialogs().Answer(c.name);
+        w->cmdSelect_Click();
+        ASSERT_EQ(Name(), c.name);
+        w->cmdDownload_Click();
+        testsupport::SettleDeferredDeletes();
+
+        EXPECT_EQ(pdftest::ReadFile(c.name), original);
+        EXPECT_EQ(opened_, QStringList{c.name}) << "the file written is the one opened";
+        EXPECT_TRUE(w.isNull()) << "closed by itself after a whole download";
+        EXPECT_TRUE(MsgBoxes().Shown().empty()) << "no file of that name was there";
+        if (c.reportsFolder) {
+            EXPECT_EQ(pdftest::ReadFile(lookalike), "THEIRS");
+        }
+        EXPECT_EQ(QFileInfo::exists(folder_ + "Reports"), c.reportsFolder);
+        UnloadAllForms();
+    }
+}
+
 // Each way a download can break ends with one message, the PDF an honest download left
 // byte for byte as it was and no partial file; a reply that comes late is dropped.
 struct FaultCase {

@@ -461,6 +461,17 @@ TEST_F(Text2PdfWindowTest, EachRefusalOfConvertWithItsTextAndTitle)
     EXPECT_EQ(Control<QLabel>("lblInfo")->text(), "   *** File Created ***");
     EXPECT_EQ(Window().Caption(), "Create PDF   -    *** File Created ***");
     EXPECT_TRUE(Window().TbrButton(3)->isEnabled());
+
+    // A "\" is a letter of the name: no file of that name exists, so no question, and the file
+    // named is written; the one in a folder "Reports" stays.
+    ASSERT_TRUE(testsupport::WriteFile(dir_.filePath("Reports/out.pdf"), "THEIRS"));
+    const QString named = dir_.path() + "/Reports\\out.pdf";
+    MsgBoxes().Reset();
+    Names(input, named);
+    Window().mnuCreate_Click();
+    EXPECT_TRUE(MsgBoxes().Shown().empty());
+    ExpectValidPdf(named);
+    EXPECT_EQ(pdftest::ReadFile(dir_.filePath("Reports/out.pdf")), "THEIRS");
 }
 
 // Ruling 17: an output that cannot be written, or an input that cannot be read, fails the

@@ -194,8 +194,9 @@ bool SaveFile::open(OpenMode mode)
         return false;
     }
     cancelled_ = false;
-    // A link is replaced by nothing: the file it names is written.
-    QString path = NativePath(target_);
+    // The name as given, as every check before the write saw it: "\" is a letter of a name
+    // here. A link is replaced by nothing: the file it names is written.
+    QString path = target_;
     if (const QFileInfo info(path); info.isSymLink())
         path = info.symLinkTarget();
     // The rename at the commit replaces this file, beside which the temporary one is made.

@@ -56,7 +56,8 @@ inline constexpr const char* kTemporaryMark = ".zrvtmp.";
 // A file written whole under a temporary name beside it (with the mark above) and renamed
 // over its name by commit(), so that a reader never meets half a file and a failed write
 // leaves the old one. The file is private to the user (0600), whatever mode an older one had;
-// a link is followed to the file it names. Not committed, the temporary file goes.
+// a link is followed to the file it names. The name is taken as given: a "\" in it is part of
+// a file name, never a separator. Not committed, the temporary file goes.
 class SaveFile : public QFile {
 public:
     explicit SaveFile(const QString& path);

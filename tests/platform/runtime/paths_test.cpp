@@ -299,6 +299,42 @@ TEST(Paths, ASaveFileWritesUnderItsMarkedNameAndReplacesOnlyOnCommit)
     EXPECT_EQ(QDir(tmp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{QStringLiteral("P0000007.txt")});
 }
 
+// "\" is a letter of a file name here: the writers write the file named, beside the files
+// its folder holds, never one in a folder that the name only seems to hold.
+TEST(Paths, TheWritersWriteTheNameAsGiven)
+{
+    for (const bool reportsFolder : {true, false}) {
+        SCOPED_TRACE(reportsFolder ? "beside a Reports folder" : "with no Reports folder");
+        QTemporaryDir tmp;
+        ASSERT_TRUE(tmp.isValid());
+        const QString other = tmp.filePath(QStringLiteral("Reports/May.pdf"));
+        if (reportsFolder) {
+            ASSERT_TRUE(QDir(tmp.path()).mkdir(QStringLiteral("Reports")));
+            ASSERT_TRUE(rt::AtomicWriteFile(other, "theirs"));
+        }
+        const QString named = tmp.path() + QStringLiteral("/Reports\\May.pdf");
+        QString error;
+        ASSERT_TRUE(rt::AtomicWriteFile(named, "first", &error)) << error.toStdString();
+        EXPECT_EQ(testsupport::ReadFile(named), "first");
+        {
+            rt::SaveFile file(named);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << file.errorString().toStdString();
+            EXPECT_EQ(QFileInfo(file.fileName()).path(), tmp.path());
+            ASSERT_EQ(file.write("second"), 6);
+            ASSERT_TRUE(file.commit()) << file.errorString().toStdString();
+        }
+        EXPECT_EQ(testsupport::ReadFile(named), "second");
+        if (reportsFolder) {
+            EXPECT_EQ(testsupport::ReadFile(other), "theirs");
+            EXPECT_EQ(QDir(tmp.filePath(QStringLiteral("Reports"))).entryList(QDir::Files), QStringList{"May.pdf"});
+        }
+        QStringList entries = {QStringLiteral("Reports\\May.pdf")};
+        if (reportsFolder)
+            entries.prepend(QStringLiteral("Reports"));
+        EXPECT_EQ(QDir(tmp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), entries);
+    }
+}
+
 TEST(Paths, OutsideTextsCleanedForFileNames)
 {
     struct Case {
