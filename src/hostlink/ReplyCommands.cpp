@@ -161,6 +161,9 @@ void CSocketPVRT::Reply15(const sockets::udtMessageHeader& MH, const QByteArray&
             return;
         }
         pdfFile_ = std::make_unique<rt::SaveFile>(g.gstrPDFDownloadName);
+        // The window asked before the request whether an existing file may go: a read-only
+        // one goes too.
+        pdfFile_->ReplaceReadOnly();
         pdfBytes_ = 0;
         pdfBlocks_ = 0;
         pdfHead_.clear();

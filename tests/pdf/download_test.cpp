@@ -449,7 +449,8 @@ TEST_F(DownloadTest, AMultiBlockPdfArrivesByteIdentical)
 }
 
 // The file the window checks is the file written and opened: a "\" is a letter of its name,
-// never a folder the name seems to hold, whether or not such a folder exists.
+// never a folder the name seems to hold, whether or not such a folder exists. A read-only PDF
+// is replaced once the user said Yes; the question came before the request.
 TEST_F(DownloadTest, TheFileCheckedIsTheFileWrittenAndOpened)
 {
     if (!testsupport::HostdProcess::Available())
@@ -459,13 +460,16 @@ TEST_F(DownloadTest, TheFileCheckedIsTheFileWrittenAndOpened)
     const QByteArray original = HostPdf(&number);
     Grid("AR100", number);
     const QString lookalike = folder_ + "Reports/May.pdf";
+    const QString readOnly = folder_ + "AR100-" + number + ".pdf";
     const struct {
         const char* what;
         QString name;
         bool reportsFolder;  // holding a May.pdf of its own
+        bool readOnlyOld;    // a read-only PDF under the name, to be replaced after Yes
     } cases[] = {
-        {"a name with a backslash beside the folder it seems to name", folder_ + "Reports\\May.pdf", true},
-        {"a name with a backslash and no such folder", folder_ + "Reports\\May.pdf", false},
+        {"a name with a backslash beside the folder it seems to name", folder_ + "Reports\\May.pdf", true, false},
+        {"a name with a backslash and no such folder", folder_ + "Reports\\May.pdf", false, false},
+        {"a read-only PDF", readOnly, false, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -474,7 +478,13 @@ TEST_F(DownloadTest, TheFileCheckedIsTheFileWrittenAndOpened)
         if (c.reportsFolder) {
             ASSERT_TRUE(testsupport::WriteFile(lookalike, "THEIRS"));
         }
+        if (c.readOnlyOld) {
+            ASSERT_TRUE(pdftest::WriteFile(c.name, "OLD PDF"));
+            ASSERT_TRUE(QFile::setPermissions(c.name, QFileDevice::ReadOwner | QFileDevice::ReadGroup));
+        }
         MsgBoxes().Reset();
+        if (c.readOnlyOld)
+            MsgBoxes().Answer(shell::ResultYes);
         opened_.clear();
 
         QPointer<frmDownloadPDF> w(&Window());
@@ -488,7 +498,10 @@ TEST_F(DownloadTest, TheFileCheckedIsTheFileWrittenAndOpened)
         EXPECT_EQ(pdftest::ReadFile(c.name), original);
         EXPECT_EQ(opened_, QStringList{c.name}) << "the file written is the one opened";
         EXPECT_TRUE(w.isNull()) << "closed by itself after a whole download";
-        EXPECT_TRUE(MsgBoxes().Shown().empty()) << "no file of that name was there";
+        EXPECT_EQ(MsgBoxes().Shown().size(), c.readOnlyOld ? 1u : 0u);
+        if (c.readOnlyOld && !MsgBoxes().Shown().empty()) {
+            EXPECT_EQ(MsgBoxes().Shown()[0].title, "File Name Exists");
+        }
         if (c.reportsFolder) {
             EXPECT_EQ(pdftest::ReadFile(lookalike), "THEIRS");
         }

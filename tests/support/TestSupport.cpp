@@ -11,6 +11,8 @@
 #include <QProcess>
 #include <QFile>
 #include <QFileInfo>
+#include <cstdlib>
+#include <unistd.h>
 
 namespace testsupport {
 
@@ -231,6 +233,35 @@ void ExpectEnteredAndLeft(const QString& log, const QStringList& bodies)
         EXPECT_TRUE(TraceHas(log, body, false)) << "no entry of " << body.toStdString() << "\n" << log.toStdString();
         EXPECT_TRUE(TraceHas(log, body, true)) << "no exit of " << body.toStdString() << "\n" << log.toStdString();
     }
+}
+
+namespace {
+constexpr uid_t kOrdinaryUser = 65534;
+constexpr gid_t kOrdinaryGroup = 65534;
+}  // namespace
+
+OrdinaryAccount::OrdinaryAccount()
+{
+    if (::geteuid() != 0)
+        return;
+    // The group first: once the user is another, the group may not change. Root stays the
+    // saved user, so the destructor can come back.
+    switched_ = ::setresgid(kOrdinaryGroup, kOrdinaryGroup, 0) == 0;
+    acting_ = switched_ && ::setresuid(kOrdinaryUser, kOrdinaryUser, 0) == 0;
+}
+
+OrdinaryAccount::~OrdinaryAccount()
+{
+    if (!switched_)
+        return;
+    const bool back = ::setresuid(0, 0, 0) == 0 && ::setresgid(0, 0, 0) == 0;
+    if (!back)
+        std::abort();  // the rest of the run would not be what it believes it is
+}
+
+bool OrdinaryAccount::Own(const QString& folder)
+{
+    return ::geteuid() != 0 || ::chown(QFile::encodeName(folder).constData(), kOrdinaryUser, kOrdinaryGroup) == 0;
 }
 
 }  // namespace testsupport

@@ -101,6 +101,26 @@ bool WriteFile(const QString& path, const QByteArray& content);
 // Every byte value once, 0 to 255 in order.
 QByteArray AllBytes();
 
+// Root writes what a file's mode forbids, so a test of a read-only file proves nothing as
+// root. While one of these lives, a process run as root acts as an ordinary account (nobody)
+// and meets modes as a user does; under any other account it changes nothing. The folders
+// the case writes in are first given to that account with Own.
+class OrdinaryAccount {
+public:
+    OrdinaryAccount();
+    ~OrdinaryAccount();
+    OrdinaryAccount(const OrdinaryAccount&) = delete;
+    OrdinaryAccount& operator=(const OrdinaryAccount&) = delete;
+    // False when the process runs as root and could not become the ordinary account.
+    bool Acting() const { return acting_; }
+    // Gives the folder to the ordinary account (as root; true under any other account).
+    static bool Own(const QString& folder);
+
+private:
+    bool switched_ = false;
+    bool acting_ = true;
+};
+
 // The runtime's date for this day and time of day.
 rt::Date DateAt(int y, int mo, int d, int h = 0, int mi = 0, int s = 0);
 

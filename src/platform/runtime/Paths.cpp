@@ -205,7 +205,7 @@ bool SaveFile::open(OpenMode mode)
     if (const QFileInfo existing(path); existing.isDir()) {
         setErrorString(QStringLiteral("Filename refers to a directory"));
         return false;
-    } else if (existing.exists() && !existing.isWritable()) {
+    } else if (existing.exists() && !existing.isWritable() && !replaceReadOnly_) {
         setErrorString(QStringLiteral("Existing file %1 is not writable").arg(path));
         return false;
     }

@@ -72,6 +72,9 @@ public:
     bool commit();
     // What is written from now on is not to be kept.
     void cancelWriting() { cancelled_ = true; }
+    // The person agreed to replace the file: one read-only to them is replaced too, as its
+    // folder allows. Before open().
+    void ReplaceReadOnly() { replaceReadOnly_ = true; }
     // The file it replaces, as given.
     QString TargetName() const { return target_; }
 
@@ -80,6 +83,7 @@ private:
     QString target_;
     QString replaced_;  // the target, or the file its link names, as found at open()
     bool cancelled_ = false;
+    bool replaceReadOnly_ = false;
 };
 
 // Replaces the file's content as a whole through a SaveFile, private to the user (0600)

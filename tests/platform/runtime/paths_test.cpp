@@ -335,6 +335,48 @@ TEST(Paths, TheWritersWriteTheNameAsGiven)
     }
 }
 
+// A file that is read-only to its owner is kept from every writer, unless the person agreed
+// to replace it: then the rename over it replaces it as its folder allows. Root writes what a
+// mode forbids, so as root each case runs as an ordinary account.
+TEST(Paths, AReadOnlyFileIsReplacedOnlyWhenThePersonAgreed)
+{
+    for (const bool agreed : {false, true}) {
+        SCOPED_TRACE(agreed ? "agreed" : "not asked");
+        QTemporaryDir tmp;
+        ASSERT_TRUE(tmp.isValid());
+        const QString folder = tmp.path();
+        ASSERT_TRUE(testsupport::OrdinaryAccount::Own(folder));
+        const QString path = folder + QStringLiteral("/AR100-004711.pdf");
+        bool opened = false, committed = false;
+        QString why;
+        {
+            const testsupport::OrdinaryAccount account;
+            ASSERT_TRUE(account.Acting()) << "could not act as an ordinary account";
+            ASSERT_TRUE(rt::AtomicWriteFile(path, "old PDF"));
+            ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+            rt::SaveFile file(path);
+            if (agreed)
+                file.ReplaceReadOnly();
+            opened = file.open(QIODevice::WriteOnly);
+            why = file.errorString();
+            if (opened) {
+                file.write("new PDF");
+                committed = file.commit();
+                why = file.errorString();
+            }
+        }
+        EXPECT_EQ(opened && committed, agreed) << why.toStdString();
+        EXPECT_EQ(testsupport::ReadFile(path), agreed ? "new PDF" : "old PDF");
+        if (!agreed) {
+            EXPECT_TRUE(why.contains(QStringLiteral("is not writable"))) << why.toStdString();
+        }
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, agreed ? 0600u : 0444u);
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{QStringLiteral("AR100-004711.pdf")});
+    }
+}
+
 TEST(Paths, OutsideTextsCleanedForFileNames)
 {
     struct Case {
