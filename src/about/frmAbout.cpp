@@ -1001,7 +1001,8 @@ void frmAbout::SaveVersionInfoAs(const QString& strVersionText)
     if (path.isEmpty())
         return;
     QString error;
-    if (!rt::AtomicWriteFile(rt::NativePath(path), rt::ToCp1252(strVersionText + kAboutCrLf), &error)) {
+    // The chosen name as the dialog gave it: a "\" in it is a letter.
+    if (!rt::AtomicWriteFile(path, rt::ToCp1252(strVersionText + kAboutCrLf), &error)) {
         shell::MsgBox(QStringLiteral("The version information could not be saved to ") + path + QStringLiteral(": ")
                           + error,
                       shell::OKOnly, QStringLiteral("Save Version Info"));

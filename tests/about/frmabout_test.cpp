@@ -544,6 +544,18 @@ TEST_F(FrmAboutTest, VersionTextCopiedAndSavedAtomicallyOverAnExistingFile)
     FindControl<QPushButton>(&box, QStringLiteral("cmdVersionCopy"))->click();
     EXPECT_EQ(opened.size(), 1);
     EXPECT_EQ(testsupport::MsgBoxes().Pending(), 0u);
+
+    // A "\" is a letter of the chosen name: the file named is written, not one in a folder
+    // "chosen" that the name seems to hold.
+    const QString named = Path(QStringLiteral("chosen\\VersionInfo.txt"));
+    ASSERT_TRUE(WriteFile(target, "theirs"));
+    testsupport::MsgBoxes().Answer(shell::ResultYes);
+    testsupport::FileDialogs().Answer(named);
+    FindControl<QPushButton>(&box, QStringLiteral("cmdVersionCopy"))->click();
+    EXPECT_EQ(ReadFile(named), expected + "\r\n");
+    EXPECT_EQ(ReadFile(target), "theirs");
+    EXPECT_EQ(opened.size(), 2);
+    EXPECT_EQ(testsupport::MsgBoxes().Pending(), 0u);
 }
 
 // --- Tracing and trapping ---------------------------------------------------------
