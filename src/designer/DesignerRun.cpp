@@ -119,8 +119,7 @@ frmReport::RunResult frmReport::CreateDownloadFile(bool pblnShowDownLoadFile, bo
         if (pblnShowDownLoadFile) {
             extract::frmViewDownloadFile& viewer = controls::FormInstance<extract::frmViewDownloadFile>();
             viewer.LoadFile(writer.TempFile());
-            // The working file goes when the run ends: the window is named after the report.
-            viewer.SetFormCaption(Caption());
+            viewer.SetFormCaption(writer.TempFile());
             viewer.setWindowState(viewer.windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized));
             viewer.Show();
         }

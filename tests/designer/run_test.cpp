@@ -28,6 +28,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -172,9 +173,11 @@ TEST_F(DesignerRunTest, QuickReportShowsTheRowsInTheViewerAndKeepsNoFile)
     ASSERT_NE(viewer, nullptr);
     EXPECT_TRUE(viewer->isVisible());
     EXPECT_EQ(viewer->rtbViewReport()->Text(), kCommaRows);
-    // Named after the report it was made from, not after the working file the run removed.
-    EXPECT_EQ(viewer->Caption(), window_->Caption());
-    EXPECT_TRUE(QFile::exists(viewer->Caption())) << viewer->Caption().toStdString();
+    // Named after the file the run wrote, which went with the run: the window holds the only copy.
+    const QFileInfo written(viewer->Caption());
+    EXPECT_EQ(written.absolutePath(), QFileInfo(rt::DataFolder()).absoluteFilePath());
+    EXPECT_TRUE(extract::DownloadFileWriter::IsWorkingFileName(written.fileName())) << written.fileName().toStdString();
+    EXPECT_FALSE(written.exists());
     EXPECT_EQ(LeftOverDefaults(), before);
     EXPECT_EQ(Control<controls::ZRVChkBox>("qcbPreviewMode")->Value(), 1);
     EXPECT_EQ(Control<QLabel>("lblLinesProcessed")->text(), QString());
@@ -187,6 +190,8 @@ TEST_F(DesignerRunTest, QuickReportShowsTheRowsInTheViewerAndKeepsNoFile)
     window_->tbrDown_ButtonClick(4);
     EXPECT_EQ(Viewer(), viewer);
     EXPECT_EQ(viewer->rtbViewReport()->Text(), QByteArray("Num,Name,\r\n\"1\",\"SMITH\"\r\n"));
+    EXPECT_NE(viewer->Caption(), written.filePath());
+    EXPECT_TRUE(extract::DownloadFileWriter::IsWorkingFileName(QFileInfo(viewer->Caption()).fileName()));
 }
 
 TEST_F(DesignerRunTest, ThePreviewLimitTextGoesStraightIntoThePassWithoutAnError)
