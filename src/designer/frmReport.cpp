@@ -19,6 +19,7 @@
 #include "platform/runtime/Format.h"
 #include "platform/runtime/Numbers.h"
 #include "platform/runtime/Paths.h"
+#include "platform/runtime/RuntimeError.h"
 #include "platform/runtime/Strings.h"
 #include "platform/shell/MsgBox.h"
 #include "settings/MFProxy.h"
@@ -76,6 +77,14 @@ void CaptionWidth(controls::ZRVControl* control, int designPixels)
 }
 
 const QString kNotDownloaded = QStringLiteral("The file has not been downloaded to your local machine.");
+// A report that cannot be reached is told in the box above; a load that fails any other way,
+// in writing the plain copy or reading the report, is told with its own words.
+constexpr int32_t kErrPathFileAccess = 75;
+constexpr int32_t kErrLoadFailed = 57;
+const QString kLoadSource = QStringLiteral("frmReport:LoadFileFromMain");
+const QString kCopyNotWritten = QStringLiteral("The designer's copy of the report could not be written: ");
+
+[[noreturn]] void LoadFailed(int32_t number, const QString& why) { throw rt::RuntimeError(number, kLoadSource, why); }
 
 struct OptionItem {
     const char* name;
@@ -617,52 +626,67 @@ bool frmReport::LoadFileFromMain(const QString& pstrFile)
     errortrap::TraceFrame frame(kFile, QStringLiteral("Sub LoadFileFromMain"), [&] {
         return errortrap::TraceArgs().Value("pstrFile", pstrFile).Text();
     });
-    bool result{};
-    frame.Do(1, [&] {
+    QString copy;
+    try {
         // An earlier report still coming in is dropped, with what it wrote of its copy.
         AbandonPlainCopy();
+        // The report first: one that is missing or cannot be opened is the only failure told here.
+        const QString report = rt::NativePath(pstrFile);
+        QFile reach(report);
+        if (QFileInfo(report).isDir())
+            LoadFailed(kErrPathFileAccess, QStringLiteral("it is a folder"));
+        if (!reach.open(QIODevice::ReadOnly))
+            LoadFailed(kErrPathFileAccess, reach.errorString());
+        reach.close();
         const QString folder = hostlink::HostLink().gPrintFileFolder;
-        const QString copy = QDir(folder).filePath(PlainCopyName(QFileInfo(pstrFile).completeBaseName(), hWnd()));
+        if (folder.isEmpty() || !QDir().mkpath(folder))
+            LoadFailed(kErrLoadFailed, kCopyNotWritten + QStringLiteral("its folder ") + folder +
+                                           QStringLiteral(" could not be made"));
         // The copy is private to the user from its creation; the pieces are appended as they come.
+        copy = QDir(folder).filePath(PlainCopyName(QFileInfo(pstrFile).completeBaseName(), hWnd()));
+        RemoveCopy(copy);
         QString error;
-        bool ok = !folder.isEmpty() && QDir().mkpath(folder) && QFileInfo::exists(pstrFile);
-        const bool fresh = ok;
-        if (ok) {
-            RemoveCopy(copy);
-            ok = rt::AppendToFile(copy, QByteArray(), &error);
-        }
-        if (ok) {
-            if (originalFileName_ != copy)
-                DropPlainCopy();
-            originalFileName_ = copy;
-            OpenCopies().insert(copy);
-            copyState_ = CopyState::Writing;
-            copyWritten_ = 0;
+        if (!rt::AppendToFile(copy, QByteArray(), &error))
+            LoadFailed(kErrLoadFailed, kCopyNotWritten + error);
+        if (originalFileName_ != copy)
+            DropPlainCopy();
+        originalFileName_ = copy;
+        OpenCopies().insert(copy);
+        copyState_ = CopyState::Writing;
+        copyWritten_ = 0;
+        copyError_.clear();
+        {
             // The first piece comes in now; the rest between events, each appended to the copy.
+            // A failure meanwhile is this call's to tell.
             ScopedFlag loading(this, loadingFromMain_);
             // The box shows the copy's own pages: the text is not held in memory twice.
-            ok = rtbReport_->LoadFile(
+            const bool opened = rtbReport_->LoadFile(
                 pstrFile, &error, [this](QByteArrayView piece, QString* why) { return AppendPlainPiece(piece, why); },
                 copy);
             rtbReport_->SetFileName(copy);
+            if (!opened)
+                LoadFailed(kErrLoadFailed, QStringLiteral("The designer could not load ") + pstrFile +
+                                               QStringLiteral(": ") + error);
+            if (!rtbReport_->Loading())
+                EndPlainCopy();
         }
-        if (ok && !rtbReport_->Loading())
-            EndPlainCopy();
-        if (!ok || copyState_ == CopyState::Failed) {
-            if (!ok && !error.isEmpty())
-                util::Add_status(
-                    1, QStringLiteral("The designer could not load ") + pstrFile + QStringLiteral(": ") + error);
-            AbandonPlainCopy();
-            if (fresh)
-                RemoveCopy(copy);
+        if (copyState_ == CopyState::Failed)
+            LoadFailed(kErrLoadFailed, copyFailure_);
+    } catch (const rt::RuntimeError& e) {
+        AbandonPlainCopy();
+        RemoveCopy(copy);
+        // The window closes on either road: it has no report to show.
+        if (e.Number() == kErrPathFileAccess) {
+            util::Add_status(1, QStringLiteral("The designer could not load ") + pstrFile + QStringLiteral(": ") +
+                                    e.Description());
             shell::MsgBox(kNotDownloaded, shell::OKOnly);
             Unload();
-            result = false;
-            return;
+            return false;
         }
-        result = true;
-    });
-    return result;
+        Unload();
+        throw rt::RuntimeError(e.Number(), kLoadSource, e.Description());
+    }
+    return true;
 }
 
 bool frmReport::AppendPlainPiece(QByteArrayView piece, QString* error)
@@ -670,12 +694,15 @@ bool frmReport::AppendPlainPiece(QByteArrayView piece, QString* error)
     // A copy whose scrambling cannot be undone is no report. The first piece is a large read,
     // so it holds the whole marker when there is one.
     if (copyWritten_ == 0 && piece.startsWith(QByteArrayView(util::kCipherMarker))) {
-        *error = QStringLiteral("the local copy could not be unscrambled");
+        copyError_ = QStringLiteral("The local copy of the report could not be unscrambled");
+        *error = copyError_;
         return false;
     }
     // The box's own bytes are written as they are: no copy of the piece is made.
-    if (!rt::AppendToFile(originalFileName_, QByteArray::fromRawData(piece.data(), piece.size()), error))
+    if (!rt::AppendToFile(originalFileName_, QByteArray::fromRawData(piece.data(), piece.size()), error)) {
+        copyError_ = kCopyNotWritten + *error;
         return false;
+    }
     copyWritten_ += piece.size();
     return true;
 }
@@ -690,18 +717,29 @@ void frmReport::EndPlainCopy()
         return;
     }
     // Whatever ended the load early, the copy is not the report: it goes, and the window
-    // closes as a load that failed at once does.
+    // closes as a load that failed at once does. A refused piece says why in its own words.
     util::Add_status(1, QStringLiteral("The designer's copy of the report could not be made: ") +
                             rtbReport_->LoadError());
+    copyFailure_ = !copyError_.isEmpty() ? copyError_
+                                         : QStringLiteral("The rest of the report could not be loaded: ") +
+                                               (rtbReport_->LoadError().isEmpty() ? QStringLiteral("the copy is short")
+                                                                                  : rtbReport_->LoadError());
     copyState_ = CopyState::Failed;
     RemoveCopy(originalFileName_);
     originalFileName_.clear();
     if (!loadingFromMain_) {
-        QTimer::singleShot(0, this, [this] {
+        // The report was reached when the load began, so what failed since is no missing
+        // report: with no caller left to raise it to, the error window names it.
+        QTimer::singleShot(0, this, [this, why = copyFailure_] {
             if (!IsLoaded())
                 return;
-            shell::MsgBox(kNotDownloaded, shell::OKOnly);
-            Unload();
+            QPointer<frmReport> self(this);
+            {
+                errortrap::TraceFrame frame(kFile, QStringLiteral("Sub rtbReport_Change"));
+                frame.Do(1, [&] { LoadFailed(kErrLoadFailed, why); });
+            }
+            if (self && self->IsLoaded())
+                self->Unload();
         });
     }
 }

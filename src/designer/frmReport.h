@@ -100,9 +100,11 @@ public:
     void SetFormCaption(const QString& pstrCaption);
     // Unscrambles the local copy into a plain copy of the window's own (private to the
     // user, in the print-file folder, removed when the window closes) and shows it: the first
-    // piece at once, the rest between events, each piece appended to the copy. A copy that is
-    // missing or cannot be unscrambled, or a plain copy that cannot be written, is told and
-    // the window closes (false when that happens before the call returns).
+    // piece at once, the rest between events, each piece appended to the copy. Whatever fails,
+    // the window closes. A local copy that is missing or cannot be opened is told in a box and
+    // the call returns false; any other failure before the call returns (a copy that cannot
+    // be unscrambled, a plain copy that cannot be written) is raised to the caller with its
+    // own words, and one after it goes to the error window.
     bool LoadFileFromMain(const QString& pstrFile);
     // Loads the file as it is, without unscrambling.
     void LoadFile(const QString& pstrFile);
@@ -289,6 +291,9 @@ private:
     QString originalFileName_;
     CopyState copyState_ = CopyState::None;
     qint64 copyWritten_ = 0;
+    // Why a piece was refused, and why the copy failed, in words for the user.
+    QString copyError_;
+    QString copyFailure_;
     // Set while LoadFileFromMain brings the first piece in: it ends the copy itself.
     bool loadingFromMain_ = false;
     // Set while the window moves or rewrites its own grids: their handlers do nothing.

@@ -153,7 +153,8 @@ class DesignerPort {
 public:
     virtual ~DesignerPort() = default;
     // Captions and loads the local copy (it unscrambles it itself); shown only when the load
-    // succeeded. False when it could not be loaded.
+    // succeeded. False when the copy could not be reached (the user has been told); any other
+    // failure of the load is raised.
     virtual bool ShowReport(const QString& /*path*/) { return false; }
     // The same in a new designer window of its own.
     virtual bool OpenReport(const QString& /*path*/) { return false; }

@@ -11,6 +11,7 @@
 #include "hostlink/HostLinkGlobals.h"
 #include "platform/runtime/Clock.h"
 #include "platform/runtime/Paths.h"
+#include "platform/runtime/RuntimeError.h"
 #include "ui/CloseDownSeam.h"
 #include "util/Cipher.h"
 #include "util/UtilState.h"
@@ -89,11 +90,13 @@ TEST_F(DesignerCopyLife, ThePlainCopyGoesWithItsWindowOnEveryRoad)
             file.write(stored);
         }
 
-        if (!c.loads)
-            testsupport::MsgBoxes().Answer(shell::ResultOK);
         QPointer<designer::frmReport> window = new designer::frmReport();
         window->Load();
-        ASSERT_EQ(window->LoadFileFromMain(local), c.loads);
+        // A copy that cannot be unscrambled is raised to the caller.
+        if (!c.loads)
+            EXPECT_THROW(window->LoadFileFromMain(local), rt::RuntimeError);
+        else
+            ASSERT_TRUE(window->LoadFileFromMain(local));
         if (c.loads) {
             window->Show();
             ASSERT_EQ(WorkingFiles(printFiles).size(), 1);

@@ -11,6 +11,7 @@
 #include "SmallDisk.h"
 
 #include "app/frmMain.h"
+#include "errortrap/DavuZedi.h"
 #include "output/OutputRun.h"
 #include "output/RawPrint.h"
 #include "platform/controls/ZRVListControls.h"
@@ -317,7 +318,8 @@ TEST_F(HostFaultDrills, APrinterFailingMidJobDeletesAndMarksNothing)
 
 // The designer's copy of a report, the download file a hand-off writes, cannot be written
 // whole: on a full disk, and through the failing-append seam once the copy has begun. The
-// user is told, no part of the copy stays behind, and the report's local copy is as it was.
+// user is told why in the error window (no report is missing), no part of the copy stays
+// behind, and the report's local copy is as it was.
 TEST_F(HostFaultDrills, ADownloadFileThatCannotBeWrittenLeavesNoPartBehind)
 {
     if (!testsupport::HostdProcess::Available())
@@ -327,6 +329,14 @@ TEST_F(HostFaultDrills, ADownloadFileThatCannotBeWrittenLeavesNoPartBehind)
     app::frmMain* frm = Start();
     ASSERT_NE(frm, nullptr) << district_->Codes().join(' ').toStdString();
     const QString ownFolder = hostlink::HostLink().gPrintFileFolder;
+    // The error window is read and left with Continue.
+    errortrap::SetErrorDialogHandler([this] {
+        told_ << errortrap::DavuZedi().fsErrorInfo[0].Description;
+        return int16_t(0);
+    });
+    struct HandlerGone {
+        ~HandlerGone() { errortrap::SetErrorDialogHandler({}); }
+    } handlerGone;
 
     // The report's local copy first: the hand-off starts from it.
     auto* grid = testsupport::FindControl<controls::ZRVDataGrid>(frm, QStringLiteral("qdegItems(0)"));
@@ -359,6 +369,8 @@ TEST_F(HostFaultDrills, ADownloadFileThatCannotBeWrittenLeavesNoPartBehind)
                 return QStringLiteral("No space left on device");
             });
         testsupport::AfterDrill after = BeginDrill(folder);
+        // Each case meets the error trap afresh: the same error twice ends the program.
+        errortrap::DavuZedi().fsLastError = errortrap::LastError{};
         grid->SetCurrentCell(row, 1);
         Trigger(frm, "mnuOptions(6)");
         EXPECT_TRUE(PumpUntil([&] { return Idle() && !output::RunActive() && !told_.isEmpty(); }, kChainMs));
@@ -367,7 +379,9 @@ TEST_F(HostFaultDrills, ADownloadFileThatCannotBeWrittenLeavesNoPartBehind)
         after.mustTell = true;
         after.closeDowns = EndsOfRun();
         testsupport::ExpectNothingLost(after, name);
-        EXPECT_TRUE(told_.contains(QStringLiteral("The file has not been downloaded to your local machine."))) << told_.join('\n').toStdString();
+        EXPECT_FALSE(told_.filter(QStringLiteral("The designer's copy of the report could not be written: No space left on device")).isEmpty())
+            << told_.join('\n').toStdString();
+        EXPECT_FALSE(told_.contains(QStringLiteral("The file has not been downloaded to your local machine.")));
         EXPECT_EQ(QDir(folder).entryList({QStringLiteral("Designer_*")}, QDir::Files), QStringList());
     }
     hostlink::HostLink().gPrintFileFolder = ownFolder;

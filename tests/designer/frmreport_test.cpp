@@ -15,6 +15,7 @@
 #include "platform/controls/ZRVListControls.h"
 #include "platform/printing/Printer.h"
 #include "platform/runtime/Paths.h"
+#include "platform/runtime/RuntimeError.h"
 #include "ui/Capture.h"
 #include "ui/SmallProcs.h"
 #include "util/Cipher.h"
@@ -35,6 +36,7 @@
 #include <QTest>
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <set>
 #include <QToolBar>
 
@@ -184,11 +186,13 @@ TEST_F(DesignerTest, LoadFromMainShowsAPlainPrivateCopyAndLeavesTheLocalCopyScra
     EXPECT_TRUE(testsupport::MsgBoxes().Shown().empty());
 }
 
-TEST_F(DesignerTest, AMissingOrBrokenCopyIsToldAndClosesTheWindowUnshown)
+// Only a local copy that cannot be reached is told in the box; the window closes unshown.
+TEST_F(DesignerTest, AnUnreachableCopyIsToldInTheBoxAndClosesTheWindowUnshown)
 {
-    QByteArray broken = util::StringEncryptORDecrypt(kReport, util::eEncrypt);
-    broken[9] = 'x';  // a header that is no header
-    for (const QString& path : {folder_.filePath(QStringLiteral("nothere.txt")), Report(broken, false)}) {
+    const QString aFolder = folder_.filePath(QStringLiteral("folder.txt"));
+    ASSERT_TRUE(QDir().mkpath(aFolder));
+    for (const QString& path : {folder_.filePath(QStringLiteral("nothere.txt")), aFolder}) {
+        SCOPED_TRACE(path.toStdString());
         testsupport::MsgBoxes().Reset();
         testsupport::MsgBoxes().Answer(shell::ResultOK);
         auto* w = new frmReport();
@@ -200,7 +204,8 @@ TEST_F(DesignerTest, AMissingOrBrokenCopyIsToldAndClosesTheWindowUnshown)
                   QStringLiteral("The file has not been downloaded to your local machine."));
         EXPECT_FALSE(w->IsLoaded());
         EXPECT_FALSE(w->isVisible());
-        EXPECT_FALSE(QFile::exists(path) && path.endsWith(QStringLiteral("nothere.txt")));
+        EXPECT_EQ(QFileInfo::exists(path), path == aFolder);
+        EXPECT_EQ(PrintFiles(), QStringList());
         testsupport::SettleDeferredDeletes();
     }
 }
@@ -257,40 +262,76 @@ TEST_F(DesignerTest, TextCommandsBringTheWholeReportInFirst)
     EXPECT_TRUE(ReadFile(window_->OriginalFileName()) == plain);
 }
 
-TEST_F(DesignerTest, APlainCopyThatCannotBeWrittenIsToldClosesTheWindowAndLeavesNoCopy)
+// A load that fails any other way is no missing report: before the call returns it is
+// raised to the caller with its own words, after it the error window names it. The window
+// closes, no copy stays, and the local copy is as it was.
+TEST_F(DesignerTest, ALoadThatFailsOtherwiseIsToldInItsOwnWordsAndLeavesNoCopy)
 {
     const QByteArray plain = LargeReport(20000);
-    // The appends to the copy: its creation, the first piece (before the call returns), a
-    // later piece (the window is shown by then).
-    for (const int failing : {1, 2, 3}) {
-        SCOPED_TRACE(failing);
+    QByteArray broken = util::StringEncryptORDecrypt(kReport, util::eEncrypt);
+    broken[9] = 'x';  // a header that is no header
+    const QString full = QStringLiteral("The designer's copy of the report could not be written: No space left on device");
+    struct Case {
+        const char* what;
+        QByteArray stored;
+        int failingAppend;  // 0: none
+        bool raised;        // else the error window tells it
+        QString told;
+    };
+    const Case cases[] = {
+        {"a copy that cannot be unscrambled", broken, 0, true,
+         QStringLiteral("The local copy of the report could not be unscrambled")},
+        // The appends to the copy: its creation, the first piece (before the call returns), a
+        // later piece (the window is shown by then).
+        {"a copy that cannot be made", util::StringEncryptORDecrypt(plain, util::eEncrypt), 1, true, full},
+        {"a first piece that cannot be written", util::StringEncryptORDecrypt(plain, util::eEncrypt), 2, true, full},
+        {"a later piece that cannot be written", util::StringEncryptORDecrypt(plain, util::eEncrypt), 3, false, full},
+    };
+    std::vector<errortrap::ErrorInfoRow> windows;
+    errortrap::SetErrorDialogHandler([&] {
+        windows.push_back(errortrap::DavuZedi().fsErrorInfo[0]);
+        return int16_t(0);
+    });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         testsupport::MsgBoxes().Reset();
-        testsupport::MsgBoxes().Answer(shell::ResultOK);
-        const QString path = Report(plain);
-        const QByteArray stored = ReadFile(path);
+        windows.clear();
+        const QString path = Report(c.stored, false);
         int appends = 0;
         rt::SetAppendFailureForTesting([&](const QString& to) {
             const bool copy = QFileInfo(to).fileName().startsWith(QStringLiteral("Designer_"));
-            return copy && ++appends == failing ? QStringLiteral("No space left on device") : QString();
+            return copy && ++appends == c.failingAppend ? QStringLiteral("No space left on device") : QString();
         });
         auto* w = new frmReport();
         w->Load();
         QPointer<frmReport> guard(w);
-        const bool loaded = w->LoadFileFromMain(path);
-        EXPECT_EQ(loaded, failing == 3);
-        if (loaded) {
+        std::optional<rt::RuntimeError> raised;
+        try {
+            EXPECT_TRUE(w->LoadFileFromMain(path));
             w->Show();
             EXPECT_TRUE(QTest::qWaitFor([&] { return !guard || !guard->IsLoaded(); }, 60000));
+        } catch (const rt::RuntimeError& e) {
+            raised = e;
         }
-        ASSERT_EQ(testsupport::MsgBoxes().Shown().size(), 1u);
-        EXPECT_EQ(testsupport::MsgBoxes().Shown()[0].prompt,
-                  QStringLiteral("The file has not been downloaded to your local machine."));
+        ASSERT_EQ(raised.has_value(), c.raised);
+        if (raised) {
+            EXPECT_EQ(raised->Number(), 57);
+            EXPECT_EQ(raised->Source(), QStringLiteral("frmReport:LoadFileFromMain"));
+            EXPECT_EQ(raised->Description(), c.told);
+            EXPECT_TRUE(windows.empty());
+        } else {
+            ASSERT_EQ(windows.size(), 1u);
+            EXPECT_EQ(windows[0].Number, 57);
+            EXPECT_EQ(windows[0].Description, c.told);
+        }
+        EXPECT_TRUE(testsupport::MsgBoxes().Shown().empty());
         EXPECT_FALSE(guard && guard->IsLoaded());
         EXPECT_EQ(PrintFiles(), QStringList());
-        EXPECT_TRUE(ReadFile(path) == stored);
+        EXPECT_TRUE(ReadFile(path) == c.stored);
         rt::SetAppendFailureForTesting({});
         testsupport::SettleDeferredDeletes();
     }
+    errortrap::SetErrorDialogHandler({});
 }
 
 TEST_F(DesignerTest, AWindowClosedWhileItsReportComesInLeavesNoCopy)
