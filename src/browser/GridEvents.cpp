@@ -142,7 +142,7 @@ controls::ZRVDataGrid* TabGrid(MainWindowView& window)
 
 void qdegItems_DblClickDataRow(MainWindowView& window, int16_t Index)
 {
-    errortrap::TraceFrame frame(kForm, QStringLiteral("Private Sub qdegItems_DblClickDataRow"),
+    errortrap::TraceFrame frame(kForm, QStringLiteral("Sub qdegItems_DblClickDataRow"),
                                 [&] { return Args(Index).Text(); });
     frame.Do(10, [&] {
         OpenFromRow(window, Index, CurrentRow(TabGrid(window)),
@@ -152,7 +152,7 @@ void qdegItems_DblClickDataRow(MainWindowView& window, int16_t Index)
 
 void qdegItems_CommandButtonPressed(MainWindowView& window, int16_t Index, int32_t Column, int32_t Row)
 {
-    errortrap::TraceFrame frame(kForm, QStringLiteral("Private Sub qdegItems_CommandButtonPressed"), [&] {
+    errortrap::TraceFrame frame(kForm, QStringLiteral("Sub qdegItems_CommandButtonPressed"), [&] {
         return Args(Index).Value("Column", static_cast<int>(Column)).Value("Row", static_cast<int>(Row)).Text();
     });
     frame.Do(10, [&] {
@@ -164,7 +164,7 @@ void qdegItems_CommandButtonPressed(MainWindowView& window, int16_t Index, int32
 
 void qdegItems_EnterKeyPressed(MainWindowView& window, int16_t Index, int32_t RowNumber, int32_t ColumnNumber)
 {
-    errortrap::TraceFrame frame(kForm, QStringLiteral("Private Sub qdegItems_EnterKeyPressed"), [&] {
+    errortrap::TraceFrame frame(kForm, QStringLiteral("Sub qdegItems_EnterKeyPressed"), [&] {
         return Args(Index)
             .Value("RowNumber", static_cast<int>(RowNumber))
             .Value("ColumnNumber", static_cast<int>(ColumnNumber))
@@ -175,7 +175,7 @@ void qdegItems_EnterKeyPressed(MainWindowView& window, int16_t Index, int32_t Ro
 
 void qdegItems_MouseUp(MainWindowView& window, int16_t Index, int16_t Button, int16_t Shift, float x, float Y)
 {
-    errortrap::TraceFrame frame(kForm, QStringLiteral("Private Sub qdegItems_MouseUp"), [&] {
+    errortrap::TraceFrame frame(kForm, QStringLiteral("Sub qdegItems_MouseUp"), [&] {
         return Args(Index)
             .Value("Button", static_cast<int>(Button))
             .Value("Shift", static_cast<int>(Shift))
@@ -272,7 +272,7 @@ void qdegItems_MouseUp(MainWindowView& window, int16_t Index, int16_t Button, in
 void qdegItems_KeyUp(MainWindowView& window, int16_t Index, int16_t KeyCode, int16_t Shift, int32_t ColumnNumber,
                      int32_t RowNumber)
 {
-    errortrap::TraceFrame frame(kForm, QStringLiteral("Private Sub qdegItems_KeyUp"), [&] {
+    errortrap::TraceFrame frame(kForm, QStringLiteral("Sub qdegItems_KeyUp"), [&] {
         return Args(Index)
             .Value("KeyCode", static_cast<int>(KeyCode))
             .Value("Shift", static_cast<int>(Shift))
@@ -305,7 +305,7 @@ void qdegItems_KeyUp(MainWindowView& window, int16_t Index, int16_t KeyCode, int
 void qdegItems_ColumnOrRowChange(MainWindowView& window, int16_t Index, int32_t CurrentRow_, int32_t CurrentColumn,
                                  int32_t TotalRows, int32_t TotalColumns)
 {
-    errortrap::TraceFrame frame(kForm, QStringLiteral("Private Sub qdegItems_ColumnOrRowChange"), [&] {
+    errortrap::TraceFrame frame(kForm, QStringLiteral("Sub qdegItems_ColumnOrRowChange"), [&] {
         return Args(Index)
             .Value("CurrentRow", static_cast<int>(CurrentRow_))
             .Value("CurrentColumn", static_cast<int>(CurrentColumn))
@@ -363,7 +363,7 @@ void qdegItems_ColumnOrRowChange(MainWindowView& window, int16_t Index, int32_t 
 void qdegItems_ColumnWidthChanged(MainWindowView& window, int16_t Index, int32_t Column, int32_t NewWidth,
                                   int32_t OldWidth)
 {
-    errortrap::TraceFrame frame(kForm, QStringLiteral("Private Sub qdegItems_ColumnWidthChanged"), [&] {
+    errortrap::TraceFrame frame(kForm, QStringLiteral("Sub qdegItems_ColumnWidthChanged"), [&] {
         return Args(Index)
             .Value("Column", static_cast<int>(Column))
             .Value("NewWidth", static_cast<int>(NewWidth))
@@ -380,7 +380,7 @@ void qdegItems_ColumnWidthChanged(MainWindowView& window, int16_t Index, int32_t
 
 void qdegItems_DisplayOnlyCellClicked(MainWindowView& window, int16_t Index, int32_t ColumnNumber, int32_t RowNumber)
 {
-    errortrap::TraceFrame frame(kForm, QStringLiteral("Private Sub qdegItems_DisplayOnlyCellClicked"), [&] {
+    errortrap::TraceFrame frame(kForm, QStringLiteral("Sub qdegItems_DisplayOnlyCellClicked"), [&] {
         return Args(Index)
             .Value("ColumnNumber", static_cast<int>(ColumnNumber))
             .Value("RowNumber", static_cast<int>(RowNumber))
@@ -405,7 +405,7 @@ void qdegItems_DisplayOnlyCellClicked(MainWindowView& window, int16_t Index, int
 void qdegItems_ValidateCell(MainWindowView& window, int16_t Index, int32_t Row, int32_t Column, const QString& Value,
                             bool& eCancel)
 {
-    errortrap::TraceFrame frame(kForm, QStringLiteral("Private Sub qdegItems_ValidateCell"), [&] {
+    errortrap::TraceFrame frame(kForm, QStringLiteral("Sub qdegItems_ValidateCell"), [&] {
         return Args(Index)
             .Value("Row", static_cast<int>(Row))
             .Value("Column", static_cast<int>(Column))
@@ -425,7 +425,7 @@ void qdegItems_ValidateCell(MainWindowView& window, int16_t Index, int32_t Row, 
 
 void qdegItems_RowSelectChanged(MainWindowView& window, int16_t Index, int32_t Column, int32_t Row, int32_t Selected)
 {
-    errortrap::TraceFrame frame(kForm, QStringLiteral("Private Sub qdegItems_RowSelectChanged"), [&] {
+    errortrap::TraceFrame frame(kForm, QStringLiteral("Sub qdegItems_RowSelectChanged"), [&] {
         return Args(Index)
             .Value("Column", static_cast<int>(Column))
             .Value("Row", static_cast<int>(Row))
@@ -440,14 +440,14 @@ void qdegItems_RowSelectChanged(MainWindowView& window, int16_t Index, int32_t C
 
 void qdegItems_Dirty(MainWindowView& /*window*/, int16_t Index, const QString& Reason)
 {
-    errortrap::TraceFrame frame(kForm, QStringLiteral("Private Sub qdegItems_Dirty"), [&] {
+    errortrap::TraceFrame frame(kForm, QStringLiteral("Sub qdegItems_Dirty"), [&] {
         return errortrap::TraceArgs().Value("Index", int(Index)).Value("Reason", Reason).Text();
     });
 }
 
 void SetSelect(MainWindowView& window, int16_t Index)
 {
-    errortrap::TraceFrame frame(kForm, QStringLiteral("Public Sub SetSelect"),
+    errortrap::TraceFrame frame(kForm, QStringLiteral("Sub SetSelect"),
                                 [&] { return Args(Index).Text(); });
     frame.Do(10, [&] {
         const int index = TabGridIndex(window);

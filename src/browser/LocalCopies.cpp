@@ -128,7 +128,7 @@ QString FileNamePart(const QString& strFileName, int32_t lngPart)
 
 QString Get_File_Name_Part(const QString& strFileName, int32_t lngPart)
 {
-    errortrap::TraceFrame frame(kLocalCopiesForm, QStringLiteral("Public Function Get_File_Name_Part"), [&] {
+    errortrap::TraceFrame frame(kLocalCopiesForm, QStringLiteral("Function Get_File_Name_Part"), [&] {
         return errortrap::TraceArgs().Value("strFileName", strFileName).Value("lngPart", lngPart).Text();
     });
     QString part;
@@ -263,14 +263,14 @@ void LoadLocal(errortrap::TraceFrame& frame, std::vector<QString>& list, control
 
 void Load_Local_TQPL_Files(controls::ZRVDataGrid& grid2, controls::ZRVDataGrid& grid3)
 {
-    errortrap::TraceFrame frame(kLocalCopiesForm, QStringLiteral("Public Sub Load_Local_TQPL_Files"), QStringLiteral("()"));
+    errortrap::TraceFrame frame(kLocalCopiesForm, QStringLiteral("Sub Load_Local_TQPL_Files"), QStringLiteral("()"));
     LoadLocal(frame, Browser().gLocalTQPLFiles, grid2, grid3, grid2, kGridColumnCount[kLocalReportGrid],
               [] { return ListLocalCopies(hostlink::HostLink().gPrintFileFolder, LocalKind::Report); });
 }
 
 void Load_Local_OUT_Files(controls::ZRVDataGrid& grid2, controls::ZRVDataGrid& grid3, int32_t fileTypeOption)
 {
-    errortrap::TraceFrame frame(kLocalCopiesForm, QStringLiteral("Public Sub Load_Local_OUT_Files"), QStringLiteral("()"));
+    errortrap::TraceFrame frame(kLocalCopiesForm, QStringLiteral("Sub Load_Local_OUT_Files"), QStringLiteral("()"));
     LoadLocal(frame, Browser().gLocalOUTFiles, grid2, grid3, grid3, kGridColumnCount[kLocalJobGrid], [&] {
         // Only while the tab shows job-listing copies.
         if (fileTypeOption != 2)

@@ -68,7 +68,7 @@ MFProxy& ProxyOrRaise()
 
 void GetGridColsSizes(const QByteArray& strGridName, controls::ZRVDataGrid& grd)
 {
-    errortrap::TraceFrame frame(kModule, QStringLiteral("Public Sub GetGridColsSizes"), [&] {
+    errortrap::TraceFrame frame(kModule, QStringLiteral("Sub GetGridColsSizes"), [&] {
         return errortrap::TraceArgs().Value("strGridName", strGridName).Typed("grd", "ZRVDataGrid").Text();
     });
     // No proxy (or no list): that step is passed over.
@@ -110,7 +110,7 @@ void GetGridColsSizes(const QByteArray& strGridName, controls::ZRVDataGrid& grd)
 void SaveGridColsSizes(const QByteArray& strGridName, controls::ZRVDataGrid& grd, bool booClearTheGridColumnWidthsOnly,
                        bool booSaveAndClearPendingUpdatesFirst)
 {
-    errortrap::TraceFrame frame(kModule, QStringLiteral("Public Sub SaveGridColsSizes"), [&] {
+    errortrap::TraceFrame frame(kModule, QStringLiteral("Sub SaveGridColsSizes"), [&] {
         return errortrap::TraceArgs()
             .Value("strGridName", strGridName)
             .Typed("grd", "ZRVDataGrid")

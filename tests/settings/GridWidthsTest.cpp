@@ -17,6 +17,7 @@
 #include <QJsonObject>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <memory>
 #include <optional>
 #include <unistd.h>
@@ -124,6 +125,23 @@ TEST_F(GridWidthsRead, DamagedRowsGiveDefaultsNotAnErrorAtStartUp)
     grid.ColumnWidthsAdd(500);
     settings::GetGridColsSizes("qdegItems1", grid);
     EXPECT_TRUE(Widths(grid).empty());
+}
+
+// Both procedures trace their kind, name and arguments on entry and exit.
+TEST_F(GridWidthsRead, ReadingAndSavingTraceTheirNamesAndArguments)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const errortrap::State& trace = testsupport::TraceToPlainLog(folder.filePath(QStringLiteral("trace.log")));
+    Hold({{"QDEGITEMS1NUMOFCOLS", " 1"}, {"QDEGITEMS1001", " 1500"}});
+    Read("qdegItems1");
+    settings::SaveGridColsSizes("qdegItems1", grid, true, true);
+    testsupport::ExpectEnteredAndLeft(
+        testsupport::ReadTraceLog(trace.fsPlainLogFile),
+        {QStringLiteral("modZRVEXERequired : Sub GetGridColsSizes : (strGridName=qdegItems1, grd=<ZRVDataGrid>)"),
+         QStringLiteral("modZRVEXERequired : Sub SaveGridColsSizes : (strGridName=qdegItems1, grd=<ZRVDataGrid>, "
+                        "booClearTheGridColumnWidthsOnly=True, booSaveAndClearPendingUpdatesFirst=True)")});
+    errortrap::ResetForTesting();
 }
 
 const char kGridWidthsSeed[] = R"({
