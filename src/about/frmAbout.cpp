@@ -64,6 +64,8 @@ namespace {
 using controls::PlaceTwips;
 
 const QString kAboutForm = QStringLiteral("frmAbout");
+// The version panel's handlers name the window's source file, extension and all.
+const QString kAboutSourceFile = QStringLiteral("frmAbout.frm");
 const QString kAboutCrLf = QStringLiteral("\r\n");
 
 // The window's smallest size and its design size, in twips.
@@ -314,7 +316,7 @@ void frmAbout::BuildControls()
         PlaceTwips(optVersion_.Add(i, new QRadioButton(QString::fromLatin1(options[i]), pkg)), i * 2000, 3725, 1900, 255);
     optVersion_(0)->setChecked(true);
     optVersion_.ConnectIndexed(&QRadioButton::clicked, this, [this](int index, bool) {
-        errortrap::TraceFrame frame(kAboutForm, QStringLiteral("Sub optVersion_Click"),
+        errortrap::TraceFrame frame(kAboutSourceFile, QStringLiteral("Sub optVersion_Click"),
                                     [index] { return errortrap::TraceArgs().Value("Index", index).Text(); });
         frame.Do(1, [this] { ShowVersionInfo(); });
     });
@@ -935,7 +937,7 @@ void frmAbout::GetFileInfo()
 
 void frmAbout::qdgFileInfo_FetchColumnSetup(controls::GridColumnSetup& setup)
 {
-    errortrap::TraceFrame frame(kAboutForm, QStringLiteral("Sub qdgFileInfo_FetchColumnSetup"),
+    errortrap::TraceFrame frame(kAboutSourceFile, QStringLiteral("Sub qdgFileInfo_FetchColumnSetup"),
                                 [&] { return errortrap::TraceArgs().Value("ColumnNumber", setup.ColumnNumber).Text(); });
     const struct {
         const char* name;
@@ -950,7 +952,7 @@ void frmAbout::qdgFileInfo_FetchColumnSetup(controls::GridColumnSetup& setup)
 
 void frmAbout::qdgFileInfo_FetchCellValue(int ColumnNumber)
 {
-    errortrap::TraceFrame frame(kAboutForm, QStringLiteral("Sub qdgFileInfo_FetchCellValue"),
+    errortrap::TraceFrame frame(kAboutSourceFile, QStringLiteral("Sub qdgFileInfo_FetchCellValue"),
                                 [&] { return errortrap::TraceArgs().Value("ColumnNumber", ColumnNumber).Text(); });
     for (size_t r = 0; r < typFileInfoList_.size(); ++r) {
         const FileInfo& f = typFileInfoList_[r];
@@ -980,7 +982,7 @@ QString frmAbout::VersionText() const
 
 void frmAbout::cmdVersionCopy_Click()
 {
-    errortrap::TraceFrame frame(kAboutForm, QStringLiteral("Sub cmdVersionCopy_Click"), QStringLiteral("()"));
+    errortrap::TraceFrame frame(kAboutSourceFile, QStringLiteral("Sub cmdVersionCopy_Click"), QStringLiteral("()"));
     if (!frame.Do(1, [this] {
             QClipboard* clipboard = QGuiApplication::clipboard();
             clipboard->clear();

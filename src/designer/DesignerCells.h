@@ -20,8 +20,8 @@ class PresetGroup;
 
 namespace designer {
 
-// The source file the designer window's procedures trace under.
-inline const QString kFile = QStringLiteral("frmReport");
+// The source file the designer window's procedures trace under, its extension and all.
+inline const QString kFile = QStringLiteral("frmReport.frm");
 
 // The rows of the groups grid and of the columns grid, one per group or column a preset holds.
 inline constexpr int kGroupRows = 24;

@@ -23,7 +23,8 @@ namespace designer {
 
 namespace {
 
-const QString kAskGroupAndLineFile = QStringLiteral("frmAskGroupAndLine");
+// Traces name the window's source file, extension and all.
+const QString kAskGroupAndLineFile = QStringLiteral("frmAskGroupAndLine.frm");
 
 using controls::TwipsToPixels;
 

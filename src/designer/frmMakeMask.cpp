@@ -39,7 +39,8 @@ namespace designer {
 
 namespace {
 
-const QString kMakeMaskFile = QStringLiteral("frmMakeMask");
+// Traces name the window's source file, extension and all.
+const QString kMakeMaskFile = QStringLiteral("frmMakeMask.frm");
 
 using controls::TwipsToPixels;
 

@@ -15,7 +15,7 @@ namespace extract::detail {
 
 inline const QString& WriterFile()
 {
-    static const QString file = QStringLiteral("DownloadFileWriter");
+    static const QString file = QStringLiteral("DownloadFileWriter.cls");  // extension and all, as traces name it
     return file;
 }
 

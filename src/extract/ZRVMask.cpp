@@ -10,7 +10,8 @@ namespace extract {
 
 namespace {
 
-const QString kFile = QStringLiteral("ZRVMask");
+// Traces name the class's source file, extension and all.
+const QString kFile = QStringLiteral("ZRVMask.cls");
 const QChar kBlank = QLatin1Char(' ');
 std::atomic<int64_t> gMade{0};
 

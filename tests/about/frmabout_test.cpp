@@ -567,6 +567,8 @@ TEST_F(FrmAboutTest, EveryHandlerTracesItsNameAndArguments)
     shell::SetFolderOpenerForTesting([](const QString&, const QStringList&) { return true; });
     errortrap::State& trace = testsupport::TraceToPlainLog(Path(QStringLiteral("trace.log")));
     const QString f = QStringLiteral("frmAbout : ");
+    // The version panel's handlers name the source file itself.
+    const QString v = QStringLiteral("frmAbout.frm : ");
     struct Case {
         const char* what;
         std::function<void()> run;
@@ -606,8 +608,14 @@ TEST_F(FrmAboutTest, EveryHandlerTracesItsNameAndArguments)
              FindControl<QRadioButton>(&box, QStringLiteral("optVersion(4)"))->click();
              FindControl<controls::ZRVDataGrid>(&box, QStringLiteral("qdgFileInfo"))->SetupGrid(4, 1);
          },
-         {f + "Sub optVersion_Click : (Index=4)", f + "Sub qdgFileInfo_FetchColumnSetup : (ColumnNumber=1)",
-          f + "Sub qdgFileInfo_FetchCellValue : (ColumnNumber=1)"}},
+         {v + "Sub optVersion_Click : (Index=4)", v + "Sub qdgFileInfo_FetchColumnSetup : (ColumnNumber=1)",
+          v + "Sub qdgFileInfo_FetchCellValue : (ColumnNumber=1)"}},
+        {"the version copy, not saved",
+         [&] {
+             testsupport::MsgBoxes().Answer(shell::ResultNo);
+             FindControl<QPushButton>(&box, QStringLiteral("cmdVersionCopy"))->click();
+         },
+         {v + "Sub cmdVersionCopy_Click : ()"}},
         {"the logging and load-test buttons",
          [&] {
              box.cmdQuick_Click(0);
@@ -621,6 +629,7 @@ TEST_F(FrmAboutTest, EveryHandlerTracesItsNameAndArguments)
         c.run();
         testsupport::ExpectEnteredAndLeft(testsupport::ReadTraceLog(trace.fsPlainLogFile), c.bodies);
     }
+
 }
 
 // A printer failure in Print Screen opens the error dialog; its answer decides: retry prints

@@ -613,15 +613,15 @@ TEST_F(DesignerTest, DesignerProceduresTraceTheirNamesAndArguments)
              window_->GetCursorStatus();
              window_->Action(QStringLiteral("mnuCreateGroupRawMask"))->trigger();
          },
-         {"frmReport : Sub GetCursorStatus : ()", "frmReport : Sub DisplayMessage : (pstrMessage=Line: 1, Col: 1 - 2)",
-          "frmReport : Sub mnuCreateGroupRawMask_Click : ()",
-          "frmReport : Sub PutGroupDataInGrid : (pstrMask=AB, pblnGeneralMask=False, pblnNoGroup=<Boolean = False>)",
-          "frmReport : Function GetLetterFromNum : (plngNumber=0)", "frmReport : Function GetEmptySlotForGroup : ()"}},
+         {"frmReport.frm : Sub GetCursorStatus : ()", "frmReport.frm : Sub DisplayMessage : (pstrMessage=Line: 1, Col: 1 - 2)",
+          "frmReport.frm : Sub mnuCreateGroupRawMask_Click : ()",
+          "frmReport.frm : Sub PutGroupDataInGrid : (pstrMask=AB, pblnGeneralMask=False, pblnNoGroup=<Boolean = False>)",
+          "frmReport.frm : Function GetLetterFromNum : (plngNumber=0)", "frmReport.frm : Function GetEmptySlotForGroup : ()"}},
         {"an Options item, which runs its pop-up twin",
          [&] { window_->Action(QStringLiteral("mnuOptionsCreateGeneralMaskNoGroup"))->trigger(); },
-         {"frmReport : Sub mnuOptionsCreateGeneralMaskNoGroup_Click : ()",
-          "frmReport : Sub mnuCreateGeneralMaskNoGroup_Click : ()", "frmReport : Function CreateGeneralMask : (pstrMask=AB)",
-          "frmReport : Sub PutGroupDataInGrid : (pstrMask=@@, pblnGeneralMask=True, pblnNoGroup=<Boolean = False>)"}},
+         {"frmReport.frm : Sub mnuOptionsCreateGeneralMaskNoGroup_Click : ()",
+          "frmReport.frm : Sub mnuCreateGeneralMaskNoGroup_Click : ()", "frmReport.frm : Function CreateGeneralMask : (pstrMask=AB)",
+          "frmReport.frm : Sub PutGroupDataInGrid : (pstrMask=@@, pblnGeneralMask=True, pblnNoGroup=<Boolean = False>)"}},
         // An optional argument shows its declared default, whatever was passed.
         {"the Excel hand-off of a recipe the grids refuse, and a row's test",
          [&] {
@@ -629,21 +629,21 @@ TEST_F(DesignerTest, DesignerProceduresTraceTheirNamesAndArguments)
              window_->OpenInExcel(true);
              window_->IsRowEmpty(1, 2);
          },
-         {"frmReport : Sub OpenInExcel : (pblnUseWizard=<Boolean = False>)",
-          "frmReport : Sub CreateDownloadFile : (pblnShowDownLoadFile=<Boolean = True>, pblnForExcel=<Boolean = False>, "
+         {"frmReport.frm : Sub OpenInExcel : (pblnUseWizard=<Boolean = False>)",
+          "frmReport.frm : Sub CreateDownloadFile : (pblnShowDownLoadFile=<Boolean = True>, pblnForExcel=<Boolean = False>, "
           "pstrFileName=<Optional>, pblnForPDF=<Boolean = False>, pblnUseWizard=True)",
-          "frmReport : Function IsRowEmpty : (plngRow=1, lngDoNotCheckColumn=<Long = -1>)"}},
+          "frmReport.frm : Function IsRowEmpty : (plngRow=1, lngDoNotCheckColumn=<Long = -1>)"}},
         {"a grid's event",
          [&] { window_->qgrdSpecifications_Dirty(0, QString()); },
-         {"frmReport : Sub qgrdSpecifications_Dirty : (Index=0, Reason=)", "frmReport : Sub GetGroupsForCombo : ()",
-          "frmReport : Function IsLetterDuplicated : (pstrData()=<Array>, pstrLetter=C)"}},
+         {"frmReport.frm : Sub qgrdSpecifications_Dirty : (Index=0, Reason=)", "frmReport.frm : Sub GetGroupsForCombo : ()",
+          "frmReport.frm : Function IsLetterDuplicated : (pstrData()=<Array>, pstrLetter=C)"}},
         {"the code tables",
          [&] {
              designer::GetOptionFromLetter(QStringLiteral("X"));
              designer::CreatePresetDelimiter(QStringLiteral("T"));
          },
-         {"frmReport : Function GetOptionFromLetter : (pstrOption=X)",
-          "frmReport : Function CreatePresetDelimiter : (pstrDelimeter=T)"}},
+         {"frmReport.frm : Function GetOptionFromLetter : (pstrOption=X)",
+          "frmReport.frm : Function CreatePresetDelimiter : (pstrDelimeter=T)"}},
         {"the group-and-line dialog",
          [&] {
              designer::frmAskGroupAndLine& dialog = controls::FormInstance<designer::frmAskGroupAndLine>();
@@ -654,14 +654,14 @@ TEST_F(DesignerTest, DesignerProceduresTraceTheirNamesAndArguments)
              EXPECT_EQ(dialog.LineNumber(), 1);
              dialog.Unload();
          },
-         {"frmAskGroupAndLine : Sub Form_Load : ()", "frmAskGroupAndLine : Sub InitializeIcons : ()",
-          "frmAskGroupAndLine : Sub GetSettingsDown : ()",
-          "frmAskGroupAndLine : Sub AttachReportForm : (frm=<frmReport>)",
-          "frmReport : Function DoesGroupExist : (pstrGroup=C)", "frmAskGroupAndLine : Sub SetGroup : (pstrGroup=C)",
-          "frmReport : Function GetLineDepthForGroup : (pstrGroup=C)",
-          "frmAskGroupAndLine : Sub tbrAddCol_ButtonClick : (Button=<MSComctlLib.Button>)", "frmAskGroupAndLine : Sub AddData : ()",
-          "frmAskGroupAndLine : Property (Get) Group : ()", "frmAskGroupAndLine : Property (Get) LineNumber : ()",
-          "frmAskGroupAndLine : Sub Form_Unload : (Cancel=0)"}},
+         {"frmAskGroupAndLine.frm : Sub Form_Load : ()", "frmAskGroupAndLine.frm : Sub InitializeIcons : ()",
+          "frmAskGroupAndLine.frm : Sub GetSettingsDown : ()",
+          "frmAskGroupAndLine.frm : Sub AttachReportForm : (frm=<frmReport>)",
+          "frmReport.frm : Function DoesGroupExist : (pstrGroup=C)", "frmAskGroupAndLine.frm : Sub SetGroup : (pstrGroup=C)",
+          "frmReport.frm : Function GetLineDepthForGroup : (pstrGroup=C)",
+          "frmAskGroupAndLine.frm : Sub tbrAddCol_ButtonClick : (Button=<MSComctlLib.Button>)", "frmAskGroupAndLine.frm : Sub AddData : ()",
+          "frmAskGroupAndLine.frm : Property (Get) Group : ()", "frmAskGroupAndLine.frm : Property (Get) LineNumber : ()",
+          "frmAskGroupAndLine.frm : Sub Form_Unload : (Cancel=0)"}},
         {"the mask editor",
          [&] {
              designer::frmMakeMask& editor = designer::frmMakeMask::Instance(window_);
@@ -676,15 +676,15 @@ TEST_F(DesignerTest, DesignerProceduresTraceTheirNamesAndArguments)
              EXPECT_EQ(editor.Mask()->BeginColumn(), 3);
              editor.CloseMe();
          },
-         {"frmMakeMask : Sub Form_Load : ()", "frmMakeMask : Sub InitializeIcons : ()",
-          "frmMakeMask : Sub SetString : (strString=  M)", "frmMakeMask : Sub SetCaption : (pstrGroupName=C)",
-          "frmMakeMask : Sub scScroll_Change : ()", "frmMakeMask : Sub MoveControls : ()",
-          "frmMakeMask : Sub txtMask_KeyPress : (KeyAscii=77)",
-          "frmMakeMask : Sub txtMask_MouseDown : (Button=1, Shift=0, X=30, Y=45)",
-          "frmMakeMask : Sub txtMask_KeyUp : (KeyCode=45, Shift=1)", "frmMakeMask : Sub GetMask : ()",
-          "frmMakeMask : Function GetPrecedingSpaces : (pstrString=  M",
-          "frmMakeMask : Function GetTrailingSpaces : (pstrString=  M", "frmMakeMask : Property (Get) Mask : ()",
-          "frmMakeMask : Sub CloseMe : ()"}},
+         {"frmMakeMask.frm : Sub Form_Load : ()", "frmMakeMask.frm : Sub InitializeIcons : ()",
+          "frmMakeMask.frm : Sub SetString : (strString=  M)", "frmMakeMask.frm : Sub SetCaption : (pstrGroupName=C)",
+          "frmMakeMask.frm : Sub scScroll_Change : ()", "frmMakeMask.frm : Sub MoveControls : ()",
+          "frmMakeMask.frm : Sub txtMask_KeyPress : (KeyAscii=77)",
+          "frmMakeMask.frm : Sub txtMask_MouseDown : (Button=1, Shift=0, X=30, Y=45)",
+          "frmMakeMask.frm : Sub txtMask_KeyUp : (KeyCode=45, Shift=1)", "frmMakeMask.frm : Sub GetMask : ()",
+          "frmMakeMask.frm : Function GetPrecedingSpaces : (pstrString=  M",
+          "frmMakeMask.frm : Function GetTrailingSpaces : (pstrString=  M", "frmMakeMask.frm : Property (Get) Mask : ()",
+          "frmMakeMask.frm : Sub CloseMe : ()"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

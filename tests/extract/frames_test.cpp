@@ -1,10 +1,11 @@
-// The writer's letter, delimiter and filter procedures and the download file viewer trace
-// their entry and exit with their texts, and an error raised in the viewer's traced step is
-// answered through the error dialog.
+// The writer's letter, delimiter and filter procedures, a mask's members and the download
+// file viewer trace their entry and exit with their texts, and an error raised in the
+// viewer's traced step is answered through the error dialog.
 
 #include "ExtractTestSupport.h"
 
 #include "errortrap/DavuZedi.h"
+#include "extract/ZRVMask.h"
 #include "extract/view/frmViewDownloadFile.h"
 #include "platform/runtime/RuntimeError.h"
 #include "ui/Pictures.h"
@@ -59,19 +60,26 @@ TEST_F(ExtractFrames, ProceduresTraceTheirNamesAndArguments)
              EXPECT_EQ(WriterProbe::Number("C"), 3);
              EXPECT_EQ(probe.OptionType("A", "X").size(), 1u);
          },
-         {"DownloadFileWriter : Function GetNumFromLetter : (pstrLetter=C)",
-          "DownloadFileWriter : Function GetGroupOptionType : (pstrGroup=A, pstrOption=X)"}},
+         {"DownloadFileWriter.cls : Function GetNumFromLetter : (pstrLetter=C)",
+          "DownloadFileWriter.cls : Function GetGroupOptionType : (pstrGroup=A, pstrOption=X)"}},
         {"the delimiter",
          [&] { EXPECT_EQ(WriterProbe::Delimiter(presets::DelimiterTab), QByteArray("\t")); },
-         {"DownloadFileWriter : Function ReturnDelimeter : (pDel=<PresetDelimiter>)"}},
+         {"DownloadFileWriter.cls : Function ReturnDelimeter : (pDel=<PresetDelimiter>)"}},
         {"the filters, which show report text as its length only",
          [&] {
              EXPECT_EQ(WriterProbe::StripAlpha("-1,2 CR"), QByteArray("-12"));
              EXPECT_EQ(WriterProbe::StripChars("A-1"), QByteArray("A1"));
          },
-         {"DownloadFileWriter : Function StripAllAlpha : (pstrLine=<7 bytes>)",
-          "DownloadFileWriter : Function StripAllChars : (pstrLine=<3 bytes>)",
-          "DownloadFileWriter : Function IsAlpha : (pstrChar=<1 bytes>)"}},
+         {"DownloadFileWriter.cls : Function StripAllAlpha : (pstrLine=<7 bytes>)",
+          "DownloadFileWriter.cls : Function StripAllChars : (pstrLine=<3 bytes>)",
+          "DownloadFileWriter.cls : Function IsAlpha : (pstrChar=<1 bytes>)"}},
+        {"a mask's members",
+         [] {
+             extract::ZRVMask m;
+             m.Let_Mask(QStringLiteral("@@"));
+             EXPECT_EQ(m.Mask(), QStringLiteral("@@"));
+         },
+         {"ZRVMask.cls : Property (Let) Mask : (pstrMask=@@)", "ZRVMask.cls : Property (Get) Mask : ()"}},
         {"the viewer's layout",
          [&] {
              viewer_ = &controls::FormInstance<frmViewDownloadFile>();
@@ -79,8 +87,8 @@ TEST_F(ExtractFrames, ProceduresTraceTheirNamesAndArguments)
              viewer_->resize(viewer_->width() + 40, viewer_->height() + 30);
              QCoreApplication::processEvents();
          },
-         {"frmViewDownloadFile : Sub Form_Load : ()", "frmViewDownloadFile : Sub InitializeIcons : ()",
-          "frmViewDownloadFile : Sub Form_Resize : ()"}},
+         {"frmViewDownloadFile.frm : Sub Form_Load : ()", "frmViewDownloadFile.frm : Sub InitializeIcons : ()",
+          "frmViewDownloadFile.frm : Sub Form_Resize : ()"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -22,7 +22,8 @@ namespace extract {
 
 namespace {
 
-const QString kFile = QStringLiteral("frmViewDownloadFile");
+// Traces name the window's source file, extension and all.
+const QString kFile = QStringLiteral("frmViewDownloadFile.frm");
 namespace cat = settings::catalogue;
 
 int Px(int twips)
