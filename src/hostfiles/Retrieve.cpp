@@ -69,7 +69,7 @@ hostlink::HostRequest RetrieveRequest(const QByteArray& message, const QByteArra
 void RetrievePrintFile(int32_t gOpenFileFrom, const QString& filename)
 {
     errortrap::TraceFrame frame(QStringLiteral("modMain"), QStringLiteral("Sub RetrievePrintFile"), [&] {
-        return errortrap::TraceArgs().Value("gOpenFileFrom", int(gOpenFileFrom)).Value("filename", filename).Text();
+        return errortrap::TraceArgs().Typed("gOpenFileFrom", "eOpenFileFrom").Value("filename", filename).Text();
     });
     hostlink::HostLinkState& link = hostlink::HostLink();
     CommandWindow* w = Window();

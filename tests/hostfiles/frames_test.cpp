@@ -47,6 +47,7 @@ TEST(HostFilesFrames, ProceduresTraceTheirNamesAndArgumentsOnEntryAndExit)
     h.w->Fill(0);
     QPlainTextEdit box;
     hostfiles::HistoryBox history(&box);
+    const QString named = folder.filePath(QStringLiteral("named.txt"));
 
     struct Case {
         const char* what;
@@ -74,6 +75,9 @@ TEST(HostFilesFrames, ProceduresTraceTheirNamesAndArgumentsOnEntryAndExit)
          {"modMain : Function TotalUserFilesSelected : ()", "modMain : Sub SetSelectedForPrintLine : ()"}},
         {"a file made ready in the lists", [] { hostfiles::MakeFileReady("000101"); },
          {"modMain : Sub MakeFileReady : (strFileNum=000101)"}},
+        // An enumeration shows its type.
+        {"a named file opened", [&] { hostfiles::RetrievePrintFile(1, named); },
+         {"modMain : Sub RetrievePrintFile : (gOpenFileFrom=<eOpenFileFrom>, filename=" + named + ")"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
