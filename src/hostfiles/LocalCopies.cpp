@@ -79,7 +79,8 @@ std::optional<QByteArray> LoadRTB(const QString& strFileName, const QString& str
         return errortrap::TraceArgs()
             .Typed("rtbCtl", "RichTextBox")
             .Value("strFileName", strFileName)
-            .Value("strMess", strMess)
+            .Default("lngFileType", "Long = rtfText")
+            .Default("strMess", "String = \"\"")
             .Text();
     });
     const bool tell = !rt::Trim(strMess).isEmpty();
@@ -109,7 +110,11 @@ std::optional<QByteArray> LoadRTB(const QString& strFileName, const QString& str
 bool SaveRTB(const QByteArray& text, const QString& strFileName)
 {
     errortrap::TraceFrame frame(QStringLiteral("modMain"), QStringLiteral("Sub SaveRTB"), [&] {
-        return errortrap::TraceArgs().Typed("rtbCtl", "RichTextBox").Value("strFileName", strFileName).Text();
+        return errortrap::TraceArgs()
+            .Typed("rtbCtl", "RichTextBox")
+            .Value("strFileName", strFileName)
+            .Default("lngFileType", "Long = rtfRTF")
+            .Text();
     });
     BusyPointer busy;
     // Plain text on the way in: a text that is itself scrambled is unscrambled first.

@@ -383,7 +383,7 @@ void PrintDownLoadFile()
 void ProcessPrintFiles(bool booInit)
 {
     errortrap::TraceFrame frame(QStringLiteral("modMain"), QStringLiteral("Sub ProcessPrintFiles"),
-                                [&] { return errortrap::TraceArgs().Value("booInit", booInit).Text(); });
+                                [] { return errortrap::TraceArgs().Default("booInit", "Boolean = False").Text(); });
     frame.Do(1, [&] {
         StartOrStep(Batch::Print, booInit, 0);
     });
@@ -392,7 +392,7 @@ void ProcessPrintFiles(bool booInit)
 void ProcessPDFFiles(bool booInit)
 {
     errortrap::TraceFrame frame(QStringLiteral("modMain"), QStringLiteral("Sub ProcessPDFFiles"),
-                                [&] { return errortrap::TraceArgs().Value("booInit", booInit).Text(); });
+                                [] { return errortrap::TraceArgs().Default("booInit", "Boolean = False").Text(); });
     frame.Do(1, [&] {
         StartOrStep(Batch::Pdf, booInit, 1);
     });
@@ -401,7 +401,7 @@ void ProcessPDFFiles(bool booInit)
 void ProcessDownLoadFiles(bool booInit)
 {
     errortrap::TraceFrame frame(QStringLiteral("modMain"), QStringLiteral("Sub ProcessDownLoadFiles"),
-                                [&] { return errortrap::TraceArgs().Value("booInit", booInit).Text(); });
+                                [] { return errortrap::TraceArgs().Default("booInit", "Boolean = False").Text(); });
     frame.Do(1, [&] {
         StartOrStep(Batch::Download, booInit, 2);
     });

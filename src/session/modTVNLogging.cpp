@@ -18,7 +18,7 @@ void AddParm(std::shared_ptr<kernel::ZRVCollection>& collection, const char* pro
                                     return errortrap::TraceArgs()
                                         .Value("strParmName", name)
                                         .Value("strParmValue", value)
-                                        .Value("booClear", booClear)
+                                        .Default("booClear", "Boolean = False")
                                         .Text();
                                 });
     // The collection's "no such key" is a step to skip; any other failure ends quietly.

@@ -114,8 +114,8 @@ void SaveGridColsSizes(const QByteArray& strGridName, controls::ZRVDataGrid& grd
         return errortrap::TraceArgs()
             .Value("strGridName", strGridName)
             .Typed("grd", "ZRVDataGrid")
-            .Value("booClearTheGridColumnWidthsOnly", booClearTheGridColumnWidthsOnly)
-            .Value("booSaveAndClearPendingUpdatesFirst", booSaveAndClearPendingUpdatesFirst)
+            .Default("booClearTheGridColumnWidthsOnly", "Boolean = False")
+            .Default("booSaveAndClearPendingUpdatesFirst", "Boolean = False")
             .Text();
     });
     frame.Filter(4503, errortrap::ErrorFilter::ClearAndLeave);

@@ -432,7 +432,7 @@ QByteArray MFProxy::strSettingDesc(const QByteArray& Section, const QByteArray& 
         return errortrap::TraceArgs()
             .Value("Section", Section)
             .Value("Key", Key)
-            .Value("strDefault", strDefault)
+            .Default("strDefault", "String = \"\"")
             .Text();
     });
     if (util::Closing())
@@ -537,7 +537,7 @@ int32_t MFProxy::ADDMF(const QByteArray& pstrName, const QByteArray& pstrExtraDa
         return errortrap::TraceArgs()
             .Value("pstrName", pstrName)
             .Value("pstrExtraData", pstrExtraData)
-            .Value("pstrNameSuffix", pstrNameSuffix)
+            .Default("pstrNameSuffix", "String = \"\"")
             .Text();
     });
     if (util::Closing())
@@ -614,6 +614,17 @@ void MFProxy::SetupMF(const QByteArray& pstrMFName, const QByteArray& pstrSaveMF
             .Value("pstrMFName", pstrMFName)
             .Value("pstrSaveMFName", pstrSaveMFName)
             .Typed("pcolselectionparms", "ZRVCollection")
+            .Default("pstrSortFieldName1", "Variant = \"NO VALUE!\"")
+            .Default("pstrSortAlpha1", "String = \"Yes\"")
+            .Default("pstrSortASC1", "String = \"Yes\"")
+            .Default("pstrSortFieldName2", "String = \"NO VALUE!\"")
+            .Default("pstrSortAlpha2", "String = \"Yes\"")
+            .Default("pstrSortASC2", "String = \"Yes\"")
+            .Default("pstrSortFieldName3", "String = \"NO VALUE!\"")
+            .Default("pstrSortAlpha3", "String = \"Yes\"")
+            .Default("pstrSortASC3", "String = \"Yes\"")
+            .Default("pstrKeyFieldName", "String = \"NO VALUE!\"")
+            .Default("pMFNameSuffix", "String = \"\"")
             .Text();
     });
     if (util::Closing())
@@ -691,7 +702,7 @@ std::shared_ptr<kernel::ZRVCollection> MFProxy::ReturnMFAsCollection(const kerne
 void MFProxy::GetRequestedMF(bool booRefreshFile)
 {
     errortrap::TraceFrame frame(kFile, QStringLiteral("Sub GetRequestedMF"),
-                                [&] { return errortrap::TraceArgs().Value("booRefreshFile", booRefreshFile).Text(); });
+                                [] { return errortrap::TraceArgs().Default("booRefreshFile", "Boolean = False").Text(); });
     if (util::Closing())
         return;
     frame.Do(100, [&] {

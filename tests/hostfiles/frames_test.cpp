@@ -75,9 +75,17 @@ TEST(HostFilesFrames, ProceduresTraceTheirNamesAndArgumentsOnEntryAndExit)
          {"modMain : Function TotalUserFilesSelected : ()", "modMain : Sub SetSelectedForPrintLine : ()"}},
         {"a file made ready in the lists", [] { hostfiles::MakeFileReady("000101"); },
          {"modMain : Sub MakeFileReady : (strFileNum=000101)"}},
-        // An enumeration shows its type.
+        // An enumeration shows its type; an optional argument its declared default.
         {"a named file opened", [&] { hostfiles::RetrievePrintFile(1, named); },
          {"modMain : Sub RetrievePrintFile : (gOpenFileFrom=<eOpenFileFrom>, filename=" + named + ")"}},
+        {"a copy saved and loaded again",
+         [&] {
+             ASSERT_TRUE(hostfiles::SaveRTB("text", named));
+             EXPECT_EQ(hostfiles::LoadRTB(named), QByteArray("text"));
+         },
+         {"modMain : Sub SaveRTB : (rtbCtl=<RichTextBox>, strFileName=" + named + ", lngFileType=<Long = rtfRTF>)",
+          "modMain : Sub LoadRTB : (rtbCtl=<RichTextBox>, strFileName=" + named +
+              ", lngFileType=<Long = rtfText>, strMess=<String = \"\">)"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

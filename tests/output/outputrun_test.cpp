@@ -290,6 +290,25 @@ TEST_F(OutputRunTest, ARunThatCannotReachTheHostEndsAndIsToldOnce)
     EXPECT_EQ(Printed(0) + Printed(1), "NN");
 }
 
+// Each batch traces its flag as declared, whatever the caller passed.
+TEST_F(OutputRunTest, TheBatchesTraceTheirFlagAsDeclared)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    errortrap::ResetForTesting();
+    const errortrap::State& trace = testsupport::TraceToPlainLog(folder.filePath(QStringLiteral("trace.log")));
+    h_->w->useLocalCopy = 2;
+    hostlink::ReleaseSocketPVRT();
+    output::ProcessPrintFiles(true);
+    output::ProcessPDFFiles(true);
+    output::ProcessDownLoadFiles(true);
+    testsupport::ExpectEnteredAndLeft(testsupport::ReadTraceLog(trace.fsPlainLogFile),
+                                      {QStringLiteral("modMain : Sub ProcessPrintFiles : (booInit=<Boolean = False>)"),
+                                       QStringLiteral("modMain : Sub ProcessPDFFiles : (booInit=<Boolean = False>)"),
+                                       QStringLiteral("modMain : Sub ProcessDownLoadFiles : (booInit=<Boolean = False>)")});
+    errortrap::ResetForTesting();
+}
+
 TEST_F(OutputRunTest, CombinedOutputWritesTheFilesInTheChosenOrder)
 {
     QStringList offered;

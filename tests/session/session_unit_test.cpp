@@ -1,9 +1,10 @@
-// The session's pure pieces: key padding, the next fiscal year, the package reader and
-// the answers while rights are unavailable.
+// The session's pure pieces: key padding, the next fiscal year, the package reader, the
+// answers while rights are unavailable, and the traces of the log and message parameters.
 
 #include "TestSupport.h"
 
 #include "session/ZRVClass.h"
+#include "session/modTVNLogging.h"
 #include "session/modZRVEXERequired.h"
 
 #include <QDir>
@@ -83,6 +84,24 @@ TEST(SessionPackageSection, Table)
     EXPECT_EQ(session::ZRVClass::ReadPackageSection(dir.filePath(QStringLiteral("missing/package.txt")),
                                                     QStringLiteral("$version")),
               QString());
+}
+
+// Setting a log or message parameter traces its arguments, the optional flag as declared.
+TEST(SessionLogParameters, SettingOneTracesItsArgumentsWithTheDeclaredDefault)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    errortrap::ResetForTesting();
+    const errortrap::State& trace = testsupport::TraceToPlainLog(folder.filePath(QStringLiteral("trace.log")));
+    session::AddLogParm(QStringLiteral("Request"), QStringLiteral("Log"), true);
+    session::AddMessageParm(QStringLiteral("Request"), QStringLiteral("Message"), true);
+    testsupport::ExpectEnteredAndLeft(
+        testsupport::ReadTraceLog(trace.fsPlainLogFile),
+        {QStringLiteral("modTVNLogging : Sub AddLogParm : (strParmName=Request, strParmValue=Log, "
+                        "booClear=<Boolean = False>)"),
+         QStringLiteral("modTVNLogging : Sub AddMessageParm : (strParmName=Request, strParmValue=Message, "
+                        "booClear=<Boolean = False>)")});
+    errortrap::ResetForTesting();
 }
 
 }  // namespace

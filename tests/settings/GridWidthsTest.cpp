@@ -127,7 +127,8 @@ TEST_F(GridWidthsRead, DamagedRowsGiveDefaultsNotAnErrorAtStartUp)
     EXPECT_TRUE(Widths(grid).empty());
 }
 
-// Both procedures trace their kind, name and arguments on entry and exit.
+// Both procedures trace their kind, name and arguments on entry and exit; the optional flags
+// show their declared defaults, whatever the caller passed.
 TEST_F(GridWidthsRead, ReadingAndSavingTraceTheirNamesAndArguments)
 {
     QTemporaryDir folder;
@@ -140,7 +141,8 @@ TEST_F(GridWidthsRead, ReadingAndSavingTraceTheirNamesAndArguments)
         testsupport::ReadTraceLog(trace.fsPlainLogFile),
         {QStringLiteral("modZRVEXERequired : Sub GetGridColsSizes : (strGridName=qdegItems1, grd=<ZRVDataGrid>)"),
          QStringLiteral("modZRVEXERequired : Sub SaveGridColsSizes : (strGridName=qdegItems1, grd=<ZRVDataGrid>, "
-                        "booClearTheGridColumnWidthsOnly=True, booSaveAndClearPendingUpdatesFirst=True)")});
+                        "booClearTheGridColumnWidthsOnly=<Boolean = False>, "
+                        "booSaveAndClearPendingUpdatesFirst=<Boolean = False>)")});
     errortrap::ResetForTesting();
 }
 

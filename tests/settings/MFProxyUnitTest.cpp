@@ -8,6 +8,7 @@
 #include "platform/rqm/Record.h"
 
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -65,10 +66,42 @@ TEST_F(ProxyUnit, RequestsTraceTheirOptionalArgumentsAsDeclared)
     const errortrap::State& trace = testsupport::TraceToPlainLog(folder.filePath(QStringLiteral("trace.log")));
     proxy_->AddSettingsRequest("GENERAL", "", true);
     proxy_->GetRequestedSettings(true, 10);
+    proxy_->strSettingDesc("GENERAL", "K", "D");
+    kernel::ZRVCollection selection;
+    proxy_->SetupMF("SYSCTL.D_USER", "D_USER1", selection, QByteArray("UserID"), "No");
     testsupport::ExpectEnteredAndLeft(
         testsupport::ReadTraceLog(trace.fsPlainLogFile),
         {QStringLiteral("MFProxy : Function AddSettingsRequest : (pstrSection=GENERAL, pstrKey=, pbooClearPrevious=<Boolean = False>)"),
-         QStringLiteral("MFProxy : Sub GetRequestedSettings : (booWait=<Boolean = True>, lngSeconds=<Long = 3>)")});
+         QStringLiteral("MFProxy : Sub GetRequestedSettings : (booWait=<Boolean = True>, lngSeconds=<Long = 3>)"),
+         QStringLiteral("MFProxy : Function strSettingDesc : (Section=GENERAL, Key=K, strDefault=<String = \"\">)"),
+         QStringLiteral("MFProxy : Sub SetupMF : (pstrMFName=SYSCTL.D_USER, pstrSaveMFName=D_USER1, "
+                        "pcolselectionparms=<ZRVCollection>, pstrSortFieldName1=<Variant = \"NO VALUE!\">, "
+                        "pstrSortAlpha1=<String = \"Yes\">, pstrSortASC1=<String = \"Yes\">, "
+                        "pstrSortFieldName2=<String = \"NO VALUE!\">, pstrSortAlpha2=<String = \"Yes\">, "
+                        "pstrSortASC2=<String = \"Yes\">, pstrSortFieldName3=<String = \"NO VALUE!\">, "
+                        "pstrSortAlpha3=<String = \"Yes\">, pstrSortASC3=<String = \"Yes\">, "
+                        "pstrKeyFieldName=<String = \"NO VALUE!\">, pMFNameSuffix=<String = \"\">)")});
+
+    // Without the settings server the master-file calls fail; the error report shows their
+    // arguments as the traces do.
+    errortrap::SetErrorDialogHandler([] { return int16_t(errortrap::ACTION_NONE); });
+    struct Case {
+        std::function<void()> run;
+        const char* procedure;
+    };
+    const Case cases[] = {
+        {[&] { proxy_->ADDMF("SYSCTL.D_USER", " ", "X"); },
+         "Function ADDMF\r\n(pstrName=SYSCTL.D_USER, pstrExtraData= , pstrNameSuffix=<String = \"\">)"},
+        {[&] { proxy_->GetRequestedMF(true); }, "Sub GetRequestedMF\r\n(booRefreshFile=<Boolean = False>)"},
+    };
+    for (const Case& c : cases) {
+        errortrap::ResetForTesting();
+        c.run();
+        EXPECT_TRUE(errortrap::DavuZedi().fsLastError.Procedure.startsWith(QString::fromLatin1(c.procedure)))
+            << errortrap::DavuZedi().fsLastError.Procedure.toStdString();
+    }
+    errortrap::SetErrorDialogHandler({});
+    errortrap::ResetForTesting();
 }
 
 TEST_F(ProxyUnit, NumberReadingFollowsTheRuntimeRules)
