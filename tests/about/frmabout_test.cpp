@@ -608,8 +608,7 @@ TEST_F(FrmAboutTest, EveryHandlerTracesItsNameAndArguments)
              FindControl<QRadioButton>(&box, QStringLiteral("optVersion(4)"))->click();
              FindControl<controls::ZRVDataGrid>(&box, QStringLiteral("qdgFileInfo"))->SetupGrid(4, 1);
          },
-         {v + "Sub optVersion_Click : (Index=4)", v + "Sub qdgFileInfo_FetchColumnSetup : (ColumnNumber=1)",
-          v + "Sub qdgFileInfo_FetchCellValue : (ColumnNumber=1)"}},
+         {v + "Sub optVersion_Click : (Index=4)", v + "Sub qdgFileInfo_FetchCellValue : (ColumnNumber=1)"}},
         {"the version copy, not saved",
          [&] {
              testsupport::MsgBoxes().Answer(shell::ResultNo);
@@ -630,6 +629,15 @@ TEST_F(FrmAboutTest, EveryHandlerTracesItsNameAndArguments)
         testsupport::ExpectEnteredAndLeft(testsupport::ReadTraceLog(trace.fsPlainLogFile), c.bodies);
     }
 
+    // A column's set-up shows every argument as the grid passed it; the flag named Password
+    // is hidden, as every argument of that name is.
+    QFile::remove(trace.fsPlainLogFile);
+    FindControl<controls::ZRVDataGrid>(&box, QStringLiteral("qdgFileInfo"))->SetupGrid(2, 0);
+    testsupport::ExpectEnteredAndLeft(
+        testsupport::ReadTraceLog(trace.fsPlainLogFile),
+        {v + "Sub qdgFileInfo_FetchColumnSetup : (ColumnNumber=1, ColName=, ControlType=<FieldControlType>, "
+             "ComboMaskList=, Alignment=<FieldControlAlign>, Password=<hidden>, DisplayOnly=False, AdtlColWidth=0, "
+             "maxlen=0, IsVisible=True, IsDate=False, ZRVTagList=, ExtraParams=<ZRVCollection>)"});
 }
 
 // A printer failure in Print Screen opens the error dialog; its answer decides: retry prints
