@@ -367,6 +367,15 @@ void frmReport::BuildToolbar()
     tbrDown_ = new controls::ToolBar(this);
     tbrDown_->setObjectName(QStringLiteral("tbrDown"));
     tbrDown_->setIconSize(QSize(24, 24));
+    // A button is its Options item, but a click on it runs the toolbar's handler.
+    tbrDown_->SetButtonClickRaised(true);
+    connect(tbrDown_, &controls::ToolBar::ButtonClick, this, [this](QAction* clicked) {
+        for (const auto& [index, button] : buttons_)
+            if (button == clicked) {
+                tbrDown_ButtonClick(index);
+                return;
+            }
+    });
     tbrDown_->setToolButtonStyle(Qt::ToolButtonIconOnly);
     qcboFontSize_ = new controls::ZRVCombo(tbrDown_);
     qcboFontSize_->setObjectName(QStringLiteral("qcboFontSize"));

@@ -6,7 +6,8 @@
 // and switches across reports.
 //
 // Every Options item is one QAction shared with its toolbar button, so the two are enabled
-// together and a disabled item's shortcut runs nothing. The pop-up menus have actions of
+// together and a disabled item's shortcut runs nothing; a click on the button runs the
+// toolbar's handler, the menu and the shortcut the item's. The pop-up menus have actions of
 // their own. Every command road asks one busy flag: a command while another runs does
 // nothing. Every road runs its command under the window's error handling, so an error is
 // reported under the handler's name and the window and its commands stay usable.

@@ -10,6 +10,7 @@
 #include "hostlink/HostLinkGlobals.h"
 #include "hostlink/HostLinkPorts.h"
 #include "platform/controls/StatusBar.h"
+#include "platform/controls/ToolBar.h"
 #include "platform/controls/ZRVChoiceControls.h"
 #include "platform/controls/ZRVDataGrid.h"
 #include "platform/controls/ZRVListControls.h"
@@ -34,6 +35,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 #include <algorithm>
 #include <functional>
 #include <optional>
@@ -65,6 +67,11 @@ protected:
     }
 
     QString Status() const { return ui::GetStatusBarMessage(window_->sbrReport(0)); }
+    // A button of the toolbar as a person clicks it.
+    QToolButton* ToolbarButton(int index) const
+    {
+        return qobject_cast<QToolButton*>(window_->tbrDown()->widgetForAction(window_->tbrDownButton(index)));
+    }
     QStringList PrintFiles() const
     {
         return QDir(hostlink::HostLink().gPrintFileFolder).entryList(QDir::Files | QDir::Hidden);
@@ -535,8 +542,8 @@ TEST_F(DesignerTest, ACommandsErrorIsReportedUnderItsHandlerAndTheWindowStaysUsa
 
     struct Case {
         const char* what;
-        const char* item;  // the Options item triggered (menu, shortcut and button alike), or
-        int button;        // the toolbar's handler called with this button
+        const char* item;  // the Options item triggered (menu and shortcut alike), or
+        int button;        // the toolbar button clicked
         int tab;
         QString folder;
         bool printerFails;
@@ -566,7 +573,7 @@ TEST_F(DesignerTest, ACommandsErrorIsReportedUnderItsHandlerAndTheWindowStaysUsa
         if (c.item)
             window_->Action(QString::fromLatin1(c.item))->trigger();
         else
-            window_->tbrDown_ButtonClick(c.button);
+            ToolbarButton(c.button)->click();
         EXPECT_EQ(shown, std::vector<int16_t>{c.error});
         EXPECT_TRUE(errortrap::DavuZedi().fsLastError.Procedure.startsWith(QString::fromLatin1(c.handler)))
             << errortrap::DavuZedi().fsLastError.Procedure.toStdString();
@@ -685,6 +692,14 @@ TEST_F(DesignerTest, DesignerProceduresTraceTheirNamesAndArguments)
           "frmMakeMask.frm : Function GetPrecedingSpaces : (pstrString=  M",
           "frmMakeMask.frm : Function GetTrailingSpaces : (pstrString=  M", "frmMakeMask.frm : Property (Get) Mask : ()",
           "frmMakeMask.frm : Sub CloseMe : ()"}},
+        // Last: the mask it makes would let the Excel hand-off above go on.
+        {"a toolbar button's click, which runs the Options item's pop-up twin",
+         [&] {
+             ASSERT_TRUE(ToolbarButton(18));
+             ToolbarButton(18)->click();
+         },
+         {"frmReport.frm : Sub tbrDown_ButtonClick : (Button=<MSComctlLib.Button>)",
+          "frmReport.frm : Sub mnuCreateGeneralMaskNoGroup_Click : ()"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

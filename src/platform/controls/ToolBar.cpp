@@ -36,6 +36,25 @@ protected:
     }
 };
 
+// A button of the bar: its click triggers its action, or is the bar's ButtonClick.
+class BarButton : public QToolButton {
+public:
+    explicit BarButton(ToolBar* bar) : QToolButton(bar), bar_(bar) {}
+
+protected:
+    // Where a click reaches the button's action.
+    void nextCheckState() override
+    {
+        if (bar_->ButtonClickRaised() && defaultAction())
+            emit bar_->ButtonClick(defaultAction());
+        else
+            QToolButton::nextCheckState();
+    }
+
+private:
+    ToolBar* bar_;
+};
+
 QSize ItemSize(const QWidget* w)
 {
     return w->sizeHint().expandedTo(w->minimumSize()).boundedTo(w->maximumSize()).expandedTo(QSize(0, 0));
@@ -102,7 +121,7 @@ void ToolBar::actionEvent(QActionEvent* event)
             if (action->isSeparator()) {
                 item.widget = new Separator(this);
             } else {
-                auto* button = new QToolButton(this);
+                auto* button = new BarButton(this);
                 button->setAutoRaise(true);
                 button->setFocusPolicy(Qt::NoFocus);
                 button->setIconSize(iconSize_);

@@ -30,6 +30,12 @@ public:
     // The button (or the widget) that stands for an action on the bar.
     QWidget* widgetForAction(QAction* action) const;
 
+    // A bar whose buttons stand for actions that also serve elsewhere (a menu's items, say):
+    // a click on a button is then the bar's ButtonClick, not the action's trigger, so the
+    // window runs the bar's own handler. Off by default: a click triggers the action.
+    void SetButtonClickRaised(bool raised) { buttonClickRaised_ = raised; }
+    bool ButtonClickRaised() const { return buttonClickRaised_; }
+
     QSize iconSize() const { return iconSize_; }
     void setIconSize(const QSize& size);
     Qt::ToolButtonStyle toolButtonStyle() const { return buttonStyle_; }
@@ -50,6 +56,8 @@ public:
 signals:
     // What HeightForWidth gives at the bar's width has changed.
     void HeightChanged();
+    // A button was clicked, while SetButtonClickRaised is on.
+    void ButtonClick(QAction* action);
 
 protected:
     void actionEvent(QActionEvent* event) override;
@@ -78,6 +86,7 @@ private:
     Qt::ToolButtonStyle buttonStyle_ = Qt::ToolButtonIconOnly;
     int lastHeight_ = -1;
     bool taking_ = false;
+    bool buttonClickRaised_ = false;
 };
 
 }  // namespace controls
