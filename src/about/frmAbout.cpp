@@ -938,23 +938,7 @@ void frmAbout::GetFileInfo()
 void frmAbout::qdgFileInfo_FetchColumnSetup(controls::GridColumnSetup& setup)
 {
     errortrap::TraceFrame frame(kAboutSourceFile, QStringLiteral("Sub qdgFileInfo_FetchColumnSetup"),
-                                [&] {
-                                    return errortrap::TraceArgs()
-                                        .Value("ColumnNumber", setup.ColumnNumber)
-                                        .Value("ColName", setup.ColName)
-                                        .Typed("ControlType", "FieldControlType")
-                                        .Value("ComboMaskList", setup.ComboMaskList)
-                                        .Typed("Alignment", "FieldControlAlign")
-                                        .Value("Password", setup.Password)
-                                        .Value("DisplayOnly", setup.DisplayOnly)
-                                        .Value("AdtlColWidth", setup.AdtlColWidth)
-                                        .Value("maxlen", setup.maxlen)
-                                        .Value("IsVisible", setup.IsVisible)
-                                        .Value("IsDate", setup.IsDate)
-                                        .Value("ZRVTagList", setup.ZRVTagList)
-                                        .Typed("ExtraParams", "ZRVCollection")
-                                        .Text();
-                                });
+                                [&] { return errortrap::TraceArgs().ColumnSetup(setup).Text(); });
     const struct {
         const char* name;
         int16_t width;

@@ -1194,7 +1194,7 @@ void frmReport::Form_GotFocus()
 void frmReport::qgrdSpecifications_FetchColumnSetup(int Index, controls::GridColumnSetup& Setup)
 {
     errortrap::TraceFrame frame(kFile, QStringLiteral("Sub qgrdSpecifications_FetchColumnSetup"), [&] {
-        return errortrap::TraceArgs().Value("Index", Index).Value("ColumnNumber", Setup.ColumnNumber).Text();
+        return errortrap::TraceArgs().Value("Index", Index).ColumnSetup(Setup).Text();
     });
     frame.Do(1, [&] {
         using namespace controls;

@@ -191,6 +191,7 @@ public:
                                               int TotalColumns);
     void qgrdSpecifications_ValidateCell(int Index, int Row, int Column, const QString& Value, bool& eCancel);
     void qgrdSpecifications_Dirty(int Index, const QString& Reason);
+    void qgrdSpecifications_FetchColumnSetup(int Index, controls::GridColumnSetup& Setup);
     void qgrdSpecifications_BeforeColumnSort(int Index, int ColumnNumber, bool& Cancel);
     void qgrdSpecifications_DisplayOnlyCellClicked(int Index, int ColumnNumber, int RowNumber);
 
@@ -245,7 +246,6 @@ private:
     // Brings the rest of the report in; false when its plain copy could not be made.
     bool FinishLoadingReport();
 
-    void qgrdSpecifications_FetchColumnSetup(int Index, controls::GridColumnSetup& Setup);
     // Whether a letter stands in the array after its element 0.
     static bool IsLetterDuplicated(const util::TextArray& pstrData, const QString& pstrLetter);
     QString MarkedText() const;

@@ -56,6 +56,24 @@ public:
     TraceArgs& Default(const char* name, const char* typeAndDefault);
     // Always "<hidden>".
     TraceArgs& Secret(const char* name);
+    // The arguments of a data grid's column set-up event, in their declared order.
+    template <class Setup>
+    TraceArgs& ColumnSetup(const Setup& setup)
+    {
+        return Value("ColumnNumber", setup.ColumnNumber)
+            .Value("ColName", setup.ColName)
+            .Typed("ControlType", "FieldControlType")
+            .Value("ComboMaskList", setup.ComboMaskList)
+            .Typed("Alignment", "FieldControlAlign")
+            .Value("Password", setup.Password)
+            .Value("DisplayOnly", setup.DisplayOnly)
+            .Value("AdtlColWidth", setup.AdtlColWidth)
+            .Value("maxlen", setup.maxlen)
+            .Value("IsVisible", setup.IsVisible)
+            .Value("IsDate", setup.IsDate)
+            .Value("ZRVTagList", setup.ZRVTagList)
+            .Typed("ExtraParams", "ZRVCollection");
+    }
 
     QString Text() const;
 

@@ -640,6 +640,16 @@ TEST_F(DesignerTest, DesignerProceduresTraceTheirNamesAndArguments)
           "frmReport.frm : Sub CreateDownloadFile : (pblnShowDownLoadFile=<Boolean = True>, pblnForExcel=<Boolean = False>, "
           "pstrFileName=<Optional>, pblnForPDF=<Boolean = False>, pblnUseWizard=True)",
           "frmReport.frm : Function IsRowEmpty : (plngRow=1, lngDoNotCheckColumn=<Long = -1>)"}},
+        {"a grid's column set-up, with every argument of its event",
+         [&] {
+             controls::GridColumnSetup setup;
+             setup.ColumnNumber = 2;
+             window_->qgrdSpecifications_FetchColumnSetup(1, setup);
+         },
+         {"frmReport.frm : Sub qgrdSpecifications_FetchColumnSetup : (Index=1, ColumnNumber=2, ColName=, "
+          "ControlType=<FieldControlType>, ComboMaskList=, Alignment=<FieldControlAlign>, Password=<hidden>, "
+          "DisplayOnly=False, AdtlColWidth=0, maxlen=0, IsVisible=True, IsDate=False, ZRVTagList=, "
+          "ExtraParams=<ZRVCollection>)"}},
         {"a grid's event",
          [&] { window_->qgrdSpecifications_Dirty(0, QString()); },
          {"frmReport.frm : Sub qgrdSpecifications_Dirty : (Index=0, Reason=)", "frmReport.frm : Sub GetGroupsForCombo : ()",
