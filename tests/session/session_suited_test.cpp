@@ -25,6 +25,7 @@
 #include "util/UtilState.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QMenu>
