@@ -24,13 +24,23 @@ namespace {
 // A domain socket path holds at most 107 bytes, so the folder lives right under /tmp.
 QString ShortTemplate() { return QStringLiteral("/tmp/zcups-XXXXXX"); }
 
+// Where libcups keeps the user's printer instances for this process; empty: the user's own.
+QString& OptionsHome()
+{
+    static QString folder;
+    return folder;
+}
+
+QString OptionsFile() { return OptionsHome() + QStringLiteral("/.cups/lpoptions"); }
+
 // The system's CUPS programs that the scheduler runs from its ServerBin.
 const char* const kServerBinFolders[] = {"cgi-bin", "daemon", "driver", "filter", "monitor", "notifier"};
 constexpr const char* kSystemServerBin = "/usr/lib/cups";
 
 // Called without arguments a backend lists its devices; with a job it writes the job's
 // bytes (standard input or the file named sixth) to a file of its own, renamed into
-// place only when whole, and beside it the job's title as the scheduler hands it over.
+// place only when whole, and beside it the job's title and options as the scheduler hands
+// them over.
 // While a ".fail" file in the folder names a byte count and an exit code, it takes that
 // many bytes of each job and fails with that code.
 constexpr const char kCaptureBackend[] = R"sh(#!/bin/sh
@@ -57,6 +67,7 @@ else
 fi
 job="$dir/job-$(printf '%08d' "$1")"
 printf '%s' "$3" > "$job.title" || exit 1
+printf '%s' "$5" > "$job.options" || exit 1
 mv -- "$part" "$job.prn" || exit 1
 exit 0
 )sh";
@@ -97,6 +108,24 @@ QString CupsdProcess::Unavailable()
     if (!QFileInfo(QString::fromLatin1(kSystemServerBin)).isDir())
         return QStringLiteral("no %1").arg(QString::fromLatin1(kSystemServerBin));
     return {};
+#endif
+}
+
+void CupsdProcess::KeepPrinterOptionsIn(const QString& folder)
+{
+#ifdef ZRV_HAVE_CUPS
+    OptionsHome() = folder;
+    const QByteArray home = qgetenv("HOME");
+    const bool hadHome = qEnvironmentVariableIsSet("HOME");
+    qputenv("HOME", folder.toLocal8Bit());
+    // The first call sets libcups up for this thread, home folder and all.
+    (void)cupsLastError();
+    if (hadHome)
+        qputenv("HOME", home);
+    else
+        qunsetenv("HOME");
+#else
+    (void)folder;
 #endif
 }
 
@@ -186,6 +215,8 @@ CupsdProcess::CupsdProcess(const QStringList& queues, const QString& defaultQueu
 CupsdProcess::~CupsdProcess()
 {
     Stop();
+    if (!OptionsHome().isEmpty())
+        QFile::remove(OptionsFile());
     if (pointed_) {
         if (hadServer_)
             qputenv("CUPS_SERVER", oldServer_);
@@ -270,6 +301,9 @@ int CupsdProcess::Run(const QString& program, const QStringList& arguments, QByt
     QProcess run;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("CUPS_SERVER"), socket_);
+    // The programs see the printer instances this process sees.
+    if (!OptionsHome().isEmpty())
+        env.insert(QStringLiteral("HOME"), OptionsHome());
     run.setProcessEnvironment(env);
     run.setProgram(path);
     run.setArguments(arguments);
@@ -293,6 +327,61 @@ QStringList CupsdProcess::JobTitles(const QString& queue) const
         titles.append(title.open(QIODevice::ReadOnly) ? QString::fromUtf8(title.readAll()) : QString());
     }
     return titles;
+}
+
+QStringList CupsdProcess::JobOptions(const QString& queue) const
+{
+    QStringList options;
+    for (const QString& job : Jobs(queue)) {
+        QFile file(job.chopped(4) + QStringLiteral(".options"));
+        options.append(file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString());
+    }
+    return options;
+}
+
+bool CupsdProcess::AddInstance(const QString& queue, const QString& instance, const QStringList& options) const
+{
+    if (OptionsHome().isEmpty())
+        return false;  // it would land in the user's own list
+    QStringList arguments{QStringLiteral("-p"), queue + QLatin1Char('/') + instance};
+    for (const QString& option : options)
+        arguments << QStringLiteral("-o") << option;
+    return Run(QStringLiteral("lpoptions"), arguments) == 0;
+}
+
+bool CupsdProcess::SetDefaultPaper(const QString& queue, const QString& paper)
+{
+    // Letter and A4 with a quarter inch all round that the printer cannot reach; a PDF
+    // passes to the backend unfiltered.
+    const QByteArray p = paper.toLatin1();
+    const QByteArray ppd = "*PPD-Adobe: \"4.3\"\n*FormatVersion: \"4.3\"\n*FileVersion: \"1.0\"\n"
+                           "*LanguageVersion: English\n*LanguageEncoding: ISOLatin1\n*PCFileName: \"CAPTURE.PPD\"\n"
+                           "*Manufacturer: \"Test\"\n*Product: \"(Capture)\"\n*ModelName: \"Capture\"\n"
+                           "*ShortNickName: \"Capture\"\n*NickName: \"Capture\"\n*PSVersion: \"(3010.000) 0\"\n"
+                           "*LanguageLevel: \"3\"\n*ColorDevice: False\n*DefaultColorSpace: Gray\n*FileSystem: False\n"
+                           "*Throughput: \"1\"\n*LandscapeOrientation: Plus90\n*TTRasterizer: Type42\n"
+                           "*cupsFilter2: \"application/pdf application/pdf 0 -\"\n"
+                           "*OpenUI *PageSize/Media Size: PickOne\n*OrderDependency: 10 AnySetup *PageSize\n"
+                           "*DefaultPageSize: " + p + "\n"
+                           "*PageSize Letter/US Letter: \"<</PageSize[612 792]>>setpagedevice\"\n"
+                           "*PageSize A4/A4: \"<</PageSize[595 842]>>setpagedevice\"\n*CloseUI: *PageSize\n"
+                           "*OpenUI *PageRegion: PickOne\n*OrderDependency: 10 AnySetup *PageRegion\n"
+                           "*DefaultPageRegion: " + p + "\n"
+                           "*PageRegion Letter/US Letter: \"<</PageSize[612 792]>>setpagedevice\"\n"
+                           "*PageRegion A4/A4: \"<</PageSize[595 842]>>setpagedevice\"\n*CloseUI: *PageRegion\n"
+                           "*DefaultImageableArea: " + p + "\n*ImageableArea Letter/US Letter: \"18 18 594 774\"\n"
+                           "*ImageableArea A4/A4: \"18 18 577 824\"\n*DefaultPaperDimension: " + p + "\n"
+                           "*PaperDimension Letter/US Letter: \"612 792\"\n*PaperDimension A4/A4: \"595 842\"\n";
+    const QString file = dir_.path() + QStringLiteral("/") + queue + QStringLiteral(".ppd");
+    const auto readable = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
+    if (!WriteFile(file, ppd, readable))
+        return false;
+    QByteArray out;
+    if (Run(QStringLiteral("lpadmin"), {QStringLiteral("-p"), queue, QStringLiteral("-P"), file}, &out) != 0) {
+        error_ = QStringLiteral("lpadmin -P failed: ") + QString::fromLocal8Bit(out);
+        return false;
+    }
+    return true;
 }
 
 bool CupsdProcess::RemoveQueue(const QString& queue) const

@@ -28,6 +28,9 @@ public:
 
     // Why no scheduler can be started here (not root, programs missing); empty when one can.
     static QString Unavailable();
+    // libcups reads the user's printer instances from the home folder it sees when it is
+    // first used: call before that, so that the tests' instances stay in `folder`.
+    static void KeepPrinterOptionsIn(const QString& folder);
 
     bool Started() const { return started_; }
     const QString& Error() const { return error_; }
@@ -48,6 +51,15 @@ public:
     // The titles of the queue's finished jobs, oldest first, as the scheduler handed them to
     // the backend (the name queues list a job by).
     QStringList JobTitles(const QString& queue) const;
+    // The options of the queue's finished jobs as the scheduler handed them to the backend,
+    // oldest first: "name=value" words apart by blanks.
+    QStringList JobOptions(const QString& queue) const;
+    // Saves an instance of the queue with its options ("media=Letter"), as lpoptions -p
+    // queue/instance does, in the folder KeepPrinterOptionsIn named; gone with the scheduler.
+    bool AddInstance(const QString& queue, const QString& instance, const QStringList& options) const;
+    // Gives the queue a driver description whose paper by default is `paper` ("Letter" or
+    // "A4"); the queue still hands its jobs to the backend unchanged.
+    bool SetDefaultPaper(const QString& queue, const QString& paper);
     // How a failing queue's backend ends a job, by its exit code: as a device that failed
     // (the scheduler's error policy decides: by default the queue stops and the job waits),
     // by stopping the queue, or by cancelling the job.

@@ -1,6 +1,7 @@
 // One QApplication for the whole test program, a private APPDATA, and the seams
 // that keep a test from blocking on a box or ending the process.
 
+#include "CupsdProcess.h"
 #include "TestSupport.h"
 
 #include "errortrap/Application.h"
@@ -66,6 +67,10 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + screen.fileName().toLocal8Bit());
     }
     testsupport::g_appData = appData.path();
+    // Printer instances the tests save stay out of the user's own list.
+    QTemporaryDir cupsHome;
+    if (cupsHome.isValid())
+        testsupport::CupsdProcess::KeepPrinterOptionsIn(cupsHome.path());
     qputenv("APPDATA", appData.path().toLocal8Bit());
     // The net utility the tests start only logs what it would open: no office program
     // appears on the desktop of whoever runs the tests.

@@ -102,6 +102,19 @@ JobEnd AskJob(http_t* http, int jobId, QString* why)
     return JobEnd::StillGoing;
 }
 
+// Whether the user's printer list holds the queue's instance, by its exact name.
+bool InstanceListed(http_t* http, const QByteArray& queue, const QByteArray& instance)
+{
+    cups_dest_t* dests = nullptr;
+    const int count = cupsGetDests2(http, &dests);
+    bool listed = false;
+    for (int i = 0; i < count && !listed; ++i)
+        listed = dests[i].instance && std::strcmp(dests[i].name, queue.constData()) == 0 &&
+                 std::strcmp(dests[i].instance, instance.constData()) == 0;
+    cupsFreeDests(count, dests);
+    return listed;
+}
+
 }  // namespace
 
 // One connection to the scheduler, for the whole document: the job is created, its
@@ -147,16 +160,31 @@ OpenResult CupsSpooler::Open(const QString& printerName)
     http_ = Connect(&error_);
     if (!http_)
         return OpenResult::Failed;
+    // The spooler lists a printer instance as "queue/instance"; its jobs go to the queue.
     const QByteArray name = printerName.toLocal8Bit();
-    cups_dest_t* dest = cupsGetNamedDest(http_->http, name.constData(), nullptr);
-    // The scheduler matches names without regard to case; the printer is taken only by the
-    // name exactly as given.
-    const bool exact = dest && !dest->instance && std::strcmp(dest->name, name.constData()) == 0;
+    const qsizetype slash = name.indexOf('/');
+    const QByteArray queue = slash < 0 ? name : name.left(slash);
+    const QByteArray instance = slash < 0 ? QByteArray() : name.mid(slash + 1);
+    cups_dest_t* dest = queue.isEmpty() ? nullptr
+                                        : cupsGetNamedDest(http_->http, queue.constData(),
+                                                           instance.isEmpty() ? nullptr : instance.constData());
+    const ipp_status_t status = cupsLastError();
+    // The scheduler matches names without regard to case, and hands back any instance asked
+    // for as if it were saved: the printer is taken only by the name exactly as listed.
+    bool exact = dest && std::strcmp(dest->name, queue.constData()) == 0;
+    if (exact && slash >= 0)
+        exact = !instance.isEmpty() && InstanceListed(http_->http, queue, instance);
+    else if (exact)
+        exact = !dest->instance;
+    if (exact) {
+        options_.clear();
+        for (int i = 0; i < dest->num_options; ++i)
+            options_.append({QByteArray(dest->options[i].name), QByteArray(dest->options[i].value)});
+    }
     if (dest)
         cupsFreeDests(1, dest);
     if (!exact) {
-        const ipp_status_t status = cupsLastError();
-        if (!dest && status > IPP_STATUS_OK_CONFLICTING && status != IPP_STATUS_ERROR_NOT_FOUND) {
+        if (!dest && !queue.isEmpty() && status > IPP_STATUS_OK_CONFLICTING && status != IPP_STATUS_ERROR_NOT_FOUND) {
             error_ = LastCupsError();
             http_.reset();
             return OpenResult::Failed;
@@ -165,7 +193,7 @@ OpenResult CupsSpooler::Open(const QString& printerName)
         http_.reset();
         return OpenResult::NoSuchPrinter;
     }
-    printer_ = name;
+    printer_ = queue;
     return OpenResult::Opened;
 }
 
@@ -185,7 +213,12 @@ bool CupsSpooler::StartDoc(const QString& title)
     buffer_.clear();
     IgnoreSigpipe guard;
     const QByteArray name = title.toLocal8Bit();
-    jobId_ = cupsCreateJob(http_->http, printer_.constData(), name.constData(), 0, nullptr);
+    cups_option_t* options = nullptr;
+    int count = 0;
+    for (const auto& [option, value] : options_)
+        count = cupsAddOption(option.constData(), value.constData(), count, &options);
+    jobId_ = cupsCreateJob(http_->http, printer_.constData(), name.constData(), count, options);
+    cupsFreeOptions(count, options);
     if (jobId_ == 0)
         return Fail(QStringLiteral("the spooler refused the job: ") + LastCupsError());
     inDoc_ = true;
@@ -316,6 +349,7 @@ void CupsSpooler::Close()
         Abort();
     http_.reset();
     printer_.clear();
+    options_.clear();
 }
 
 // ---- Recording ---------------------------------------------------------------------------

@@ -10,6 +10,7 @@
 #include <QByteArrayView>
 #include <QList>
 #include <QMap>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -29,8 +30,9 @@ class Spooler {
 public:
     virtual ~Spooler() = default;
 
-    // Opens the printer by its exact name (case counts; an empty name is no printer).
-    // Error() says why when it fails.
+    // Opens the printer by its exact name (case counts; an empty name is no printer). A
+    // printer instance, "queue/instance" as the spooler lists it, is its queue with the
+    // instance's options. Error() says why when it fails.
     virtual OpenResult Open(const QString& printerName) = 0;
     // Starts one raw document (one job) titled `title` on the open printer.
     virtual bool StartDoc(const QString& title) = 0;
@@ -89,7 +91,9 @@ private:
     bool Fail(const QString& what);
 
     std::unique_ptr<Connection> http_;
+    // The queue, and the options the spooler keeps for the printer (an instance's own).
     QByteArray printer_;
+    QList<QPair<QByteArray, QByteArray>> options_;
     QByteArray buffer_;
     int jobId_ = 0;
     bool inDoc_ = false;

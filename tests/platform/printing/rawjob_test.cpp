@@ -4,6 +4,7 @@
 #include "CupsdProcess.h"
 #include "TestSupport.h"
 
+#include "platform/printing/Printer.h"
 #include "platform/printing/Spooler.h"
 
 #include <QByteArray>
@@ -121,6 +122,34 @@ TEST_F(CupsRawJob, PrintersAreFoundByTheirExactNameOnly)
     EXPECT_EQ(spooler_->Open(kQueue), OpenResult::Opened);
     ASSERT_TRUE(cups_->RemoveQueue(kQueue));
     EXPECT_EQ(spooler_->Open(kQueue), OpenResult::NoSuchPrinter) << "a queue removed since";
+}
+
+// A printer instance, as the printer list names it, prints on its queue with the options
+// saved for it; an instance nobody saved is no printer.
+TEST_F(CupsRawJob, AnInstanceIsItsQueueWithTheInstancesOptions)
+{
+    ASSERT_TRUE(cups_->AddInstance(kQueue, QStringLiteral("letter"), {QStringLiteral("media=Letter")}));
+    const QString instance = kQueue + QStringLiteral("/letter");
+    EXPECT_TRUE(printing::Printers().contains(instance)) << printing::Printers().join(' ').toStdString();
+    for (const QString& name : {QStringLiteral("RawCap/LETTER"), QStringLiteral("rawcap/letter"), QStringLiteral("RawCap/"),
+                                QStringLiteral("RawCap/letter/x"), QStringLiteral("/letter"), QStringLiteral("other/letter")})
+        EXPECT_EQ(spooler_->Open(name), OpenResult::NoSuchPrinter) << name.toStdString();
+    for (const QString& name : {instance, kQueue}) {
+        ASSERT_EQ(spooler_->Open(name), OpenResult::Opened) << name.toStdString() << spooler_->Error().toStdString();
+        ASSERT_TRUE(spooler_->StartDoc(QStringLiteral("TVN Skarnel")));
+        ASSERT_TRUE(spooler_->Write(name.toLatin1()));
+        ASSERT_TRUE(spooler_->EndDoc()) << spooler_->Error().toStdString();
+        spooler_->Close();
+    }
+    ASSERT_TRUE(cups_->WaitForJobs(kQueue, 2)) << cups_->Log().toStdString();
+    const QStringList jobs = cups_->Jobs(kQueue);
+    ASSERT_EQ(jobs.size(), 2);
+    EXPECT_EQ(ReadAll(jobs[0]), instance.toLatin1());
+    EXPECT_EQ(ReadAll(jobs[1]), kQueue.toLatin1());
+    const QStringList options = cups_->JobOptions(kQueue);
+    EXPECT_TRUE(options[0].split(' ').contains(QStringLiteral("media=Letter"))) << options[0].toStdString();
+    EXPECT_FALSE(options[1].contains(QStringLiteral("media="))) << options[1].toStdString();
+    EXPECT_TRUE(cups_->Jobs(kOther).isEmpty());
 }
 
 TEST_F(CupsRawJob, AnAbortedDocumentIsCancelledAndPrintsNothing)
