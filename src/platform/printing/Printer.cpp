@@ -392,6 +392,20 @@ PageSink::PageSink(QString pdfFile) : pdfFile_(std::move(pdfFile)) {}
 
 PageSink::~PageSink() = default;
 
+namespace {
+
+// Makes the named queue the printer's, with the paper that queue takes by default: the
+// toolkit would keep the paper the printer object started with.
+void UsePrinter(QPrinter& printer, const QString& name)
+{
+    printer.setPrinterName(name);
+    const QPageSize paper = QPrinterInfo::printerInfo(name).defaultPageSize();
+    if (paper.isValid())
+        printer.setPageSize(paper);
+}
+
+}  // namespace
+
 QPrinter& PageSink::Device() const
 {
     if (!device_) {
@@ -404,7 +418,7 @@ QPrinter& PageSink::Device() const
             if (pdfPaper_.isValid())
                 device_->setPageSize(pdfPaper_);
         } else if (!deviceName_.isEmpty()) {
-            device_->setPrinterName(deviceName_);
+            UsePrinter(*device_, deviceName_);
         }
     }
     return *device_;
@@ -417,7 +431,7 @@ bool PageSink::SelectDevice(const QString& name)
         return false;
     // A document being collected goes to the printer chosen last.
     if (device_ && pdfFile_.isEmpty())
-        device_->setPrinterName(name);
+        UsePrinter(*device_, name);
     deviceName_ = name;
     return true;
 }

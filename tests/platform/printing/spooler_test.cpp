@@ -117,4 +117,53 @@ TEST_F(Spooler, AQueueGoneSinceItWasChosenIsAPrinterErrorAndPrintsNothing)
     EXPECT_EQ(cups_->Jobs(QStringLiteral("zeta")).size(), 1);
 }
 
+// A document takes the paper of the printer it is printed on, whatever the default printer
+// (if any) has: on a Letter queue the job is Letter.
+TEST(PrinterPaper, TheChosenPrintersOwnPaper)
+{
+    const QString why = CupsdProcess::Unavailable();
+    if (!why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    const QString a4 = QStringLiteral("paper_a4");
+    const QString letter = QStringLiteral("paper_letter");
+    // The paper in twips, from its size in points.
+    constexpr double kLetterWidth = 612 * 20;
+    constexpr double kLetterHeight = 792 * 20;
+    constexpr double kA4Width = 595 * 20;
+    for (const QString& defaultQueue : {QString(), a4}) {
+        SCOPED_TRACE(defaultQueue.isEmpty() ? "no default printer" : "an A4 default printer");
+        CupsdProcess cups({a4, letter}, defaultQueue);
+        ASSERT_TRUE(cups.Started()) << cups.Error().toStdString();
+        ASSERT_TRUE(cups.SetDefaultPaper(a4, QStringLiteral("A4"))) << cups.Error().toStdString();
+        ASSERT_TRUE(cups.SetDefaultPaper(letter, QStringLiteral("Letter"))) << cups.Error().toStdString();
+
+        printing::Printer printer;
+        // Chosen before the document starts, and while one is being collected.
+        printer.SetDeviceName(letter);
+        EXPECT_NEAR(printer.Width(), kLetterWidth, 1);
+        EXPECT_NEAR(printer.Height(), kLetterHeight, 1);
+        printer.Print({QStringLiteral("first")});
+        printer.EndDoc();
+        printer.SetDeviceName(a4);
+        EXPECT_NEAR(printer.Width(), kA4Width, 1);
+        printer.Print({QStringLiteral("second")});
+        printer.SetDeviceName(letter);
+        EXPECT_NEAR(printer.Width(), kLetterWidth, 1);
+        printer.EndDoc();
+
+        ASSERT_TRUE(cups.WaitForJobs(letter, 2)) << cups.Log().toStdString();
+        for (const QString& options : cups.JobOptions(letter))
+            EXPECT_TRUE(options.split(QLatin1Char(' ')).contains(QStringLiteral("media=Letter"))) << options.toStdString();
+        for (const QString& job : cups.Jobs(letter)) {
+            QFile file(job);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            const QByteArray pdf = file.readAll();
+            const qsizetype box = pdf.indexOf("/MediaBox");
+            ASSERT_GE(box, 0);
+            EXPECT_TRUE(pdf.mid(box, 40).simplified().startsWith("/MediaBox [0 0 612")) << pdf.mid(box, 40).toStdString();
+        }
+        EXPECT_TRUE(cups.Jobs(a4).isEmpty());
+    }
+}
+
 }  // namespace
