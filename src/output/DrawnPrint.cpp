@@ -162,7 +162,10 @@ DrawResult PrintRTFText(printing::Printer& prn, QByteArrayView strRTF, const Dra
                     prn.Print({QString()});
                     prn.Print({rt::FromCp1252(PrintedStampText())});
                 } else if (options.stamp == 2) {
+                    // The stamp's line begins with a form feed and a line end, as the raw
+                    // road writes it: the form feed's row stays empty, the stamp goes below.
                     prn.NewPage();
+                    prn.Print({QString()});
                     prn.Print({rt::FromCp1252(PrintedStampText())});
                 }
                 prn.EndDoc();

@@ -160,12 +160,14 @@ TEST(PrintRTFText, ShowsProgressPerPageAndStampsTheEnd)
     EXPECT_EQ(last[1], "");
     EXPECT_TRUE(QRegularExpression("^Printed: \\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d:\\d\\d$").match(last[2]).hasMatch())
         << last[2].toStdString();
-    // Preference 2: the stamp on a page of its own.
+    // Preference 2: the stamp on a page of its own, below the row of the form feed that
+    // leads its line.
     const Drawn own = Draw("a\r\nb", "", "", 2);
     ASSERT_EQ(own.pages.size(), 2);
     EXPECT_EQ(own.pages[0], QStringList({" ", "a", "b"}));
-    ASSERT_EQ(own.pages[1].size(), 1);
-    EXPECT_TRUE(own.pages[1][0].startsWith("Printed: "));
+    ASSERT_EQ(own.pages[1].size(), 2);
+    EXPECT_EQ(own.pages[1][0], "");
+    EXPECT_TRUE(own.pages[1][1].startsWith("Printed: "));
     // Nothing in range: no stamp and nothing printed.
     const Drawn none = Draw("a\fb", "5", "6", 1);
     EXPECT_EQ(none.ended, 0);
@@ -189,7 +191,7 @@ TEST(PrintRTFText, TheStampAfterAPageThatEndsInAFormFeed)
          Pages({{" ", "PAGE 1", "a"}, {"", kStamp}})},
         {"after the text, the range stops before the next page", "a\fb\fc", "", "1", 1,
          Pages({{" ", "a"}, {"", kStamp}})},
-        {"on its own page, after the new page", "a\r\nb\f", "", "", 2, Pages({{" ", "a", "b"}, {}, {kStamp}})},
+        {"on its own page, after the new page", "a\r\nb\f", "", "", 2, Pages({{" ", "a", "b"}, {}, {"", kStamp}})},
         {"after a last page without a form feed", "a\fb", "", "", 1, Pages({{" ", "a"}, {"b", "", kStamp}})},
         {"no stamp: no page after the text", "a\r\nb\f", "", "", 0, Pages({{" ", "a", "b"}})},
     };
