@@ -5,6 +5,7 @@
 #include "TestSupport.h"
 
 #include "output/RawPrint.h"
+#include "platform/printing/Printer.h"
 #include "platform/printing/Spooler.h"
 #include "platform/shell/MsgBox.h"
 
@@ -118,6 +119,18 @@ TEST_F(RawPrintCups, AnUnknownQueueIsToldAndPrintsNothing)
     // A job that does print shows that nothing came before it.
     EXPECT_EQ(output::PrintRTFTextRawOn(kCaptureQueue, "marker", {}).result, RawPrintResult::Printed);
     EXPECT_EQ(Captured(1), QList<QByteArray>{"marker"});
+}
+
+// The print dialog lists the printer instances the user saved; each prints on its queue.
+TEST_F(RawPrintCups, AnInstanceTheDialogListsPrintsOnItsQueue)
+{
+    ASSERT_TRUE(cups_->AddInstance(kCaptureQueue, QStringLiteral("letter"), {QStringLiteral("media=Letter")}));
+    const QString instance = kCaptureQueue + QStringLiteral("/letter");
+    ASSERT_TRUE(printing::Printers().contains(instance));
+    EXPECT_EQ(output::PrintRTFTextRawOn(instance, "on the instance", {}).result, RawPrintResult::Printed);
+    EXPECT_TRUE(testsupport::MsgBoxes().Shown().empty());
+    EXPECT_EQ(Captured(1), QList<QByteArray>{"on the instance"});
+    EXPECT_TRUE(cups_->JobOptions(kCaptureQueue).front().split(QLatin1Char(' ')).contains(QStringLiteral("media=Letter")));
 }
 
 TEST_F(RawPrintCups, ARejectingQueueAndAStoppedSchedulerAreReportedAsFailures)
