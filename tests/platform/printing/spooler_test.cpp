@@ -136,6 +136,9 @@ TEST(PrinterPaper, TheChosenPrintersOwnPaper)
         ASSERT_TRUE(cups.Started()) << cups.Error().toStdString();
         ASSERT_TRUE(cups.SetDefaultPaper(a4, QStringLiteral("A4"))) << cups.Error().toStdString();
         ASSERT_TRUE(cups.SetDefaultPaper(letter, QStringLiteral("Letter"))) << cups.Error().toStdString();
+        // An instance of the A4 queue saved with Letter paper.
+        ASSERT_TRUE(cups.AddInstance(a4, QStringLiteral("letter"), {QStringLiteral("media=Letter")}));
+        const QString a4Letter = a4 + QStringLiteral("/letter");
 
         printing::Printer printer;
         // Chosen before the document starts, and while one is being collected.
@@ -150,8 +153,15 @@ TEST(PrinterPaper, TheChosenPrintersOwnPaper)
         printer.SetDeviceName(letter);
         EXPECT_NEAR(printer.Width(), kLetterWidth, 1);
         printer.EndDoc();
+        printer.SetDeviceName(a4Letter);
+        EXPECT_NEAR(printer.Width(), kLetterWidth, 1);
+        printer.Print({QStringLiteral("third")});
+        printer.EndDoc();
 
         ASSERT_TRUE(cups.WaitForJobs(letter, 2)) << cups.Log().toStdString();
+        ASSERT_TRUE(cups.WaitForJobs(a4, 1)) << cups.Log().toStdString();
+        EXPECT_TRUE(cups.JobOptions(a4).front().split(QLatin1Char(' ')).contains(QStringLiteral("media=Letter")))
+            << cups.JobOptions(a4).front().toStdString();
         for (const QString& options : cups.JobOptions(letter))
             EXPECT_TRUE(options.split(QLatin1Char(' ')).contains(QStringLiteral("media=Letter"))) << options.toStdString();
         for (const QString& job : cups.Jobs(letter)) {
@@ -162,7 +172,6 @@ TEST(PrinterPaper, TheChosenPrintersOwnPaper)
             ASSERT_GE(box, 0);
             EXPECT_TRUE(pdf.mid(box, 40).simplified().startsWith("/MediaBox [0 0 612")) << pdf.mid(box, 40).toStdString();
         }
-        EXPECT_TRUE(cups.Jobs(a4).isEmpty());
     }
 }
 
