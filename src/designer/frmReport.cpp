@@ -640,9 +640,9 @@ bool frmReport::LoadFileFromMain(const QString& pstrFile)
         // An earlier report still coming in is dropped, with what it wrote of its copy.
         AbandonPlainCopy();
         // The report first: one that is missing or cannot be opened is the only failure told here.
-        const QString report = rt::NativePath(pstrFile);
-        QFile reach(report);
-        if (QFileInfo(report).isDir())
+        // The name as given, as the load below opens it: a "\" in it is a letter.
+        QFile reach(pstrFile);
+        if (QFileInfo(pstrFile).isDir())
             LoadFailed(kErrPathFileAccess, QStringLiteral("it is a folder"));
         if (!reach.open(QIODevice::ReadOnly))
             LoadFailed(kErrPathFileAccess, reach.errorString());

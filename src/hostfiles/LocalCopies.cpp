@@ -42,8 +42,7 @@ bool InPrintFileFolder(const QString& path)
     const QString folder = hostlink::HostLink().gPrintFileFolder;
     if (folder.isEmpty())
         return false;
-    return QFileInfo(rt::NativePath(path)).absolutePath() ==
-           QFileInfo(QDir(rt::NativePath(folder)).absolutePath()).absoluteFilePath();
+    return QFileInfo(path).absolutePath() == QFileInfo(QDir(folder).absolutePath()).absoluteFilePath();
 }
 
 // A name from a grid that may only name a file directly in the folder.
@@ -90,7 +89,7 @@ std::optional<QByteArray> LoadRTB(const QString& strFileName, const QString& str
     try {
         BusyPointer busy;
         rt::DoEvents();
-        text = ReadWhole(rt::NativePath(strFileName));
+        text = ReadWhole(strFileName);
     } catch (const rt::RuntimeError& e) {
         if (CommandWindow* w = Window(); tell && w)
             w->SetStatusMess(QStringLiteral("Error loading file..."), 2, 5);
@@ -152,7 +151,7 @@ void DeleteLocalFile()
             Add_History_Line(QStringLiteral("Refused to delete local file:") + path);
             return;
         }
-        if (QFile::remove(rt::NativePath(path)))
+        if (QFile::remove(path))
             Add_History_Line(QStringLiteral("Deleted local file:") + path);
         else
             Add_History_Line(QStringLiteral("Could not delete local file:") + path);

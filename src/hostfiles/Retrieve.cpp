@@ -205,7 +205,8 @@ void RetrievePrintFile(int32_t gOpenFileFrom, const QString& filename)
     const bool fromDisk = named || tab == 2;
     bool useCopy = false;
     if (fromDisk || w->UseLocalCopy() != 2) {
-        const bool exists = QFile::exists(rt::NativePath(path));
+        // The name as given: a "\" in a chosen file's name is a letter of it.
+        const bool exists = QFile::exists(path);
         if (!exists && fromDisk) {
             // Never a request for whatever row happens to be current.
             shell::MsgBox(QStringLiteral("This file is not available.\r\n") + path, shell::OKOnly,

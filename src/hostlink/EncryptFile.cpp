@@ -1,7 +1,6 @@
 #include "hostlink/EncryptFile.h"
 
 #include "errortrap/TraceFrame.h"
-#include "platform/runtime/Paths.h"
 #include "util/Status.h"
 
 namespace hostlink {
@@ -18,7 +17,7 @@ QString EncryptFile(QString& strFileIn, util::FileCipherOutcome* outcome)
     });
     if (util::FileCipherFailed(result))
         util::Add_status(6, QStringLiteral("The local copy %1 could not be scrambled: %2")
-                                .arg(rt::NativePath(strFileIn), error));
+                                .arg(strFileIn, error));
     if (outcome)
         *outcome = result;
     return strFileIn;

@@ -311,14 +311,14 @@ bool FileCipherFailed(FileCipherOutcome outcome)
 FileCipherOutcome ConvertWholeFile(const QString& path, const std::function<bool(QByteArray&)>& convert,
                                    QString* error)
 {
-    const QString native = rt::NativePath(path);
-    QFile file(native);
-    if (!QFileInfo::exists(native)) {
+    // The name as given, as the writer below takes it: a "\" in it is a letter.
+    QFile file(path);
+    if (!QFileInfo::exists(path)) {
         if (error)
             *error = QStringLiteral("no such file");
         return FileCipherOutcome::Missing;
     }
-    if (!QFileInfo(native).isFile() || !file.open(QIODevice::ReadOnly)) {
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) {
         if (error)
             *error = file.errorString().isEmpty() ? QStringLiteral("not a regular file") : file.errorString();
         return FileCipherOutcome::Unreadable;
@@ -333,8 +333,8 @@ FileCipherOutcome ConvertWholeFile(const QString& path, const std::function<bool
     if (!convert(content))
         return FileCipherOutcome::Unchanged;
     QString why;
-    const bool written = ReplacerSeam() ? ReplacerSeam()(native, content, &why)
-                                        : rt::AtomicWriteFile(native, content, &why);
+    const bool written = ReplacerSeam() ? ReplacerSeam()(path, content, &why)
+                                        : rt::AtomicWriteFile(path, content, &why);
     if (!written) {
         if (error)
             *error = why;
@@ -357,7 +357,7 @@ QString DecryptFile(const QString& strFileIn, FileCipherOutcome* outcome)
         &error);
     if (FileCipherFailed(result) && result != FileCipherOutcome::Missing)
         Add_status(6, QStringLiteral("The local copy %1 could not be unscrambled: %2")
-                          .arg(rt::NativePath(strFileIn), error));
+                          .arg(strFileIn, error));
     if (outcome)
         *outcome = result;
     return strFileIn;

@@ -1,6 +1,5 @@
 #include "viewer/TextLoad.h"
 
-#include "platform/runtime/Paths.h"
 #include "viewer/TextScan.h"
 
 #include <QIODevice>
@@ -65,7 +64,8 @@ bool TextFileLoader::Open(const QString& path, QByteArray& buffer, QString* erro
     loaded_ = 0;
     done_ = true;
     error_.clear();
-    file_.setFileName(rt::NativePath(path));
+    // Names as given: a "\" in one is a letter, as the writers take it.
+    file_.setFileName(path);
     // Unbuffered: each piece goes from the file straight into the text's buffer.
     if (!file_.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
         if (error)
@@ -91,7 +91,7 @@ bool TextFileLoader::Open(const QString& path, QByteArray& buffer, QString* erro
     const qint64 length = size - start;
     if (!copy.isEmpty() && length > 0) {
         // Each piece goes through a small buffer into the copy, and the text is the copy's pages.
-        copy_.setFileName(rt::NativePath(copy));
+        copy_.setFileName(copy);
         view_ = copy_.open(QIODevice::ReadOnly | QIODevice::Unbuffered) ? FileView::Reserve(length) : nullptr;
         if (!view_) {
             if (error)

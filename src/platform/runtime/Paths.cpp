@@ -310,7 +310,8 @@ bool AppendToFile(const QString& path, const QByteArray& content, QString* error
             return false;
         }
     }
-    QFile file(NativePath(path));
+    // The name as given, as SaveFile takes it: a "\" in it is a letter.
+    QFile file(path);
     // One unbuffered write on an append-only file, so lines of writers close together do not mix.
     if (!file.open(QIODevice::Append | QIODevice::Unbuffered, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
         if (error)

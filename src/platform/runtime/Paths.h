@@ -34,7 +34,8 @@ void MakeOversizeWritesFail();
 bool EnsurePrivateFolder(const QString& path);
 
 // A "\" path of the documents as a native path: "\" becomes "/", doubled separators
-// collapse. A leading separator is kept.
+// collapse. A leading separator is kept. Only for the program's own paths: a name that a
+// person, the host or a folder's listing gives is used as given, "\" a letter of it.
 QString NativePath(const QString& path);
 
 // Joins two path pieces with exactly one separator, converting "\" on the way.
@@ -104,7 +105,7 @@ void SetAtomicWriteFailureForTesting(AtomicWriteFailure failure);
 QString WriteFailureText(QFileDevice& file);
 
 // Appends bytes to a file in one unbuffered write; a new file is created private to the
-// user (0600). On failure `error` says why.
+// user (0600). The name is taken as given, as SaveFile takes it. On failure `error` says why.
 bool AppendToFile(const QString& path, const QByteArray& content, QString* error = nullptr);
 // Tests: a non-empty answer for a path makes its next appends fail with that text, as a
 // full disk would, before anything is written.
