@@ -71,9 +71,10 @@ const QString& ZeroDateText()
 }
 
 // The copy's time by the whole path, for what the folder's descriptor cannot answer alike.
+// The name as the listing gave it: a "\" in it is a letter.
 QString PathDateTime(const QString& folder, const QString& name)
 {
-    const QString path = rt::JoinPath(rt::NativePath(folder), name);
+    const QString path = folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
     return rt::Format(util::GetFileDateLastModified(path), QStringLiteral("mm/dd/yyyy hh:mm"));
 }
 
@@ -158,7 +159,7 @@ QByteArrayView LocalCopyTimes::Text(const QString& name)
     };
     // A name that is a path of its own, or a folder that does not open, takes the whole path
     // as it always did.
-    if (dir_ < 0 || name.isEmpty() || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')))
+    if (dir_ < 0 || name.isEmpty() || name.contains(QLatin1Char('/')))
         return fallback(PathDateTime(folder_, name));
     const QByteArray native = QFile::encodeName(name);
     // Only a regular, non-empty file that opens has a date; an open never blocks or reads.

@@ -195,7 +195,7 @@ rt::Date GetFileDateLastModified(const QString& path)
     try {
         // A pipe or device is never opened (an open can block or act on it) and never has a
         // date worth showing; a regular file must also open, as it did.
-        const QByteArray native = QFile::encodeName(rt::NativePath(path));
+        const QByteArray native = QFile::encodeName(path);
         struct stat st {};
         if (::stat(native.constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0)
             return {};

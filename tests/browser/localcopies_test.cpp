@@ -136,6 +136,8 @@ TEST_F(LocalCopies, TheCopysTimeOrTheZeroDate)
         {QStringLiteral("TQPL-noon.txt"), QDateTime(QDate(2025, 10, 9), QTime(13, 7, 1)), "10/09/2025 13:07"},
         {QStringLiteral("TQPL-") + QString(246, QLatin1Char('n')) + QStringLiteral(".txt"),
          QDateTime(QDate(2025, 6, 30), QTime(12, 0)), "06/30/2025 12:00"},
+        // A "\" is a letter of a name: the file so named, never one in a folder "TQPL-may".
+        {QStringLiteral("TQPL-may\\copy.txt"), QDateTime(QDate(2025, 5, 31), QTime(8, 30)), "05/31/2025 08:30"},
     };
     for (const Dated& d : dated) {
         Put(d.name);
@@ -148,6 +150,13 @@ TEST_F(LocalCopies, TheCopysTimeOrTheZeroDate)
     ASSERT_EQ(::mkfifo(QFile::encodeName(folder.filePath(QStringLiteral("TQPL-pipe.txt"))).constData(), 0600), 0);
     ASSERT_TRUE(QFile::link(QStringLiteral("/dev/null"), folder.filePath(QStringLiteral("TQPL-device.txt"))));
     ASSERT_TRUE(QFile::link(folder.filePath(kReport), folder.filePath(QStringLiteral("TQPL-link.txt"))));
+    ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("TQPL-may")));
+    Put(QStringLiteral("TQPL-may/copy.txt"));
+    {
+        QFile other(folder.filePath(QStringLiteral("TQPL-may/copy.txt")));
+        ASSERT_TRUE(other.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(other.setFileTime(QDateTime(QDate(2020, 1, 2), QTime(3, 4)), QFileDevice::FileModificationTime));
+    }
 
     std::vector<std::pair<QString, QString>> cases;
     for (const Dated& d : dated)
@@ -161,8 +170,11 @@ TEST_F(LocalCopies, TheCopysTimeOrTheZeroDate)
         EXPECT_EQ(Get_File_Name_Part(name, browser::fnpTQPLLocalDateTime), shown) << name.toStdString();
         EXPECT_EQ(Get_File_Name_Part(name, browser::fnpOUTLocalDateTime), shown) << name.toStdString();
     }
+    // The grid's column finds it by the listing's name alike.
+    browser::LocalCopyTimes listed(hostlink::HostLink().gPrintFileFolder, true);
+    EXPECT_EQ(listed.Text(QStringLiteral("TQPL-may\\copy.txt")).toByteArray(), QByteArray("05/31/2025 08:30"));
     // A name that reaches outside the folder is a path like any other.
-    EXPECT_EQ(Get_File_Name_Part(QStringLiteral("..\\") + QFileInfo(folder.path()).fileName() + QStringLiteral("\\") +
+    EXPECT_EQ(Get_File_Name_Part(QStringLiteral("../") + QFileInfo(folder.path()).fileName() + QStringLiteral("/") +
                                      kReport,
                                  browser::fnpTQPLLocalDateTime),
               QStringLiteral("02/29/2024 07:05"));
