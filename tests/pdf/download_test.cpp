@@ -450,7 +450,8 @@ TEST_F(DownloadTest, AMultiBlockPdfArrivesByteIdentical)
 
 // The file the window checks is the file written and opened: a "\" is a letter of its name,
 // never a folder the name seems to hold, whether or not such a folder exists. A read-only PDF
-// is replaced once the user said Yes; the question came before the request.
+// is replaced once the user said Yes; the question came before the request. Root writes what a
+// mode forbids, so as root that case runs as an ordinary account.
 TEST_F(DownloadTest, TheFileCheckedIsTheFileWrittenAndOpened)
 {
     if (!testsupport::HostdProcess::Available())
@@ -478,7 +479,12 @@ TEST_F(DownloadTest, TheFileCheckedIsTheFileWrittenAndOpened)
         if (c.reportsFolder) {
             ASSERT_TRUE(testsupport::WriteFile(lookalike, "THEIRS"));
         }
+        std::optional<testsupport::OrdinaryAccount> account;
         if (c.readOnlyOld) {
+            ASSERT_TRUE(testsupport::OrdinaryAccount::Own(dir_.path()));
+            ASSERT_TRUE(testsupport::OrdinaryAccount::Own(folder_));
+            account.emplace();
+            ASSERT_TRUE(account->Acting()) << "could not act as an ordinary account";
             ASSERT_TRUE(pdftest::WriteFile(c.name, "OLD PDF"));
             ASSERT_TRUE(QFile::setPermissions(c.name, QFileDevice::ReadOwner | QFileDevice::ReadGroup));
         }
@@ -507,6 +513,7 @@ TEST_F(DownloadTest, TheFileCheckedIsTheFileWrittenAndOpened)
         }
         EXPECT_EQ(QFileInfo::exists(folder_ + "Reports"), c.reportsFolder);
         UnloadAllForms();
+        account.reset();
     }
 }
 
