@@ -51,6 +51,10 @@ TEST_F(LocalCopiesTest, SavedCopiesAreScrambledInTheFolderAndPlainElsewhereAndLo
     ASSERT_TRUE(hostfiles::SaveRTB(text, P("copy.txt")));
     EXPECT_TRUE(ReadAll(P("copy.txt")).startsWith(util::kCipherMarker));
     EXPECT_EQ(hostfiles::LoadRTB(P("copy.txt")), text);
+    // A "\" is a letter of a name: such a copy is in the folder, scrambled as every copy there.
+    ASSERT_TRUE(hostfiles::SaveRTB(text, P("May\\copy.txt")));
+    EXPECT_TRUE(ReadAll(P("May\\copy.txt")).startsWith(util::kCipherMarker));
+    EXPECT_EQ(hostfiles::LoadRTB(P("May\\copy.txt")), text);
     const QString plain = outside.path() + "/saved.txt";
     Write(plain, QByteArray(500, 'x'));
     ASSERT_TRUE(hostfiles::SaveRTB(text, plain));
