@@ -64,6 +64,12 @@ NodeClick ClickOn(TreeWindow& w)
     return [&w](QTreeWidgetItem* node) { Process_NodeClick(w, node); };
 }
 
+bool TransferRunning()
+{
+    hostlink::CSocketPVRT* link = hostlink::gSocketPVRT;
+    return link && link->Gate().Running().has_value();
+}
+
 // Runs at once, or right after the reply being handled when there is one.
 void AfterReply(std::function<void()> call)
 {
@@ -216,7 +222,12 @@ void RefreshFiles(TreeWindow& w, bool booCheckNewFiles)
             h.gPrintFiles.assign(1, hostlink::typPrintFileEntry());
         }))
         return;
-    if (!frame.Do(11, [&] { h.gsbReceivedLines.Clear(); }))
+    // One transfer owns the link and its received lines: a reload lets go of them only when
+    // none runs (a viewer's retrieve or an output run goes on while the lists reload).
+    if (!frame.Do(11, [&] {
+            if (!TransferRunning())
+                h.gsbReceivedLines.Clear();
+        }))
         return;
     if (booCheckNewFiles) {
         if (!frame.Do(12, [&] {

@@ -1,19 +1,27 @@
-// Viewers against the host daemon stand-in: a report of several blocks shown, a load
-// cancelled, a viewer closed while its file arrives and its slot used again, and a route.
+// Viewers against the host daemon stand-in: a report of several blocks shown, whole also when
+// the lists reload meanwhile, a load cancelled, a viewer closed while its file arrives and its
+// slot used again, and a route.
 
 #include "ChainFixture.h"
 #include "HostFilesTestSupport.h"
+#include "TreeTestSupport.h"
 
+#include "browser/BrowserState.h"
+#include "browser/Reload.h"
+#include "hostd/Content.h"
 #include "hostd/DataFolder.h"
 #include "hostd/Records.h"
 #include "hostfiles/HostFiles.h"
 #include "hostfiles/HostFilesState.h"
 #include "hostlink/CSocketPVRT.h"
 #include "hostlink/HostLinkGlobals.h"
+#include "hostlink/HostLinkPorts.h"
+#include "hostlink/PrintLineConverter.h"
 #include "hostlink/RecordObjects.h"
 #include "platform/controls/ZRVDataGrid.h"
 #include "platform/controls/ZRVButtons.h"
 #include "platform/controls/ZRVProgressMeter.h"
+#include "platform/runtime/Strings.h"
 #include "util/Cipher.h"
 #include "viewer/ViewerHooks.h"
 #include "viewer/frmView.h"
@@ -105,6 +113,41 @@ protected:
             n += linktest::Code(r) == code;
         return n;
     }
+    // What a viewer shows of the first `lines` content lines of the report on `row` (all of
+    // them when negative), at the record width the last retrieve asked for, converted as the
+    // link converts them.
+    QByteArray Expected(int row, qint64 lines = -1)
+    {
+        int width = 0;
+        for (const QJsonObject& r : Requests())
+            if (linktest::Code(r) == QStringLiteral("05/01/01"))
+                width = linktest::Field_(r, "ParamD").toInt();
+        const QByteArray number = HostLink().gShownPrintFiles[size_t(row)].FileNum();
+        for (const QByteArray& r : data_->reports) {
+            if (hostd::Get(r, hostd::report::FileNum) != number)
+                continue;
+            const auto content = data_->ReportContent(r);
+            // None asked: the file's own.
+            if (width <= 0)
+                width = content->OwnWidth();
+            util::StringBuilder received;
+            // The host's two header lines, which the report tab's conversion leaves out.
+            received.Add("header");
+            received.Add("header");
+            for (qint64 i = 0; i < (lines < 0 ? content->Count() : lines); ++i) {
+                QByteArray line = content->Line(i).leftJustified(width, ' ', true);
+                received.Add(width > 134 ? rt::RTrim(line) : line);
+            }
+            QByteArray text;
+            hostlink::ConverterState state;
+            hostlink::ConverterContext ctx;
+            ctx.offsetLines = HostLink().glngOffsetLines;
+            ctx.removeOneBlankLineOnMacro = HostLink().gRemoveOneBlankLineonMacro;
+            hostlink::RunConversionPassInto(received, text, state, ctx, true);
+            return text;
+        }
+        return "<no such report>";
+    }
 
     QTemporaryDir folder_;
     hostfilestest::FakeCommandWindow* w_ = nullptr;
@@ -129,6 +172,94 @@ TEST_P(ViewerHostd, AReportOfSeveralBlocksIsShownAndItsCopyStaysScrambled)
     EXPECT_FALSE(v->qcbToolBarButton(10)->isVisible());
     EXPECT_TRUE(v->tbMainButton(1)->isVisible());
     EXPECT_EQ(v->lngTextLength, v->rtbView()->Text().size());
+}
+
+// The lists reloaded in the middle of a transfer of several windows, while the host holds
+// its second window: by Check For New Files or by a new-files reply that found a change,
+// during a retrieve or an output run's fetch. The transfer owns its lines and arrives whole.
+TEST_P(ViewerHostd, AReloadOfTheListsDuringATransferLeavesItsLinesAlone)
+{
+    if (!testsupport::HostdProcess::Available())
+        GTEST_SKIP() << "no hostd in the program folder";
+    testsupport::HostdProcess::Options options;
+    options.faults = R"([{"cmd": "05", "option": "02", "status": "05", "act": "delay", "value": "2500"},
+                         {"cmd": "09", "option": "02", "status": "05", "act": "delay", "value": "2500"}])";
+    Open(options);
+    w_->useLocalCopy = 2;
+    struct Runs : hostlink::OutputPort {
+        std::vector<int32_t> continued;
+        QStringList failures;
+        void ContinueRun(int32_t mode) override { continued.push_back(mode); }
+        void FailRun(const QString& message) override { failures.append(message); }
+    };
+    auto owned = std::make_unique<Runs>();
+    Runs* runs = owned.get();
+    hostlink::InstallOutput(std::move(owned));
+    browsertest::TreeFake lists;
+    const int row = RowOf(2500);
+    ASSERT_GT(row, 0);
+    struct Case {
+        const char* name;
+        bool output;
+        bool checkNewFiles;
+    };
+    for (const Case& c : {Case{"Check For New Files during a retrieve", false, true},
+                          Case{"a new-files reply's reload during a retrieve", false, false},
+                          Case{"Check For New Files during an output run's fetch", true, true}}) {
+        SCOPED_TRACE(c.name);
+        // The stand-in chain ends a reload at its users: the one before is over here.
+        browser::ResetBrowserForTesting();
+        testsupport::MsgBoxes().Reset();
+        const int reloads = CountOf(QStringLiteral("03/00/00"));
+        frmView* v = nullptr;
+        if (c.output) {
+            // The fetch asks as the retrieve before asked.
+            QJsonObject asked;
+            for (const QJsonObject& r : Requests())
+                if (linktest::Code(r) == QStringLiteral("05/01/01"))
+                    asked = r;
+            hostlink::TransferContext t;
+            t.kind = hostlink::TransferContext::Kind::Output;
+            t.key = "OUTPUT";
+            t.localName = QStringLiteral("OUTPUT");
+            t.outputMode = 2;
+            hostlink::gSocketPVRT->StartTransfer(t, hostlink::HostRequest::Standard("09", "01", "01")
+                                                        .Message(linktest::Field_(asked, "Message"))
+                                                        .Set(sockets::Field::ParamD, linktest::Field_(asked, "ParamD"))
+                                                        .Set(sockets::Field::ParamC, " "));
+        } else {
+            Retrieve(row);
+            v = viewer::ViewerOfSlot(1);
+            ASSERT_NE(v, nullptr);
+        }
+        // The first window is in; the host holds the second.
+        ASSERT_TRUE(sockettest::PumpUntil([] { return HostLink().gsbReceivedLines.lCount() >= 1000; }, 60000))
+            << Dump();
+        browser::RefreshFiles(lists, c.checkNewFiles);
+        EXPECT_FALSE(Idle()) << "the reload came inside the transfer";
+        ASSERT_TRUE(sockettest::PumpUntil([&] { return CountOf(QStringLiteral("03/00/00")) > reloads; }, 20000))
+            << "the reload asked for the users " << Dump();
+        if (c.output) {
+            ASSERT_TRUE(sockettest::PumpUntil([&] { return Idle() && (!runs->continued.empty() || !runs->failures.isEmpty()); },
+                                              60000))
+                << Dump();
+            EXPECT_EQ(runs->failures, QStringList());
+            EXPECT_EQ(runs->continued, std::vector<int32_t>{2});
+            QFile copy(folder_.path() + "/OUTPUT.txt");
+            ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+            EXPECT_EQ(util::StringEncryptORDecrypt(copy.readAll(), util::eDecrypt), Expected(row));
+        } else {
+            ASSERT_TRUE(sockettest::PumpUntil([&] { return Idle(); }, 60000)) << Dump();
+            EXPECT_EQ(v->rtbView()->Text(), Expected(row));
+            EXPECT_EQ(v->rtbView()->Text(), util::StringEncryptORDecrypt(CopyOf(row), util::eDecrypt));
+            v->Unload();
+        }
+        QStringList told;
+        for (const shell::MsgBoxCall& box : testsupport::MsgBoxes().Shown())
+            told << box.prompt;
+        EXPECT_EQ(told, QStringList());
+    }
+    browser::ResetBrowserForTesting();
 }
 
 TEST_P(ViewerHostd, CancelLoadOrHideViewEndsTheTransferAndTheViewerStays)
