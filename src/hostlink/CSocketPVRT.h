@@ -151,6 +151,9 @@ private:
     // The running transfer failed: ended as above, no local copy, and the user told once,
     // at its viewer or its output run, naming the file.
     void FailTransfer(const QString& why, bool hostEnded = false);
+    // The running retrieval, cancelled by its viewer: ended as above, and the lines that came
+    // are converted and shown in the viewer, without a local copy.
+    void EndCancelledLoad(bool hostEnded = false);
     // Whether the records received are as many as the host announced at the start; `why`
     // says how they differ. One without a count, or one the user stopped, is taken as it came.
     bool AllAnnounced(QString* why) const;
@@ -208,6 +211,8 @@ private:
     // number), and whether it was told to stop because the user cancelled.
     std::optional<qint64> transferAnnounced_;
     bool transferStopped_ = false;
+    // Its viewer's Cancel load came while a reply was being handled: it ends once that is over.
+    bool transferCancelled_ = false;
     int64_t transferHeardMs_ = 0;
     int64_t transferWaitMs_ = 0;
     QTimer* transferWatch_ = nullptr;

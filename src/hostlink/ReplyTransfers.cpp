@@ -127,9 +127,12 @@ bool WholeRecords(const sockets::udtMessageHeader& MH, const QByteArray& strInfo
 
 void CSocketPVRT::StartedTransfer(const HostRequest& request)
 {
+    // The lines of the transfer before are let go: what the link receives now is this one's.
+    HostLink().gsbReceivedLines.Clear();
     transferParamC_ = request.Value(Field::ParamC);
     transferAnnounced_.reset();
     transferStopped_ = false;
+    transferCancelled_ = false;
     transferWaitMs_ = WaitTimeMs();
     TransferHeard();
     transferWatch_->start();
@@ -276,10 +279,42 @@ bool CSocketPVRT::CancelLoad(int slot)
         return t.kind == TransferContext::Kind::View && t.slot == slot;
     };
     if (gate_.Running() && ofSlot(*gate_.Running())) {
-        ViewerClosed(slot);
+        // While a reply is being handled (its events let the user act) the transfer ends once
+        // the handler has returned, with the lines of that reply among what came; an end the
+        // host sends before then ends it the same way.
+        if (booProcessingReply) {
+            transferCancelled_ = true;
+            RunAfterReply([link = QPointer<CSocketPVRT>(this), slot] {
+                if (link)
+                    link->CancelLoad(slot);
+            });
+            return true;
+        }
+        EndCancelledLoad();
         return true;
     }
     return gate_.DropWaiting(ofSlot);
+}
+
+void CSocketPVRT::EndCancelledLoad(bool hostEnded)
+{
+    const TransferContext t = *gate_.Running();
+    // The lines are taken before the transfer ends: the next one starts with none.
+    util::StringBuilder came;
+    std::swap(came, HostLink().gsbReceivedLines);
+    AbandonTransfer(hostEnded);
+    // What came is shown as the end of a transfer shows it; no local copy is kept of a part.
+    // The converters start afresh, as at the start of a file.
+    QByteArray text;
+    ConverterState state;
+    ReplyStep([&] { RunConversionPassInto(came, text, state, ContextFor(t, mSockets->Server_Type()), true); });
+    ViewerPort& viewer = Viewer();
+    const int slot = t.slot;
+    if (slot < 1 || slot > 9 || !viewer.Exists(slot))
+        return;
+    ReplyStep([&] { viewer.PrepareForText(slot); });
+    ReplyStep([&] { viewer.ShowText(slot, std::move(text)); });
+    ReplyStep([&] { viewer.SetStatusText(slot, QStringLiteral("Load cancelled.")); });
 }
 
 void CSocketPVRT::ViewerClosed(int slot)
@@ -407,6 +442,12 @@ void CSocketPVRT::Reply05(const sockets::udtMessageHeader& header, const QByteAr
         return;
     }
     if (option == "02" && (status == "03" || status == "06")) {
+        // Cancelled by its viewer while the host was ending it: what came is shown all the same.
+        if (gate_.Running() && transferCancelled_) {
+            lngReceivedLines = 0;
+            EndCancelledLoad(true);
+            return;
+        }
         // Lines missing from what the count announced: a copy made of it would be silently
         // short, and the one on disk stays.
         if (QString why; gate_.Running() && !AllAnnounced(&why)) {

@@ -7,6 +7,7 @@
 #include "hostlink/HostLinkGlobals.h"
 #include "hostlink/HostLinkPorts.h"
 #include "hostlink/LocalCopy.h"
+#include "hostlink/PrintLineConverter.h"
 #include "platform/runtime/Paths.h"
 #include "util/Cipher.h"
 #include "util/UtilState.h"
@@ -43,13 +44,20 @@ public:
     std::map<int, SlotState> slots_;
     // Called with each status text, as events that run meanwhile would act.
     std::function<void(int, const QString&)> onStatusText;
+    // Called with each meter value (after each content block), likewise.
+    std::function<void(int)> onMeterValue;
     bool Exists(int slot) override { return slots_.count(slot) && slots_[slot].exists; }
     bool Visible(int slot) override { return Exists(slot) && slots_[slot].visible; }
     bool CancelLoadVisible(int slot) override { return Exists(slot) && slots_[slot].cancelVisible; }
     bool ViewButtonVisible(int slot) override { return Exists(slot) && slots_[slot].buttonVisible; }
     int MeterMax(int slot) override { return slots_[slot].meterMax; }
     void SetMeterMax(int slot, int max) override { slots_[slot].meterMax = max; }
-    void SetMeterValue(int slot, int value) override { slots_[slot].meterValue = value; }
+    void SetMeterValue(int slot, int value) override
+    {
+        slots_[slot].meterValue = value;
+        if (onMeterValue)
+            onMeterValue(slot);
+    }
     void SetStatusText(int slot, const QString& text) override
     {
         slots_[slot].statusTexts.append(text);
@@ -267,6 +275,56 @@ TEST_F(TransferTest, WideRecordsAreRightTrimmedAndCancelStopsTheTransfer)
     viewer_->slots_[1].cancelVisible = false;
     Reply(MH);
     EXPECT_EQ(FieldOf(Request(3), "status"), "06");
+}
+
+// Cancel load while a block is being handled ends the retrieval once the handler is over,
+// and the lines that came are shown, converted, without a copy; also when the host's end came
+// right behind the block and is handled first.
+TEST_F(TransferTest, CancelLoadDuringABlockShowsWhatCameWithoutACopy)
+{
+    const QByteArray content = Lines(kReport, 134);
+    for (bool endBehind : {false, true}) {
+        SCOPED_TRACE(endBehind ? "the host's end right behind the block" : "the block alone");
+        const int slot = endBehind ? 2 : 1;
+        const QString name = QStringLiteral("P000060%1").arg(slot);
+        Retrieve(slot, name);
+        viewer_->onMeterValue = [this](int s) {
+            viewer_->slots_[s].cancelVisible = false;
+            EXPECT_TRUE(link_->ProcessingReply());
+            EXPECT_TRUE(link_->CancelLoad(s));
+        };
+        const QByteArray paramC = QByteArray::number(slot).rightJustified(2, '0');
+        auto reply = [&](const char* option, const char* status, const QByteArray& info = {}, int count = 0) {
+            hostwire::Reply r = sockettest::MakeReply("05", option, status, info);
+            r.header[12] = paramC;
+            if (count > 0) {
+                r.header[19] = "134";
+                r.header[20] = QByteArray::number(count);
+            }
+            return sockettest::ReplyBytes(r);
+        };
+        // The count announces more than comes: the user stopped it.
+        QByteArray burst = reply("01", "01", "5000") + reply("02", "02", content, int(kReport.size()));
+        if (endBehind)
+            burst += reply("02", "06");
+        host_.Send(burst);
+        ASSERT_TRUE(sockettest::PumpUntil([&] { return viewer_->slots_[slot].shownCalled && !link_->Gate().Running(); },
+                                          10000));
+        viewer_->onMeterValue = {};
+        const SlotState& s = viewer_->slots_[slot];
+        util::StringBuilder received, converted;
+        for (const QByteArray& line : kReport)
+            received.Add(line.leftJustified(134, ' '));
+        hostlink::ConverterState state;
+        hostlink::RunConversionPass(received, converted, state, hostlink::ConverterContext(), true);
+        EXPECT_EQ(s.shown, converted.ToString());
+        EXPECT_TRUE(s.shown.contains("PAYROLL REGISTER    PAGE 1")) << s.shown.toStdString();
+        EXPECT_EQ(s.statusTexts.value(s.statusTexts.size() - 1), QStringLiteral("Load cancelled."));
+        EXPECT_TRUE(s.failure.isEmpty()) << s.failure.toStdString();
+        EXPECT_FALSE(QFile::exists(CopyPath(name))) << "no copy of a part";
+        EXPECT_EQ(HostLink().gsbReceivedLines.lCount(), 0);
+    }
+    EXPECT_TRUE(testsupport::MsgBoxes().Shown().empty());
 }
 
 TEST_F(TransferTest, AClosedOrHiddenViewerGetsNothingShownAndAClosedOneNothingWritten)

@@ -1,6 +1,6 @@
 // Viewers against the host daemon stand-in: a report of several blocks shown, whole also when
-// the lists reload meanwhile, a load cancelled, a viewer closed while its file arrives and its
-// slot used again, and a route.
+// the lists reload meanwhile, a load cancelled showing what came, a viewer closed while its
+// file arrives and its slot used again, and a route.
 
 #include "ChainFixture.h"
 #include "HostFilesTestSupport.h"
@@ -21,6 +21,7 @@
 #include "platform/controls/ZRVDataGrid.h"
 #include "platform/controls/ZRVButtons.h"
 #include "platform/controls/ZRVProgressMeter.h"
+#include "platform/controls/StatusBar.h"
 #include "platform/runtime/Strings.h"
 #include "util/Cipher.h"
 #include "viewer/ViewerHooks.h"
@@ -277,17 +278,31 @@ TEST_P(ViewerHostd, CancelLoadOrHideViewEndsTheTransferAndTheViewerStays)
         frmView* v = viewer::ViewerOfSlot(1);
         ASSERT_NE(v, nullptr);
         // The user acts as soon as the first records are counted.
-        QObject::connect(v->qpmLines(), &QProgressBar::valueChanged, v, [v, hide] {
-            if (hide)
+        qint64 came = -1;  // the lines received when Cancel load was clicked
+        QObject::connect(v->qpmLines(), &QProgressBar::valueChanged, v, [v, hide, &came] {
+            if (hide) {
                 v->mnuOptions_Click(22);
-            else
+            } else if (came < 0) {
+                came = HostLink().gsbReceivedLines.lCount();
                 v->qcbToolBarButton(10)->click();
+            }
         });
         ASSERT_TRUE(sockettest::PumpUntil([&] { return Idle() && CountOf(QStringLiteral("05/02/06")) > stops; }, 60000))
             << "idle " << Idle() << " stops " << stops << " now " << CountOf(QStringLiteral("05/02/06"));
         EXPECT_EQ(viewer::ViewerOfSlot(1), v) << "the viewer stays loaded";
         EXPECT_EQ(v->isVisible(), !hide);
+        v->rtbView()->FinishLoading();
         EXPECT_LT(v->rtbView()->LineCount(), 2500) << "only what arrived before the stop";
+        if (!hide) {
+            // The lines that came, those before the click at least, are shown as the report
+            // begins (the host's two first lines are no part of it); no copy is kept of a part.
+            const QByteArray& shown = v->rtbView()->Text();
+            ASSERT_GT(came, 2);
+            EXPECT_TRUE(shown.startsWith(Expected(row, came - 2))) << shown.left(200).toStdString();
+            EXPECT_TRUE(Expected(row).startsWith(shown)) << shown.left(200).toStdString();
+            EXPECT_EQ(v->sbrView(0)->Panel(1).Text(), QStringLiteral("Load cancelled."));
+            EXPECT_EQ(CopyOf(row), "<missing>");
+        }
         v->Unload();
     }
 }
@@ -349,9 +364,12 @@ TEST_P(ViewerHostd, CancelLoadOrClosingEndsAStalledTransferAtOnce)
         ASSERT_TRUE(sockettest::PumpUntil([&] { return Idle() && !next->rtbView()->Text().isEmpty(); }, 20000))
             << Dump();
         EXPECT_EQ(next->rtbView()->Text(), util::StringEncryptORDecrypt(CopyOf(small), util::eDecrypt));
+        EXPECT_EQ(CopyOf(big), "<missing>") << "no copy is kept of a part";
         if (!close) {
+            // The first window came: its 998 lines after the host's two are shown.
             EXPECT_EQ(viewer::ViewerOfSlot(1), stalled) << "the viewer stays";
-            EXPECT_TRUE(stalled->rtbView()->Text().isEmpty());
+            EXPECT_EQ(stalled->rtbView()->Text(), Expected(big, 998));
+            EXPECT_EQ(stalled->sbrView(0)->Panel(1).Text(), QStringLiteral("Load cancelled."));
             stalled->Unload();
         }
         next->Unload();
