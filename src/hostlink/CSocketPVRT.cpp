@@ -263,6 +263,22 @@ void CSocketPVRT::RunAfterReply(std::function<void()> call)
     afterReply_.push_back(std::move(call));
 }
 
+void CSocketPVRT::TellAfterReply(const udtMessageHeader& MH, const QByteArray& strInfo, const rt::RuntimeError& error,
+                                 std::function<void()> retry)
+{
+    RunAfterReply([header = HeaderText(MH), body = BodyText(strInfo), error, retry = std::move(retry)] {
+        errortrap::TraceFrame frame(QStringLiteral("CSocketMgr"), QStringLiteral("Sub Process_Command"), [&] {
+            return errortrap::TraceArgs().Value("MH", header).Value("strInfo", body).Text();
+        });
+        bool told = false;
+        frame.Do(1, [&] {
+            if (!std::exchange(told, true))
+                throw error;
+            retry();
+        });
+    });
+}
+
 void CSocketPVRT::RunQueued()
 {
     runScheduled_ = false;

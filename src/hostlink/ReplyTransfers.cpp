@@ -15,6 +15,7 @@
 #include "platform/runtime/Cp1252.h"
 #include "platform/runtime/Events.h"
 #include "platform/runtime/Paths.h"
+#include "platform/runtime/RuntimeError.h"
 #include "platform/runtime/Strings.h"
 #include "platform/shell/MsgBox.h"
 #include "session/SessionSeam.h"
@@ -27,6 +28,7 @@
 #include <QString>
 #include <QTimer>
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 namespace hostlink {
@@ -546,7 +548,7 @@ void CSocketPVRT::Reply05(const sockets::udtMessageHeader& header, const QByteAr
                         viewer.SetStatusText(slot, QStringLiteral("Rendering file - please wait..."));
                 });
                 if (!t.sendFileTo.isEmpty()) {
-                    HandOff(t, path, text);
+                    HandOff(MH, strInfo, t, path, text);
                     if (closing())
                         return;
                 } else {
@@ -596,7 +598,8 @@ void CSocketPVRT::Reply05(const sockets::udtMessageHeader& header, const QByteAr
     }
 }
 
-void CSocketPVRT::HandOff(const TransferContext& t, const QString& path, const QByteArray& text)
+void CSocketPVRT::HandOff(const sockets::udtMessageHeader& MH, const QByteArray& strInfo, const TransferContext& t,
+                          const QString& path, const QByteArray& text)
 {
     HostLinkState& g = HostLink();
     // The viewer goes first: its slot is free again.
@@ -607,10 +610,21 @@ void CSocketPVRT::HandOff(const TransferContext& t, const QString& path, const Q
         return;
     const QString target = t.sendFileTo;
     if (target == QStringLiteral("Download")) {
+        // The designer raises every failure of its load but a report it cannot reach (which it
+        // tells itself): the reply's line alone would tell nobody, so the error window does, as
+        // on the designer's other roads.
+        std::optional<rt::RuntimeError> failed;
         ReplyStep([&] {
-            if (!Designer().ShowReport(path))
-                util::Add_status(1, QStringLiteral("The report designer could not load ") + path);
+            try {
+                if (!Designer().ShowReport(path))
+                    util::Add_status(1, QStringLiteral("The report designer could not load ") + path);
+            } catch (const rt::RuntimeError& e) {
+                failed = e;
+                throw;
+            }
         });
+        if (failed)
+            TellAfterReply(MH, strInfo, *failed, [path] { Designer().ShowReport(path); });
     } else if (target == QStringLiteral("Word") || target == QStringLiteral("Excel") ||
                target == QStringLiteral("ExcelWizard")) {
         // The word processor and spreadsheet get a plain copy of their own, written from

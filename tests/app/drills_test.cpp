@@ -11,6 +11,7 @@
 #include "SmallDisk.h"
 
 #include "app/frmMain.h"
+#include "designer/frmReport.h"
 #include "errortrap/DavuZedi.h"
 #include "output/OutputRun.h"
 #include "output/RawPrint.h"
@@ -317,9 +318,10 @@ TEST_F(HostFaultDrills, APrinterFailingMidJobDeletesAndMarksNothing)
 }
 
 // The designer's copy of a report, the download file a hand-off writes, cannot be written
-// whole: on a full disk, and through the failing-append seam once the copy has begun. The
-// user is told why in the error window (no report is missing), no part of the copy stays
-// behind, and the report's local copy is as it was.
+// whole: on a full disk, and through the failing-append seam once the copy has begun; from a
+// local copy there already, and from one the host sends first (a disk with room for the local
+// copy but not for the designer's). The user is told why in the error window (no report is
+// missing), no part of the copy stays behind, and the report's local copy is whole.
 TEST_F(HostFaultDrills, ADownloadFileThatCannotBeWrittenLeavesNoPartBehind)
 {
     if (!testsupport::HostdProcess::Available())
@@ -338,31 +340,59 @@ TEST_F(HostFaultDrills, ADownloadFileThatCannotBeWrittenLeavesNoPartBehind)
         ~HandlerGone() { errortrap::SetErrorDialogHandler({}); }
     } handlerGone;
 
-    // The report's local copy first: the hand-off starts from it.
+    // The report's local copy first: the hand-off from a local copy starts from it.
     auto* grid = testsupport::FindControl<controls::ZRVDataGrid>(frm, QStringLiteral("qdegItems(0)"));
-    const int row = RetrieveAndClose(frm, grid);
-    ASSERT_GT(row, 0);
-    const QString copyName = hostfiles::Get_File_Name(QStringLiteral("P0") + QString::fromLatin1(grid->CellValue(row, browser::kColFileNum).trimmed())) +
-                             QStringLiteral(".txt");
+    const int localRow = RetrieveAndClose(frm, grid);
+    ASSERT_GT(localRow, 0);
+    const auto copyOf = [&](int row) {
+        return hostfiles::Get_File_Name(QStringLiteral("P0") + QString::fromLatin1(grid->CellValue(row, browser::kColFileNum).trimmed())) +
+               QStringLiteral(".txt");
+    };
+    const QString copyName = copyOf(localRow);
     ASSERT_TRUE(QFile::exists(ownFolder + copyName)) << copyName.toStdString();
     if (disk.Mounted()) {
         ASSERT_TRUE(QFile::copy(ownFolder + copyName, disk.Path() + QStringLiteral("/") + copyName));
-        disk.Fill();
     } else {
-        std::cout << "the full-disk case is left out: cannot mount a small file system here: "
+        std::cout << "the full-disk cases are left out: cannot mount a small file system here: "
                   << disk.Why().toStdString() << std::endl;
     }
 
-    for (const bool fullDisk : {true, false}) {
-        if (fullDisk && !disk.Mounted())
+    struct Case {
+        bool fromHost;  // else from the local copy
+        bool fullDisk;  // else the failing-append seam
+    };
+    for (const Case& c : {Case{false, true}, Case{false, false}, Case{true, true}, Case{true, false}}) {
+        if (c.fullDisk && !disk.Mounted())
             continue;
-        const QString name = fullDisk ? QStringLiteral("a download file on a full disk")
-                                      : QStringLiteral("a download file whose writes fail");
+        const QString name = QStringLiteral("a download file %1 %2")
+                                 .arg(c.fromHost ? QStringLiteral("of a report the host sends") : QStringLiteral("of a local copy"),
+                                      c.fullDisk ? QStringLiteral("on a full disk") : QStringLiteral("whose writes fail"));
         SCOPED_TRACE(name.toStdString());
-        const QString folder = fullDisk ? disk.Path() + QStringLiteral("/") : ownFolder;
+        int row = localRow;
+        qint64 hostCopySize = 0;
+        if (c.fromHost) {
+            // A report fetched once to learn the size of its local copy, which then goes: the
+            // hand-off fetches it again. Several pages, so that the designer's copy of it
+            // cannot fit where its local copy just did.
+            row = 0;
+            hostlink::HostLink().gPrintFileFolder = ownFolder;
+            while (!row) {
+                const int r = RetrieveAndClose(frm, grid);
+                ASSERT_GT(r, 0) << "no report of a fitting size left";
+                hostCopySize = QFileInfo(ownFolder + copyOf(r)).size();
+                ASSERT_TRUE(QFile::remove(ownFolder + copyOf(r)));
+                if (hostCopySize > 5 * 4096 && hostCopySize < 512 * 1024)
+                    row = r;
+            }
+        }
+        const QString folder = c.fullDisk ? disk.Path() + QStringLiteral("/") : ownFolder;
         hostlink::HostLink().gPrintFileFolder = folder;
+        if (c.fullDisk) {
+            // Room for the local copy the host sends (and a page), none for a second copy.
+            disk.Fill(c.fromHost ? (hostCopySize / 4096 + 2) * 4096 : 0);
+        }
         // The copy is made; what is written into it after that fails.
-        if (!fullDisk)
+        if (!c.fullDisk)
             rt::SetAppendFailureForTesting([made = false](const QString& path) mutable {
                 if (!QFileInfo(path).fileName().startsWith(QLatin1String("Designer_")) || !std::exchange(made, true))
                     return QString();
@@ -383,6 +413,12 @@ TEST_F(HostFaultDrills, ADownloadFileThatCannotBeWrittenLeavesNoPartBehind)
             << told_.join('\n').toStdString();
         EXPECT_FALSE(told_.contains(QStringLiteral("The file has not been downloaded to your local machine.")));
         EXPECT_EQ(QDir(folder).entryList({QStringLiteral("Designer_*")}, QDir::Files), QStringList());
+        if (c.fromHost) {
+            EXPECT_TRUE(QFile::exists(folder + copyOf(row))) << "the local copy the host sent";
+        }
+        // No designer stands open on the report it could not load.
+        for (controls::Form* form : controls::LoadedForms())
+            EXPECT_FALSE(form->isVisible() && qobject_cast<designer::frmReport*>(form));
     }
     hostlink::HostLink().gPrintFileFolder = ownFolder;
 }
