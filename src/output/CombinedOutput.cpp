@@ -17,6 +17,7 @@
 #include "platform/runtime/Cp1252.h"
 #include "platform/runtime/Events.h"
 #include "platform/runtime/Paths.h"
+#include "platform/runtime/RuntimeError.h"
 #include "platform/shell/MsgBox.h"
 #include "printing/PrintState.h"
 #include "util/Cipher.h"
@@ -54,19 +55,19 @@ void Status(const QString& text)
 
 void ToConverter(const QString& path) { hostlink::Pdf().ConvertToPdf(path, hostlink::HostLink().glngAutoCreatePDF); }
 
-// A local copy's plain bytes; none when it cannot be read (the user is told which).
-std::optional<QByteArray> PlainCopy(const QString& path)
+// A local copy's plain bytes. A copy that is there but cannot be opened or read fails the
+// hand-off with its reason, for the error window.
+QByteArray PlainCopy(const QString& path)
 {
+    const QString source = QStringLiteral("TolqafrmMain:SendFileToo");
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        hostfiles::Add_History_Line(QStringLiteral("Local copy missing, skipped: ") + path);
-        return std::nullopt;
-    }
+    if (!f.open(QIODevice::ReadOnly))
+        throw rt::RuntimeError(75, source, QStringLiteral("The local copy ") + path +
+                                               QStringLiteral(" could not be opened: ") + f.errorString());
     QByteArray bytes = f.readAll();
-    if (f.error() != QFile::NoError) {
-        hostfiles::Add_History_Line(QStringLiteral("Local copy could not be read, skipped: ") + path);
-        return std::nullopt;
-    }
+    if (f.error() != QFile::NoError)
+        throw rt::RuntimeError(57, source, QStringLiteral("The local copy ") + path +
+                                               QStringLiteral(" could not be read: ") + f.errorString());
     util::StringEncryptORDecryptSameVar(bytes, 2);
     return bytes;
 }
@@ -482,12 +483,10 @@ void SendFileToo(int32_t kind, int64_t hWnd)
                                                kind == 2 ? QStringLiteral(".txt") : QStringLiteral(".xls"));
             if (copy.isEmpty())
                 return;
-            const std::optional<QByteArray> text = PlainCopy(local);
-            if (!text)
-                return;
+            const QByteArray text = PlainCopy(local);
             QString error;
             // A new plain file beside the copy, which stays scrambled.
-            if (!rt::AtomicWriteFile(copy, *text, &error)) {
+            if (!rt::AtomicWriteFile(copy, text, &error)) {
                 shell::MsgBox(QStringLiteral("The file could not be copied for ") + pending + QStringLiteral(": ") + error,
                               shell::Critical, QStringLiteral("Output file"));
                 return;

@@ -628,4 +628,50 @@ TEST_F(OutputRunTest, HandOffsWriteAPlainCopyAndLeaveTheLocalCopyScrambled)
     rt::SetAppPathForTesting(appPath);
 }
 
+// A local copy that is there but cannot be read (a folder in its place) is no missing copy:
+// the hand-off to Word or Excel ends in the error window with the reason, starts nothing and
+// marks nothing printed.
+TEST_F(OutputRunTest, AHandOffOfACopyThatCannotBeReadIsToldWithItsReason)
+{
+    QTemporaryDir program;
+    const QString appPath = rt::App().Path;
+    rt::SetAppPathForTesting(program.path());
+    Write(program.path() + "/zrvnetutl", "#!/bin/sh\n");
+    QFile::setPermissions(program.path() + "/zrvnetutl", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QStringList started;
+    util::SetDetachedStarterForTesting([&](const QString&, const QStringList& args) {
+        started << args;
+        return true;
+    });
+    QStringList told;
+    errortrap::SetErrorDialogHandler([&] {
+        told << errortrap::DavuZedi().fsErrorInfo[0].Description;
+        return int16_t(errortrap::ACTION_NONE);
+    });
+    ASSERT_TRUE(QFile::remove(Copy(0)));
+    ASSERT_TRUE(QDir().mkpath(Copy(0)));
+    for (const int kind : {2, 3, 4}) {
+        SCOPED_TRACE(kind);
+        told.clear();
+        started.clear();
+        h_->history.clear();
+        // Each case meets the error trap afresh: the same error twice ends the program.
+        errortrap::DavuZedi().fsLastError = errortrap::LastError{};
+        h_->w->grids(0)->SetCurrentCell(1, 1);
+        output::SendFileToo(kind, -1);
+        ASSERT_EQ(told.size(), 1);
+        EXPECT_TRUE(told[0].startsWith("The local copy " + Copy(0) + " could not be ")) << told[0].toStdString();
+        EXPECT_FALSE(HistoryHas("missing"));
+        EXPECT_TRUE(started.isEmpty());
+        EXPECT_TRUE(hostlink::HostLink().gstrSendFileTo.isEmpty());
+        EXPECT_NE(Printed(0), "Y");
+    }
+    errortrap::SetErrorDialogHandler([this] {
+        ++errorWindows_;
+        return int16_t(errortrap::ACTION_NONE);
+    });
+    util::SetDetachedStarterForTesting({});
+    rt::SetAppPathForTesting(appPath);
+}
+
 }  // namespace
