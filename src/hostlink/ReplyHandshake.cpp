@@ -6,10 +6,13 @@
 #include "hostlink/HostLinkPorts.h"
 #include "hostlink/HostText.h"
 
+#include "platform/runtime/App.h"
 #include "platform/runtime/Cp1252.h"
+#include "platform/shell/MsgBox.h"
 #include "session/SessionSeam.h"
 #include "session/SessionState.h"
 #include "util/Status.h"
+#include "util/UtilState.h"
 
 #include <QByteArray>
 #include <QString>
@@ -59,6 +62,18 @@ void CSocketPVRT::Reply01(const sockets::udtMessageHeader& MH, const QByteArray&
     }
     if (option == 1 && (status == 2 || status == 3)) {
         ReplyStep([&] { util::Add_status(0, rt::FromCp1252(strInfo)); });
+        // The program never vanishes without a word: the host's reason is told in one box
+        // before the close. Inside the handler, so that the link's loss that follows the
+        // refusal waits behind it and is not told as well.
+        ReplyStep([&] {
+            if (util::Closing())
+                return;
+            const QString why = rt::FromCp1252(strInfo).trimmed();
+            shell::MsgBox(QStringLiteral("The host refused the session") +
+                              (why.isEmpty() ? QString() : QStringLiteral(" (") + why + QLatin1Char(')')) +
+                              QStringLiteral("; the '") + rt::App().Title + QStringLiteral("' program will now close!"),
+                          shell::Critical | shell::OKOnly, QStringLiteral("TOlqa - Connection to Server Error"));
+        });
         ReplyStep([] { session::CallCloseDown(); });
         return;
     }

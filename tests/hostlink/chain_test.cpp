@@ -147,6 +147,7 @@ TEST_P(ChainTest, ARefusedIdentificationClosesDown)
     testsupport::HostdProcess::Options options;
     options.faults = R"([{"cmd": "01", "option": "01", "act": "refuse"}])";
     Start(options);
+    testsupport::MsgBoxes().Answer(shell::ResultOK);
     hostlink::gSocketPVRT->MakeConnection();
     ASSERT_TRUE(sockettest::PumpUntil([] { return CloseDowns() > 0; }, 20000));
     ASSERT_TRUE(host_->WaitForLog([](const std::vector<QJsonObject>& log) {
@@ -158,7 +159,13 @@ TEST_P(ChainTest, ARefusedIdentificationClosesDown)
     // The daemon closes after refusing: the program's shut-down request may not reach it.
     EXPECT_EQ(Codes().value(0), "01/01/00") << Dump();
     EXPECT_FALSE(Codes().contains("01/02/00"));
+    sockettest::PumpUntil([] { return false; }, 200);
     EXPECT_EQ(CloseDowns(), 1);
+    // The host's reason, told once: the connection it closes after the refusal is not told too.
+    const auto& shown = testsupport::MsgBoxes().Shown();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_TRUE(shown[0].prompt.startsWith("The host refused the session (Session refused by host.)"))
+        << shown[0].prompt.toStdString();
 }
 
 TEST_P(ChainTest, AFailedIndexSendsTheCheckFirstAndShowsTheEmptyWindow)

@@ -9,12 +9,14 @@
 #include "hostlink/HostLinkPorts.h"
 #include "hostlink/RecordObjects.h"
 #include "platform/runtime/RuntimeError.h"
+#include "platform/shell/MsgBox.h"
 #include "platform/socket/SocketMgr.h"
 
 #include <QByteArray>
 #include <QString>
 #include <QTimer>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace linktest {
@@ -142,10 +144,21 @@ TEST_F(HandshakeTest, RefusalClosesDownAndOddCodesChangeNothing)
     };
     for (const Case& c : {Case{"01", "1", "2", true}, Case{"01", "01", "03", true}, Case{"01", "1", "4", false},
                           Case{"01", "3", "0", false}, Case{"1", "1", "0", false}, Case{"02", "1", "0", false}}) {
+        const std::string name = c.cmd.toStdString() + "/" + c.option.toStdString() + "/" + c.status.toStdString();
         Events().lines.clear();
+        testsupport::MsgBoxes().Reset();
+        if (c.closes)
+            testsupport::MsgBoxes().Answer(shell::ResultOK);
         Reply(Header(c.cmd, c.option, c.status), "0100refused");
-        EXPECT_EQ(Events().Has("CloseDown"), c.closes) << c.cmd.constData() << "/" << c.option.constData() << "/"
-                                                        << c.status.constData();
+        EXPECT_EQ(Events().Has("CloseDown"), c.closes) << name;
+        // A refusal tells the host's text in one box before the close.
+        const auto& shown = testsupport::MsgBoxes().Shown();
+        ASSERT_EQ(shown.size(), c.closes ? 1u : 0u) << name;
+        if (c.closes) {
+            EXPECT_TRUE(shown[0].prompt.contains("(0100refused)")) << shown[0].prompt.toStdString();
+            EXPECT_TRUE(shown[0].prompt.endsWith("' program will now close!")) << shown[0].prompt.toStdString();
+            EXPECT_EQ(shown[0].title, "TOlqa - Connection to Server Error");
+        }
     }
     EXPECT_FALSE(HostLink().gbooServerReady);
     EXPECT_TRUE(Requests().empty());
