@@ -442,10 +442,9 @@ void PrintSelectedFiles()
                 return;
             Label(QStringLiteral("Printing file: ") + file.path);
             hostfiles::Add_History_Line(QStringLiteral("Printing file: ") + file.path);
+            // A copy gone since the run found it is told as any copy the print cannot open.
             bool whole = false;
-            if (!QFileInfo::exists(file.path)) {
-                hostfiles::Add_History_Line(QStringLiteral("Local copy missing, skipped: ") + file.path);
-            } else {
+            {
                 FormsDisabled disabled;
                 whole = PrintTheFile(file.path, settings);
             }

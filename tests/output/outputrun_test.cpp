@@ -195,6 +195,21 @@ TEST_F(OutputRunTest, APrintRunOfLocalCopiesPrintsEachCopyAndMarksOnlyWholeFiles
     }
 }
 
+// A local copy gone between the run finding it and its printing is no silent skip: the print
+// says it cannot open it, the file is neither deleted nor marked printed, and the next prints.
+TEST_F(OutputRunTest, ACopyGoneBeforeItPrintsIsToldAndMarksNothing)
+{
+    printing::Print().Settings.DeleteAfterPrint = "No";
+    output::State().glngOutputFilesMode = 3;
+    ASSERT_TRUE(QFile::remove(Copy(0)));
+    output::PrintSelectedFiles();
+    EXPECT_EQ(h_->boxes, QStringList({"Print the file|Unable to open print file"}));
+    EXPECT_EQ(sink_->Ended().size(), 1);
+    EXPECT_EQ(Printed(0) + Printed(1), QByteArray("NY"));
+    EXPECT_TRUE(HistoryHas("Not printed whole, neither deleted nor marked printed: P0000101"));
+    EXPECT_FALSE(HistoryHas("missing"));
+}
+
 TEST_F(OutputRunTest, TheDialogsMarginsPlaceEachDrawnCopyAndAreUndoneAfterIt)
 {
     struct Case {
