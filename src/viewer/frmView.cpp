@@ -689,6 +689,13 @@ void frmView::rtbView_Change()
 {
     errortrap::TraceFrame frame(ViewSource(), QStringLiteral("Sub rtbView_Change"));
     frame.Do(1, [&] { lngTextLength = rtbView_->TextLength(); });
+    // A copy whose later pieces could not be read shows only its start: the user hears why,
+    // as of any copy that cannot be read.
+    frame.Do(2, [&] {
+        if (!rtbView_->Loading() && !rtbView_->LoadError().isEmpty())
+            throw rt::RuntimeError(57, ViewSource(),
+                                   QStringLiteral("The rest of the file could not be loaded: ") + rtbView_->LoadError());
+    });
 }
 
 void frmView::rtbView_Click()

@@ -2,6 +2,8 @@
 #include "ViewerTestSupport.h"
 #include "ViewerWindowSupport.h"
 
+#include "errortrap/DavuZedi.h"
+
 #include "platform/controls/StatusBar.h"
 #include "platform/runtime/Cp1252.h"
 #include "platform/shell/MsgBox.h"
@@ -737,6 +739,25 @@ TEST_F(LargeText, WhatNeedsMoreOfTheTextBringsItInFirst)
                 guard->Unload();
         }
     }
+}
+
+// A copy cut short while its later pieces come in shows what was read, and the error window
+// says why the rest is missing.
+TEST_F(LargeText, ACopyCutShortWhileItLoadsIsTold)
+{
+    QStringList told;
+    errortrap::SetErrorDialogHandler([&] {
+        told << errortrap::DavuZedi().fsErrorInfo[0].Description;
+        return int16_t(errortrap::ACTION_NONE);
+    });
+    frmView* v = OpenLarge(true);
+    ASSERT_NE(v, nullptr);
+    viewer::rtbView* box = v->rtbView();
+    ASSERT_TRUE(box->Loading());
+    ASSERT_TRUE(QFile::resize(Folder() + QStringLiteral("big.txt"), 2 << 20));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !box->Loading(); }, 60000));
+    EXPECT_LT(box->TextLength(), Text().size());
+    EXPECT_EQ(told, QStringList({"The rest of the file could not be loaded: the file ended early"}));
 }
 
 // A copy the box cannot read goes the common road: told when it is there but cannot be
