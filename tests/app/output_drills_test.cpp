@@ -35,9 +35,9 @@ TEST_F(OutputFaultDrills, APdfRunConvertsOnlyWholeFiles)
 // settings answer must not reach the next start of this process.
 class ConnectFaultDrills : public apptest::HostDrillTest {
 protected:
-    // `box`: the user is told in a box; a refusal's text goes to the status window, as the
-    // start's other steps do.
-    void EndsAtConnect(const QByteArray& faults, bool box)
+    // The user is told in a box; `once`, when given, is told in exactly one box (the host's
+    // own text of a refusal).
+    void EndsAtConnect(const QByteArray& faults, const QString& once = {})
     {
         if (!testsupport::HostdProcess::Available())
             GTEST_SKIP() << "no hostd in the program folder";
@@ -54,30 +54,35 @@ protected:
         district_->Host().WaitForLog([&](const auto&) { return district_->ShutdownRequests() > 0; }, 5000);
         testsupport::AfterDrill after;
         after.told = told_;
-        after.mustTell = box;
+        after.mustTell = true;
         after.alive = false;
         after.closeDowns = EndsOfRun();
         after.linkUp = true;
         after.shutdownRequests = district_->ShutdownRequests();
         testsupport::ExpectNothingLost(after, QString::fromLatin1(faults));
+        if (!once.isEmpty()) {
+            EXPECT_EQ(told_.size(), 1) << told_.join('\n').toStdString();
+            EXPECT_EQ(told_.filter(once).size(), 1) << told_.join('\n').toStdString();
+        }
     }
 };
 
 TEST_F(ConnectFaultDrills, AHostOfAnotherVersionEndsTheStart)
 {
-    EndsAtConnect(R"([{"cmd": "hello", "act": "version", "value": "9999"}])", true);
+    EndsAtConnect(R"([{"cmd": "hello", "act": "version", "value": "9999"}])");
 }
 
 TEST_F(ConnectFaultDrills, AHostThatRefusesTheSessionEndsTheStart)
 {
-    EndsAtConnect(R"([{"cmd": "01", "act": "refuse"}])", false);
+    EndsAtConnect(R"([{"cmd": "01", "act": "refuse"}])", QStringLiteral("(Session refused by host.)"));
 }
 
 // A host slow to greet is waited for as the program waits for it: the drill's test clock
 // does not run the start's wait for the host's ready down while the host is still to come.
 TEST_F(ConnectFaultDrills, AHostThatGreetsLateAndRefusesTheSessionEndsTheStart)
 {
-    EndsAtConnect(R"([{"cmd": "hello", "act": "delay", "value": "1500"}, {"cmd": "01", "act": "refuse"}])", false);
+    EndsAtConnect(R"([{"cmd": "hello", "act": "delay", "value": "1500"}, {"cmd": "01", "act": "refuse"}])",
+                  QStringLiteral("(Session refused by host.)"));
 }
 
 }  // namespace
