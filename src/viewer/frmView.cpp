@@ -279,6 +279,8 @@ void frmView::BuildControls()
     sbrView_.Add(1, new controls::StatusBar(this));
 
     rtbView_ = new viewer::rtbView(this);
+    // Tab and Shift+Tab reach rtbView_KeyDown, which swallows them: the focus stays in the text.
+    rtbView_->SetTabChangesFocus(false);
     pages_ = std::make_unique<PageSearch>(*rtbView_);
     connect(rtbView_, &rtbView::Change, this, [this] { rtbView_Change(); });
     connect(rtbView_, &rtbView::Click, this, [this] { rtbView_Click(); });

@@ -497,6 +497,20 @@ bool rtbView::viewportEvent(QEvent* event)
 
 void rtbView::inputMethodEvent(QInputMethodEvent* event) { event->ignore(); }
 
+bool rtbView::event(QEvent* event)
+{
+    // The toolkit would move the focus on Tab before the key handling saw the key.
+    if (!tabChangesFocus_ && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        const bool tab = key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab;
+        if (tab && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+            keyPressEvent(key);
+            return true;
+        }
+    }
+    return QAbstractScrollArea::event(event);
+}
+
 void rtbView::keyPressEvent(QKeyEvent* event)
 {
     int code = controls::VbKeyCode(event->key());

@@ -72,6 +72,11 @@ public:
     const QString& FileName() const { return fileName_; }
     void SetFileName(const QString& name) { fileName_ = name; }
 
+    // Off: Tab and Shift+Tab are the box's own keys (KeyDown sees them) and leave the focus
+    // where it is. On, as by default, they move the focus on as in any window.
+    bool TabChangesFocus() const { return tabChangesFocus_; }
+    void SetTabChangesFocus(bool changes) { tabChangesFocus_ = changes; }
+
     double FontSize() const { return font().pointSizeF(); }
     void SetFontSize(double points);
 
@@ -105,6 +110,7 @@ signals:
     void CopyRequested();
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -146,6 +152,7 @@ private:
     qint64 selLength_ = 0;
     qint64 anchor_ = 0;
     bool dragging_ = false;
+    bool tabChangesFocus_ = true;
     double charWidth_ = 8;
     int lineHeight_ = 14;
     int lead_ = -1;  // pixels above the first line's ascent (-1 until measured)

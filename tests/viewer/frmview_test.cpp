@@ -281,6 +281,38 @@ TEST_F(ViewerWindow, TheTextTakesNoInput)
     EXPECT_FALSE(v->rtbView()->testAttribute(Qt::WA_InputMethodEnabled));
 }
 
+// Tab and Shift+Tab are keys of the text like any other: swallowed there, they leave the focus
+// in the text, and the next letter typed changes no box. A click still reaches the boxes.
+TEST_F(ViewerWindow, TabInTheTextLeavesTheFocusThere)
+{
+    frmView* v = Open(1, QStringLiteral("1|P0004711"), "report\r\n", Folder() + QStringLiteral("a.txt"));
+    v->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(v));
+    v->txtInfo()->setText(QStringLiteral("student"));
+    v->txtPage()->setText(QStringLiteral("2"));
+    std::vector<int> passed;
+    QObject::connect(v->rtbView(), &viewer::rtbView::KeyDown, v, [&](int& code, int) { passed.push_back(code); });
+    for (auto [key, mods] : std::vector<std::pair<Qt::Key, Qt::KeyboardModifiers>>{
+             {Qt::Key_Tab, Qt::NoModifier}, {Qt::Key_Backtab, Qt::ShiftModifier}}) {
+        SCOPED_TRACE(mods == Qt::NoModifier ? "Tab" : "Shift+Tab");
+        v->rtbView()->setFocus();
+        ASSERT_EQ(QApplication::focusWidget(), v->rtbView());
+        passed.clear();
+        QTest::keyClick(v->rtbView(), key, mods);
+        QCoreApplication::processEvents();
+        // Shift comes first, a key of its own, swallowed as well.
+        EXPECT_EQ(passed, std::vector<int>(mods == Qt::ShiftModifier ? 2 : 1, 0));
+        EXPECT_EQ(v->booShiftDown, mods == Qt::ShiftModifier);
+        EXPECT_EQ(QApplication::focusWidget(), v->rtbView());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_X);
+        EXPECT_EQ(v->txtInfo()->text(), QStringLiteral("student"));
+        EXPECT_EQ(v->txtPage()->text(), QStringLiteral("2"));
+    }
+    QTest::mouseClick(v->txtInfo(), Qt::LeftButton);
+    EXPECT_EQ(QApplication::focusWidget(), v->txtInfo());
+    EXPECT_EQ(v->rtbView()->Text(), QByteArray("report\r\n"));
+}
+
 // Lists report file 004711 of group GRPA as the one shown; the host link's state to go on with.
 hostlink::HostLinkState& ListReport4711()
 {

@@ -153,6 +153,8 @@ TEST(PageSearchRules, TextBoxKeys)
              Case{13, 0, true, true, true, false},   // Enter
              Case{46, 0, true, true, true, false},   // Delete
              Case{8, 0, true, true, true, false},    // Backspace
+             Case{9, 0, true, true, true, false},    // Tab
+             Case{9, 1, true, true, true, false},    // Shift+Tab
              Case{34, 0, true, true, false, false},  // Page Down moves
              Case{40, 1, true, true, false, false},  // Shift+Down selects
              Case{114, 0, true, true, false, false}, // F3

@@ -10,7 +10,8 @@ int VbKeyCode(int qtKey)
         return 112 + (qtKey - Qt::Key_F1);
     switch (qtKey) {
     case Qt::Key_Backspace: return kVbKeyBack;
-    case Qt::Key_Tab: return 9;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab: return 9;  // Shift+Tab arrives as a key of its own
     case Qt::Key_Return:
     case Qt::Key_Enter: return kVbKeyReturn;
     case Qt::Key_Shift: return 16;

@@ -624,6 +624,7 @@ TEST(KeyCodes, QtKeysAndModifiersAsWindowsCodes)
     for (const Case& c : {Case{Qt::Key_Return, 13}, Case{Qt::Key_Enter, 13}, Case{Qt::Key_Delete, 46},
                           Case{Qt::Key_Insert, 45}, Case{Qt::Key_A, 65}, Case{Qt::Key_9, 57}, Case{Qt::Key_F1, 112},
                           Case{Qt::Key_F12, 123}, Case{Qt::Key_Down, 40}, Case{Qt::Key_Backspace, 8},
+                          Case{Qt::Key_Tab, 9}, Case{Qt::Key_Backtab, 9},
                           Case{Qt::Key_Eacute, 0}})
         EXPECT_EQ(VbKeyCode(c.key), c.code) << c.key;
     EXPECT_EQ(VbShift(Qt::NoModifier), 0);
