@@ -17,6 +17,7 @@
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QWindow>
 #include <functional>
 
 namespace {
@@ -251,6 +252,10 @@ TEST_F(DesignerMasksTest, SelectColumnRangeAsksForGroupAndLineAndKeepsTheChoices
 
     Mark(20, 23);
     WhenAsked([](frmAskGroupAndLine& d) {
+        // No title: the title bar stays blank, with no program name in it.
+        EXPECT_EQ(d.Caption(), QString());
+        ASSERT_NE(d.windowHandle(), nullptr);
+        EXPECT_EQ(d.windowHandle()->title(), QStringLiteral(" "));
         EXPECT_EQ(d.qddGroupColumnData(0)->ListAsArray(), QStringList({"", "A", "C", "F"}));
         EXPECT_EQ(d.qddGroupColumnData(0)->Text(), QStringLiteral("C"));
         EXPECT_EQ(d.qddGroupColumnData(1)->ListAsArray(), QStringList({"", "1", "2", "3"}));

@@ -11,6 +11,7 @@
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QScreen>
+#include <QWindow>
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -223,6 +224,23 @@ bool Form::Unload(int mode)
     if (g_unloadedHook)
         g_unloadedHook();
     return true;
+}
+
+bool Form::event(QEvent* event)
+{
+    const bool handled = QWidget::event(event);
+    // Before the window is mapped, and whenever the caption changes.
+    if (event->type() == QEvent::Show || event->type() == QEvent::WindowTitleChange)
+        KeepEmptyTitleBlank();
+    return handled;
+}
+
+void Form::KeepEmptyTitleBlank()
+{
+    static const QString kBlank = QStringLiteral(" ");
+    QWindow* native = windowHandle();
+    if (native && windowTitle().isEmpty() && native->title() != kBlank)
+        native->setTitle(kBlank);
 }
 
 void Form::closeEvent(QCloseEvent* event)

@@ -46,7 +46,10 @@ public:
     // rt::DestroyWhenIdle). Returns false when cancelled.
     bool Unload(int mode = FormCode);
 
-    // Caption, position and size in twips, as the windows' code reads and writes them.
+    // Caption, position and size in twips, as the windows' code reads and writes them. An
+    // empty caption leaves the title bar and the task bar entry without text: the desktop
+    // is given a blank title, since it shows the program's name, or a name of its own, for
+    // an empty one.
     QString Caption() const { return windowTitle(); }
     void SetCaption(const QString& caption) { setWindowTitle(caption); }
     int TwipsLeft() const;
@@ -73,11 +76,13 @@ protected:
     virtual void Form_QueryUnload(int& Cancel, int UnloadMode) { (void)Cancel, (void)UnloadMode; }
     virtual void Form_Unload(int& Cancel) { (void)Cancel; }
 
+    bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void KeepInsideScreen();
+    void KeepEmptyTitleBlank();
 
     int64_t handle_;
     bool loaded_ = false;

@@ -26,9 +26,11 @@
 #include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <map>
 #include <climits>
 #include <cstdlib>
+#include <functional>
 
 namespace {
 
@@ -107,6 +109,46 @@ TEST(Form, LoadedInLoadOrderHandlesUniqueTwips)
     b->Unload();
     testsupport::SettleDeferredDeletes();
     EXPECT_TRUE(controls::LoadedForms().empty());
+}
+
+// The desktop writes the program's name into a title left empty: a window without a caption
+// gives it a blank one, and reads its own caption back empty.
+TEST(Form, AnEmptyCaptionLeavesTheTitleBarBlank)
+{
+    const QString blank = QStringLiteral(" ");
+    struct Case {
+        const char* what;
+        std::function<void(controls::Form&)> before;  // before the window shows
+        std::function<void(controls::Form&)> after;   // while it shows
+        QString caption;
+        QString title;
+    };
+    const Case cases[] = {
+        {"never captioned", {}, {}, QString(), blank},
+        {"captioned empty", [](controls::Form& f) { f.SetCaption(QString()); }, {}, QString(), blank},
+        {"captioned", [](controls::Form& f) { f.SetCaption(QStringLiteral("Route to Printer")); }, {},
+         QStringLiteral("Route to Printer"), QStringLiteral("Route to Printer")},
+        {"caption cleared while shown", [](controls::Form& f) { f.SetCaption(QStringLiteral("Print Report")); },
+         [](controls::Form& f) { f.SetCaption(QString()); }, QString(), blank},
+        {"titled empty by the toolkit's own call", {}, [](controls::Form& f) { f.setWindowTitle(QString()); },
+         QString(), blank},
+        {"captioned while shown", {}, [](controls::Form& f) { f.SetCaption(QStringLiteral("About")); },
+         QStringLiteral("About"), QStringLiteral("About")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto* f = new frmProbe;
+        if (c.before)
+            c.before(*f);
+        f->Show();
+        if (c.after)
+            c.after(*f);
+        ASSERT_NE(f->windowHandle(), nullptr);
+        EXPECT_EQ(f->windowHandle()->title(), c.title);
+        EXPECT_EQ(f->Caption(), c.caption);
+        f->Unload();
+        testsupport::SettleDeferredDeletes();
+    }
 }
 
 TEST(Form, MousePointerIsOneSettingNotAStack)
