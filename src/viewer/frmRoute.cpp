@@ -22,7 +22,9 @@
 #include "util/UtilState.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QFont>
+#include <QGroupBox>
 #include <QGuiApplication>
 #include <QKeySequence>
 #include <QLabel>
@@ -33,7 +35,10 @@
 #include <QScreen>
 #include <QSize>
 #include <QString>
+#include <algorithm>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace viewer {
 
@@ -101,6 +106,8 @@ frmRoute::frmRoute(QWidget* parent) : controls::Form(QStringLiteral("frmRoute"),
     mnuRoute_->setObjectName(QStringLiteral("mnuRoute"));
     mnuRoute_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F11));
     menu_->setGeometry(0, 0, width(), 22);
+    // The desktop draws the menus in its own font, not the window's.
+    menu_->setFont(QApplication::font());
 
     tbrRoute_ = new controls::ToolBar(this);
     tbrRoute_->setObjectName(QStringLiteral("tbrRoute"));
@@ -110,63 +117,84 @@ frmRoute::frmRoute(QWidget* parent) : controls::Form(QStringLiteral("frmRoute"),
     cancelButton_->setObjectName(QStringLiteral("tbrRoute.Buttons(2)"));
     tbrRoute_->setGeometry(0, 22, width(), 30);
 
+    QFont sans(QStringLiteral("MS Sans Serif"));
+    sans.setPointSizeF(9.75);
+    setFont(sans);
+
     lblRoute_ = new QLabel(this);
     lblRoute_->setObjectName(QStringLiteral("lblRoute"));
-    QFont big = lblRoute_->font();
+    QFont big(QStringLiteral("MS Sans Serif"));
     big.setBold(true);
     big.setPointSizeF(12);
     lblRoute_->setFont(big);
     lblRoute_->setGeometry(8, 56, width() - 16, 24);
 
-    int y = 86;
-    auto place = [&](QWidget* w, const QString& name, int h = 24) {
+    // The fields, one row each in the frame; the short ones leave room for a note beside them.
+    Frame1_ = new QGroupBox(this);
+    Frame1_->setObjectName(QStringLiteral("Frame1"));
+    constexpr int kRows = 10;
+    constexpr int kPitch = 360;  // twips from row to row
+    Frame1_->setGeometry(6, 82, width() - 12, TwipsToPixels(120 + kRows * kPitch + 60));
+    const int rowWidth = Frame1_->width() - 16;
+    const int shortInput = TwipsToPixels(1215);
+    int row = 0;
+    std::vector<std::pair<controls::ZRVControl*, bool>> fields;  // and whether it is short
+    auto place = [&](controls::ZRVControl* w, const QString& name, const QString& caption, bool isShort = false) {
         w->setObjectName(name);
-        w->setGeometry(8, y, width() / 2, h);
-        // Ten rows fit the window's height with this spacing.
-        y += h + 2;
+        w->SetCaption(caption);
+        w->setGeometry(8, TwipsToPixels(120 + row * kPitch), rowWidth, TwipsToPixels(kPitch - 15));
+        fields.emplace_back(w, isShort);
+        ++row;
     };
-    ZRVPrinter_ = new controls::ZRVDropList(this);
-    place(ZRVPrinter_, QStringLiteral("ZRVPrinter"));
-    ZRVPrinter_->SetCaption(QStringLiteral("&Printer:"));
-    for (int i : {1, 3, 4, 2}) {
-        auto* combo = ZRVCombo1_.Add(i, new controls::ZRVCombo(this));
-        place(combo, combo->objectName());
+    ZRVPrinter_ = new controls::ZRVDropList(Frame1_);
+    place(ZRVPrinter_, QStringLiteral("ZRVPrinter"), QStringLiteral("&Printer:"));
+    const struct {
+        int index;
+        const char* caption;
+        int maxLength;
+    } combos[] = {{1, "F&ormat File:", 0}, {3, "&Special Forms:", 38}, {4, "&Environment File:", 26}, {2, "C&opies:", 2}};
+    for (const auto& c : combos) {
+        auto* combo = ZRVCombo1_.Add(c.index, new controls::ZRVCombo(Frame1_));
+        place(combo, combo->objectName(), QString::fromLatin1(c.caption), c.index == 2);
+        if (c.maxLength > 0)
+            combo->SetMaxLength(c.maxLength);
     }
-    ZRVCombo1_(1)->SetCaption(QStringLiteral("F&ormat File:"));
-    ZRVCombo1_(3)->SetCaption(QStringLiteral("&Special Forms:"));
-    ZRVCombo1_(3)->SetMaxLength(38);
-    ZRVCombo1_(4)->SetCaption(QStringLiteral("&Environment File:"));
-    ZRVCombo1_(4)->SetMaxLength(26);
-    ZRVCombo1_(2)->SetCaption(QStringLiteral("C&opies:"));
-    ZRVCombo1_(2)->SetMaxLength(2);
-    auto* priority = ZRVDropList1_.Add(1, new controls::ZRVDropList(this));
-    place(priority, priority->objectName());
-    priority->SetCaption(QStringLiteral("&Output Priority:"));
-    QLabel* def8 = Label2_.Add(0, new QLabel(QStringLiteral("* Default 8"), this));
-    def8->setGeometry(width() / 2 + 16, priority->y(), 120, 24);
-    auto* size = ZRVMskEdBox1_.Add(2, new controls::ZRVMskEdBox(this));
-    place(size, size->objectName());
-    size->SetCaption(QStringLiteral("Output &Record Size:"));
+    auto* priority = ZRVDropList1_.Add(1, new controls::ZRVDropList(Frame1_));
+    place(priority, priority->objectName(), QStringLiteral("&Output Priority:"), true);
+    Label2_.Add(0, new QLabel(QStringLiteral("* Default 8"), Frame1_));
+    auto* size = ZRVMskEdBox1_.Add(2, new controls::ZRVMskEdBox(Frame1_));
+    place(size, size->objectName(), QStringLiteral("Output &Record Size:"), true);
     size->SetMask(controls::kMaskDigits);
     size->SetMaxLength(4);
-    QLabel* def132 = Label2_.Add(1, new QLabel(QStringLiteral("* Default 132"), this));
-    def132->setGeometry(width() / 2 + 16, size->y(), 120, 24);
-    auto* deleteAfter = ZRVDropList1_.Add(0, new controls::ZRVDropList(this));
-    place(deleteAfter, deleteAfter->objectName());
-    deleteAfter->SetCaption(QStringLiteral("&Delete After Route:"));
-    auto* from = ZRVMskEdBox1_.Add(0, new controls::ZRVMskEdBox(this));
-    place(from, from->objectName());
-    from->SetCaption(QStringLiteral("&From Page:"));
+    Label2_.Add(1, new QLabel(QStringLiteral("* Default 132"), Frame1_));
+    auto* deleteAfter = ZRVDropList1_.Add(0, new controls::ZRVDropList(Frame1_));
+    place(deleteAfter, deleteAfter->objectName(), QStringLiteral("&Delete After Route:"), true);
+    auto* from = ZRVMskEdBox1_.Add(0, new controls::ZRVMskEdBox(Frame1_));
+    place(from, from->objectName(), QStringLiteral("&From Page:"), true);
     from->SetMask(controls::kMaskDigits);
     from->SetMaxLength(6);
-    auto* to = ZRVMskEdBox1_.Add(1, new controls::ZRVMskEdBox(this));
-    place(to, to->objectName());
-    to->SetCaption(QStringLiteral("&To Page:"));
+    auto* to = ZRVMskEdBox1_.Add(1, new controls::ZRVMskEdBox(Frame1_));
+    place(to, to->objectName(), QStringLiteral("&To Page:"), true);
     to->SetMask(controls::kMaskDigits);
     to->SetMaxLength(6);
-    lblTo_ = new QLabel(this);
+    lblTo_ = new QLabel(Frame1_);
     lblTo_->setObjectName(QStringLiteral("lblTo"));
-    lblTo_->setGeometry(width() / 2 + 16, to->y(), 120, 24);
+
+    // One column of captions, as wide as the widest at the window's font.
+    int captionWidth = 0;
+    for (auto [field, isShort] : fields)
+        captionWidth = std::max(captionWidth, field->fontMetrics().horizontalAdvance(field->Caption()) + 2);
+    // A short field ends after its input: the caption, the layout's spacing, the input.
+    const int shortWidth = captionWidth + 4 + shortInput;
+    for (auto [field, isShort] : fields) {
+        field->SetCaptionCtlWidth(captionWidth);
+        if (isShort)
+            field->resize(shortWidth, field->height());
+    }
+    const int noteLeft = 8 + shortWidth + 8;
+    const std::pair<QLabel*, QWidget*> notes[] = {{Label2_(0), priority}, {Label2_(1), size}, {lblTo_, to}};
+    for (auto [note, field] : notes)
+        note->setGeometry(noteLeft, field->y(), Frame1_->width() - noteLeft - 8, field->height());
 
     connect(mnuRoute_, &QAction::triggered, this, [this] { mnuRoute_Click(); });
     connect(mnuCancel_, &QAction::triggered, this, [this] { mnuCancel_Click(); });

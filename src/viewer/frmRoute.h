@@ -14,6 +14,7 @@
 #include <QString>
 
 class QAction;
+class QGroupBox;
 class QLabel;
 class QMenuBar;
 
@@ -40,6 +41,8 @@ public:
     const QMap<QString, QIcon>& imgRoute() const { return imgRoute_; }
     QAction* mnuCancel() const { return mnuCancel_; }
     QLabel* lblRoute() const { return lblRoute_; }
+    // The frame that holds the fields.
+    QGroupBox* Frame1() const { return Frame1_; }
     QLabel* lblTo() const { return lblTo_; }
     QLabel* Label2(int index) const { return Label2_(index); }
     controls::ZRVDropList* ZRVPrinter() const { return ZRVPrinter_; }
@@ -73,6 +76,7 @@ private:
     QAction* mnuRoute_;
     QAction* mnuCancel_;
     QLabel* lblRoute_;
+    QGroupBox* Frame1_;
     QLabel* lblTo_;
     controls::ZRVDropList* ZRVPrinter_;
     controls::ControlArray<QLabel> Label2_{QStringLiteral("Label2")};

@@ -3,6 +3,7 @@
 
 #include "BrowserTestSupport.h"
 #include "HostFilesTestSupport.h"
+#include "TextRoom.h"
 
 #include "errortrap/DavuZedi.h"
 #include "hostfiles/RouteRec.h"
@@ -22,6 +23,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFont>
+#include <QGroupBox>
 #include <QLabel>
 #include <QStringList>
 #include <QTimer>
@@ -214,6 +217,48 @@ TEST_F(RouteDialogTest, ACloseBegunAsRouteGoesRoutesNothing)
     Rec().SetDesignator("P0000101.GRP");
     EXPECT_FALSE(viewer::RouteDialog());
     EXPECT_EQ(dialogs(), before) << "a dialog made while closing";
+}
+
+// The window's font is "MS Sans Serif" 9.75 (the file's name above it 12 bold), and its
+// fields sit in one frame, one below the other in the designed order, each with its note
+// beside it; every caption and shown entry fits its box.
+TEST_F(RouteDialogTest, TheFieldsSitInOneFrameAtTheWindowsFont)
+{
+    Run([&](viewer::frmRoute& d) {
+        EXPECT_EQ(d.font().family(), QStringLiteral("MS Sans Serif"));
+        EXPECT_EQ(d.font().pointSizeF(), 9.75);
+        const QFont name = d.lblRoute()->font();
+        EXPECT_EQ(name.family(), QStringLiteral("MS Sans Serif"));
+        EXPECT_EQ(name.pointSizeF(), 12);
+        EXPECT_TRUE(name.bold());
+        QWidget* frame = d.Frame1();
+        ASSERT_NE(frame, nullptr);
+        EXPECT_TRUE(frame->isVisible());
+        const std::vector<QWidget*> fields = {
+            d.ZRVPrinter(),      d.ZRVCombo1(1),      d.ZRVCombo1(3),      d.ZRVCombo1(4),      d.ZRVCombo1(2),
+            d.ZRVDropList1(1),   d.ZRVMskEdBox1(2),   d.ZRVDropList1(0),   d.ZRVMskEdBox1(0),   d.ZRVMskEdBox1(1)};
+        int above = -1;
+        for (QWidget* field : fields) {
+            SCOPED_TRACE(field->objectName().toStdString());
+            EXPECT_EQ(field->parentWidget(), frame);
+            EXPECT_EQ(field->font().family(), QStringLiteral("MS Sans Serif"));
+            EXPECT_EQ(field->font().pointSizeF(), 9.75);
+            EXPECT_GT(field->y(), above);
+            above = field->y();
+        }
+        for (auto [note, field] : std::vector<std::pair<QWidget*, QWidget*>>{
+                 {d.Label2(0), d.ZRVDropList1(1)}, {d.Label2(1), d.ZRVMskEdBox1(2)}, {d.lblTo(), d.ZRVMskEdBox1(1)}}) {
+            SCOPED_TRACE(note->objectName().toStdString());
+            EXPECT_EQ(note->parentWidget(), frame);
+            EXPECT_EQ(note->y(), field->y());
+            EXPECT_GE(note->x(), field->geometry().right());
+        }
+        EXPECT_EQ(testsupport::Describe(QStringLiteral("frmRoute"), testsupport::TextOverflows(&d)), QString());
+        EXPECT_EQ(testsupport::Describe(QStringLiteral("frmRoute"), testsupport::ControlArea(&d),
+                                        testsupport::ControlsOutsideWindow(&d)),
+                  QString());
+        d.CancelPrint();
+    });
 }
 
 TEST_F(RouteDialogTest, PageChecksAndTheDeleteChoiceWithoutTheRight)
