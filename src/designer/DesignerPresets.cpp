@@ -15,6 +15,7 @@
 #include "presets/PresetColumns.h"
 #include "presets/PresetGroup.h"
 #include "presets/PresetSettings.h"
+#include "ui/Pictures.h"
 
 #include "platform/controls/Form.h"
 #include "platform/runtime/DateTime.h"
@@ -113,8 +114,9 @@ void frmReport::SavePresets()
             throw;
         TellRefusal(e);
     }
-    if (IsLoaded())
-        raise();
+    wait.Release();
+    if (IsLoaded() && !Closing())
+        ui::MakeWindowAlwaysTopThenNormal(hWnd(), QString());
 }
 
 void frmReport::GetPreset()
@@ -128,7 +130,10 @@ void frmReport::GetPreset()
         preset.Get_Preset();
         if (!IsLoaded() || Closing())
             return;
-        raise();
+        ui::MakeWindowAlwaysTopThenNormal(hWnd(), QString());
+        // Bringing it forward let events run.
+        if (!IsLoaded() || Closing())
+            return;
         if (preset.UserCanceledPresetGet()) {
             wait.Release();
             shell::MsgBox(QStringLiteral("User cancelled 'get preset'"), shell::OKOnly);

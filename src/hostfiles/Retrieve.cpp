@@ -198,7 +198,11 @@ void RetrievePrintFile(int32_t gOpenFileFrom, const QString& filename)
         closeView();
         return;
     }
-    viewer->ShowInFront();
+    viewer->ShowOpenedInFront();
+    if (gone()) {
+        closeView();
+        return;
+    }
 
     // The local copy: always looked for by name and on the local-copies tab, otherwise
     // unless "UseLocalCopy" is 2.

@@ -36,6 +36,9 @@ public:
     virtual void SetFormSettings() = 0;
     // Shows it (not modally) and brings it to the front.
     virtual void ShowInFront() = 0;
+    // A view just opened: shown, then brought to the front as the program brings its windows
+    // forward (its status lines and trace tell it). By default as ShowInFront.
+    virtual void ShowOpenedInFront() { ShowInFront(); }
     // Panel 1 of sbrView(bar), bar 0 upper, 1 lower; an empty text clears it.
     virtual void SetStatusBarMessage(int bar, const QString& text) = 0;
     // rtbView's font size, as the size lists write it ("10").

@@ -481,6 +481,12 @@ void frmView::ShowInFront()
     activateWindow();
 }
 
+void frmView::ShowOpenedInFront()
+{
+    Show();
+    ui::MakeWindowAlwaysTopThenNormal(hWnd(), QString());
+}
+
 void frmView::SetStatusBarMessage(int bar, const QString& text)
 {
     if (controls::StatusBar* b = sbrView(bar); b && b->PanelCount() >= 1)

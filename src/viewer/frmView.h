@@ -73,6 +73,7 @@ public:
     void SetTag(const QString& viewKey) override;
     void SetFormSettings() override;
     void ShowInFront() override;
+    void ShowOpenedInFront() override;
     void SetStatusBarMessage(int bar, const QString& text) override;
     void SetTextFontSize(const QString& size) override;
     void PrepareLocalLoad() override;

@@ -16,15 +16,19 @@
 #include "presets/PresetSettings.h"
 #include "session/SessionState.h"
 #include "session/ZRVClass.h"
+#include "util/Status.h"
 #include "util/UtilState.h"
 #include "viewer/ViewerHooks.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
+#include <algorithm>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -201,6 +205,61 @@ TEST_F(DesignerPresetsSuited, ASavedRecipeComesBackIntoEmptiedGrids)
     // again once the commands are done.
     EXPECT_EQ(dialogs_.pointers, std::vector<Qt::CursorShape>(3, Qt::ArrowCursor));
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+// A save, a get and a cancelled get each bring the designer to the front as the program
+// brings its windows forward: the status window's lines name the designer, and it is the
+// active window again.
+TEST_F(DesignerPresetsSuited, SavesAndGetsBringTheWindowToTheFront)
+{
+    Fill(0, kGroups);
+    Fill(1, kColumns);
+    std::vector<QString> lines;
+    const int keptLevel = util::Util().intStatusDisplayLevel;
+    util::Util().intStatusDisplayLevel = 6;
+    util::SetStatusDisplay([&](const QString& line) { lines.push_back(line); });
+    controls::Form other(QStringLiteral("frmMain"));
+    window_->Show();
+    other.Show();
+    const QString handle = QStringLiteral("<frmHwnd> ") + QString::number(window_->hWnd());
+    struct Case {
+        const char* what;
+        std::function<void()> run;
+    };
+    const Case cases[] = {
+        {"a save", [&] {
+             dialogs_.Answer(QByteArray("FRONT"));
+             window_->tbrDown_ButtonClick(1);
+         }},
+        {"a get", [&] {
+             dialogs_.Answer(QByteArray("FRONT").leftJustified(16));
+             window_->tbrDown_ButtonClick(2);
+         }},
+        {"a cancelled get", [&] {
+             ASSERT_TRUE(server_->AdminOk({{"cmd", "cancel"}, {"session", "SID0001"}}));
+             testsupport::MsgBoxes().Answer(shell::ResultOK);
+             window_->tbrDown_ButtonClick(2);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        other.activateWindow();
+        QCoreApplication::processEvents();
+        ASSERT_EQ(QApplication::activeWindow(), &other);
+        lines.clear();
+        c.run();
+        auto logged = [&](const QString& start, const QString& end) {
+            return std::any_of(lines.begin(), lines.end(),
+                               [&](const QString& l) { return l.contains(start) && l.endsWith(end); });
+        };
+        EXPECT_TRUE(logged(QStringLiteral("MakeWindowAlwaysTopThenNormal **START** getactivewindow strCallingFrom:  hwnd:"),
+                           handle));
+        EXPECT_TRUE(logged(QStringLiteral("MakeWindowAlwaysTopThenNormal **END** flashwindow: 1"), handle));
+        EXPECT_EQ(QApplication::activeWindow(), window_.data());
+    }
+    util::SetStatusDisplay({});
+    util::Util().intStatusDisplayLevel = keptLevel;
+    other.Hide();
 }
 
 TEST_F(DesignerPresetsSuited, TheSaveWarnsOnlyOfHeadersLongerThanTheyAreKept)

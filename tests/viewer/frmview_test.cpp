@@ -10,6 +10,8 @@
 #include "platform/controls/ZRVButtons.h"
 #include "platform/controls/ZRVListControls.h"
 #include "platform/controls/ZRVProgressMeter.h"
+#include "util/Status.h"
+#include "util/UtilState.h"
 
 #include <QInputMethodEvent>
 #include <QLineEdit>
@@ -19,6 +21,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <string>
@@ -71,6 +74,51 @@ TEST_F(ViewerWindow, NineSlotsAndTheTenthRefused)
     EXPECT_EQ(turnedOff_, std::vector<int>{4});
     hostfiles::RetrievePrintFile(1, path);
     EXPECT_NE(viewer::ViewerOfSlot(4), nullptr);
+}
+
+// A view just opened is brought to the front as the program brings its windows forward: the
+// status window's lines name it, and it is the active window. A view already open comes
+// forward from the view toolbar without them.
+TEST_F(ViewerWindow, AnOpenedViewIsBroughtToTheFront)
+{
+    const QString path = Folder() + QStringLiteral("opened.txt");
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("an opened file\r\n");
+    }
+    std::vector<QString> lines;
+    const int keptLevel = util::Util().intStatusDisplayLevel;
+    util::Util().intStatusDisplayLevel = 6;
+    util::SetStatusDisplay([&](const QString& line) { lines.push_back(line); });
+    controls::Form other(QStringLiteral("frmMain"));
+    other.Show();
+    other.activateWindow();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(QApplication::activeWindow(), &other);
+    hostfiles::RetrievePrintFile(1, path);
+    frmView* v = viewer::ViewerOfSlot(1);
+    ASSERT_NE(v, nullptr);
+    const QString handle = QStringLiteral("<frmHwnd> ") + QString::number(v->hWnd());
+    auto logged = [&](const QString& start) {
+        return std::count_if(lines.begin(), lines.end(),
+                             [&](const QString& l) { return l.contains(start) && l.endsWith(handle); });
+    };
+    EXPECT_EQ(logged(QStringLiteral("MakeWindowAlwaysTopThenNormal **START** getactivewindow strCallingFrom:  hwnd:")), 1);
+    EXPECT_EQ(logged(QStringLiteral("MakeWindowAlwaysTopThenNormal **END** flashwindow: 1")), 1);
+    EXPECT_EQ(QApplication::activeWindow(), v);
+
+    lines.clear();
+    other.activateWindow();
+    QCoreApplication::processEvents();
+    v->ShowInFront();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QApplication::activeWindow(), v);
+    EXPECT_TRUE(lines.empty());
+    util::SetStatusDisplay({});
+    util::Util().intStatusDisplayLevel = keptLevel;
+    other.Hide();
+    v->Unload();
 }
 
 TEST_F(ViewerWindow, LoadsWithTheFontListAndOnlyTheFontButtons)
