@@ -454,16 +454,19 @@ TEST_P(CommandsHostdTest, ARefusedRouteDeletesNothingAndARefusedMakeReadyIsTaken
     hostfiles::MakePrintFileReady();
     EXPECT_EQ(Record(notReady).Ready(), "F");
     EXPECT_EQ(W().grids(0)->CellText(notReady, 4), "Y");
+    // The command leaves the queue before its refusal is acted on: wait for the taking back.
+    ASSERT_TRUE(sockettest::PumpUntil(
+        [&] { return Record(notReady).Ready() == before && W().grids(0)->CellText(notReady, 4) != "Y"; }, 20000));
     ASSERT_TRUE(sockettest::PumpUntil([&] { return hostlink::gSocketPVRT->PendingFileCommands() == 0; }, 20000));
-    EXPECT_EQ(Record(notReady).Ready(), before);
     EXPECT_NE(W().grids(0)->CellText(notReady, 4), "Y");
     EXPECT_TRUE(h_->history.join("\n").contains("Make ready refused (host status 04)"));
 
     // A delete the host could not write: a failure, not "File Deleted".
     h_->answers = {shell::ResultOK};
     hostfiles::DeletePrintFile();
+    ASSERT_TRUE(sockettest::PumpUntil(
+        [&] { return h_->history.join("\n").contains("Delete failed (host status 07)"); }, 20000));
     ASSERT_TRUE(sockettest::PumpUntil([&] { return hostlink::gSocketPVRT->PendingFileCommands() == 0; }, 20000));
-    EXPECT_TRUE(h_->history.join("\n").contains("Delete failed (host status 07)"));
     EXPECT_FALSE(h_->history.contains("File Deleted"));
 }
 
