@@ -68,6 +68,8 @@ void RemoveWorkingFilesLeftBehind(const QString& dataFolder)
     if (dataFolder.isEmpty())
         return;
     RemoveNamed(dataFolder, &IsDataFolderLeftover);
+    // Any other folder a write was given a temporary name in: a person's own among them.
+    rt::RemoveNotedTemporaryFiles(dataFolder);
     // The print-file folders of every server and user that ran over this data folder.
     QDirIterator folders(QDir(dataFolder).filePath(QStringLiteral("UserFiles")), {QStringLiteral("PrintFiles")},
                          QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDirIterator::Subdirectories);

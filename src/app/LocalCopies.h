@@ -20,7 +20,8 @@ void RemoveLocalCopies(int32_t saveLocal);
 // Removes the working files that runs ended by a crash left in this data folder: the
 // designer's plain copies and the temporary files of atomic writes cut short (a local copy's
 // or a PDF's) in every print-file folder under it, the extraction writer's files, and the
-// temporary file of a registry rewrite cut short. Called at start, once the data folder's
+// temporary file of a registry rewrite cut short, and the temporary files noted in the data
+// folder as given in any other folder (a person's own). Called at start, once the data folder's
 // lock is held, so no running instance owns them. Regular files only; links are neither
 // followed nor removed.
 void RemoveWorkingFilesLeftBehind(const QString& dataFolder);

@@ -35,6 +35,9 @@
 #include <QStringList>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using apptest::DemoDistrict;
 using apptest::PumpUntil;
@@ -191,6 +194,84 @@ TEST_F(StartRoutine, TheStartRemovesOnlyTheTemporaryFilesOfWritesCutShort)
     QDir().rmdir(folder);
     if (!hadRegistry)
         QFile::remove(registryFile);
+}
+
+// A download or a PDF written into a person's own folder, the process killed (-9) while the
+// program's writer was at it: once the next start is done, nothing of that write is left
+// there, and the old file and the person's own files, however alike, stay as they were.
+TEST_F(StartRoutine, AWriteKilledInAPersonsFolderLeavesNothingThereAfterTheNextStart)
+{
+    const QString data = rt::DataFolder();
+    ASSERT_TRUE(rt::EnsurePrivateFolder(data));
+    QTemporaryDir person;
+    ASSERT_TRUE(person.isValid());
+    const QString target = person.filePath(QStringLiteral("May.pdf"));
+    const QByteArray old = "%PDF-1.4 the old one";
+    const QStringList lookAlikes = {
+        QStringLiteral("May.pdf.MyCopy"),
+        QStringLiteral("TQPL-20261212-000123-O0004711-PROG-TITLE-REPORT-2.txt.BackUp"),
+        QStringLiteral("May.pdf.Ab3dE9"),
+        QStringLiteral("May.pdf.zrvtmp.Ab3dE"),
+        QStringLiteral("registry.ini.OldCfg"),
+    };
+    const QByteArray content = "%PDF-1.4\n" + QByteArray(3 * 1024 * 1024, 'x');
+    enum class Kill { WhileWriting, AtTheRename };
+    const struct {
+        const char* what;
+        bool named;  // a file system without nameless files: named from the start
+        Kill at;
+    } cases[] = {
+        {"killed while it wrote", false, Kill::WhileWriting},
+        {"killed once the whole file had its temporary name", false, Kill::AtTheRename},
+        {"killed while it wrote under a temporary name", true, Kill::WhileWriting},
+        {"killed at the rename of a file named from the start", true, Kill::AtTheRename},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const QString& name : QDir(person.path()).entryList(QDir::Files | QDir::Hidden | QDir::System))
+            ASSERT_TRUE(QFile::remove(person.filePath(name)));
+        ASSERT_TRUE(rt::AtomicWriteFile(target, old));
+        ASSERT_TRUE(QFile::setPermissions(target, QFileDevice::ReadOwner));
+        for (const QString& name : lookAlikes)
+            ASSERT_TRUE(rt::AtomicWriteFile(person.filePath(name), "a person's file"));
+        const QStringList before = QDir(person.path()).entryList(QDir::Files | QDir::Hidden | QDir::System);
+
+        // The writer in a child process of its own, killed as a crash would end it.
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            rt::SetNamelessWritesForTesting(!c.named);
+            rt::SetBeforeRenameForTesting([](const QString&) { ::kill(::getpid(), SIGKILL); });
+            rt::SaveFile file(target);
+            file.ReplaceReadOnly();
+            if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || file.write(content) != content.size())
+                ::_exit(1);
+            if (c.at == Kill::WhileWriting)
+                ::kill(::getpid(), SIGKILL);
+            file.commit();
+            ::_exit(2);
+        }
+        ASSERT_GT(pid, 0);
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the writer ended otherwise: " << status;
+        // A file with no name yet leaves nothing, start or no start; else its temporary name.
+        const QStringList left = QDir(person.path()).entryList(QDir::Files | QDir::Hidden | QDir::System);
+        if (!c.named && c.at == Kill::WhileWriting) {
+            EXPECT_EQ(left, before);
+        } else {
+            EXPECT_EQ(left.size(), before.size() + 1) << left.join(' ').toStdString();
+        }
+
+        // Past the clean-up the start ends for want of a session id.
+        MsgBoxes().Reset();
+        MsgBoxes().Answer(shell::ResultOK);
+        EXPECT_THROW(modMain::Main({}), ProcessEnded);
+        EXPECT_EQ(QDir(person.path()).entryList(QDir::Files | QDir::Hidden | QDir::System), before);
+        EXPECT_EQ(testsupport::ReadFile(target), old);
+        for (const QString& name : lookAlikes)
+            EXPECT_EQ(testsupport::ReadFile(person.filePath(name)), "a person's file") << name.toStdString();
+        EXPECT_FALSE(QFile::exists(data + QStringLiteral("/") + QLatin1String(rt::kNotedWritesName)));
+    }
 }
 
 TEST_F(StartRoutine, TheSessionsLogAndMessageRecordsGoInOrderThenTheMasterFile)

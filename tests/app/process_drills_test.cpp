@@ -10,6 +10,7 @@
 
 #include "designer/frmReport.h"
 #include "extract/DownloadFileWriter.h"
+#include "platform/runtime/Paths.h"
 #include "util/Cipher.h"
 
 #include <QDir>
@@ -22,6 +23,8 @@
 #include <csignal>
 #include <iostream>
 #include <optional>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using apptest::DemoDistrict;
 using apptest::SkarnelProcess;
@@ -51,6 +54,30 @@ QString PrintFileFolder(const QString& appData)
 {
     QDirIterator it(appData, {QStringLiteral("PrintFiles")}, QDir::Dirs, QDirIterator::Subdirectories);
     return it.hasNext() ? it.next() : QString();
+}
+
+// The program's writer in a child process of its own over the data folder under `appData`,
+// killed (-9) as a crash would end it while it writes `path` whole: named from the start (a
+// file system without nameless files) or nameless while it writes, killed at the write or
+// once the whole file has its temporary name. True when it died so.
+bool KilledWhileWriting(const QString& appData, const QString& path, bool named, bool atTheRename)
+{
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        qputenv("APPDATA", QFile::encodeName(appData));
+        rt::SetNamelessWritesForTesting(!named);
+        rt::SetBeforeRenameForTesting([](const QString&) { ::kill(::getpid(), SIGKILL); });
+        rt::SaveFile file(path);
+        const QByteArray content = "%PDF-1.4\n" + QByteArray(3 * 1024 * 1024, 'x');
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || file.write(content) != content.size())
+            ::_exit(1);
+        if (!atTheRename)
+            ::kill(::getpid(), SIGKILL);
+        file.commit();
+        ::_exit(2);
+    }
+    int status = 0;
+    return pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
 }
 
 class SkarnelProcessDrills : public ::testing::Test {
@@ -129,9 +156,10 @@ TEST_F(SkarnelProcessDrills, KilledDuringATransferLosesNothingAndLeavesNoSecretB
 }
 
 // Killed while a designer window held its plain copy, an extraction ran and copies and the
-// registry were being committed: the next start over the same data folder removes those
-// working files and the temporary files of the cut writes, and only those. The same names in
-// another data folder (another instance's) and the files handed to other programs stay.
+// registry were being committed, and while a PDF was written into a person's own folder: the
+// next start over the same data folder removes those working files and the temporary files of
+// the cut writes, and only those. The same names in another data folder (another instance's),
+// the files handed to other programs and the person's own files, however alike, stay.
 TEST_F(SkarnelProcessDrills, KilledWithADesignerOpenLeavesNoPlainCopyAfterTheNextStart)
 {
     testsupport::HostdProcess::Options options;
@@ -196,6 +224,27 @@ TEST_F(SkarnelProcessDrills, KilledWithADesignerOpenLeavesNoPlainCopyAfterTheNex
         }
         program->Kill();
     }
+    // A person's folder outside the data folder, with their own files beside the PDFs the
+    // writer was killed on; a marked name nobody noted here is another run's write in progress.
+    QTemporaryDir person;
+    ASSERT_TRUE(person.isValid());
+    const QStringList own = {
+        QStringLiteral("May.pdf"),
+        QStringLiteral("May.pdf.MyCopy"),
+        QStringLiteral("TQPL-20261212-000123-O0004711-PROG-TITLE-REPORT-2.txt.BackUp"),
+        QStringLiteral("in.pdf.Ab3dE9"),
+        QStringLiteral("in.pdf.zrvtmp.Ab3dE"),
+        QStringLiteral("Notes.txt.zrvtmp.Qw3rT6"),
+    };
+    for (const QString& name : own)
+        ASSERT_TRUE(rt::AtomicWriteFile(person.filePath(name), "a person's file"));
+    ASSERT_TRUE(QFile::link(person.filePath(QStringLiteral("May.pdf")), person.filePath(QStringLiteral("in.pdf.zrvtmp.LnK123"))));
+    const QStringList before = QDir(person.path()).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    ASSERT_TRUE(KilledWhileWriting(appData.path(), person.filePath(QStringLiteral("May.pdf")), true, false));
+    ASSERT_TRUE(KilledWhileWriting(appData.path(), person.filePath(QStringLiteral("in.pdf")), false, true));
+    ASSERT_TRUE(KilledWhileWriting(appData.path(), person.filePath(QStringLiteral("Export.xls")), false, false));
+    // The two that had a name left it, the nameless one nothing.
+    EXPECT_EQ(QDir(person.path()).entryList(QDir::Files | QDir::Hidden | QDir::System).size(), before.size() + 2);
 
     // The next start removes them before anything else happens; "SaveLocal" keeps nothing of them.
     const std::unique_ptr<SkarnelProcess> program = std::make_unique<SkarnelProcess>(district, QStringList(), appData.path());
@@ -204,6 +253,9 @@ TEST_F(SkarnelProcessDrills, KilledWithADesignerOpenLeavesNoPlainCopyAfterTheNex
         EXPECT_FALSE(QFile::exists(path)) << path.toStdString();
     for (const QString& path : kept)
         EXPECT_TRUE(QFile::exists(path)) << path.toStdString();
+    EXPECT_EQ(QDir(person.path()).entryList(QDir::Files | QDir::Hidden | QDir::System), before);
+    for (const QString& name : own)
+        EXPECT_EQ(testsupport::ReadFile(person.filePath(name)), "a person's file") << name.toStdString();
     program->Kill();
 }
 

@@ -183,6 +183,101 @@ bool IsOwnTemporaryName(const QString& fileName)
                        [](QChar c) { return AsciiLetterOrDigit(c.unicode()); });
 }
 
+namespace {
+
+bool& NamelessAllowed()
+{
+    static bool allowed = true;
+    return allowed;
+}
+
+BeforeRename& BeforeRenameSeam()
+{
+    static BeforeRename step;
+    return step;
+}
+
+QString DrawTemporaryName(const QString& path)
+{
+    static constexpr char kDraw[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    QString name = path + QLatin1String(kTemporaryMark);
+    for (int i = 0; i < kDrawn; ++i)
+        name += QLatin1Char(kDraw[QRandomGenerator::global()->bounded(int(sizeof kDraw - 1))]);
+    return name;
+}
+
+QString NotesFile(const QString& dataFolder) { return dataFolder + QLatin1Char('/') + QLatin1String(kNotedWritesName); }
+
+// The folders whose marked names the start removes without a note: the data folder, and a
+// print-file folder under its user files that the start's walk reaches (no link on the way).
+bool WalkedAtStart(const QString& folder)
+{
+    const QString data = QDir::cleanPath(DataFolder());
+    const QString path = QDir::cleanPath(folder);
+    if (path == data)
+        return true;
+    const QString users = data + QStringLiteral("/UserFiles");
+    if (!path.startsWith(users + QLatin1Char('/')) ||
+        QFileInfo(path).fileName().compare(QLatin1String("PrintFiles"), Qt::CaseInsensitive) != 0)
+        return false;
+    for (QString step = path; step.size() > users.size(); step = QFileInfo(step).path()) {
+        if (QFileInfo(step).isSymLink())
+            return false;
+    }
+    return true;
+}
+
+// Notes a temporary name before the file gets it, so that the next start can remove what a
+// crash leaves under it. On the disk before the name is given; appended whole in one write, so
+// a note cut short is only ever the last and is never read. A note that cannot be made does
+// not stop the write: the person's file matters more than its leftover.
+void NoteTemporaryName(const QString& name)
+{
+    const QString absolute = QFileInfo(name).absoluteFilePath();
+    if (WalkedAtStart(QFileInfo(absolute).path()))
+        return;
+    const int fd = ::open(QFile::encodeName(NotesFile(DataFolder())).constData(),
+                          O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, S_IRUSR | S_IWUSR);
+    if (fd < 0)
+        return;
+    if (WriteAll(fd, QFile::encodeName(absolute) + '\0') == 0)
+        ::fsync(fd);
+    ::close(fd);
+}
+
+}  // namespace
+
+void SetNamelessWritesForTesting(bool allowed) { NamelessAllowed() = allowed; }
+
+void SetBeforeRenameForTesting(BeforeRename step) { BeforeRenameSeam() = std::move(step); }
+
+void RemoveNotedTemporaryFiles(const QString& dataFolder)
+{
+    if (dataFolder.isEmpty())
+        return;
+    const QString notes = NotesFile(dataFolder);
+    const QByteArray encoded = QFile::encodeName(notes);
+    struct stat st {};
+    if (::lstat(encoded.constData(), &st) != 0)
+        return;
+    if (S_ISREG(st.st_mode)) {
+        const std::optional<QByteArray> noted = ReadPlacedFile(notes, 64 * 1024 * 1024);
+        const QList<QByteArray> names = noted ? noted->split('\0') : QList<QByteArray>();
+        // The last piece is what follows the last NUL: empty, or a note cut short.
+        for (qsizetype i = 0; i + 1 < names.size(); ++i) {
+            const QByteArray& name = names[i];
+            if (name.isEmpty() || !IsOwnTemporaryName(QFileInfo(QFile::decodeName(name)).fileName()))
+                continue;
+            struct stat found {};
+            if (::lstat(name.constData(), &found) == 0 && S_ISREG(found.st_mode))
+                ::unlink(name.constData());
+        }
+    }
+    // Only a file of that name is the program's notes; whatever else stands there is not read.
+    if (!S_ISDIR(st.st_mode))
+        ::unlink(encoded.constData());
+}
+
 SaveFile::SaveFile(const QString& path) : target_(path) {}
 
 SaveFile::~SaveFile() { Discard(); }
@@ -194,6 +289,7 @@ bool SaveFile::open(OpenMode mode)
         return false;
     }
     cancelled_ = false;
+    temporary_.clear();
     // The name as given, as every check before the write saw it: "\" is a letter of a name
     // here. A link is replaced by nothing: the file it names is written.
     QString path = target_;
@@ -209,20 +305,58 @@ bool SaveFile::open(OpenMode mode)
         setErrorString(QStringLiteral("Existing file %1 is not writable").arg(path));
         return false;
     }
-    static constexpr char kDraw[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    // Nameless in the target's folder while it is written, where the file system and the
+    // process's view of its own descriptors (through which it gets its name) allow it.
+    if (NamelessAllowed()) {
+        const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+        const int rw = (mode & QIODevice::ReadOnly) ? O_RDWR : O_WRONLY;
+        const int fd = ::open(folder.constData(), O_TMPFILE | rw | O_CLOEXEC, S_IRUSR | S_IWUSR);
+        if (fd >= 0) {
+            struct stat st {};
+            const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
+            setFileName(QString());
+            if (::stat(self.constData(), &st) == 0 && QFile::open(fd, mode, QFileDevice::AutoCloseHandle))
+                return true;
+            ::close(fd);
+        }
+    }
+    return OpenNamed(mode);
+}
+
+bool SaveFile::OpenNamed(OpenMode mode)
+{
     for (int attempt = 0; attempt < 100; ++attempt) {
-        QString name = path + QLatin1String(kTemporaryMark);
-        for (int i = 0; i < kDrawn; ++i)
-            name += QLatin1Char(kDraw[QRandomGenerator::global()->bounded(int(sizeof kDraw - 1))]);
+        const QString name = DrawTemporaryName(replaced_);
+        NoteTemporaryName(name);
         setFileName(name);
-        if (QFile::open(mode | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        if (QFile::open(mode | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+            temporary_ = name;
             return true;
+        }
         if (!QFile::exists(name))
             break;  // not a name taken: the folder refuses
     }
     const QString why = errorString();
     setFileName(QString());
     setErrorString(why);
+    return false;
+}
+
+// The nameless file, whole and on the disk, gets its temporary name beside the target.
+bool SaveFile::GiveName()
+{
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(handle());
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QString name = DrawTemporaryName(replaced_);
+        NoteTemporaryName(name);
+        if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, QFile::encodeName(name).constData(), AT_SYMLINK_FOLLOW) == 0) {
+            temporary_ = name;
+            return true;
+        }
+        if (errno != EEXIST)
+            break;
+    }
+    setErrorString(WriteErrorText(errno));
     return false;
 }
 
@@ -245,20 +379,25 @@ bool SaveFile::commit()
     // On the disk before it replaces the old file, so a crash leaves the one or the other.
     if (::fsync(handle()) != 0)
         return fail(WriteErrorText(errno));
-    const QString temporary = fileName();
+    if (temporary_.isEmpty() && !GiveName())
+        return fail(errorString());
     close();
-    if (::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(replaced_).constData()) != 0)
+    if (BeforeRenameSeam())
+        BeforeRenameSeam()(temporary_);
+    if (::rename(QFile::encodeName(temporary_).constData(), QFile::encodeName(replaced_).constData()) != 0)
         return fail(WriteErrorText(errno));
+    temporary_.clear();
     setFileName(QString());
     return true;
 }
 
 void SaveFile::Discard()
 {
-    if (fileName().isEmpty())
-        return;
-    close();
-    QFile::remove(fileName());
+    if (isOpen())
+        close();
+    if (!temporary_.isEmpty())
+        QFile::remove(temporary_);
+    temporary_.clear();
     setFileName(QString());
 }
 

@@ -53,12 +53,19 @@ QString FindOrCreateFolderAnyCase(const QString& parent, const QString& name);
 // its name: "<file>.zrvtmp.<six letters or digits>". No file of anybody else carries it, so
 // what a write cut short leaves behind is known for the program's own.
 inline constexpr const char* kTemporaryMark = ".zrvtmp.";
+// The file in the data folder that notes the temporary names given outside the folders that
+// the start walks anyway, each as its whole path ended by a NUL.
+inline constexpr const char* kNotedWritesName = "skarnel.writes";
 
-// A file written whole under a temporary name beside it (with the mark above) and renamed
-// over its name by commit(), so that a reader never meets half a file and a failed write
-// leaves the old one. The file is private to the user (0600), whatever mode an older one had;
-// a link is followed to the file it names. The name is taken as given: a "\" in it is part of
-// a file name, never a separator. Not committed, the temporary file goes.
+// A file written whole and renamed over its name by commit(), so that a reader never meets
+// half a file and a failed write leaves the old one. Where the file system allows it the file
+// has no name until it is whole: a process that dies while it writes leaves nothing anywhere.
+// At the commit (or from the start, where nameless files are not to be had) it gets a
+// temporary name beside the target, with the mark above; a temporary name in a folder the
+// start does not walk anyway is noted in the data folder first, so that the next start
+// removes what a crash left there. The file is private to the user (0600), whatever mode an
+// older one had; a link is followed to the file it names. The name is taken as given: a "\"
+// in it is part of a file name, never a separator. Not committed, the temporary file goes.
 class SaveFile : public QFile {
 public:
     explicit SaveFile(const QString& path);
@@ -66,7 +73,7 @@ public:
     SaveFile(const SaveFile&) = delete;
     SaveFile& operator=(const SaveFile&) = delete;
 
-    // Creates the temporary file, new and private.
+    // Creates the temporary file, new and private. fileName() is empty while it has no name.
     bool open(OpenMode mode) override;
     // Puts the written file in place: false (the temporary file removed, the old file kept)
     // after cancelWriting, a failed write or a failed rename; errorString() says why.
@@ -81,8 +88,11 @@ public:
 
 private:
     void Discard();
+    bool OpenNamed(OpenMode mode);
+    bool GiveName();
     QString target_;
-    QString replaced_;  // the target, or the file its link names, as found at open()
+    QString replaced_;   // the target, or the file its link names, as found at open()
+    QString temporary_;  // the written file's name until the commit; empty while it has none
     bool cancelled_ = false;
     bool replaceReadOnly_ = false;
 };
@@ -94,6 +104,17 @@ bool AtomicWriteFile(const QString& path, const QByteArray& content, QString* er
 // file that a write leaves beside its file when the process dies before the rename. Only such
 // a name is the program's; a person's copy looks alike and is private all the same.
 bool IsOwnTemporaryName(const QString& fileName);
+// Removes the temporary files noted in this data folder that are still there, each a regular
+// file with the program's mark (links and anything else stay), then the notes. Called at
+// start, once the data folder's lock is held.
+void RemoveNotedTemporaryFiles(const QString& dataFolder);
+// Tests: false makes every SaveFile take a named temporary file from its open, as on a file
+// system without nameless files; true restores the usual way.
+void SetNamelessWritesForTesting(bool allowed);
+// Tests: called in a commit once the written file has its temporary name, right before it
+// replaces the target.
+using BeforeRename = std::function<void(const QString& temporary)>;
+void SetBeforeRenameForTesting(BeforeRename step);
 // Tests: a non-empty answer for a path makes its next atomic writes fail with that text,
 // after the temporary file was written and before it replaces anything.
 using AtomicWriteFailure = std::function<QString(const QString& path)>;

@@ -222,10 +222,10 @@ TEST(Paths, TheTemporaryNameOfACutWriteIsKnownForWhatItIs)
         EXPECT_EQ(rt::IsOwnTemporaryName(QLatin1String(c.name)), c.own) << c.name;
 }
 
-// The program's writer: while it writes, its temporary file beside the target bears the mark
-// of a write cut short; a commit puts the whole file in place,
-// private, through a link to the file the link names; a cancelled or dropped write leaves
-// the old file and nothing else.
+// Where the file system allows it, the writer's file has no name while it is written; else,
+// and from the commit on, its temporary name beside the target bears the mark of a write cut
+// short. A commit puts the whole file in place, private, through a link to the file the link
+// names; a cancelled or dropped write leaves the old file and nothing else.
 TEST(Paths, ASaveFileWritesUnderItsMarkedNameAndReplacesOnlyOnCommit)
 {
     enum class End { Commit, CancelThenCommit, Drop };
@@ -242,55 +242,77 @@ TEST(Paths, ASaveFileWritesUnderItsMarkedNameAndReplacesOnlyOnCommit)
         {"a dropped rewrite", true, false, End::Drop},
         {"a dropped new file", false, false, End::Drop},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        QTemporaryDir tmp, elsewhere;
-        ASSERT_TRUE(tmp.isValid() && elsewhere.isValid());
-        const QString real = (c.link ? elsewhere.path() : tmp.path()) + QStringLiteral("/P0000007.txt");
-        const QString path = tmp.filePath(QStringLiteral("P0000007.txt"));
-        if (c.old) {
-            QFile file(real);
-            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-            file.write("old");
-            file.close();
-            ASSERT_TRUE(file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther));
-        }
-        if (c.link) {
-            ASSERT_TRUE(QFile::link(real, path));
-        }
-        const QStringList before = QDir(tmp.path()).entryList(QDir::Files | QDir::System);
-        {
-            rt::SaveFile file(path);
-            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-            ASSERT_EQ(file.write("new content"), 11);
-            const QFileInfo temporary(file.fileName());
-            EXPECT_EQ(temporary.path(), QFileInfo(real).path());
-            EXPECT_TRUE(rt::IsOwnTemporaryName(temporary.fileName())) << temporary.fileName().toStdString();
-            EXPECT_EQ(file.TargetName(), path);
-            if (c.end == End::CancelThenCommit)
-                file.cancelWriting();
-            if (c.end != End::Drop) {
-                EXPECT_EQ(file.commit(), c.end == End::Commit) << file.errorString().toStdString();
+    QString renamed;
+    rt::SetBeforeRenameForTesting([&](const QString& temporary) { renamed = temporary; });
+    for (const bool nameless : {true, false})
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(nameless ? "nameless while written: " : "named from the start: ") + c.what);
+            rt::SetNamelessWritesForTesting(nameless);
+            QTemporaryDir tmp, elsewhere;
+            ASSERT_TRUE(tmp.isValid() && elsewhere.isValid());
+            const QString real = (c.link ? elsewhere.path() : tmp.path()) + QStringLiteral("/P0000007.txt");
+            const QString path = tmp.filePath(QStringLiteral("P0000007.txt"));
+            if (c.old) {
+                QFile file(real);
+                ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+                file.write("old");
+                file.close();
+                ASSERT_TRUE(file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther));
+            }
+            if (c.link) {
+                ASSERT_TRUE(QFile::link(real, path));
+            }
+            const QStringList before = QDir(tmp.path()).entryList(QDir::Files | QDir::System);
+            const QDir realFolder(QFileInfo(real).path());
+            const QStringList realBefore = realFolder.entryList(QDir::Files | QDir::System);
+            renamed.clear();
+            {
+                rt::SaveFile file(path);
+                ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+                ASSERT_EQ(file.write("new content"), 11);
+                const QStringList writing = realFolder.entryList(QDir::Files | QDir::System);
+                if (nameless) {
+                    EXPECT_EQ(writing, realBefore);
+                    EXPECT_EQ(file.fileName(), QString());
+                } else {
+                    const QFileInfo temporary(file.fileName());
+                    EXPECT_EQ(temporary.path(), realFolder.path());
+                    EXPECT_TRUE(rt::IsOwnTemporaryName(temporary.fileName())) << temporary.fileName().toStdString();
+                    EXPECT_EQ(writing, (realBefore + QStringList{temporary.fileName()}));
+                }
+                EXPECT_EQ(file.TargetName(), path);
+                if (c.end == End::CancelThenCommit)
+                    file.cancelWriting();
+                if (c.end != End::Drop) {
+                    EXPECT_EQ(file.commit(), c.end == End::Commit) << file.errorString().toStdString();
+                }
+            }
+            if (c.end == End::Commit) {
+                EXPECT_EQ(QFileInfo(renamed).path(), realFolder.path());
+                EXPECT_TRUE(rt::IsOwnTemporaryName(QFileInfo(renamed).fileName())) << renamed.toStdString();
+            } else {
+                EXPECT_EQ(renamed, QString());
+            }
+            const QStringList after = c.end == End::Commit && !c.old ? QStringList{QStringLiteral("P0000007.txt")} : before;
+            EXPECT_EQ(QDir(tmp.path()).entryList(QDir::Files | QDir::System), after);
+            EXPECT_EQ(realFolder.entryList(QDir::Files).filter(QLatin1String(rt::kTemporaryMark)), QStringList());
+            EXPECT_EQ(QFileInfo(path).isSymLink(), c.link);
+            QFile result(real);
+            if (c.end == End::Commit) {
+                ASSERT_TRUE(result.open(QIODevice::ReadOnly));
+                EXPECT_EQ(result.readAll(), "new content");
+                struct stat st {};
+                ASSERT_EQ(::stat(QFile::encodeName(real).constData(), &st), 0);
+                EXPECT_EQ(st.st_mode & 0777, 0600u);
+            } else if (c.old) {
+                ASSERT_TRUE(result.open(QIODevice::ReadOnly));
+                EXPECT_EQ(result.readAll(), "old");
+            } else {
+                EXPECT_FALSE(result.exists());
             }
         }
-        const QStringList after = c.end == End::Commit && !c.old ? QStringList{QStringLiteral("P0000007.txt")} : before;
-        EXPECT_EQ(QDir(tmp.path()).entryList(QDir::Files | QDir::System), after);
-        EXPECT_EQ(QDir(QFileInfo(real).path()).entryList(QDir::Files).filter(QLatin1String(rt::kTemporaryMark)), QStringList());
-        EXPECT_EQ(QFileInfo(path).isSymLink(), c.link);
-        QFile result(real);
-        if (c.end == End::Commit) {
-            ASSERT_TRUE(result.open(QIODevice::ReadOnly));
-            EXPECT_EQ(result.readAll(), "new content");
-            struct stat st {};
-            ASSERT_EQ(::stat(QFile::encodeName(real).constData(), &st), 0);
-            EXPECT_EQ(st.st_mode & 0777, 0600u);
-        } else if (c.old) {
-            ASSERT_TRUE(result.open(QIODevice::ReadOnly));
-            EXPECT_EQ(result.readAll(), "old");
-        } else {
-            EXPECT_FALSE(result.exists());
-        }
-    }
+    rt::SetNamelessWritesForTesting(true);
+    rt::SetBeforeRenameForTesting({});
     // A folder in the file's place is refused before anything is written.
     QTemporaryDir tmp;
     ASSERT_TRUE(QDir().mkpath(tmp.filePath(QStringLiteral("P0000007.txt"))));
@@ -317,11 +339,15 @@ TEST(Paths, TheWritersWriteTheNameAsGiven)
         ASSERT_TRUE(rt::AtomicWriteFile(named, "first", &error)) << error.toStdString();
         EXPECT_EQ(testsupport::ReadFile(named), "first");
         {
+            QString temporary;
+            rt::SetBeforeRenameForTesting([&](const QString& name) { temporary = name; });
             rt::SaveFile file(named);
             ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << file.errorString().toStdString();
-            EXPECT_EQ(QFileInfo(file.fileName()).path(), tmp.path());
             ASSERT_EQ(file.write("second"), 6);
-            ASSERT_TRUE(file.commit()) << file.errorString().toStdString();
+            const bool committed = file.commit();
+            rt::SetBeforeRenameForTesting({});
+            ASSERT_TRUE(committed) << file.errorString().toStdString();
+            EXPECT_EQ(QFileInfo(temporary).path(), tmp.path());
         }
         EXPECT_EQ(testsupport::ReadFile(named), "second");
         if (reportsFolder) {
@@ -375,6 +401,119 @@ TEST(Paths, AReadOnlyFileIsReplacedOnlyWhenThePersonAgreed)
         EXPECT_EQ(st.st_mode & 0777, agreed ? 0600u : 0444u);
         EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{QStringLiteral("AR100-004711.pdf")});
     }
+}
+
+// A temporary name outside the folders that the start walks anyway is noted in the data
+// folder before the file gets it; one in the data folder or in a print-file folder under it
+// (reached without a link) is not.
+TEST(Paths, ATemporaryNameOutsideTheWalkedFoldersIsNotedFirst)
+{
+    const QString data = rt::DataFolder();
+    const QString notes = data + QStringLiteral("/") + QLatin1String(rt::kNotedWritesName);
+    QTemporaryDir person;
+    ASSERT_TRUE(person.isValid());
+    const QString printFiles = data + QStringLiteral("/UserFiles/SVR.H.PORT.1/U/PrintFiles");
+    const QString linked = data + QStringLiteral("/UserFiles/SVR.L.PORT.1");
+    ASSERT_TRUE(QDir().mkpath(printFiles) && QDir().mkpath(person.filePath(QStringLiteral("U/PrintFiles"))));
+    QFile::remove(linked);
+    ASSERT_TRUE(QFile::link(person.path(), linked));
+    const struct {
+        QString folder;
+        bool noted;
+    } cases[] = {
+        {person.path(), true},
+        {data, false},
+        {printFiles, false},
+        {linked + QStringLiteral("/U/PrintFiles"), true},
+    };
+    for (const bool nameless : {true, false})
+        for (const auto& c : cases) {
+            SCOPED_TRACE((nameless ? "nameless: " : "named: ") + c.folder.toStdString());
+            rt::SetNamelessWritesForTesting(nameless);
+            QFile::remove(notes);
+            QString temporary;
+            rt::SetBeforeRenameForTesting([&](const QString& name) {
+                temporary = name;
+                EXPECT_EQ(QFile::exists(notes), c.noted);
+                if (c.noted) {
+                    EXPECT_EQ(testsupport::ReadFile(notes), QFile::encodeName(name) + '\0');
+                }
+            });
+            rt::SaveFile file(c.folder + QStringLiteral("/May.pdf"));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("%PDF-1.4");
+            EXPECT_TRUE(file.commit()) << file.errorString().toStdString();
+            EXPECT_FALSE(temporary.isEmpty());
+        }
+    rt::SetNamelessWritesForTesting(true);
+    rt::SetBeforeRenameForTesting({});
+    QFile::remove(notes);
+    QFile::remove(linked);
+}
+
+// The start removes what the notes name and only what a write of the program left there: a
+// regular file with the program's mark. A name noted that is now a link, a folder or a file
+// without the mark stays, and so does a marked file nobody noted; a note cut short is not
+// read. The notes go; notes that are a link are not read.
+TEST(Paths, TheStartRemovesOnlyTheNotedTemporaryFilesLeftBehind)
+{
+    QTemporaryDir data, person;
+    ASSERT_TRUE(data.isValid() && person.isValid());
+    const QString notes = data.filePath(QLatin1String(rt::kNotedWritesName));
+    const QString linkTarget = person.filePath(QStringLiteral("May.pdf"));
+    enum class Kind { File, Link, Folder };
+    using enum Kind;
+    const struct {
+        const char* name;
+        Kind kind;
+        bool noted;
+        bool removed;
+    } files[] = {
+        {"May.pdf.zrvtmp.Ab3dE9", File, true, true},
+        {"Reports\\in.pdf.zrvtmp.Qw3rT6", File, true, true},
+        {"May.pdf", File, true, false},
+        {"May.pdf.MyCopy", File, true, false},
+        {"in.pdf.zrvtmp.LnK123", Link, true, false},
+        {"in.pdf.zrvtmp.DiR123", Folder, true, false},
+        {"Notes.txt.zrvtmp.Zz9Yy8", File, false, false},
+    };
+    QByteArray noted;
+    for (const auto& f : files) {
+        const QString path = person.filePath(QLatin1String(f.name));
+        if (f.kind == File) {
+            ASSERT_TRUE(rt::AtomicWriteFile(path, "a file"));
+        } else if (f.kind == Link) {
+            ASSERT_TRUE(QFile::link(linkTarget, path));
+        } else {
+            ASSERT_TRUE(QDir().mkpath(path));
+        }
+        if (f.noted)
+            noted += QFile::encodeName(path) + '\0';
+    }
+    // The last note, cut short by a crash while it was written.
+    const QString cut = person.filePath(QStringLiteral("Cut.pdf.zrvtmp.CuT123"));
+    ASSERT_TRUE(rt::AtomicWriteFile(cut, "a file"));
+    noted += QFile::encodeName(cut);
+
+    // Notes that are a link to notes elsewhere: the link goes, unread.
+    const QString elsewhere = person.filePath(QStringLiteral("notes-elsewhere"));
+    ASSERT_TRUE(rt::AtomicWriteFile(elsewhere, noted));
+    ASSERT_TRUE(QFile::link(elsewhere, notes));
+    rt::RemoveNotedTemporaryFiles(data.path());
+    EXPECT_FALSE(QFileInfo::exists(notes) || QFileInfo(notes).isSymLink());
+    for (const auto& f : files)
+        EXPECT_TRUE(QFileInfo::exists(person.filePath(QLatin1String(f.name)))) << f.name;
+
+    ASSERT_TRUE(rt::AtomicWriteFile(notes, noted));
+    rt::RemoveNotedTemporaryFiles(data.path());
+    EXPECT_FALSE(QFile::exists(notes));
+    for (const auto& f : files) {
+        const QFileInfo info(person.filePath(QLatin1String(f.name)));
+        EXPECT_EQ(info.exists() || info.isSymLink(), !f.removed) << f.name;
+    }
+    EXPECT_EQ(testsupport::ReadFile(linkTarget), "a file");
+    EXPECT_TRUE(QFile::exists(cut));
+    EXPECT_TRUE(QFile::exists(elsewhere));
 }
 
 TEST(Paths, OutsideTextsCleanedForFileNames)
