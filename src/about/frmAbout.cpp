@@ -752,7 +752,7 @@ void frmAbout::Label1_dblClick(int Index)
         != shell::ResultYes)
         return;
     // A deliberate error 11 down the error-trapping road, as an unexpected one would go.
-    frame.Do(1, [] { rt::Raise(11, QStringLiteral("frmAbout")); });
+    frame.Do(1, [] { rt::Raise(11); });
 }
 
 void frmAbout::resizeEvent(QResizeEvent* e)

@@ -279,9 +279,16 @@ void frmMain::tbMain_ButtonClick(int Button)
     });
 }
 
-void frmMain::tbmain_MouseMove(int /*Button*/, int /*Shift*/, float x, float /*Y*/)
+void frmMain::tbmain_MouseMove(int Button, int Shift, float x, float Y)
 {
-    errortrap::TraceFrame frame(kMainToolbarsForm, QStringLiteral("Sub tbmain_MouseMove"), QStringLiteral("()"));
+    errortrap::TraceFrame frame(kMainToolbarsForm, QStringLiteral("Sub tbmain_MouseMove"), [&] {
+        return errortrap::TraceArgs()
+            .Value("Button", Button)
+            .Value("Shift", Shift)
+            .Value("x", double(x))
+            .Value("Y", double(Y))
+            .Text();
+    });
     int found = 0;
     if (!frame.Do(1, [&] {
             for (const auto& [i, action] : tbmainButtons_.Members()) {

@@ -124,9 +124,11 @@ void DownloadFileWriter::JudgeLine(QByteArrayView line)
     const QByteArrayView answer = ChkForMatchNoGroup(line);
     if (answer == "X")
         return;
-    const QByteArrayView lastGroup = lastGroup_;
     if (answer == "I") {
-        if (lastGroup != "Z") {
+        // Asked once a pass, on the first line that needs it, so that its report comes only then.
+        if (lastGroup_.isEmpty())
+            lastGroup_ = GetLastGroup();
+        if (lastGroup_ != "Z") {
             if (PassesBlankTest(line))
                 WriteRow(line);
             return;
@@ -287,7 +289,7 @@ bool DownloadFileWriter::RunPass(ExtractionHost& host, bool show)
             if (!TrimBlanks(QByteArrayView(header.data(), qsizetype(header.size()))).isEmpty())
                 WriteRow(QByteArrayView(header.data(), qsizetype(header.size())));
         }
-        lastGroup_ = GetLastGroup();
+        lastGroup_ = {};
 
         for (;;) {
             bool atEnd;

@@ -191,7 +191,7 @@ void DeleteFileAfterRoute() { DeleteFileAfterRoute(State().gRouteRec); }
 void DeleteFileAfterPrint(const QByteArray& selectedPFile, bool deleteChosen)
 {
     errortrap::TraceFrame frame(QStringLiteral("modMain"), QStringLiteral("Sub DeleteFileAfterPrint"), [&] {
-        return errortrap::TraceArgs().Typed("selectedPFiles", "typPFiles").Value("deleteChosen", deleteChosen).Text();
+        return errortrap::TraceArgs().Typed("selectedPFiles", "typPFiles").Text();
     });
     Guarded(QStringLiteral("DeleteFileAfterPrint"), QStringLiteral(". "), [&] {
         CommandWindow* w = Window();

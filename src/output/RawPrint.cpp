@@ -71,12 +71,13 @@ public:
         return true;
     }
     int64_t Bytes() const { return spooler_.BytesWritten(); }
+    // Through SendFormatFile, the wrapping's one traced procedure.
     bool WriteFormatFile(bool booStartOfFile, const std::vector<QByteArray>& lines)
     {
-        for (const QByteArray& payload : FormatFilePayloads(lines, booStartOfFile)) {
-            if (!Write(payload))
-                return false;
-        }
+        if (!SendFormatFile(spooler_, booStartOfFile, lines))
+            return false;
+        for (const QByteArray& payload : FormatFilePayloads(lines, booStartOfFile))
+            queued_ += payload.size();
         return true;
     }
 
@@ -214,7 +215,10 @@ QList<QByteArray> FormatFilePayloads(const std::vector<QByteArray>& formatFileLi
 bool SendFormatFile(printing::Spooler& lhPrinter, bool booStartOfFile, const std::vector<QByteArray>& formatFileLines)
 {
     errortrap::TraceFrame frame(QStringLiteral("modMain"), QStringLiteral("Sub SendFormatFile"), [&] {
-        return errortrap::TraceArgs().Typed("lhPrinter", "Long").Value("booStartOfFile", booStartOfFile).Text();
+        return errortrap::TraceArgs()
+            .Value("lhPrinter", static_cast<long long>(lhPrinter.Handle()))
+            .Value("booStartOfFile", booStartOfFile)
+            .Text();
     });
     bool result = false;
     frame.Do(1, [&] {
@@ -239,9 +243,15 @@ RawPrintOutcome PrintRTFTextRaw(printing::Printer& prn, const QByteArray& strRTF
 RawPrintOutcome PrintRTFTextRawOn(const QString& deviceName, const QByteArray& strRTF, const RawPrintOptions& options)
 {
     errortrap::TraceFrame frame(QStringLiteral("modMain"), QStringLiteral("Sub PrintRTFTextRaw"), [&] {
+        // The margins and Preview are its caller's fixed values, read only by the drawn road.
         return errortrap::TraceArgs()
-            .Value("prn", deviceName)
+            .Typed("prn", "Printer")
             .Value("strRTF", QStringLiteral("<%1 bytes>").arg(strRTF.size()))
+            .Value("LeftMarginWidth", 720)
+            .Value("TopMarginHeight", 720)
+            .Value("RightMarginWidth", 720)
+            .Value("BottomMarginHeight", 720)
+            .Value("Preview", false)
             .Text();
     });
     RawPrintOutcome result{};

@@ -63,7 +63,7 @@ void PresetColumn::Let_EndColumn(int16_t pintEndColumn)
 void PresetColumn::Let_ColumnOption(ProcessOption pOption)
 {
     errortrap::TraceFrame frame(kColumnFile, QStringLiteral("Property (Let) ColumnOption"),
-                                [&] { return errortrap::TraceArgs().Value("pOption", int(pOption)).Text(); });
+                                [&] { return errortrap::TraceArgs().Typed("pOption", "ProcessOption").Text(); });
     frame.Do(1, [&] { mColumnOption = pOption; });
 }
 
@@ -77,7 +77,7 @@ void PresetColumn::Let_LineLink(int16_t pintLineNum)
 void PresetColumns::Let_Delimiter(PresetDelimiter ppdDelimiter)
 {
     errortrap::TraceFrame frame(kColumnsFile, QStringLiteral("Property (Let) Delimiter"),
-                                [&] { return errortrap::TraceArgs().Value("ppdDelimiter", int(ppdDelimiter)).Text(); });
+                                [&] { return errortrap::TraceArgs().Typed("ppdDelimiter", "PresetDelimiter").Text(); });
     frame.Do(1, [&] { mDelimiter = ppdDelimiter; });
 }
 

@@ -428,6 +428,8 @@ TEST_F(FrmAboutTest, WebPageClicksTheTestErrorAndSystemInformation)
     EXPECT_EQ(testsupport::MsgBoxes().Shown()[0].title, QStringLiteral("Test Davuzedi Error"));
     EXPECT_EQ(dialogs, 1);
     EXPECT_EQ(errortrap::DavuZedi().fsLastError.Number, 11);
+    EXPECT_EQ(errortrap::DavuZedi().fsErrorInfo[0].Source, errortrap::DavuZedi().fsOwnSource + " (local)")
+        << "the program's own error, as an unexpected one";
     errortrap::SetErrorDialogHandler({});
 
     // No machine hive names a system-information program: the user is told so.

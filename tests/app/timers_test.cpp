@@ -269,11 +269,13 @@ TEST_F(Timers, AStatusMessageTracesItsTimeAsDeclared)
     frm->SetStatusMess(QStringLiteral("Current line: 7"), 30, 1);
     frm->Form_Resize();
     frm->tbView_ButtonClick(1);  // no view in that place: nothing to do
+    frm->tbmain_MouseMove(1, 2, 12.5f, 5);
     testsupport::ExpectEnteredAndLeft(
         testsupport::ReadTraceLog(trace.fsPlainLogFile),
         {QStringLiteral("TolqafrmMain : Sub SetStatusMess : (strMess=Current line: 7, lngPanel=30, lngTime=<Long = 5>)"),
          QStringLiteral("TolqafrmMain : Sub Form_Resize : ()"),
-         QStringLiteral("TolqafrmMain : Sub tbView_ButtonClick : (Button=<MSComctlLib.Button>)")});
+         QStringLiteral("TolqafrmMain : Sub tbView_ButtonClick : (Button=<MSComctlLib.Button>)"),
+         QStringLiteral("TolqafrmMain : Sub tbmain_MouseMove : (Button=1, Shift=2, x=12.5, Y=5)")});
     errortrap::ResetForTesting();
 }
 

@@ -89,6 +89,7 @@ TEST_F(ExtractFrames, ProceduresTraceTheirNamesAndArguments)
          },
          {"frmViewDownloadFile.frm : Sub Form_Load : ()", "frmViewDownloadFile.frm : Sub InitializeIcons : ()",
           "frmViewDownloadFile.frm : Sub Form_Resize : ()"}},
+        {"the viewer's close", [&] { viewer_->Unload(); }, {"frmViewDownloadFile.frm : Sub Form_Unload : (Cancel=0)"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

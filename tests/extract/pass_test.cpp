@@ -68,6 +68,9 @@ TEST_F(Pass, UnletteredGroupsTakeOrDropWholeLines)
     EXPECT_EQ(Extract(bytes, {Group("", "I", "DET", 1)}), "DET A\r\nDET B\r\n");
     EXPECT_EQ(host.statuses, std::vector<QString>{"Last group not found."});
     host.statuses.clear();
+    // An include mask that takes no line needs no last group: nothing is reported.
+    EXPECT_EQ(Extract(bytes, {Group("", "I", "NOPE", 1)}), "");
+    EXPECT_TRUE(host.statuses.empty());
     EXPECT_EQ(Extract(bytes, {Group("", "I", "DET", 1), Group("", "X", "DET B", 1)}), "DET A\r\n");
     // Columns cut the unlettered records, tab-delimited.
     EXPECT_EQ(Extract(bytes, {Group("", "I", "DET", 1)},

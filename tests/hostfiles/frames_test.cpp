@@ -75,6 +75,8 @@ TEST(HostFilesFrames, ProceduresTraceTheirNamesAndArgumentsOnEntryAndExit)
          {"modMain : Function TotalUserFilesSelected : ()", "modMain : Sub SetSelectedForPrintLine : ()"}},
         {"a file made ready in the lists", [] { hostfiles::MakeFileReady("000101"); },
          {"modMain : Sub MakeFileReady : (strFileNum=000101)"}},
+        {"a printed file that is not shown", [] { hostfiles::DeleteFileAfterPrint("P0000999", true); },
+         {"modMain : Sub DeleteFileAfterPrint : (selectedPFiles=<typPFiles>)"}},
         // An enumeration shows its type; an optional argument its declared default.
         {"a named file opened", [&] { hostfiles::RetrievePrintFile(1, named); },
          {"modMain : Sub RetrievePrintFile : (gOpenFileFrom=<eOpenFileFrom>, filename=" + named + ")"}},

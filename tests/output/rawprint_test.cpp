@@ -3,6 +3,7 @@
 
 #include "TestSupport.h"
 
+#include "errortrap/DavuZedi.h"
 #include "output/RawPrint.h"
 #include "platform/printing/Spooler.h"
 #include "platform/runtime/Clock.h"
@@ -15,6 +16,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QTime>
 #include <QTimer>
 #include <memory>
@@ -207,6 +209,29 @@ TEST_F(RawPrint, AFormatFileWrapsTheReportInItsSequences)
     ASSERT_EQ(spooler_->Ended().size(), 3);
     for (int i : {1, 2})
         EXPECT_EQ(spooler_->Ended()[i].Bytes(), QByteArray("\x1b" "EABC\x1b\x1b!(\x1b&l0Htail"));
+}
+
+// The copy traces the seven arguments its caller passes, the printer as its type; the
+// format file's handle is the open document's number.
+TEST_F(RawPrint, TheCopyAndTheFormatFileTraceTheirArguments)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    errortrap::ResetForTesting();
+    const errortrap::State& trace = testsupport::TraceToPlainLog(folder.filePath(QStringLiteral("trace.log")));
+    RawPrintOptions options;
+    options.formatEntry = QStringLiteral("INVOICE");
+    options.formatFileLines = {"", "+![E", "-![&l0H"};
+    options.formatFileReady = true;
+    ASSERT_EQ(Print("PAGE 1\r\n", options).result, RawPrintResult::Printed);
+    ASSERT_EQ(Print("PAGE 1\r\n", options).result, RawPrintResult::Printed);
+    testsupport::ExpectEnteredAndLeft(
+        testsupport::ReadTraceLog(trace.fsPlainLogFile),
+        {QStringLiteral("modMain : Sub PrintRTFTextRaw : (prn=<Printer>, strRTF=<8 bytes>, LeftMarginWidth=720, "
+                        "TopMarginHeight=720, RightMarginWidth=720, BottomMarginHeight=720, Preview=False)"),
+         QStringLiteral("modMain : Sub SendFormatFile : (lhPrinter=1, booStartOfFile=True)"),
+         QStringLiteral("modMain : Sub SendFormatFile : (lhPrinter=2, booStartOfFile=False)")});
+    errortrap::ResetForTesting();
 }
 
 TEST_F(RawPrint, TheSpecialFormGoesInOneWriteWithNothingAdded)

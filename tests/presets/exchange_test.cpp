@@ -615,8 +615,9 @@ TEST_F(PresetExchange, WithErrorTrappingOnRefusalsAndFailuresStillReachTheCaller
     EXPECT_EQ(dialogs, 0) << "the caller shows them";
 }
 
-// With a trace destination on, the save's buffer builders and converters write their entry
-// and exit with their texts; objects and enumerations show as their type.
+// With a trace destination on, the columns' setters and the save's buffer builders and
+// converters write their entry and exit with their texts; objects and enumerations show as
+// their type.
 TEST_F(PresetExchange, TheSavesProceduresTraceTheirNamesAndArguments)
 {
     QTemporaryDir folder;
@@ -627,6 +628,7 @@ TEST_F(PresetExchange, TheSavesProceduresTraceTheirNamesAndArguments)
     p.Let_Name(QStringLiteral("RPT"));
     p.Let_Delimiter(QStringLiteral("C"));
     auto columns = std::make_shared<PresetColumns>();
+    columns->Let_Delimiter(DelimiterComma);
     columns->AddColumn(MakeColumn("A", 1, 1, 10, RemoveAllNonNumbers, "Amount"), 1);
     p.Set_Columns(columns);
     p.Let_Groups(PresetGroupArray({MakeGroup("I", "A", "1", "TOTAL", 0, 4)}, 1));
@@ -635,7 +637,9 @@ TEST_F(PresetExchange, TheSavesProceduresTraceTheirNamesAndArguments)
     QFile file(trace.fsPlainLogFile);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QStringList log = QString::fromLatin1(file.readAll()).split(QLatin1Char('\n'));
-    for (const char* entry : {"PresetSettings : Sub FillBuf1 : ()",
+    for (const char* entry : {"PresetColumns : Property (Let) Delimiter : (ppdDelimiter=<PresetDelimiter>)",
+                              "PresetColumn : Property (Let) ColumnOption : (pOption=<ProcessOption>)",
+                              "PresetSettings : Sub FillBuf1 : ()",
                               "PresetSettings : Function ConvertToColumnType : (ppsColumn=<PresetColumn>)",
                               "PresetSettings : Function ProcessOptionToString : (pValue=<ProcessOption>)",
                               "PresetSettings : Sub FillBuf2 : ()",

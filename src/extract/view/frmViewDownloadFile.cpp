@@ -215,9 +215,10 @@ void frmViewDownloadFile::Layout()
     rtbViewReport_->setGeometry(0, boxTop, width(), boxHeight > 0 ? boxHeight : rtbViewReport_->height());
 }
 
-void frmViewDownloadFile::Form_Unload(int& /*Cancel*/)
+void frmViewDownloadFile::Form_Unload(int& Cancel)
 {
-    errortrap::TraceFrame frame(kFile, QStringLiteral("Sub Form_Unload"));
+    errortrap::TraceFrame frame(kFile, QStringLiteral("Sub Form_Unload"),
+                                [&] { return errortrap::TraceArgs().Value("Cancel", Cancel).Text(); });
     // A call that finds the server gone takes the lost-server road, which closes the
     // program and releases the proxy: it is looked up again for each call.
     const auto proxy = [] { return settings::Settings().gMFProxy.get(); };

@@ -54,6 +54,8 @@ public:
     virtual int64_t BytesWritten() const = 0;
     // What failed last, for logs and messages.
     virtual QString Error() const = 0;
+    // The number that stands for the open document, as a spooler handle does in traces.
+    virtual int64_t Handle() const = 0;
 };
 
 // Raw jobs through libcups. Writes are gathered up to kBufferBytes, and a larger write goes
@@ -81,6 +83,7 @@ public:
 
     // The scheduler's id of the current (or last) job; 0 when none was created.
     int JobId() const { return jobId_; }
+    int64_t Handle() const override { return jobId_; }
 
 private:
     struct Connection;
@@ -149,6 +152,8 @@ public:
     // Printers opened and closed, as "open NAME" and "close".
     const QStringList& Calls() const { return calls_; }
     bool IsOpen() const { return open_; }
+    // The current (or last) document's place in Documents(), counted from 1.
+    int64_t Handle() const override { return documents_.size(); }
 
 private:
     bool MaybeFail(Step step);
