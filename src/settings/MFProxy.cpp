@@ -736,8 +736,8 @@ typMFSelection MFProxy::SetSelection(const QString& strFieldName, const QString&
             .Value("strSelectValue", strSelectValue)
             .Value("lngPosInField", lngPosInField)
             .Value("lngLength", lngLength)
-            .Value("strFormat", strFormat)
-            .Value("booEqualToValue", booEqualToValue)
+            .Default("strFormat", "String = \"\"")
+            .Default("booEqualToValue", "Boolean = True")
             .Text();
     });
     if (util::Closing())
@@ -755,11 +755,18 @@ typMFListDisplay MFProxy::SetListDisplay(const QString& strFieldName1, int32_t l
                                          const QString& strDelimiter4, const QString& strformat4)
 {
     errortrap::TraceFrame frame(kFile, QStringLiteral("Function SetListDisplay"), [&] {
-        return errortrap::TraceArgs()
-            .Value("strFieldName1", strFieldName1)
-            .Value("lngStart1", lngStart1)
-            .Value("lngLen1", lngLen1)
-            .Text();
+        static constexpr const char* kOptional[][2] = {
+            {"strDelimiter1", "String = \"\""}, {"strFormat1", "String = \"\""},   {"strFieldName2", "String = \"\""},
+            {"lngStart2", "Long = 0"},          {"lngLen2", "Long = 0"},             {"strDelimiter2", "String = \"\""},
+            {"strFormat2", "String = \"\""},    {"strFieldName3", "String = \"\""}, {"lngStart3", "Long = 0"},
+            {"lngLen3", "Long = 0"},            {"strDelimiter3", "String = \"\""}, {"strFormat3", "String = \"\""},
+            {"strFieldName4", "String = \"\""}, {"lngStart4", "Long = 0"},          {"lngLen4", "Long = 0"},
+            {"strDelimiter4", "String = \"\""}, {"strformat4", "String = \"\""}};
+        errortrap::TraceArgs args;
+        args.Value("strFieldName1", strFieldName1).Value("lngStart1", lngStart1).Value("lngLen1", lngLen1);
+        for (const auto& [name, declared] : kOptional)
+            args.Default(name, declared);
+        return args.Text();
     });
     if (util::Closing())
         return {};

@@ -69,6 +69,8 @@ TEST_F(ProxyUnit, RequestsTraceTheirOptionalArgumentsAsDeclared)
     proxy_->strSettingDesc("GENERAL", "K", "D");
     kernel::ZRVCollection selection;
     proxy_->SetupMF("SYSCTL.D_USER", "D_USER1", selection, QByteArray("UserID"), "No");
+    proxy_->SetSelection("UserID", "JSMITH", 1, 8, "X", false);
+    proxy_->SetListDisplay("Name", 1, 30, ",");
     testsupport::ExpectEnteredAndLeft(
         testsupport::ReadTraceLog(trace.fsPlainLogFile),
         {QStringLiteral("MFProxy : Function AddSettingsRequest : (pstrSection=GENERAL, pstrKey=, pbooClearPrevious=<Boolean = False>)"),
@@ -80,7 +82,16 @@ TEST_F(ProxyUnit, RequestsTraceTheirOptionalArgumentsAsDeclared)
                         "pstrSortFieldName2=<String = \"NO VALUE!\">, pstrSortAlpha2=<String = \"Yes\">, "
                         "pstrSortASC2=<String = \"Yes\">, pstrSortFieldName3=<String = \"NO VALUE!\">, "
                         "pstrSortAlpha3=<String = \"Yes\">, pstrSortASC3=<String = \"Yes\">, "
-                        "pstrKeyFieldName=<String = \"NO VALUE!\">, pMFNameSuffix=<String = \"\">)")});
+                        "pstrKeyFieldName=<String = \"NO VALUE!\">, pMFNameSuffix=<String = \"\">)"),
+         QStringLiteral("MFProxy : Function SetSelection : (strFieldName=UserID, strSelectValue=JSMITH, "
+                        "lngPosInField=1, lngLength=8, strFormat=<String = \"\">, booEqualToValue=<Boolean = True>)"),
+         QStringLiteral("MFProxy : Function SetListDisplay : (strFieldName1=Name, lngStart1=1, lngLen1=30, "
+                        "strDelimiter1=<String = \"\">, strFormat1=<String = \"\">, strFieldName2=<String = \"\">, "
+                        "lngStart2=<Long = 0>, lngLen2=<Long = 0>, strDelimiter2=<String = \"\">, "
+                        "strFormat2=<String = \"\">, strFieldName3=<String = \"\">, lngStart3=<Long = 0>, "
+                        "lngLen3=<Long = 0>, strDelimiter3=<String = \"\">, strFormat3=<String = \"\">, "
+                        "strFieldName4=<String = \"\">, lngStart4=<Long = 0>, lngLen4=<Long = 0>, "
+                        "strDelimiter4=<String = \"\">, strformat4=<String = \"\">)")});
 
     // Without the settings server the master-file calls fail; the error report shows their
     // arguments as the traces do.
