@@ -559,7 +559,7 @@ void MFProxy::LoadCtlFromMF(const QString& pstrListName, controls::ListControl* 
             .Value("pstrListName", pstrListName)
             .Typed("ctl", "Control")
             .Typed("pcolData", "ZRVCollection")
-            .Value("flags", flags)
+            .Typed("flags", "enumListLoadFlags")
             .Text();
     });
     if (util::Closing())
@@ -783,7 +783,7 @@ typMFListDisplay MFProxy::SetListDisplay(const QString& strFieldName1, int32_t l
 void MFProxy::ShiftArray(QStringList& strArray, int32_t direction, int32_t lngSlots)
 {
     errortrap::TraceFrame frame(kFile, QStringLiteral("Sub ShiftArray"), [&] {
-        return errortrap::TraceArgs().Array("strArray").Value("direction", direction).Value("lngSlots", lngSlots).Text();
+        return errortrap::TraceArgs().Array("strArray").Typed("direction", "enumShiftArrayFlags").Value("lngSlots", lngSlots).Text();
     });
     if (util::Closing())
         return;

@@ -481,6 +481,25 @@ TEST_F(ProxyUnit, LoadCtlFromMFPutsTheHeadEntryBeforeItemsAndTags)
     }
 }
 
+// The list load's flags and the shift's direction are enumerations: they trace as their types.
+TEST_F(ProxyUnit, TheListLoadTracesItsEnumerationsAsTheirTypes)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const errortrap::State& trace = testsupport::TraceToPlainLog(folder.filePath(QStringLiteral("trace.log")));
+    kernel::ZRVCollection data;
+    data.Add(kernel::ObjectPtr(Texts({"A"})), "ITEM_DATA");
+    data.Add(kernel::ObjectPtr(Texts({"1"})), "TAG_DATA");
+    controls::ZRVListBox list;
+    proxy_->LoadCtlFromMF("users", &list, &data, 1);
+    testsupport::ExpectEnteredAndLeft(
+        testsupport::ReadTraceLog(trace.fsPlainLogFile),
+        {QStringLiteral("MFProxy : Sub LoadCtlFromMF : (pstrListName=users, ctl=<Control>, pcolData=<ZRVCollection>, "
+                        "flags=<enumListLoadFlags>)"),
+         QStringLiteral("MFProxy : Sub ShiftArray : (strArray()=<Array>, direction=<enumShiftArrayFlags>, lngSlots=1)")});
+    errortrap::ResetForTesting();
+}
+
 TEST_F(ProxyUnit, LoadCtlFromMFReportsWhatItCannotLoad)
 {
     StatusLines status(6);
