@@ -386,7 +386,7 @@ QByteArray BuildRequestHeader(const QByteArray& text, session::SessionServices* 
                                 [&] {
                                     return errortrap::TraceArgs()
                                         .Secret("strCommand")
-                                        .Typed("objSession", "ZRVClass")
+                                        .Typed("objSession", "Object")
                                         .Typed("objSocket", "ZRVSocketManage.SocketMgr")
                                         .Value("strModule", module)
                                         .Text();

@@ -257,7 +257,7 @@ DrawingDevice& BetterPrintObject::Dev() const
 
 void BetterPrintObject::SetDevice(std::shared_ptr<DrawingDevice> device)
 {
-    Traced("Property (Set) Device", [] { return errortrap::TraceArgs().Typed("Value", "DrawingDevice").Text(); }, [&] {
+    Traced("Property (Set) Device", [] { return errortrap::TraceArgs().Typed("Value", "Object").Text(); }, [&] {
         mDevice = std::move(device);
         LS_CalcMargins();
     });

@@ -14,6 +14,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <memory>
 #include <string>
@@ -84,9 +85,19 @@ TEST(HostLinkObject, TheIdentificationRecordCutsEachPartFromItsSideWithoutPaddin
         EXPECT_EQ(record.mid(34, 66), QByteArray(66, ' ')) << c.what;
         EXPECT_EQ(record.mid(100), c.expectedFrom101.leftJustified(400, ' ')) << c.what;
     }
-    // No session: the session's parts are left out, the record is still built.
+    // No session: the session's parts are left out, the record is still built. The trace hides
+    // the command and shows the session as the untyped object it is handed as.
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    errortrap::ResetForTesting();
+    const errortrap::State& trace = testsupport::TraceToPlainLog(folder.filePath(QStringLiteral("trace.log")));
     const QByteArray bare = hostlink::BuildRequestHeader("X", nullptr, mgr, "TOLQA", QStringLiteral("skarnel"));
     EXPECT_EQ(bare.mid(100), (QByteArray("skarnel") + "TOLQA" + "VOSK" + "TOLQA" + "GENERAL").leftJustified(400, ' '));
+    testsupport::ExpectEnteredAndLeft(testsupport::ReadTraceLog(trace.fsPlainLogFile),
+                                      {QStringLiteral("modZRVEXERequired : Function BuildRequestHeader : (strCommand=<hidden>, "
+                                                      "objSession=<Object>, objSocket=<ZRVSocketManage.SocketMgr>, "
+                                                      "strModule=TOLQA)")});
+    errortrap::ResetForTesting();
 }
 
 class HandshakeTest : public LinkTest {};

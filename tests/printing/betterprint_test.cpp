@@ -377,7 +377,7 @@ TEST(BetterPrintObject, EveryOperationTracesItsNameAndArguments)
     }
     const QString c = QStringLiteral("BetterPrintObject : ");
     testsupport::ExpectEnteredAndLeft(testsupport::ReadTraceLog(trace.fsPlainLogFile), {
-             c + "Property (Set) Device : (Value=<DrawingDevice>)", c + "Property (Get) Device : ()",
+             c + "Property (Set) Device : (Value=<Object>)", c + "Property (Get) Device : ()",
              c + "Sub LS_CalcMargins : ()", c + "Property (Let) ScaleMode : (Value=1)", c + "Property (Get) ScaleMode : ()",
              c + "Property (Get) CurrentX : ()", c + "Property (Let) CurrentX : (Value=1240)",
              c + "Property (Get) CurrentY : ()", c + "Property (Let) CurrentY : (Value=*",
