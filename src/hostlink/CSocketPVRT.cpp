@@ -41,14 +41,6 @@ namespace {
 
 const QString kSource = QStringLiteral("CSocketMgr");
 
-QString HeaderText(const udtMessageHeader& MH)
-{
-    // What a trace may show of a reply: its codes and counts, never a body.
-    return QStringLiteral("cmd=%1 OptionIn=%2 status=%3 ParamC=%4 RecordWidth=%5 RecordCount=%6")
-        .arg(QString::fromLatin1(MH.cmd), QString::fromLatin1(MH.OptionIn), QString::fromLatin1(MH.status),
-             QString::fromLatin1(MH.ParamC), QString::fromLatin1(MH.RecordWidth), QString::fromLatin1(MH.RecordCount));
-}
-
 // What a trace may show of a reply's body: its length and a short start, never the whole.
 QString BodyText(const QByteArray& body)
 {
@@ -343,7 +335,10 @@ void CSocketPVRT::mSockets_ErrorInfo(int32_t lngErrorNum, const QString& strErro
 void CSocketPVRT::Process_Command(const udtMessageHeader& MH, const QByteArray& strInfo)
 {
     errortrap::TraceFrame frame(QStringLiteral("CSocketMgr"), QStringLiteral("Sub Process_Command"), [&] {
-        return errortrap::TraceArgs().Value("MH", HeaderText(MH)).Value("strInfo", BodyText(strInfo)).Text();
+        return errortrap::TraceArgs()
+            .Typed("MH", "ZRVSocketManage.udtMessageHeader")
+            .Value("strInfo", BodyText(strInfo))
+            .Text();
     });
     using Branch = void (CSocketPVRT::*)(const udtMessageHeader&, const QByteArray&);
     static const std::map<QByteArray, Branch> kBranches = {

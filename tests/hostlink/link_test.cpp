@@ -102,6 +102,22 @@ TEST(HostLinkObject, TheIdentificationRecordCutsEachPartFromItsSideWithoutPaddin
 
 class HandshakeTest : public LinkTest {};
 
+// The dispatcher's trace shows the header as its record type and the reply by its length and
+// start only.
+TEST_F(HandshakeTest, TheDispatcherTracesTheHeaderAsItsRecord)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    errortrap::ResetForTesting();
+    const errortrap::State& trace = testsupport::TraceToPlainLog(folder.filePath(QStringLiteral("trace.log")));
+    Reply(Header("01", "1", "0"), QByteArray("0512") + QByteArray("DEMO HOST ").leftJustified(47, '.'));
+    testsupport::ExpectEnteredAndLeft(
+        testsupport::ReadTraceLog(trace.fsPlainLogFile),
+        {QStringLiteral("CSocketMgr : Sub Process_Command : (MH=<ZRVSocketManage.udtMessageHeader>, "
+                        "strInfo=51 bytes, starting \"0512DEMO HOST ..\")")});
+    errortrap::ResetForTesting();
+}
+
 TEST_F(HandshakeTest, ReadyStoresVersionAndInfoAndSendsTheIdentification)
 {
     const QByteArray info = QByteArray("0512") + QByteArray("DEMO HOST ").leftJustified(47, '.') + "MORE";
