@@ -55,7 +55,7 @@ public:
     // What failed last, for logs and messages.
     virtual QString Error() const = 0;
     // The number that stands for the open document, as a spooler handle does in traces.
-    virtual int64_t Handle() const = 0;
+    virtual int64_t Handle() const { return 0; }
 };
 
 // Raw jobs through libcups. Writes are gathered up to kBufferBytes, and a larger write goes
