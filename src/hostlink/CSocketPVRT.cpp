@@ -255,12 +255,15 @@ void CSocketPVRT::RunAfterReply(std::function<void()> call)
     afterReply_.push_back(std::move(call));
 }
 
-void CSocketPVRT::TellAfterReply(const udtMessageHeader& MH, const QByteArray& strInfo, const rt::RuntimeError& error,
+void CSocketPVRT::TellAfterReply(const QByteArray& strInfo, const rt::RuntimeError& error,
                                  std::function<void()> retry)
 {
-    RunAfterReply([header = HeaderText(MH), body = BodyText(strInfo), error, retry = std::move(retry)] {
+    RunAfterReply([body = BodyText(strInfo), error, retry = std::move(retry)] {
         errortrap::TraceFrame frame(QStringLiteral("CSocketMgr"), QStringLiteral("Sub Process_Command"), [&] {
-            return errortrap::TraceArgs().Value("MH", header).Value("strInfo", body).Text();
+            return errortrap::TraceArgs()
+                .Typed("MH", "ZRVSocketManage.udtMessageHeader")
+                .Value("strInfo", body)
+                .Text();
         });
         bool told = false;
         frame.Do(1, [&] {

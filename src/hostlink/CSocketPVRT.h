@@ -133,13 +133,13 @@ private:
     void Reply07(const sockets::udtMessageHeader& MH, const QByteArray& strInfo);
     void Reply05(const sockets::udtMessageHeader& MH, const QByteArray& strInfo);
     // The end of a retrieval with a hand-off: the viewer goes, the copy goes on.
-    void HandOff(const sockets::udtMessageHeader& MH, const QByteArray& strInfo, const TransferContext& t,
+    void HandOff(const QByteArray& strInfo, const TransferContext& t,
                  const QString& path, const QByteArray& text);
     // A step whose failure the user waits to hear of (a window that should open) raised
     // `error` inside a reply, whose handler only writes it as a line: once the handler has
     // returned, the error window tells it under the reply's procedure, and its Retry runs
     // `retry`.
-    void TellAfterReply(const sockets::udtMessageHeader& MH, const QByteArray& strInfo, const rt::RuntimeError& error,
+    void TellAfterReply(const QByteArray& strInfo, const rt::RuntimeError& error,
                         std::function<void()> retry);
     void Reply08(const sockets::udtMessageHeader& MH, const QByteArray& strInfo);
     void Reply09(const sockets::udtMessageHeader& MH, const QByteArray& strInfo);

@@ -548,7 +548,7 @@ void CSocketPVRT::Reply05(const sockets::udtMessageHeader& header, const QByteAr
                         viewer.SetStatusText(slot, QStringLiteral("Rendering file - please wait..."));
                 });
                 if (!t.sendFileTo.isEmpty()) {
-                    HandOff(MH, strInfo, t, path, text);
+                    HandOff(strInfo, t, path, text);
                     if (closing())
                         return;
                 } else {
@@ -598,7 +598,7 @@ void CSocketPVRT::Reply05(const sockets::udtMessageHeader& header, const QByteAr
     }
 }
 
-void CSocketPVRT::HandOff(const sockets::udtMessageHeader& MH, const QByteArray& strInfo, const TransferContext& t,
+void CSocketPVRT::HandOff(const QByteArray& strInfo, const TransferContext& t,
                           const QString& path, const QByteArray& text)
 {
     HostLinkState& g = HostLink();
@@ -624,7 +624,7 @@ void CSocketPVRT::HandOff(const sockets::udtMessageHeader& MH, const QByteArray&
             }
         });
         if (failed)
-            TellAfterReply(MH, strInfo, *failed, [path] { Designer().ShowReport(path); });
+            TellAfterReply(strInfo, *failed, [path] { Designer().ShowReport(path); });
     } else if (target == QStringLiteral("Word") || target == QStringLiteral("Excel") ||
                target == QStringLiteral("ExcelWizard")) {
         // The word processor and spreadsheet get a plain copy of their own, written from
