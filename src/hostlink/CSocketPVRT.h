@@ -163,7 +163,8 @@ private:
     // are converted and shown in the viewer, without a local copy.
     void EndCancelledLoad(bool hostEnded = false);
     // Whether the records received are as many as the host announced at the start; `why`
-    // says how they differ. One without a count, or one the user stopped, is taken as it came.
+    // says how they differ. One without a count is taken as it came (one stopped short never
+    // gets here: it ends as a cancelled load).
     bool AllAnnounced(QString* why) const;
     void TakeCount(const QByteArray& strInfo);
     // A reply of the running transfer came, or its request went: the wait starts again.

@@ -444,8 +444,12 @@ void CSocketPVRT::Reply05(const sockets::udtMessageHeader& header, const QByteAr
         return;
     }
     if (option == "02" && (status == "03" || status == "06")) {
-        // Cancelled by its viewer while the host was ending it: what came is shown all the same.
-        if (gate_.Running() && transferCancelled_) {
+        // Cancelled by its viewer while the host was ending it, or ended short because the host
+        // was told to stop (its viewer hidden, or its Cancel load gone): what came is shown all
+        // the same, and no copy is kept of a part, which would later be opened as the whole.
+        const bool stoppedShort = transferStopped_ && !(transferAnnounced_ &&
+                                                        g.gsbReceivedLines.lCount() == *transferAnnounced_);
+        if (gate_.Running() && (transferCancelled_ || stoppedShort)) {
             lngReceivedLines = 0;
             EndCancelledLoad(true);
             return;

@@ -483,7 +483,8 @@ TEST_F(TransferTest, ACopyThatCannotBeWrittenKeepsTheOldOneAndTellsTheUser)
 // host announced at its start, and each data reply must hold exactly its count of whole
 // records of a width above 0. Anything else fails the transfer, told once and naming the
 // file, and the copy on disk stays byte for byte. A host that sent no count (or one that is
-// no number) and a retrieval the user stopped keep what came.
+// no number) keeps what came. A retrieval the user stopped short of its count shows what came
+// and makes no copy of it; the one on disk stays.
 class WholeTransferTest : public TransferTest {
 protected:
     static constexpr const char* kName = "P0000051";
@@ -577,17 +578,28 @@ TEST_F(WholeTransferTest, TheEndHoldsATransferToItsAnnouncedCount)
                               Case{"one line fewer announced", "3", false, false},
                               Case{"many more announced", "0111667", false, false},
                               Case{"no count", "", false, true}, Case{"a count that is no number", "four", false, true},
-                              Case{"stopped by the user", "2000", true, true}}) {
+                              Case{"stopped by the user", "2000", true, false},
+                              Case{"stopped by the user once all had come", "4", true, true}}) {
             if (cmd == "09" && c.userStops)
                 continue;  // an output fetch is never stopped
             SCOPED_TRACE(cmd.toStdString() + ": " + c.what);
             const QByteArray before = HonestCopy();
             Reset();
-            if (!c.whole && cmd == "05")
+            if (!c.whole && !c.userStops && cmd == "05")
                 testsupport::MsgBoxes().Answer(shell::ResultOK);
             const size_t asked = Requests().size();
             Transfer(cmd, c.count, "134", int(fresh_.size()), Lines(fresh_, 134), c.userStops);
-            ExpectOutcome(cmd, c.whole, before);
+            if (c.userStops && !c.whole) {
+                const SlotState& s = viewer_->slots_[1];
+                EXPECT_FALSE(link_->Gate().Running());
+                EXPECT_EQ(ReadFile(CopyPath(kName)), before) << "no copy of a part";
+                EXPECT_TRUE(s.shown.contains("NEW LINE 2")) << s.shown.toStdString();
+                EXPECT_EQ(s.statusTexts.value(s.statusTexts.size() - 1), QStringLiteral("Load cancelled."));
+                EXPECT_TRUE(s.failure.isEmpty()) << s.failure.toStdString();
+                EXPECT_TRUE(testsupport::MsgBoxes().Shown().empty());
+            } else {
+                ExpectOutcome(cmd, c.whole, before);
+            }
             // The host ended the transfer itself: no stop follows its end.
             sockettest::PumpUntil([] { return false; }, 50);
             const auto requests = Requests();

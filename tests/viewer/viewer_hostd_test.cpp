@@ -1,6 +1,6 @@
 // Viewers against the host daemon stand-in: a report of several blocks shown, whole also when
-// the lists reload meanwhile, a load cancelled showing what came, a viewer closed while its
-// file arrives and its slot used again, and a route.
+// the lists reload meanwhile, a load cancelled or a viewer hidden showing what came without a
+// copy, a viewer closed while its file arrives and its slot used again, and a route.
 
 #include "ChainFixture.h"
 #include "HostFilesTestSupport.h"
@@ -32,6 +32,9 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+
+#include <functional>
+#include <utility>
 
 namespace {
 
@@ -305,6 +308,84 @@ TEST_P(ViewerHostd, CancelLoadOrHideViewEndsTheTransferAndTheViewerStays)
         }
         v->Unload();
     }
+}
+
+// Every other road on which the link tells the host to stop ends the transfer as Cancel load
+// does: the viewer stays (hidden, when it was) with what came and "Load cancelled.", and no
+// copy is kept of the part, which a later retrieve would open as the whole report. A minimised
+// viewer is still there to be seen: its file comes whole.
+TEST_P(ViewerHostd, AViewerHiddenDuringItsTransferKeepsNoCopyOfThePart)
+{
+    if (!testsupport::HostdProcess::Available())
+        GTEST_SKIP() << "no hostd in the program folder";
+    // The host ends a stopped transfer a moment later: time to show a hidden viewer again.
+    testsupport::HostdProcess::Options options;
+    options.faults = R"([{"cmd": "05", "option": "02", "status": "06", "act": "delay", "value": "1500"}])";
+    Open(options);
+    const int row = RowOf(2500);
+    ASSERT_GT(row, 0);
+    // Each round fetches from the host, not a copy the round before left.
+    w_->useLocalCopy = 2;
+    struct Case {
+        const char* name;
+        std::function<void(frmView*)> act;  // as soon as the first records are counted
+        bool showAgain;                     // shown once the host has been told to stop
+        bool hidden;                        // hidden at the end
+        bool whole;
+    };
+    const Case cases[] = {
+        {"Hide View from the Options menu (Ctrl+H)", [](frmView* v) { v->mnuOptions(22)->trigger(); }, false, true, false},
+        {"Hide View's toolbar button", [](frmView* v) { v->tbMain_ButtonClick(24); }, false, true, false},
+        {"hidden from outside, as a lock of the program hides every window", [](frmView* v) { v->Hide(); }, false, true,
+         false},
+        {"hidden, and shown again before the host's end", [](frmView* v) { v->mnuOptions_Click(22); }, true, false, false},
+        {"its Cancel load hidden otherwise", [](frmView* v) { v->qcbToolBarButton(10)->setVisible(false); }, false, false,
+         false},
+        {"minimised", [](frmView* v) { v->showMinimized(); }, false, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int stops = CountOf(QStringLiteral("05/02/06"));
+        Retrieve(row);
+        frmView* v = viewer::ViewerOfSlot(1);
+        ASSERT_NE(v, nullptr);
+        bool acted = false;
+        const auto hook = QObject::connect(v->qpmLines(), &QProgressBar::valueChanged, v, [&c, &acted, v] {
+            if (!std::exchange(acted, true))
+                c.act(v);
+        });
+        bool shownAgain = false;
+        ASSERT_TRUE(sockettest::PumpUntil(
+            [&] {
+                const bool stopped = CountOf(QStringLiteral("05/02/06")) > stops;
+                if (c.showAgain && stopped && !shownAgain) {
+                    shownAgain = true;
+                    v->Show();
+                }
+                return Idle() && (c.whole ? !v->rtbView()->Text().isEmpty() : stopped);
+            },
+            60000))
+            << Dump();
+        QObject::disconnect(hook);
+        ASSERT_TRUE(acted);
+        EXPECT_EQ(viewer::ViewerOfSlot(1), v) << "the viewer stays loaded";
+        EXPECT_EQ(v->isVisible(), !c.hidden);
+        v->rtbView()->FinishLoading();
+        const QByteArray& shown = v->rtbView()->Text();
+        if (c.whole) {
+            EXPECT_EQ(CountOf(QStringLiteral("05/02/06")), stops);
+            EXPECT_TRUE(shown == Expected(row)) << shown.size() << " bytes";
+            EXPECT_TRUE(shown == util::StringEncryptORDecrypt(CopyOf(row), util::eDecrypt));
+        } else {
+            // The first window came: its 998 lines after the host's two.
+            EXPECT_TRUE(shown == Expected(row, 998)) << shown.size() << " bytes: " << shown.left(200).toStdString();
+            EXPECT_EQ(v->sbrView(0)->Panel(1).Text(), QStringLiteral("Load cancelled."));
+            EXPECT_TRUE(CopyOf(row) == "<missing>") << "no copy is kept of a part";
+        }
+        v->Unload();
+        testsupport::SettleDeferredDeletes();
+    }
+    EXPECT_TRUE(testsupport::MsgBoxes().Shown().empty());
 }
 
 TEST_P(ViewerHostd, AViewerClosedWhileItsFileArrivesFreesItsSlotForTheNext)
