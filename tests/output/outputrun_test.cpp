@@ -603,18 +603,33 @@ TEST(CombinedFileName, StampsTheTimeAndNeverReusesAName)
     EXPECT_EQ(output::CombinedFileName(folder, at), folder + "CF120524140309_3.txt");
 }
 
-TEST_F(OutputRunTest, HandOffsWriteAPlainCopyAndLeaveTheLocalCopyScrambled)
-{
+// A net utility in a program folder of its own whose starts are only recorded.
+struct FakeNetUtility {
     QTemporaryDir program;
     const QString appPath = rt::App().Path;
-    rt::SetAppPathForTesting(program.path());
-    Write(program.path() + "/zrvnetutl", "#!/bin/sh\n");
-    QFile::setPermissions(program.path() + "/zrvnetutl", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QStringList started;
-    util::SetDetachedStarterForTesting([&](const QString&, const QStringList& args) {
-        started << args;
-        return true;
-    });
+
+    FakeNetUtility()
+    {
+        rt::SetAppPathForTesting(program.path());
+        Write(program.path() + "/zrvnetutl", "#!/bin/sh\n");
+        QFile::setPermissions(program.path() + "/zrvnetutl", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        util::SetDetachedStarterForTesting([this](const QString&, const QStringList& args) {
+            started << args;
+            return true;
+        });
+    }
+    ~FakeNetUtility()
+    {
+        util::SetDetachedStarterForTesting({});
+        rt::SetAppPathForTesting(appPath);
+    }
+};
+
+TEST_F(OutputRunTest, HandOffsWriteAPlainCopyAndLeaveTheLocalCopyScrambled)
+{
+    FakeNetUtility net;
+    QStringList& started = net.started;
     struct Case {
         int kind;
         const char* suffix;
@@ -639,8 +654,6 @@ TEST_F(OutputRunTest, HandOffsWriteAPlainCopyAndLeaveTheLocalCopyScrambled)
     output::SendFileToo(5, -1);
     EXPECT_EQ(designed_, QStringList({Copy(0)}));
     EXPECT_EQ(converted_, QStringList({Copy(0)}));
-    util::SetDetachedStarterForTesting({});
-    rt::SetAppPathForTesting(appPath);
 }
 
 // A local copy that is there but cannot be read (a folder in its place) is no missing copy:
@@ -648,16 +661,8 @@ TEST_F(OutputRunTest, HandOffsWriteAPlainCopyAndLeaveTheLocalCopyScrambled)
 // marks nothing printed.
 TEST_F(OutputRunTest, AHandOffOfACopyThatCannotBeReadIsToldWithItsReason)
 {
-    QTemporaryDir program;
-    const QString appPath = rt::App().Path;
-    rt::SetAppPathForTesting(program.path());
-    Write(program.path() + "/zrvnetutl", "#!/bin/sh\n");
-    QFile::setPermissions(program.path() + "/zrvnetutl", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    QStringList started;
-    util::SetDetachedStarterForTesting([&](const QString&, const QStringList& args) {
-        started << args;
-        return true;
-    });
+    FakeNetUtility net;
+    QStringList& started = net.started;
     QStringList told;
     errortrap::SetErrorDialogHandler([&] {
         told << errortrap::DavuZedi().fsErrorInfo[0].Description;
@@ -685,8 +690,6 @@ TEST_F(OutputRunTest, AHandOffOfACopyThatCannotBeReadIsToldWithItsReason)
         ++errorWindows_;
         return int16_t(errortrap::ACTION_NONE);
     });
-    util::SetDetachedStarterForTesting({});
-    rt::SetAppPathForTesting(appPath);
 }
 
 }  // namespace
