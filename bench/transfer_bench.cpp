@@ -96,7 +96,7 @@ public:
 class Output : public hostlink::OutputPort {
 public:
     bool continued = false;
-    void ContinueRun(int32_t) override { continued = true; }
+    void ContinueRun(int32_t, uint64_t) override { continued = true; }
 };
 
 bool PumpUntil(const std::function<bool()>& done, int ms)

@@ -111,8 +111,8 @@ public:
 
 class Output : public hostlink::OutputPort {
 public:
-    void ContinueRun(int32_t) override { ++g_told.calls; }
-    void FailRun(const QString&) override { ++g_told.calls, ++g_told.failures; }
+    void ContinueRun(int32_t, uint64_t) override { ++g_told.calls; }
+    void FailRun(const QString&, uint64_t) override { ++g_told.calls, ++g_told.failures; }
     void ZRVNETUTL_Open_Excel_Word(int, const QString&, const QString&) override { ++g_told.calls; }
 };
 
@@ -280,7 +280,7 @@ ZRV_FUZZ_TARGET(HostReplies) {
             case 2: {
                 const uint8_t what = in.Byte();
                 if (what & 1)
-                    link.ViewerClosed((what >> 1) % 10);
+                    link.ViewerClosed((what >> 1) % 10, 0);
                 else
                     link.CancelLoad((what >> 1) % 10);
                 continue;

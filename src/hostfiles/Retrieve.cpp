@@ -272,6 +272,7 @@ void RetrievePrintFile(int32_t gOpenFileFrom, const QString& filename)
     context.tab = tab;
     context.jobListingOfRow = jobListing;
     context.sendFileTo = link.gstrSendFileTo;
+    context.viewer = frmViewHold().Holder(slot);
     link.gstrSendFileTo.clear();
     socket->StartTransfer(context, RetrieveRequest(message, width, slot),
                           [slot, viewer] { return frmViewHold().Viewer(slot) == viewer; });

@@ -31,6 +31,11 @@ ViewerWindow* ViewSlotTable::Viewer(int slot) const
     return e.window ? e.viewer : nullptr;
 }
 
+uint64_t ViewSlotTable::Holder(int slot) const
+{
+    return Viewer(slot) ? slots_[size_t(slot)].holder : 0;
+}
+
 void ViewSlotTable::Hold(int slot, ViewerWindow* viewer)
 {
     if (slot < 1 || slot > kViewSlotCount)
@@ -38,6 +43,7 @@ void ViewSlotTable::Hold(int slot, ViewerWindow* viewer)
     Entry& e = slots_[size_t(slot)];
     e.viewer = viewer;
     e.window = viewer ? &viewer->Window() : nullptr;
+    e.holder = viewer ? ++holders_ : 0;
 }
 
 void ViewSlotTable::Release(int slot)

@@ -65,6 +65,9 @@ public:
     // The viewer of the slot; null when the slot is free, out of 1..9, or its window is gone.
     ViewerWindow* Viewer(int slot) const;
     bool IsFree(int slot) const { return Viewer(slot) == nullptr; }
+    // Which viewer the slot holds, as a number no other viewer of the run gets (0: none): what
+    // was asked for one viewer is not handed to the next one of its slot.
+    uint64_t Holder(int slot) const;
     // Puts the viewer into the slot; `viewer` must stay alive as long as its Window().
     void Hold(int slot, ViewerWindow* viewer);
     // The slot holds no viewer any more.
@@ -75,8 +78,10 @@ private:
     struct Entry {
         QPointer<controls::Form> window;
         ViewerWindow* viewer = nullptr;
+        uint64_t holder = 0;
     };
     std::array<Entry, kViewSlotCount + 1> slots_{};
+    uint64_t holders_ = 0;
 };
 
 ViewSlotTable& frmViewHold();

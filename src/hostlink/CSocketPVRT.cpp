@@ -171,12 +171,12 @@ void CSocketPVRT::Apply(const HostRequest& request)
             mSockets->Let(Field(k), QByteArray());
 }
 
-void CSocketPVRT::Send(const HostRequest& request)
+uint64_t CSocketPVRT::Send(const HostRequest& request)
 {
     // Once the shutdown has begun its own request ("98") is the last one the host gets: a
     // command or a reply handler still running then asks for nothing more.
     if (util::Util().gbooClosing && !request.Value(Field::cmd).startsWith("98"))
-        return;
+        return 0;
     Apply(request);
     if (request.Value(Field::cmd) == "04") {
         reportListWaiting_ = true;
@@ -185,6 +185,22 @@ void CSocketPVRT::Send(const HostRequest& request)
         transferWatch_->start();
     }
     mSockets->Send_To_Server(QString::number(handle_));
+    const uint64_t number = ++requestsSent_;
+    const QByteArray cmd = request.Value(Field::cmd), option = request.Value(Field::OptionIn);
+    if (cmd == "07" || (cmd == "05" && (option == "06" || option == "07")))
+        singleAnswers_[cmd + option].push_back(number);
+    return number;
+}
+
+uint64_t CSocketPVRT::Answered(const QByteArray& cmd, const QByteArray& option)
+{
+    std::deque<uint64_t>& asked = singleAnswers_[cmd + option];
+    if (asked.empty())
+        return 0;
+    const uint64_t number = asked.front();
+    asked.pop_front();
+    Reached(number);
+    return number;
 }
 
 void CSocketPVRT::SendNewFilesCheck()
@@ -194,9 +210,9 @@ void CSocketPVRT::SendNewFilesCheck()
 
 void CSocketPVRT::SendFileCommand(const HostRequest& request, const QByteArray& designator, AnswerHandler onAnswer)
 {
-    Send(request);
+    const uint64_t number = Send(request);
     pendingFileCommands_.push_back(
-        {request.Value(Field::cmd), request.Value(Field::OptionIn), designator, std::move(onAnswer)});
+        {request.Value(Field::cmd), request.Value(Field::OptionIn), designator, std::move(onAnswer), number});
 }
 
 bool CSocketPVRT::FileCommandAccepted(const QByteArray& cmd, const QByteArray& option, const QByteArray& status)
@@ -225,6 +241,9 @@ void CSocketPVRT::AnswerFileCommand(const QByteArray& cmd, const QByteArray& opt
             break;
         }
     }
+    // Its answer comes after those of everything asked before it.
+    if (known)
+        Reached(answered.number);
     const bool accepted = FileCommandAccepted(cmd, option, status);
     QString message = text(status, accepted);
     // A refusal names its file; a success keeps its own words ("File Deleted").
@@ -324,7 +343,9 @@ void CSocketPVRT::mSockets_ErrorInfo(int32_t lngErrorNum, const QString& strErro
     });
     // Nothing runs or waits on a connection that is gone.
     gate_.Reset();
-    abandoned_.clear();
+    running_ = Exchange();
+    stopped_.clear();
+    singleAnswers_.clear();
     heldStart_.reset();
     transferWatch_->stop();
     pendingFileCommands_.clear();

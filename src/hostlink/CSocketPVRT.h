@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -55,9 +56,10 @@ public:
     void MakeConnection();
 
     // Lets exactly the request's fields in its order and blanks every other field that still
-    // holds a value; Send then sends it on Handle.
+    // holds a value; Send then sends it on Handle and returns its number in the link's order
+    // (0: not sent, the shutdown has begun).
     void Apply(const HostRequest& request);
-    void Send(const HostRequest& request);
+    uint64_t Send(const HostRequest& request);
 
     // The new-files check 07/01/01 for the own server user.
     void SendNewFilesCheck();
@@ -66,10 +68,9 @@ public:
     // so it waits while another transfer runs; `stillWanted` drops it when its viewer closed.
     void StartTransfer(TransferContext context, HostRequest request, std::function<bool()> stillWanted = {});
     TransferGate& Gate() { return gate_; }
-    // The viewer of a slot closed: a retrieval of that slot that is still running ends at
-    // once (the host may never answer it), the next waiting request goes, and its late
-    // replies are let go.
-    void ViewerClosed(int slot);
+    // The viewer `viewer` of a slot closed: its retrieval ends at once if it runs (the host
+    // may never answer it), or is let go unasked if it waits; what of it still comes is let go.
+    void ViewerClosed(int slot, uint64_t viewer);
     // "Cancel load" in the viewer of a slot: its retrieval ends at once as above, or is taken
     // from the queue while it waits. True when there was one.
     bool CancelLoad(int slot);
@@ -153,15 +154,17 @@ private:
     void Reply15(const sockets::udtMessageHeader& MH, const QByteArray& strInfo);
 
     // The running transfer ends here and now: its lines are let go, the next waiting
-    // request goes, and the replies of it that still come are dropped (LateReply). A
-    // transfer the host has already ended (`hostEnded`) is not told to stop.
-    void AbandonTransfer(bool hostEnded = false);
+    // request goes, and what of it still comes is let go. A transfer the host still holds,
+    // or whose last request it has not answered, is told to stop, once.
+    void AbandonTransfer();
+    // The running transfer is over on both sides: the next waiting request goes.
+    void EndTransfer();
     // The running transfer failed: ended as above, no local copy, and the user told once,
     // at its viewer or its output run, naming the file.
-    void FailTransfer(const QString& why, bool hostEnded = false);
+    void FailTransfer(const QString& why);
     // The running retrieval, cancelled by its viewer: ended as above, and the lines that came
     // are converted and shown in the viewer, without a local copy.
-    void EndCancelledLoad(bool hostEnded = false);
+    void EndCancelledLoad();
     // Whether the records received are as many as the host announced at the start; `why`
     // says how they differ. One without a count is taken as it came (one stopped short never
     // gets here: it ends as a cancelled load).
@@ -170,9 +173,19 @@ private:
     // A reply of the running transfer came, or its request went: the wait starts again.
     void TransferHeard();
     void CheckTransferWait();
-    // True when the reply belongs to a transfer ended here: it is dropped, and the answer to
-    // its stop forgets it. `slot` is 0 for output fetches.
-    bool LateReply(TransferContext::Kind kind, int slot, const sockets::udtMessageHeader& MH);
+    // Sends a request of the running transfer; its answer is owed from now on.
+    void SendForTransfer(const HostRequest& request);
+    // Whose a transfer reply (option 01 or 02) is, by the order of the stream: the replies of
+    // a transfer stopped here come before anything asked after its stop, so one of its key
+    // that still owes replies owns it; else the running transfer of that key; else nobody.
+    // Books the reply against its owner (a last reply settles the request it answers).
+    enum class ReplyOwner { Running, Stopped, Nobody };
+    ReplyOwner TakeTransferReply(TransferContext::Kind kind, int slot, const sockets::udtMessageHeader& MH);
+    // A reply to request `number` came: every request sent before it has been answered, or
+    // never will be, so a stopped transfer whose requests all went before it owes nothing more.
+    void Reached(uint64_t number);
+    // The running retrieval's viewer is still the one that asked for it.
+    bool ViewerThere(const TransferContext& t);
     void Reply11(const sockets::udtMessageHeader& MH, const QByteArray& strInfo);
     void Reply12(const sockets::udtMessageHeader& MH, const QByteArray& strInfo);
     void Reply13(const sockets::udtMessageHeader& MH, const QByteArray& strInfo);
@@ -184,7 +197,8 @@ private:
     bool booProcessingReply = false;
     std::deque<std::function<void()>> afterReply_;
     bool runScheduled_ = false;
-    TransferGate gate_{[this](const HostRequest& request) { StartedTransfer(request); }};
+    TransferGate gate_{[this](const HostRequest& request) { StartedTransfer(request); },
+                       [this](const TransferContext& t) { DroppedUnsent(t); }};
     void StartedTransfer(const HostRequest& request);
     // The session's connection wait time, or the server waits' own without one.
     static int64_t WaitTimeMs();
@@ -198,30 +212,46 @@ private:
     struct PendingFileCommand {
         QByteArray cmd, option, designator;
         AnswerHandler onAnswer;
+        uint64_t number = 0;
     };
     std::deque<PendingFileCommand> pendingFileCommands_;
-    // Transfers ended here whose replies may still come. Its stop went out with it, and the
-    // host answers in order: everything of its slot up to the stop's answer is its own, its
-    // late count included. A host that drops the stop too leaves it until the connection
-    // wait time after `stoppedMs`.
-    struct Abandoned {
-        TransferContext::Kind kind;
-        int slot;
-        int64_t stoppedMs;
+    // Every request sent gets the next number; the host answers them in that order.
+    uint64_t requestsSent_ = 0;
+    // Requests the host answers with one reply of their own command and option (the
+    // new-files check, a title or owner change): the numbers of those not answered yet.
+    std::map<QByteArray, std::deque<uint64_t>> singleAnswers_;
+    // The number of the request a reply of such a command and option answers (0: none was
+    // asked); everything asked before it is over too.
+    uint64_t Answered(const QByteArray& cmd, const QByteArray& option);
+    // One transfer's conversation with the host: the numbers of its requests whose last reply
+    // has not come, oldest first, and whether the host holds the transfer open (counted, or
+    // waiting for the next window).
+    struct Exchange {
+        TransferContext context;
+        uint64_t id = 0;
+        std::deque<uint64_t> owed;
+        bool hostOpen = false;
+        bool stopSent = false;
+        QByteArray paramC;
     };
-    std::deque<Abandoned> abandoned_;
-    // A transfer of a slot whose abandoned one is not answered yet starts once it is, so
-    // that none of the old one's replies is taken for its own.
+    Exchange running_;  // the gate's running transfer, while there is one
+    uint64_t transfers_ = 0;
+    // Transfers ended here that the host still owes replies; what comes of them is let go.
+    // A stop goes once, and the host answers it before anything asked after it.
+    std::deque<Exchange> stopped_;
+    // The running transfer's start, held while a stopped transfer of the same slot (or the
+    // output's) still owes replies, so that none of those is taken for its own.
     std::optional<HostRequest> heldStart_;
-    bool Unanswered(const TransferContext& t) const;
+    bool Owes(const TransferContext& t) const;
     void SendHeldStart();
-    QByteArray transferParamC_;
     // The records the running transfer's count announced (none: no count came, or it was no
     // number), and whether it was told to stop because the user cancelled.
     std::optional<qint64> transferAnnounced_;
     bool transferStopped_ = false;
     // Its viewer's Cancel load came while a reply was being handled: it ends once that is over.
     bool transferCancelled_ = false;
+    // A waiting retrieval dropped unsent takes back what its caller set for it.
+    void DroppedUnsent(const TransferContext& t);
     int64_t transferHeardMs_ = 0;
     int64_t transferWaitMs_ = 0;
     QTimer* transferWatch_ = nullptr;

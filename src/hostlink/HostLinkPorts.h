@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -126,6 +127,8 @@ class ViewerPort {
 public:
     virtual ~ViewerPort() = default;
     virtual bool Exists(int /*slot*/) { return false; }
+    // Which viewer window the slot holds: a retrieval belongs to the one that asked for it.
+    virtual uint64_t Holder(int /*slot*/) { return 0; }
     virtual bool Visible(int /*slot*/) { return false; }
     // Its "Cancel load" button is still shown (the user has not cancelled).
     virtual bool CancelLoadVisible(int /*slot*/) { return false; }
@@ -203,10 +206,12 @@ public:
 class OutputPort {
 public:
     virtual ~OutputPort() = default;
-    // The next step of the run of this mode (0 print, 2 download, any other PDF).
-    virtual void ContinueRun(int32_t /*outputMode*/) {}
-    // The run ends: windows enabled again, its batch state cleared, the user told.
-    virtual void FailRun(const QString& /*message*/) {}
+    // The next step of run `run`, of this mode (0 print, 2 download, any other PDF); nothing
+    // once that run has ended or another has begun.
+    virtual void ContinueRun(int32_t /*outputMode*/, uint64_t /*run*/) {}
+    // Run `run` ends: windows enabled again, its batch state cleared, the user told; nothing
+    // once that run has ended or another has begun.
+    virtual void FailRun(const QString& /*message*/, uint64_t /*run*/) {}
     // A file name in `folder` that does not exist yet: the name, the time as "MMss", a
     // two-digit counter and the extension.
     virtual QString BuildFileName(const QString& folder, const QString& name, const QString& extension);

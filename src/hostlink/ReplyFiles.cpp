@@ -213,6 +213,7 @@ void CSocketPVRT::CheckReportListWait()
 
 void CSocketPVRT::Reply07(const sockets::udtMessageHeader& MH, const QByteArray& strInfo)
 {
+    Answered("07", "01");
     if (MH.status != "03")
         return;
     HostLinkState& g = HostLink();

@@ -127,39 +127,139 @@ bool WholeRecords(const sockets::udtMessageHeader& MH, const QByteArray& strInfo
 
 }  // namespace
 
+namespace {
+
+// Transfers are told apart on the wire by command and by the slot the host echoes: a view
+// slot for a retrieval, one for every output fetch.
+int KeySlot(const TransferContext& t) { return t.kind == TransferContext::Kind::View ? t.slot : 0; }
+
+}  // namespace
+
 void CSocketPVRT::StartedTransfer(const HostRequest& request)
 {
     // The lines of the transfer before are let go: what the link receives now is this one's.
     HostLink().gsbReceivedLines.Clear();
-    transferParamC_ = request.Value(Field::ParamC);
+    running_ = Exchange();
+    running_.context = *gate_.Running();
+    running_.id = ++transfers_;
+    running_.paramC = request.Value(Field::ParamC);
     transferAnnounced_.reset();
     transferStopped_ = false;
     transferCancelled_ = false;
     transferWaitMs_ = WaitTimeMs();
     TransferHeard();
     transferWatch_->start();
-    if (gate_.Running() && Unanswered(*gate_.Running())) {
+    if (Owes(running_.context)) {
         heldStart_ = request;
+        // The host answers in order: its answer to a question asked now comes after all it
+        // still owes the stopped transfer, also when it dropped that transfer's stop.
+        ReplyStep([&] { SendNewFilesCheck(); });
         return;
     }
-    Send(request);
+    SendForTransfer(request);
 }
 
-bool CSocketPVRT::Unanswered(const TransferContext& t) const
+void CSocketPVRT::SendForTransfer(const HostRequest& request)
 {
-    const int slot = t.kind == TransferContext::Kind::View ? t.slot : 0;
-    return std::any_of(abandoned_.begin(), abandoned_.end(),
-                       [&](const Abandoned& a) { return a.kind == t.kind && a.slot == slot; });
+    if (const uint64_t number = Send(request))
+        running_.owed.push_back(number);
+}
+
+bool CSocketPVRT::Owes(const TransferContext& t) const
+{
+    return std::any_of(stopped_.begin(), stopped_.end(), [&](const Exchange& e) {
+        return e.context.kind == t.kind && KeySlot(e.context) == KeySlot(t);
+    });
 }
 
 void CSocketPVRT::SendHeldStart()
 {
-    if (!heldStart_ || !gate_.Running() || Unanswered(*gate_.Running()))
+    if (!heldStart_ || !gate_.Running() || Owes(*gate_.Running()))
         return;
     const HostRequest request = std::move(*heldStart_);
     heldStart_.reset();
     TransferHeard();
-    Send(request);
+    SendForTransfer(request);
+}
+
+void CSocketPVRT::Reached(uint64_t number)
+{
+    const size_t before = stopped_.size();
+    std::erase_if(stopped_, [&](const Exchange& e) { return e.owed.empty() || e.owed.back() < number; });
+    if (stopped_.size() == before || !heldStart_)
+        return;
+    // After the handler: the held start must not go ahead of this reply's own steps.
+    RunAfterReply([link = QPointer<CSocketPVRT>(this)] {
+        if (link)
+            link->SendHeldStart();
+    });
+}
+
+CSocketPVRT::ReplyOwner CSocketPVRT::TakeTransferReply(TransferContext::Kind kind, int slot,
+                                                        const sockets::udtMessageHeader& MH)
+{
+    const auto ofKey = [&](const Exchange& e) { return e.context.kind == kind && KeySlot(e.context) == slot; };
+    ReplyOwner owner = ReplyOwner::Nobody;
+    Exchange* e = nullptr;
+    const auto stopped = std::find_if(stopped_.begin(), stopped_.end(), ofKey);
+    if (stopped != stopped_.end()) {
+        owner = ReplyOwner::Stopped;
+        e = &*stopped;
+    } else if (gate_.Running() && !heldStart_ && ofKey(running_)) {
+        owner = ReplyOwner::Running;
+        e = &running_;
+    } else {
+        return ReplyOwner::Nobody;
+    }
+    const QByteArray& option = MH.OptionIn;
+    const QByteArray& status = MH.status;
+    // Data blocks are followed by more replies to the same request; anything else is the
+    // last reply to the request it answers.
+    const bool last = option != "02" || status != "02";
+    uint64_t answers = e->owed.empty() ? 0 : e->owed.front();
+    if (last) {
+        if (option == "01")
+            e->hostOpen = status == "01";
+        else if (status == "05")
+            e->hostOpen = true;
+        else if (status == "03" || status == "06")
+            e->hostOpen = false;
+        if (owner == ReplyOwner::Stopped && option == "02" && status == "06" && e->stopSent) {
+            // The end a stop is answered with: nothing asked before it is still to come.
+            answers = e->owed.empty() ? answers : e->owed.back();
+            e->owed.clear();
+        } else if (!e->owed.empty()) {
+            e->owed.pop_front();
+        }
+    }
+    if (owner == ReplyOwner::Stopped) {
+        if (e->owed.empty())
+            stopped_.erase(stopped);
+        // A start held behind it sees the host at work on it.
+        if (heldStart_ && gate_.Running() && gate_.Running()->kind == kind && KeySlot(*gate_.Running()) == slot)
+            TransferHeard();
+    }
+    if (answers != 0)
+        Reached(answers);
+    if (owner == ReplyOwner::Stopped && heldStart_)
+        RunAfterReply([link = QPointer<CSocketPVRT>(this)] {
+            if (link)
+                link->SendHeldStart();
+        });
+    return owner;
+}
+
+bool CSocketPVRT::ViewerThere(const TransferContext& t)
+{
+    ViewerPort& viewer = Viewer();
+    return t.slot >= 1 && t.slot <= 9 && viewer.Exists(t.slot) && viewer.Holder(t.slot) == t.viewer;
+}
+
+void CSocketPVRT::DroppedUnsent(const TransferContext& t)
+{
+    // It asked for its row's job listing; nothing else will take that back.
+    if (t.kind == TransferContext::Kind::View && t.jobListingOfRow)
+        HostLink().gbooJobListingOfRow = false;
 }
 
 int64_t CSocketPVRT::WaitTimeMs() { return session::ConnectionWaitMs(); }
@@ -169,45 +269,41 @@ void CSocketPVRT::TransferHeard() { transferHeardMs_ = rt::MonotonicMs(); }
 void CSocketPVRT::CheckTransferWait()
 {
     CheckReportListWait();
-    // A stop the host never answered: after the wait time its transfer's replies are
-    // taken to be gone with it (also when the clock was set back since, as tests do).
-    const int64_t now = rt::MonotonicMs();
-    const size_t before = abandoned_.size();
-    std::erase_if(abandoned_,
-                  [&](const Abandoned& a) { return now < a.stoppedMs || now - a.stoppedMs >= WaitTimeMs(); });
-    if (abandoned_.size() != before)
-        SendHeldStart();
     if (!gate_.Running()) {
         if (!reportListWaiting_)
             transferWatch_->stop();
         return;
     }
-    // The end of a transfer being worked through here is no silence of the host; a held
-    // start has not been asked yet.
-    if (booProcessingReply || heldStart_ || now - transferHeardMs_ < transferWaitMs_)
+    // The end of a transfer being worked through here is no silence of the host.
+    if (booProcessingReply || rt::MonotonicMs() - transferHeardMs_ < transferWaitMs_)
         return;
-    FailTransfer(QStringLiteral("the host sent nothing for %1 seconds").arg(transferWaitMs_ / 1000));
+    // A start held behind a stopped transfer: the host has answered nothing of that one.
+    FailTransfer((heldStart_ ? QStringLiteral("the host did not answer for %1 seconds")
+                             : QStringLiteral("the host sent nothing for %1 seconds"))
+                     .arg(transferWaitMs_ / 1000));
 }
 
-void CSocketPVRT::AbandonTransfer(bool hostEnded)
+void CSocketPVRT::AbandonTransfer()
 {
     if (!gate_.Running())
         return;
-    const TransferContext t = *gate_.Running();
-    const bool view = t.kind == TransferContext::Kind::View;
+    const bool view = gate_.Running()->kind == TransferContext::Kind::View;
+    Exchange e = std::move(running_);
+    running_ = Exchange();
     if (heldStart_) {
         // Never asked: nothing of it can come.
         heldStart_.reset();
-    } else if (!hostEnded) {
-        abandoned_.push_back({t.kind, view ? t.slot : 0, rt::MonotonicMs()});
-        // A host that never answers leaves few behind; the oldest are long gone.
-        while (abandoned_.size() > 4)
-            abandoned_.pop_front();
-        // Told to stop, the host answers the stop before anything asked after it: with the
-        // end of the transfer when it holds one, else with a refusal, also when it dropped
-        // the start unanswered.
-        ReplyStep([&] { Send(Continue(view ? "05" : "09", "06", view ? "010000" : "001000", transferParamC_)); });
+    } else if ((!e.owed.empty() || e.hostOpen) && !e.stopSent) {
+        // Told to stop, the host answers the stop after everything asked before it: with the
+        // end of the transfer when it holds one, else with a refusal.
+        ReplyStep([&] {
+            if (const uint64_t number = Send(Continue(view ? "05" : "09", "06", view ? "010000" : "001000", e.paramC)))
+                e.owed.push_back(number);
+        });
+        e.stopSent = true;
     }
+    if (!e.owed.empty())
+        stopped_.push_back(std::move(e));
     HostLinkState& g = HostLink();
     g.gsbReceivedLines.Clear();
     lngReceivedLines = 0;
@@ -217,21 +313,30 @@ void CSocketPVRT::AbandonTransfer(bool hostEnded)
     gate_.End();
 }
 
-void CSocketPVRT::FailTransfer(const QString& why, bool hostEnded)
+void CSocketPVRT::EndTransfer()
+{
+    running_ = Exchange();
+    gate_.End();
+}
+
+void CSocketPVRT::FailTransfer(const QString& why)
 {
     if (!gate_.Running())
         return;
     const TransferContext t = *gate_.Running();
-    AbandonTransfer(hostEnded);
+    AbandonTransfer();
     const QString name = t.localName.isEmpty() ? QString::fromLatin1(t.key) : t.localName;
     const QString text = QStringLiteral("The file ") + name + QStringLiteral(" could not be retrieved: ") + why +
                          QLatin1Char('.');
     if (t.kind == TransferContext::Kind::Output) {
         ReplyStep([&] { util::Add_status(1, QStringLiteral("ERROR: ") + text); });
-        ReplyStep([&] { Output().FailRun(text); });
+        ReplyStep([&] { Output().FailRun(text, t.run); });
         return;
     }
-    ReplyStep([&] { Viewer().ShowFailure(t.slot, text); });
+    ReplyStep([&] {
+        if (ViewerThere(t))
+            Viewer().ShowFailure(t.slot, text);
+    });
     RunAfterReply([text] { shell::MsgBox(text, shell::Critical | shell::OKOnly, rt::App().Title); });
 }
 
@@ -252,29 +357,6 @@ void CSocketPVRT::TakeCount(const QByteArray& strInfo)
     transferStopped_ = false;
 }
 
-bool CSocketPVRT::LateReply(TransferContext::Kind kind, int slot, const sockets::udtMessageHeader& MH)
-{
-    const QByteArray option = MH.OptionIn;
-    if (option != "01" && option != "02")
-        return false;
-    const auto it = std::find_if(abandoned_.begin(), abandoned_.end(),
-                                 [&](const Abandoned& a) { return a.kind == kind && a.slot == slot; });
-    if (it == abandoned_.end())
-        return false;
-    const QByteArray status = MH.status;
-    // The stop's answer is its last reply. A refusal before the count is taken for it: a
-    // start the host refused that late is rarer than one it dropped.
-    if ((option == "02" && status == "06") || (option == "01" && status == "04")) {
-        abandoned_.erase(it);
-        // After the handler: the held start must not go ahead of this reply's own steps.
-        RunAfterReply([link = QPointer<CSocketPVRT>(this)] {
-            if (link)
-                link->SendHeldStart();
-        });
-    }
-    return true;
-}
-
 bool CSocketPVRT::CancelLoad(int slot)
 {
     auto ofSlot = [slot](const TransferContext& t) {
@@ -286,9 +368,9 @@ bool CSocketPVRT::CancelLoad(int slot)
         // host sends before then ends it the same way.
         if (booProcessingReply) {
             transferCancelled_ = true;
-            RunAfterReply([link = QPointer<CSocketPVRT>(this), slot] {
-                if (link)
-                    link->CancelLoad(slot);
+            RunAfterReply([link = QPointer<CSocketPVRT>(this), id = running_.id] {
+                if (link && link->gate_.Running() && link->running_.id == id)
+                    link->EndCancelledLoad();
             });
             return true;
         }
@@ -298,39 +380,44 @@ bool CSocketPVRT::CancelLoad(int slot)
     return gate_.DropWaiting(ofSlot);
 }
 
-void CSocketPVRT::EndCancelledLoad(bool hostEnded)
+void CSocketPVRT::EndCancelledLoad()
 {
     const TransferContext t = *gate_.Running();
     // The lines are taken before the transfer ends: the next one starts with none.
     util::StringBuilder came;
     std::swap(came, HostLink().gsbReceivedLines);
-    AbandonTransfer(hostEnded);
+    AbandonTransfer();
     // What came is shown as the end of a transfer shows it; no local copy is kept of a part.
     // The converters start afresh, as at the start of a file.
     QByteArray text;
     ConverterState state;
     ReplyStep([&] { RunConversionPassInto(came, text, state, ContextFor(t, mSockets->Server_Type()), true); });
+    if (!ViewerThere(t))
+        return;
     ViewerPort& viewer = Viewer();
     const int slot = t.slot;
-    if (slot < 1 || slot > 9 || !viewer.Exists(slot))
-        return;
     ReplyStep([&] { viewer.PrepareForText(slot); });
     ReplyStep([&] { viewer.ShowText(slot, std::move(text)); });
     ReplyStep([&] { viewer.SetStatusText(slot, QStringLiteral("Load cancelled.")); });
 }
 
-void CSocketPVRT::ViewerClosed(int slot)
+void CSocketPVRT::ViewerClosed(int slot, uint64_t viewer)
 {
+    auto its = [slot, viewer](const TransferContext& t) {
+        return t.kind == TransferContext::Kind::View && t.slot == slot && t.viewer == viewer;
+    };
+    // Its retrieval still waiting goes unasked.
+    gate_.DropWaiting(its);
     // While a reply is being handled (its events let the user act) the transfer is ended
     // once the handler has returned, if it is still running then.
     if (booProcessingReply) {
-        RunAfterReply([link = QPointer<CSocketPVRT>(this), slot] {
+        RunAfterReply([link = QPointer<CSocketPVRT>(this), slot, viewer] {
             if (link)
-                link->ViewerClosed(slot);
+                link->ViewerClosed(slot, viewer);
         });
         return;
     }
-    if (gate_.Running() && gate_.Running()->kind == TransferContext::Kind::View && gate_.Running()->slot == slot)
+    if (gate_.Running() && its(*gate_.Running()))
         AbandonTransfer();
 }
 
@@ -352,33 +439,31 @@ void CSocketPVRT::Reply05(const sockets::udtMessageHeader& header, const QByteAr
     });
     ViewerPort& viewer = Viewer();
     const int slot = viewSlot;
-    // A slot outside 1..9 addresses no viewer.
-    const bool hasViewer = slot >= 1 && slot <= 9 && viewer.Exists(slot);
-    // The transfer as it was asked for; a reply nobody asked for is read as the windows stand.
-    TransferContext t;
-    if (gate_.Running() && gate_.Running()->kind == TransferContext::Kind::View)
-        t = *gate_.Running();
-    else {
-        t.slot = slot;
-        t.tab = MainWindow().Tab();
-        t.jobListingOfRow = g.gbooJobListingOfRow;
-    }
     const QByteArray option = MH.OptionIn;
     const QByteArray status = MH.status;
-    if (LateReply(TransferContext::Kind::View, slot, MH))
-        return;
-    // Replies of a transfer that is no longer the running one (its viewer closed while the
-    // host had not answered, and another transfer started) must not touch the shared lines:
-    // the host is told to stop it and the rest is let go.
-    const bool current = !gate_.Running() ||
-                         (gate_.Running()->kind == TransferContext::Kind::View && gate_.Running()->slot == slot);
-    if (!current && (option == "01" || option == "02")) {
-        if (option == "02" && status == "05")
-            ReplyStep([&] { Send(Continue("05", "06", "010000", MH.ParamC)); });
-        return;
+    // A transfer's replies belong to the transfer that asked, by the order of the stream: a
+    // stopped one's are let go, and one that nobody asked for touches nothing.
+    TransferContext t;
+    if (option == "01" || option == "02") {
+        switch (TakeTransferReply(TransferContext::Kind::View, slot, MH)) {
+        case ReplyOwner::Stopped:
+            return;
+        case ReplyOwner::Nobody:
+            ReplyStep([&] {
+                util::Add_status(2, QStringLiteral("A reply no retrieval asked for was let go: 05/") +
+                                        QString::fromLatin1(option + "/" + status) + QStringLiteral(" for frmViewHold(") +
+                                        QString::number(slot) + QStringLiteral(")."));
+            });
+            return;
+        case ReplyOwner::Running:
+            t = *gate_.Running();
+            TransferHeard();
+            break;
+        }
     }
-    if (gate_.Running() && (option == "01" || option == "02"))
-        TransferHeard();
+    // The viewer that asked for the file is still in its slot (a slot outside 1..9 addresses
+    // no viewer).
+    const bool hasViewer = ViewerThere(t);
 
     if (option == "01" && status == "01") {
         ReplyStep([&] { g.gsbReceivedLines.Clear(); });
@@ -390,7 +475,7 @@ void CSocketPVRT::Reply05(const sockets::udtMessageHeader& header, const QByteAr
             if (hasViewer)
                 viewer.SetMeterMax(slot, int(qMin<qint64>(max, INT32_MAX)));
         });
-        ReplyStep([&] { Send(Continue("05", "01", "001000", MH.ParamC)); });
+        ReplyStep([&] { SendForTransfer(Continue("05", "01", "001000", MH.ParamC)); });
         return;
     }
     if (option == "01" && status == "04") {
@@ -403,7 +488,7 @@ void CSocketPVRT::Reply05(const sockets::udtMessageHeader& header, const QByteAr
                 viewer.ShowFailure(slot, QStringLiteral("The host could not send this file."));
         });
         g.gbooJobListingOfRow = false;
-        gate_.End();
+        EndTransfer();
         return;
     }
     if (option == "02" && status == "02") {
@@ -419,14 +504,14 @@ void CSocketPVRT::Reply05(const sockets::udtMessageHeader& header, const QByteAr
                 if (lngReceivedLines % 1000 == 0) {
                     const QString text = QStringLiteral("Receive line: ") + SignedNumber(lngReceivedLines);
                     MainWindow().SetStatusMess(text, 1, 5);
-                    if (viewer.Exists(slot))
+                    if (ViewerThere(t))
                         viewer.SetStatusText(slot, text);
                     rt::DoEvents();
                 }
             });
         });
         ReplyStep([&] {
-            if (slot >= 1 && slot <= 9 && viewer.Exists(slot) && viewer.Visible(slot)) {
+            if (ViewerThere(t) && viewer.Visible(slot)) {
                 const qint64 c = g.gsbReceivedLines.lCount() - (t.tab == 0 ? 2 : 0);
                 viewer.SetMeterValue(slot, int(qMin<qint64>(c, viewer.MeterMax(slot))));
             }
@@ -435,11 +520,12 @@ void CSocketPVRT::Reply05(const sockets::udtMessageHeader& header, const QByteAr
     }
     if (option == "02" && status == "05") {
         ReplyStep([&] {
-            const bool goOn = slot >= 1 && slot <= 9 && viewer.Exists(slot) && viewer.Visible(slot) &&
-                              viewer.CancelLoadVisible(slot);
-            // Stopped by the user: the end keeps what came, short of the count.
+            const bool goOn = ViewerThere(t) && viewer.Visible(slot) && viewer.CancelLoadVisible(slot);
+            // Stopped by the user: the end keeps what came, short of the count. This is the
+            // transfer's one stop.
             transferStopped_ = transferStopped_ || !goOn;
-            Send(Continue("05", goOn ? "05" : "06", "010000", MH.ParamC));
+            running_.stopSent = running_.stopSent || !goOn;
+            SendForTransfer(Continue("05", goOn ? "05" : "06", "010000", MH.ParamC));
         });
         return;
     }
@@ -451,13 +537,13 @@ void CSocketPVRT::Reply05(const sockets::udtMessageHeader& header, const QByteAr
                                                         g.gsbReceivedLines.lCount() == *transferAnnounced_);
         if (gate_.Running() && (transferCancelled_ || stoppedShort)) {
             lngReceivedLines = 0;
-            EndCancelledLoad(true);
+            EndCancelledLoad();
             return;
         }
         // Lines missing from what the count announced: a copy made of it would be silently
         // short, and the one on disk stays.
         if (QString why; gate_.Running() && !AllAnnounced(&why)) {
-            FailTransfer(why, true);
+            FailTransfer(why);
             return;
         }
         lngReceivedLines = 0;
@@ -470,10 +556,11 @@ void CSocketPVRT::Reply05(const sockets::udtMessageHeader& header, const QByteAr
             ReplyStep([] { Feedback().SetBusyPointer(false); });
             g.gsbReceivedLines.Clear();
             g.gbooJobListingOfRow = false;
+            running_ = Exchange();
             gate_.Reset();
             return true;
         };
-        auto viewerThere = [&] { return slot >= 1 && slot <= 9 && viewer.Exists(slot) && viewer.ViewButtonVisible(slot); };
+        auto viewerThere = [&] { return ViewerThere(t) && viewer.ViewButtonVisible(slot); };
         ReplyStep([] { rt::DoEvents(); });
         if (closing())
             return;
@@ -494,7 +581,7 @@ void CSocketPVRT::Reply05(const sockets::udtMessageHeader& header, const QByteAr
                                               return;
                                           const QString line = QStringLiteral("Writing line: ") + SignedNumber(i);
                                           MainWindow().SetStatusMess(line, 1, 5);
-                                          if (viewer.Exists(slot))
+                                          if (ViewerThere(t))
                                               viewer.SetStatusText(slot, line);
                                           rt::DoEvents();
                                           // Lines let go meanwhile (the lists reloaded) end the
@@ -511,13 +598,13 @@ void CSocketPVRT::Reply05(const sockets::udtMessageHeader& header, const QByteAr
                 ReplyStep([] { MainWindow().SetStatusMess(QString(), 1, 0); });
                 g.gsbReceivedLines.Clear();
                 g.gbooJobListingOfRow = false;
-                gate_.End();
+                EndTransfer();
                 return;
             }
             if (cut) {
                 ReplyStep([] { Feedback().SetBusyPointer(false); });
                 ReplyStep([] { MainWindow().SetStatusMess(QString(), 1, 0); });
-                FailTransfer(QStringLiteral("the received lines were let go before they were written"), true);
+                FailTransfer(QStringLiteral("the received lines were let go before they were written"));
                 return;
             }
             QString path, error;
@@ -537,18 +624,18 @@ void CSocketPVRT::Reply05(const sockets::udtMessageHeader& header, const QByteAr
                     util::Add_status(1, QStringLiteral("ERROR: the local copy ") + path + QStringLiteral(" could not be written: ") + error);
                 });
                 ReplyStep([&] {
-                    if (viewer.Exists(slot))
+                    if (ViewerThere(t))
                         viewer.Unload(slot);
                 });
                 ReplyStep([&] { MainWindow().SetStatusMess(told, 1, 5); });
                 RunAfterReply([told] { shell::MsgBox(told, shell::Critical | shell::OKOnly, rt::App().Title); });
                 g.gsbReceivedLines.Clear();
                 g.gbooJobListingOfRow = false;
-                gate_.End();
+                EndTransfer();
                 return;
             } else {
                 ReplyStep([&] {
-                    if (viewer.Exists(slot))
+                    if (ViewerThere(t))
                         viewer.SetStatusText(slot, QStringLiteral("Rendering file - please wait..."));
                 });
                 if (!t.sendFileTo.isEmpty()) {
@@ -558,7 +645,7 @@ void CSocketPVRT::Reply05(const sockets::udtMessageHeader& header, const QByteAr
                 } else {
                     ReplyStep([&] {
                         // A hidden viewer keeps its copy on disk but gets nothing shown.
-                        if (viewer.Exists(slot) && viewer.Visible(slot)) {
+                        if (ViewerThere(t) && viewer.Visible(slot)) {
                             Feedback().EnableAllForms(false);
                             viewer.ShowText(slot, std::move(text));
                             Feedback().EnableAllForms(true);
@@ -567,7 +654,7 @@ void CSocketPVRT::Reply05(const sockets::udtMessageHeader& header, const QByteAr
                 }
             }
             ReplyStep([&] {
-                if (viewer.Exists(slot))
+                if (ViewerThere(t))
                     viewer.ClearStatusText(slot);
             });
         } else {
@@ -575,7 +662,7 @@ void CSocketPVRT::Reply05(const sockets::udtMessageHeader& header, const QByteAr
             ReplyStep([&] { g.gsbReceivedLines.Clear(); });
         }
         g.gbooJobListingOfRow = false;
-        gate_.End();
+        EndTransfer();
         return;
     }
     if (option == "03") {
@@ -589,11 +676,13 @@ void CSocketPVRT::Reply05(const sockets::udtMessageHeader& header, const QByteAr
         AnswerFileCommand("05", "05", status,
                           [](const QByteArray& s, bool ok) { return RefusalOutcome("Mark printed", s, ok); });
     } else if (option == "06") {
+        Answered("05", "06");
         if (status == "03")
             ReplyStep([] { MainWindow().SetStatusMess(QStringLiteral("Report Title Updated.."), 2, 5); });
         else if (status == "04")
             ReplyStep([] { MainWindow().SetStatusMess(QStringLiteral("Report Title Update - Failed.."), 2, 5); });
     } else if (option == "07") {
+        Answered("05", "07");
         g.gbooServerReplied = true;
         if (status == "03")
             ReplyStep([] { MainWindow().SetStatusMess(QStringLiteral("Change Owner Complete.."), 2, 5); });
@@ -664,28 +753,28 @@ void CSocketPVRT::Reply08(const sockets::udtMessageHeader& MH, const QByteArray&
 void CSocketPVRT::Reply09(const sockets::udtMessageHeader& MH, const QByteArray& strInfo)
 {
     HostLinkState& g = HostLink();
-    TransferContext t;
-    if (gate_.Running() && gate_.Running()->kind == TransferContext::Kind::Output) {
-        t = *gate_.Running();
-    } else {
-        t.kind = TransferContext::Kind::Output;
-        t.key = g.gstrShortName;
-        t.tab = MainWindow().Tab();
-        t.outputMode = g.gOutputMode;
-    }
-    const QString key = QString::fromLatin1(t.key);
     const QByteArray option = MH.OptionIn;
     const QByteArray status = MH.status;
-    if (LateReply(TransferContext::Kind::Output, 0, MH))
-        return;
-    const bool current = !gate_.Running() || gate_.Running()->kind == TransferContext::Kind::Output;
-    if (!current && (option == "01" || option == "02")) {
-        if (option == "02" && status == "05")
-            ReplyStep([&] { Send(Continue("09", "06", "001000", MH.ParamC)); });
-        return;
+    // Every output fetch has the same slot on the wire: the order of the stream tells them
+    // apart, and a reply of one fetch is never taken for the next one's.
+    TransferContext t;
+    if (option == "01" || option == "02") {
+        switch (TakeTransferReply(TransferContext::Kind::Output, 0, MH)) {
+        case ReplyOwner::Stopped:
+            return;
+        case ReplyOwner::Nobody:
+            ReplyStep([&] {
+                util::Add_status(2, QStringLiteral("A reply no output fetch asked for was let go: 09/") +
+                                        QString::fromLatin1(option + "/" + status) + QLatin1Char('.'));
+            });
+            return;
+        case ReplyOwner::Running:
+            t = *gate_.Running();
+            TransferHeard();
+            break;
+        }
     }
-    if (gate_.Running() && (option == "01" || option == "02"))
-        TransferHeard();
+    const QString key = QString::fromLatin1(t.key);
     if (option == "01" && status == "01") {
         ReplyStep([&] { g.gsbReceivedLines.Clear(); });
         TakeCount(strInfo);
@@ -697,14 +786,16 @@ void CSocketPVRT::Reply09(const sockets::udtMessageHeader& MH, const QByteArray&
             History().Add_History_Line(text);
         });
         lngLinesSinceProgress = 0;
-        ReplyStep([&] { Send(Continue("09", "01", "001000", MH.ParamC)); });
+        ReplyStep([&] { SendForTransfer(Continue("09", "01", "001000", MH.ParamC)); });
     } else if (option == "01" && status == "04") {
         ReplyStep([&] {
             util::Add_status(1, QStringLiteral("ERROR: on retrieve of print file ") + key + QStringLiteral(")."));
         });
-        gate_.End();
+        EndTransfer();
         // The run cannot go on without this file: it ends and the user is told which.
-        ReplyStep([&] { Output().FailRun(QStringLiteral("The host could not send the file ") + key + QStringLiteral(".")); });
+        ReplyStep([&] {
+            Output().FailRun(QStringLiteral("The host could not send the file ") + key + QStringLiteral("."), t.run);
+        });
     } else if (option == "02" && status == "02") {
         if (QString why; gate_.Running() && !WholeRecords(MH, strInfo, &why)) {
             FailTransfer(why);
@@ -722,16 +813,17 @@ void CSocketPVRT::Reply09(const sockets::udtMessageHeader& MH, const QByteArray&
             PrintDialog().SetPrintPageLabel(text);
         });
     } else if (option == "02" && status == "05") {
-        ReplyStep([&] { Send(Continue("09", "05", "001000", MH.ParamC)); });
+        ReplyStep([&] { SendForTransfer(Continue("09", "05", "001000", MH.ParamC)); });
     } else if (option == "02" && (status == "03" || status == "06")) {
         if (QString why; gate_.Running() && !AllAnnounced(&why)) {
-            FailTransfer(why, true);
+            FailTransfer(why);
             return;
         }
         ReplyStep([] { rt::DoEvents(); });
         // Once the shutdown has begun no copy is written and the run goes no further.
         if (util::Closing()) {
             g.gsbReceivedLines.Clear();
+            running_ = Exchange();
             gate_.Reset();
             return;
         }
@@ -742,17 +834,18 @@ void CSocketPVRT::Reply09(const sockets::udtMessageHeader& MH, const QByteArray&
         QString path, error;
         bool written = false;
         ReplyStep([&] { written = WriteLocalCopy(g.gPrintFileFolder, t.localName, text, &path, &error); });
-        gate_.End();
+        EndTransfer();
         if (!written) {
             ReplyStep([&] {
                 util::Add_status(1, QStringLiteral("ERROR: the local copy ") + path + QStringLiteral(" could not be written: ") + error);
             });
             ReplyStep([&] {
                 Output().FailRun(QStringLiteral("The file ") + key + QStringLiteral(" could not be saved on this computer: ") +
-                                 error);
+                                     error,
+                                 t.run);
             });
         } else {
-            ReplyStep([&] { Output().ContinueRun(t.outputMode); });
+            ReplyStep([&] { Output().ContinueRun(t.outputMode, t.run); });
         }
     } else if (option == "03") {
         ReportDeleteOutcome(status);

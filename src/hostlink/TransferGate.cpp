@@ -1,6 +1,7 @@
 #include "hostlink/TransferGate.h"
 
 #include <utility>
+#include <vector>
 
 namespace hostlink {
 
@@ -25,9 +26,17 @@ void TransferGate::Reset()
 
 bool TransferGate::DropWaiting(const std::function<bool(const TransferContext&)>& which)
 {
-    const size_t before = waiting_.size();
-    std::erase_if(waiting_, [&](const Pending& p) { return which(p.context); });
-    return waiting_.size() != before;
+    std::vector<TransferContext> gone;
+    std::erase_if(waiting_, [&](const Pending& p) {
+        if (!which(p.context))
+            return false;
+        gone.push_back(p.context);
+        return true;
+    });
+    if (dropped_)
+        for (const TransferContext& t : gone)
+            dropped_(t);
+    return !gone.empty();
 }
 
 void TransferGate::StartNext()
@@ -35,8 +44,11 @@ void TransferGate::StartNext()
     while (!running_ && !waiting_.empty()) {
         Pending next = std::move(waiting_.front());
         waiting_.pop_front();
-        if (next.stillWanted && !next.stillWanted())
+        if (next.stillWanted && !next.stillWanted()) {
+            if (dropped_)
+                dropped_(next.context);
             continue;
+        }
         running_ = next.context;
         send_(next.request);
     }

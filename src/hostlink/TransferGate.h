@@ -28,12 +28,18 @@ struct TransferContext {
     // "PDF". It belongs to its slot and dies with its viewer.
     QString sendFileTo;
     int32_t outputMode = 0;        // 0 print, 1 PDF, 2 download (output)
+    // Whose transfer it is: the viewer window that asked (its slot may hold another by the
+    // time a reply comes) or the output run that asked (a later run may be under way).
+    uint64_t viewer = 0;
+    uint64_t run = 0;
 };
 
 class TransferGate {
 public:
     using Sender = std::function<void(const HostRequest&)>;
-    explicit TransferGate(Sender send) : send_(std::move(send)) {}
+    // `dropped` hears of each waiting request let go without being sent.
+    using Dropped = std::function<void(const TransferContext&)>;
+    explicit TransferGate(Sender send, Dropped dropped = {}) : send_(std::move(send)), dropped_(std::move(dropped)) {}
 
     // Sends at once when no transfer runs, else when the running one ends. `stillWanted` is
     // asked before a waiting request goes (a closed viewer drops its request).
@@ -56,6 +62,7 @@ private:
     void StartNext();
 
     Sender send_;
+    Dropped dropped_;
     std::optional<TransferContext> running_;
     std::deque<Pending> waiting_;
 };

@@ -218,9 +218,12 @@ void Combined(Target target)
 
 class Port : public hostlink::OutputPort {
 public:
-    void ContinueRun(int32_t outputMode) override
+    void ContinueRun(int32_t outputMode, uint64_t run) override
     {
-        After([outputMode] {
+        After([outputMode, run] {
+            // A run that has ended, or given way to another, goes no further.
+            if (!RunActive(run))
+                return;
             if (outputMode == 0)
                 ProcessPrintFiles(false);
             else if (outputMode == 2)
@@ -229,11 +232,12 @@ public:
                 ProcessPDFFiles(false);
         });
     }
-    void FailRun(const QString& message) override
+    void FailRun(const QString& message, uint64_t run) override
     {
-        // The refused or unsaved file ends the run: nothing of it is printed or deleted.
-        After([message] {
-            if (!RunActive())
+        // The refused or unsaved file ends its run: nothing of it is printed or deleted. A run
+        // that has ended, or given way to another, is left alone.
+        After([message, run] {
+            if (!RunActive(run))
                 return;
             CancelRun();
             shell::MsgBox(message, shell::Critical, QStringLiteral("Output"));

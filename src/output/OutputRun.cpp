@@ -232,6 +232,7 @@ void RunBatch(Batch batch, bool booInit)
             context.tab = w->Tab();
             context.jobListingOfRow = link.gbooJobListingOfRow;
             context.outputMode = link.gOutputMode;
+            context.run = s.lngRun;
             socket->StartTransfer(context, ContentRequest(file.designator, w->SystemPrintFileWidth()));
             link.gbooJobListingOfRow = false;
             return;
@@ -278,6 +279,7 @@ void StartOrStep(Batch batch, bool booInit, int32_t outputMode)
         if (Refused())
             return;
         State().booRunActive = true;
+        ++State().lngRun;
         hostlink::HostLink().gOutputMode = outputMode;
     } else if (!State().booRunActive) {
         return;
@@ -308,6 +310,8 @@ struct FormsDisabled {
 }  // namespace
 
 bool RunActive() { return State().booRunActive; }
+
+bool RunActive(uint64_t run) { return State().booRunActive && State().lngRun == run; }
 
 void CancelRun()
 {

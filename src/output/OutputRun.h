@@ -51,6 +51,8 @@ QString CombinedFileName(const QString& folder, const QDateTime& now);
 
 // Whether an output run is under way (started and not yet completed, failed or cancelled).
 bool RunActive();
+// Whether run `run` is the one under way.
+bool RunActive(uint64_t run);
 // Ends the run where it stands: windows enabled, its state cleared.
 void CancelRun();
 // The host link's output port: continues or fails the run, builds names, starts the net

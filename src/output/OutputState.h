@@ -35,6 +35,8 @@ struct OutputState {
     int32_t lngDownLoadSearch = 0;
     // One output run at a time: set from its start until it completes, fails or is cancelled.
     bool booRunActive = false;
+    // Each run's own number: what a fetch brings back goes to the run that asked for it.
+    uint64_t lngRun = 0;
     // Depth of the run's own calls under way (a batch step, its printing, its dialogs).
     int32_t lngInStep = 0;
     OutputHooks hooks;

@@ -654,10 +654,11 @@ void frmView::Form_Unload(int& Cancel)
     Skip([&] { rtbView_->SetText(QByteArray()); });
     Skip([&] {
         if (hostfiles::frmViewHold().Viewer(n) == this) {
+            const uint64_t holder = hostfiles::frmViewHold().Holder(n);
             hostfiles::frmViewHold().Release(n);
-            // Its retrieval, still running, ends with it: the next waiting one goes.
+            // Its retrieval ends with it: the next waiting one goes.
             if (hostlink::gSocketPVRT)
-                hostlink::gSocketPVRT->ViewerClosed(n);
+                hostlink::gSocketPVRT->ViewerClosed(n, holder);
         }
     });
     Skip([&] {
@@ -1228,6 +1229,7 @@ namespace {
 class SlotViewerPort : public hostlink::ViewerPort {
 public:
     bool Exists(int slot) override { return ViewerOfSlot(slot) != nullptr; }
+    uint64_t Holder(int slot) override { return ViewerOfSlot(slot) ? hostfiles::frmViewHold().Holder(slot) : 0; }
     bool Visible(int slot) override
     {
         frmView* v = ViewerOfSlot(slot);

@@ -80,6 +80,7 @@ class SlotViewers : public hostlink::ViewerPort {
 public:
     static FakeViewer* At(int slot) { return dynamic_cast<FakeViewer*>(hostfiles::frmViewHold().Viewer(slot)); }
     bool Exists(int slot) override { return At(slot) != nullptr; }
+    uint64_t Holder(int slot) override { return At(slot) ? hostfiles::frmViewHold().Holder(slot) : 0; }
     bool Visible(int slot) override { return Exists(slot); }
     bool CancelLoadVisible(int slot) override { return Exists(slot); }
     bool ViewButtonVisible(int slot) override { return Exists(slot); }

@@ -62,8 +62,8 @@ public:
 struct Runs : hostlink::OutputPort {
     std::vector<int32_t> continued;
     QStringList failures;
-    void ContinueRun(int32_t mode) override { continued.push_back(mode); }
-    void FailRun(const QString& message) override { failures.append(message); }
+    void ContinueRun(int32_t mode, uint64_t) override { continued.push_back(mode); }
+    void FailRun(const QString& message, uint64_t) override { failures.append(message); }
 };
 
 class TransferChainTest : public ChainTest {
@@ -267,7 +267,7 @@ TEST_P(TransferChainTest, EveryFaultOfTheHostEndsTheTransferCleanly)
         } else if (c.userCloses) {
             sockettest::PumpUntil([] { return false; }, 500);
             viewers_->slots_[1].exists = false;
-            hostlink::gSocketPVRT->ViewerClosed(1);
+            hostlink::gSocketPVRT->ViewerClosed(1, 0);
             EXPECT_TRUE(Idle());
         } else {
             ASSERT_TRUE(sockettest::PumpUntil([&] { return Idle(); }, 20000)) << Dump();
@@ -325,7 +325,8 @@ TEST_P(TransferChainTest, AStalledTransferFailsAfterTheWaitTimeAndTheNextIsServe
 // The host never answers a transfer's start (or, broken further, nothing of that command
 // while the fault lasts): the transfer fails after the wait time, and the next one of the
 // same slot, asked once the host answers again, is served whole: no reply of it is taken
-// for the failed one's.
+// for the failed one's. A stop the host dropped too holds that next one until the host has
+// answered a question asked after the stop.
 TEST_P(TransferChainTest, AStartTheHostNeverAnsweredLeavesTheSlotsNextTransferWhole)
 {
     if (!testsupport::HostdProcess::Available())
@@ -361,19 +362,20 @@ TEST_P(TransferChainTest, AStartTheHostNeverAnsweredLeavesTheSlotsNextTransferWh
             }
             viewers_->slots_[1] = {};
             output ? Fetch(second) : Retrieve(1, second);
-            if (everything) {
-                // The stop went unanswered too: the next start waits the wait time for it.
-                sockettest::PumpUntil([] { return false; }, 300);
-                EXPECT_EQ(Codes().count(cmd + "/01/01"), 1) << "asked while the stop is unanswered";
-                clock->Advance(31 * 1000);
-            }
             ASSERT_TRUE(sockettest::PumpUntil(
                 [&] { return output ? !runs_->continued.empty() : viewers_->slots_[1].shownCalled; }, 20000))
                 << Dump();
             EXPECT_EQ(output ? Plain(second) : viewers_->slots_[1].shown, Expected(second));
             EXPECT_EQ(Plain(first), "<missing>");
             EXPECT_EQ(output ? runs_->failures.size() : qsizetype(testsupport::MsgBoxes().Shown().size()), 1);
-            EXPECT_TRUE(Codes().contains(cmd + "/02/06")) << "the host is told to stop";
+            EXPECT_EQ(Codes().count(cmd + "/02/06"), 1) << "the host is told to stop, once";
+            // Asked once the host had answered a question asked after the stop: then nothing
+            // more of the failed transfer can come.
+            const QStringList codes = Codes();
+            const qsizetype stop = codes.indexOf(cmd + "/02/06");
+            const qsizetype question = codes.indexOf("07/01/01", stop);
+            EXPECT_GT(question, stop) << Dump();
+            EXPECT_GT(codes.lastIndexOf(cmd + "/01/01"), question) << Dump();
             ASSERT_TRUE(sockettest::PumpUntil([&] { return Idle(); }, 20000));
             TearDown();
             host_.reset();

@@ -8,11 +8,13 @@
 #include "hostlink/HostLinkPorts.h"
 #include "hostlink/LocalCopy.h"
 #include "hostlink/PrintLineConverter.h"
+#include "platform/runtime/Clock.h"
 #include "platform/runtime/Paths.h"
 #include "util/Cipher.h"
 #include "util/UtilState.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QString>
@@ -21,6 +23,7 @@
 #include <QTimer>
 #include <functional>
 #include <map>
+#include <optional>
 
 namespace linktest {
 namespace {
@@ -80,10 +83,19 @@ public:
 class RecordingOutput : public hostlink::OutputPort {
 public:
     std::vector<int32_t> continued;
+    std::vector<uint64_t> continuedRuns, failedRuns;
     QStringList failures;
     std::vector<std::pair<int, QString>> opened;
-    void ContinueRun(int32_t mode) override { continued.push_back(mode); }
-    void FailRun(const QString& message) override { failures.append(message); }
+    void ContinueRun(int32_t mode, uint64_t run) override
+    {
+        continued.push_back(mode);
+        continuedRuns.push_back(run);
+    }
+    void FailRun(const QString& message, uint64_t run) override
+    {
+        failures.append(message);
+        failedRuns.push_back(run);
+    }
     void ZRVNETUTL_Open_Excel_Word(int kind, const QString&, const QString& file) override { opened.emplace_back(kind, file); }
 };
 
@@ -223,15 +235,26 @@ TEST_F(TransferTest, ABlankSlotIsSlotOneAndTheCountSetsTheMeterByTab)
         int tab;
         int max;
     };
+    size_t asked = 0;
     for (const Case& c : {Case{"120", 0, 118}, Case{"120", 1, 120}, Case{"2", 0, 2}, Case{"0", 1, 2}, Case{"X", 0, 2}}) {
-        viewer_->slots_[1];
-        hostlink::MainWindow().SetTab(c.tab);
+        // The tab is the request's, whatever the window shows when the count comes.
+        Retrieve(1, "P0000100", c.tab);
+        hostlink::MainWindow().SetTab(1 - c.tab);
+        Request(++asked);
         sockets::udtMessageHeader MH = Header("05", "01", "01");
         MH.ParamC = "  ";
         Reply(MH, c.count);
         EXPECT_EQ(viewer_->slots_[1].meterMax, c.max) << c.count.constData() << " tab " << c.tab;
+        const hostwire::Request lines = Request(++asked);
+        EXPECT_EQ(FieldOf(lines, "OptionIn") + FieldOf(lines, "status"), "0201");
+        EXPECT_EQ(FieldOf(lines, "ParamC"), "01");
+        // Stopped, and the stop answered, before the next case asks.
+        link_->CancelLoad(1);
+        EXPECT_EQ(FieldOf(Request(++asked), "status"), "06");
+        MH = Header("05", "02", "06");
+        MH.ParamC = "  ";
+        Reply(MH);
     }
-    EXPECT_EQ(FieldOf(Request(5), "ParamC"), "01");
 }
 
 TEST_F(TransferTest, ProgressCountsEveryThousandthRecordOnceAndTheMeterStopsAtItsMaximum)
@@ -374,7 +397,7 @@ TEST_F(TransferTest, TheTabAndHandOffAreThoseOfTheRequestNotOfTheWindowAtTheEnd)
     // A hand-off dies with its viewer: the next retrieval shows its file.
     Retrieve(2, "P0000022", 0, QStringLiteral("Word"));
     viewer_->slots_[2].exists = false;
-    link_->ViewerClosed(2);
+    link_->ViewerClosed(2, 0);
     Retrieve(3, "P0000023");
     Deliver(3, kReport);
     EXPECT_TRUE(viewer_->slots_[3].shownCalled);
@@ -777,6 +800,220 @@ TEST_F(TransferTest, AnOutputFetchContinuesItsRunByModeOrEndsItWhenRefused)
     EXPECT_TRUE(output_->failures[0].contains("P0009999"));
     EXPECT_TRUE(status_.back().contains("ERROR: on retrieve of print file P0009999)."));
     EXPECT_FALSE(link_->Gate().Running());
+}
+
+// A transfer stopped here (its host silent for the connection wait time) whose replies come
+// late. The stream is ordered: everything of it, up to and including the answer to its one
+// stop, comes before anything asked after the stop, so it is recognised as its own however
+// late it comes and whatever the clock reads, and touches nothing. The transfer of the same
+// kind asked then gets its own file whole, and the user hears once, of the stopped one.
+TEST_F(TransferTest, AStoppedTransfersLateRepliesAreItsOwnAndTouchNothing)
+{
+    using Kind = TransferContext::Kind;
+    enum class When { AtOnce, AfterTheWaitTime, ClockSetBack, FiveStopsPending, WhileTheNextRuns, NothingRunning };
+    enum class Late { Count, Refusal, StartDropped, Window };
+    const std::pair<When, const char*> cases[] = {
+        {When::AtOnce, "answered at once"},
+        {When::AfterTheWaitTime, "answered after the connection wait time"},
+        {When::ClockSetBack, "answered after the clock was set back"},
+        {When::FiveStopsPending, "answered with five stops pending"},
+        {When::WhileTheNextRuns, "answered while a new transfer of the same kind runs"},
+        {When::NothingRunning, "answered with nothing running"},
+    };
+    const std::pair<Late, const char*> shapes[] = {
+        {Late::Count, "its count, then the stop's end"},
+        {Late::Refusal, "a refusal of its start, then the stop's"},
+        {Late::StartDropped, "the stop's refusal alone (the start dropped)"},
+        {Late::Window, "the rest of a window, its wait, then the stop's end"},
+    };
+    const QList<QByteArray> stoppedLines = {" P0000001.X", " STOPPED", "1STOPPED REPORT PAGE 1", " STOPPED LINE"};
+    const QList<QByteArray> ownLines = {" P0000002.X", " OWN", "1OWN REPORT PAGE 1", " OWN LINE 1", " OWN LINE 2"};
+    util::StringBuilder received, converted;
+    for (const QByteArray& l : ownLines)
+        received.Add(l.leftJustified(134, ' '));
+    hostlink::ConverterState state;
+    hostlink::RunConversionPass(received, converted, state, hostlink::ConverterContext(), true);
+    const QByteArray ownText = converted.ToString();
+    int round = 0;
+    for (const Kind kind : {Kind::View, Kind::Output}) {
+        const bool view = kind == Kind::View;
+        for (const auto& [when, whenName] : cases) {
+            for (const auto& [late, lateName] : shapes) {
+                SCOPED_TRACE(std::string(view ? "a viewer slot, " : "the output, ") + whenName + ", " + lateName);
+                ++round;
+                testsupport::MsgBoxes().Reset();
+                for (int i = 0; i < 5; ++i)
+                    testsupport::MsgBoxes().Answer(shell::ResultOK);
+                *output_ = RecordingOutput();
+                viewer_->slots_.clear();
+                status_.clear();
+                const size_t before = Requests().size();
+                // The requests of this round, as "cmd/option/status/ParamC".
+                auto asked = [&](const QString& code) {
+                    int n = 0;
+                    const auto all = Requests();
+                    for (size_t i = before; i < all.size(); ++i)
+                        n += QString::fromLatin1(FieldOf(all[i], "cmd") + "/" + FieldOf(all[i], "OptionIn") + "/" +
+                                                 FieldOf(all[i], "status") + "/" + FieldOf(all[i], "ParamC")) == code;
+                    return n;
+                };
+                auto paramC = [](Kind k, int slot) { return k == Kind::View ? QByteArray::number(slot).rightJustified(2, '0') : QByteArray(" "); };
+                auto code = [&](Kind k, int slot, const char* request) {
+                    return QString::fromLatin1((k == Kind::View ? "05/" : "09/") + QByteArray(request) + "/" + paramC(k, slot));
+                };
+                // A transfer started as the retrieve command or an output run starts it.
+                auto start = [&](Kind k, int slot, const QString& name, uint64_t run) {
+                    if (k == Kind::View) {
+                        Retrieve(slot, name);
+                        return;
+                    }
+                    TransferContext t;
+                    t.kind = Kind::Output;
+                    t.key = name.toLatin1();
+                    t.localName = name;
+                    t.outputMode = 1;
+                    t.run = run;
+                    link_->StartTransfer(t, HostRequest::Standard("09", "01", "01")
+                                                .Message("&" + name.toLatin1() + "&")
+                                                .Set(Field::ParamC, " "));
+                };
+                auto reply = [&](Kind k, int slot, const char* option, const char* status, const QByteArray& info = {},
+                                 int count = 0) {
+                    sockets::udtMessageHeader MH =
+                        Header(k == Kind::View ? "05" : "09", option, status, count > 0 ? 134 : 0, count);
+                    MH.ParamC = paramC(k, slot);
+                    Reply(MH, info);
+                };
+                std::optional<rt::ScopedTestClock> clock;
+                clock.emplace();
+                (*clock)->SetAdvanceOnPump(false);
+                // The host is silent on a transfer until the connection wait time has passed.
+                auto silentUntilStopped = [&](Kind k, int slot, const QString& name, bool counted) {
+                    start(k, slot, name, 1);
+                    ASSERT_TRUE(sockettest::PumpUntil([&] { return asked(code(k, slot, "01/01")) == 1; }));
+                    if (counted) {
+                        reply(k, slot, "01", "01", QByteArray::number(stoppedLines.size()));
+                        ASSERT_TRUE(sockettest::PumpUntil([&] { return asked(code(k, slot, "02/01")) == 1; }));
+                    }
+                    (*clock)->Advance(31 * 1000);
+                    ASSERT_TRUE(sockettest::PumpUntil([&] { return asked(code(k, slot, "02/06")) == 1; }));
+                    EXPECT_FALSE(link_->Gate().Running());
+                };
+                const QString stoppedName = QStringLiteral("P0S%1").arg(round, 5, 10, QLatin1Char('0'));
+                const QString ownName = QStringLiteral("P0O%1").arg(round, 5, 10, QLatin1Char('0'));
+                silentUntilStopped(kind, 1, stoppedName, late == Late::Window);
+                // Told once, at its viewer or its run (as each of the four more retrievals of
+                // the case of five is).
+                const int boxes = (view ? 1 : 0) + (when == When::FiveStopsPending ? 4 : 0);
+                EXPECT_EQ(int(testsupport::MsgBoxes().Shown().size()), view ? 1 : 0);
+                EXPECT_EQ(output_->failedRuns, view ? std::vector<uint64_t>{} : std::vector<uint64_t>{1});
+                EXPECT_EQ(!viewer_->slots_[1].failure.isEmpty(), view);
+                viewer_->slots_[1].failure.clear();
+                // What the host still sends of the stopped transfer, late.
+                auto lateReplies = [&] {
+                    switch (late) {
+                    case Late::Count:
+                        reply(kind, 1, "01", "01", QByteArray::number(stoppedLines.size()));
+                        reply(kind, 1, "02", "06");
+                        break;
+                    case Late::Refusal:
+                        reply(kind, 1, "01", "04", "File not found.");
+                        reply(kind, 1, "01", "04", "No transfer.");
+                        break;
+                    case Late::StartDropped:
+                        reply(kind, 1, "01", "04", "No transfer.");
+                        break;
+                    case Late::Window:
+                        reply(kind, 1, "02", "02", Lines(stoppedLines, 134), int(stoppedLines.size()));
+                        reply(kind, 1, "02", "05");
+                        reply(kind, 1, "02", "06");
+                        break;
+                    }
+                };
+                // The host answers the new-files checks asked this round, after all it asked
+                // before them.
+                int answeredChecks = 0;
+                auto answerChecks = [&] {
+                    for (; answeredChecks < asked(QStringLiteral("07/01/01/")); ++answeredChecks)
+                        Reply(Header("07", "01", "03"), "20260115103000000001");
+                };
+                const int ownSlot = when == When::WhileTheNextRuns && view ? 2 : 1;
+                const int starts = paramC(kind, ownSlot) == paramC(kind, 1) ? 2 : 1;
+                switch (when) {
+                case When::AtOnce:
+                    lateReplies();
+                    start(kind, ownSlot, ownName, 2);
+                    break;
+                case When::AfterTheWaitTime:
+                    (*clock)->Advance(31 * 1000);
+                    QCoreApplication::processEvents();
+                    start(kind, ownSlot, ownName, 2);
+                    lateReplies();
+                    break;
+                case When::ClockSetBack:
+                    clock.reset();
+                    clock.emplace(QDateTime(QDate(2026, 1, 1), QTime(8, 0)));
+                    (*clock)->SetAdvanceOnPump(false);
+                    start(kind, ownSlot, ownName, 2);
+                    lateReplies();
+                    break;
+                case When::FiveStopsPending:
+                    // Four more retrievals the host is silent on, each stopped in its turn.
+                    for (int slot = 2; slot <= 5; ++slot)
+                        silentUntilStopped(Kind::View, slot, QStringLiteral("P0F%1%2").arg(round).arg(slot), false);
+                    start(kind, ownSlot, ownName, 2);
+                    lateReplies();
+                    for (int slot = 2; slot <= 5; ++slot)
+                        reply(Kind::View, slot, "01", "04", "No transfer.");
+                    break;
+                case When::WhileTheNextRuns:
+                    start(kind, ownSlot, ownName, 2);
+                    lateReplies();
+                    break;
+                case When::NothingRunning:
+                    lateReplies();
+                    QCoreApplication::processEvents();
+                    EXPECT_FALSE(link_->Gate().Running());
+                    start(kind, ownSlot, ownName, 2);
+                    break;
+                }
+                // Its own start went once, and only after all the stopped one owed.
+                ASSERT_TRUE(sockettest::PumpUntil([&] {
+                    answerChecks();
+                    return asked(code(kind, ownSlot, "01/01")) == starts;
+                })) << "asked " << asked(code(kind, ownSlot, "01/01"));
+                reply(kind, ownSlot, "01", "01", QByteArray::number(ownLines.size()));
+                reply(kind, ownSlot, "02", "02", Lines(ownLines, 134), int(ownLines.size()));
+                reply(kind, ownSlot, "02", "03");
+                EXPECT_EQ(Plain(CopyPath(ownName)), ownText) << "its own file, whole";
+                EXPECT_EQ(ReadFile(CopyPath(stoppedName)), "<missing>") << "no copy of the stopped one";
+                if (view) {
+                    EXPECT_EQ(viewer_->slots_[ownSlot].shown, ownText);
+                    EXPECT_EQ(viewer_->slots_[ownSlot].failure, QString());
+                } else {
+                    EXPECT_EQ(output_->continuedRuns, std::vector<uint64_t>{2}) << "its run goes on";
+                }
+                // The late replies told nobody anything.
+                EXPECT_EQ(int(testsupport::MsgBoxes().Shown().size()), boxes);
+                EXPECT_EQ(output_->failedRuns, view ? std::vector<uint64_t>{} : std::vector<uint64_t>{1});
+                for (const QString& line : status_)
+                    EXPECT_FALSE(line.contains("let go")) << line.toStdString();
+                // One stop for the stopped transfer; nothing more asked of it.
+                EXPECT_EQ(asked(code(kind, 1, "02/06")), 1);
+                const int lineRequests = (late == Late::Window ? 1 : 0) + (starts == 2 ? 1 : 0);
+                EXPECT_TRUE(sockettest::PumpUntil([&] { return asked(code(kind, 1, "02/01")) >= lineRequests; }));
+                EXPECT_EQ(asked(code(kind, 1, "02/01")), lineRequests);
+                EXPECT_FALSE(link_->Gate().Running());
+                EXPECT_EQ(HostLink().gsbReceivedLines.lCount(), 0);
+                // Whatever is still owed ends with the answer to a check asked now.
+                link_->SendNewFilesCheck();
+                ASSERT_TRUE(sockettest::PumpUntil([&] { return asked(QStringLiteral("07/01/01/")) > answeredChecks; }));
+                answerChecks();
+                clock.reset();
+            }
+        }
+    }
+    testsupport::MsgBoxes().Reset();
 }
 
 TEST_F(TransferTest, FileCommandOutcomesAreToldAndReleaseTheWaits)

@@ -24,6 +24,8 @@
 #include "platform/controls/StatusBar.h"
 #include "platform/runtime/Strings.h"
 #include "util/Cipher.h"
+#include "util/UtilState.h"
+#include "util/Status.h"
 #include "viewer/ViewerHooks.h"
 #include "viewer/frmView.h"
 #include "viewer/rtbView.h"
@@ -32,6 +34,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <functional>
 #include <utility>
@@ -193,8 +196,8 @@ TEST_P(ViewerHostd, AReloadOfTheListsDuringATransferLeavesItsLinesAlone)
     struct Runs : hostlink::OutputPort {
         std::vector<int32_t> continued;
         QStringList failures;
-        void ContinueRun(int32_t mode) override { continued.push_back(mode); }
-        void FailRun(const QString& message) override { failures.append(message); }
+        void ContinueRun(int32_t mode, uint64_t) override { continued.push_back(mode); }
+        void FailRun(const QString& message, uint64_t) override { failures.append(message); }
     };
     auto owned = std::make_unique<Runs>();
     Runs* runs = owned.get();
@@ -386,6 +389,82 @@ TEST_P(ViewerHostd, AViewerHiddenDuringItsTransferKeepsNoCopyOfThePart)
         testsupport::SettleDeferredDeletes();
     }
     EXPECT_TRUE(testsupport::MsgBoxes().Shown().empty());
+}
+
+// Cancel load pressed while the handler of a window's last block lets events run (its pass at
+// line 1000), with the host's wait for the next window read in the same burst: the host is
+// told to stop once, and the viewer shows the lines that came with "Load cancelled.", no
+// failure. Closing that viewer and retrieving into its slot before the host has answered the
+// stop (held back here) gets the new file whole.
+TEST_P(ViewerHostd, CancelLoadAtTheThousandLinePassStopsOnce)
+{
+    if (!testsupport::HostdProcess::Available())
+        GTEST_SKIP() << "no hostd in the program folder";
+    testsupport::HostdProcess::Options options;
+    options.faults = R"([{"cmd": "05", "option": "02", "status": "06", "act": "delay", "value": "3000"}])";
+    Open(options);
+    w_->useLocalCopy = 2;
+    const int big = RowOf(2500);
+    const int small = RowOf(50, 1, 900);
+    ASSERT_TRUE(big > 0 && small > 0);
+    // What the status window is told.
+    std::vector<QString> status_;
+    util::Util().intStatusDisplayLevel = 9;
+    util::SetStatusDisplay([&status_](const QString& line) { status_.push_back(line); });
+    struct Restore {
+        ~Restore() { util::SetStatusDisplay(nullptr); }
+    } restore;
+    for (const bool retrieveAgain : {false, true}) {
+        SCOPED_TRACE(retrieveAgain ? "closed, and its slot used again before the stop is answered" : "the viewer stays");
+        testsupport::MsgBoxes().Reset();
+        const int stops = CountOf(QStringLiteral("05/02/06"));
+        const size_t statusLines = status_.size();
+        Retrieve(big);
+        frmView* v = viewer::ViewerOfSlot(1);
+        ASSERT_NE(v, nullptr);
+        // The person clicks as soon as the pass at line 1000 shows its line.
+        bool clicked = false;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, v, [&] {
+            if (!clicked && v->sbrView(0)->Panel(1).Text() == QStringLiteral("Receive line:  1000")) {
+                clicked = true;
+                EXPECT_TRUE(hostlink::gSocketPVRT->ProcessingReply()) << "inside the block's handler";
+                v->qcbToolBarButton(10)->click();
+            }
+        });
+        watch.start(0);
+        ASSERT_TRUE(sockettest::PumpUntil([&] { return clicked && Idle(); }, 60000)) << Dump();
+        watch.stop();
+        EXPECT_EQ(viewer::ViewerOfSlot(1), v) << "the viewer stays loaded";
+        v->rtbView()->FinishLoading();
+        EXPECT_TRUE(v->rtbView()->Text() == Expected(big, 998)) << v->rtbView()->Text().size() << " bytes";
+        EXPECT_EQ(v->sbrView(0)->Panel(1).Text(), QStringLiteral("Load cancelled."));
+        EXPECT_EQ(CopyOf(big), "<missing>") << "no copy is kept of a part";
+        if (retrieveAgain) {
+            v->Unload();
+            testsupport::SettleDeferredDeletes();
+            Retrieve(small);
+            frmView* next = viewer::ViewerOfSlot(1);
+            ASSERT_NE(next, nullptr);
+            ASSERT_TRUE(sockettest::PumpUntil([&] { return Idle() && !next->rtbView()->Text().isEmpty(); }, 60000))
+                << Dump();
+            EXPECT_TRUE(next->rtbView()->Text() == Expected(small)) << next->rtbView()->Text().left(200).toStdString();
+            EXPECT_EQ(next->rtbView()->Text(), util::StringEncryptORDecrypt(CopyOf(small), util::eDecrypt));
+            EXPECT_EQ(next->sbrView(0)->Panel(1).Text(), QString());
+            next->Unload();
+        } else {
+            // The stop's answer, however late, is the stopped transfer's own.
+            ASSERT_TRUE(host_->WaitForLog([&](const auto&) { return CountOf(QStringLiteral("05/02/06")) > stops; }, 20000));
+            sockettest::PumpUntil([] { return false; }, 3500);
+            EXPECT_EQ(v->sbrView(0)->Panel(1).Text(), QStringLiteral("Load cancelled."));
+            v->Unload();
+        }
+        testsupport::SettleDeferredDeletes();
+        EXPECT_EQ(CountOf(QStringLiteral("05/02/06")), stops + 1) << "one stop";
+        EXPECT_TRUE(testsupport::MsgBoxes().Shown().empty());
+        for (size_t i = statusLines; i < status_.size(); ++i)
+            EXPECT_FALSE(status_[i].contains("ERROR") || status_[i].contains("could not")) << status_[i].toStdString();
+    }
 }
 
 TEST_P(ViewerHostd, AViewerClosedWhileItsFileArrivesFreesItsSlotForTheNext)
