@@ -111,8 +111,9 @@ void ZRVMask::Let_EndColumn(int16_t pintCol)
 
 int32_t ZRVMask::CountLeadingSpaces(QString pstrString)
 {
+    // The rest of the mask, not report text: traced as its value, as the mask itself is.
     errortrap::TraceFrame frame(kFile, QStringLiteral("Function CountLeadingSpaces"),
-                                [&] { return LineArgs("pstrString", pstrString); });
+                                [&] { return errortrap::TraceArgs().Value("pstrString", pstrString).Text(); });
     int32_t result{};
     frame.Do(1, [&] {
         int32_t count = 0;

@@ -535,7 +535,6 @@ bool PrintTheFile(const QString& path, const printing::PrintSettings& choices)
                 prn.SetMarginLeft(rt::Val(QStringView(choices.MarginLeft)) * printing::kTwipsPerInch);
                 prn.KillDoc();
                 bool whole = false;
-                bool draw = !raw;
                 if (raw) {
                     RawPrintOptions options;
                     options.formatEntry = choices.FormatText;
@@ -548,10 +547,14 @@ bool PrintTheFile(const QString& path, const printing::PrintSettings& choices)
                     const RawPrintOutcome outcome = PrintRTFTextRaw(prn, text, options);
                     if (outcome.result == RawPrintResult::UnknownPrinter)
                         return false;
-                    draw = outcome.result == RawPrintResult::DrawInstead;
-                    whole = outcome.result == RawPrintResult::Printed && outcome.reportSent;
-                }
-                if (draw) {
+                    if (outcome.result == RawPrintResult::Drawn) {
+                        // A format file not yet arrived: the raw print drew the copy itself.
+                        whole = outcome.drawn == DrawResult::Printed;
+                        noPage = outcome.drawn == DrawResult::NoPage;
+                    } else {
+                        whole = outcome.result == RawPrintResult::Printed && outcome.reportSent;
+                    }
+                } else {
                     DrawOptions options;
                     options.fromText = choices.PageFrom;
                     options.toText = choices.PageTo;

@@ -235,12 +235,11 @@ bool SendFormatFile(printing::Spooler& lhPrinter, bool booStartOfFile, const std
 
 // ---- One raw copy ------------------------------------------------------------------------
 
-RawPrintOutcome PrintRTFTextRaw(printing::Printer& prn, const QByteArray& strRTF, const RawPrintOptions& options)
-{
-    return PrintRTFTextRawOn(prn.DeviceName(), strRTF, options);
-}
+namespace {
 
-RawPrintOutcome PrintRTFTextRawOn(const QString& deviceName, const QByteArray& strRTF, const RawPrintOptions& options)
+// One copy: raw on the named queue, or drawn on `prn` when the format file is not there.
+RawPrintOutcome RawCopy(printing::Printer& prn, const QString& deviceName, const QByteArray& strRTF,
+                        const RawPrintOptions& options)
 {
     errortrap::TraceFrame frame(QStringLiteral("modMain"), QStringLiteral("Sub PrintRTFTextRaw"), [&] {
         // The margins and Preview are its caller's fixed values, read only by the drawn road.
@@ -261,7 +260,14 @@ RawPrintOutcome PrintRTFTextRawOn(const QString& deviceName, const QByteArray& s
             const bool specialForm = options.formatEntry == QLatin1String(kSpecialFormEntry);
             RawPrintOutcome outcome;
             if (!rawEntry && !specialForm && !options.formatFileReady) {
-                outcome.result = RawPrintResult::DrawInstead;
+                // Drawn from here, so the drawing runs inside this procedure's frame.
+                DrawOptions draw;
+                draw.fromText = options.fromText;
+                draw.toText = options.toText;
+                draw.stamp = options.printDateTimeStamp;
+                draw.progress = options.showProgress;
+                outcome.result = RawPrintResult::Drawn;
+                outcome.drawn = PrintRTFText(prn, strRTF, draw);
                 return outcome;
             }
 
@@ -373,6 +379,18 @@ RawPrintOutcome PrintRTFTextRawOn(const QString& deviceName, const QByteArray& s
         }();
     });
     return result;
+}
+
+}  // namespace
+
+RawPrintOutcome PrintRTFTextRaw(printing::Printer& prn, const QByteArray& strRTF, const RawPrintOptions& options)
+{
+    return RawCopy(prn, prn.DeviceName(), strRTF, options);
+}
+
+RawPrintOutcome PrintRTFTextRawOn(const QString& deviceName, const QByteArray& strRTF, const RawPrintOptions& options)
+{
+    return RawCopy(printing::CurrentPrinter(), deviceName, strRTF, options);
 }
 
 }  // namespace output

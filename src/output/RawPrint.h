@@ -4,6 +4,8 @@
 // format file. Also the page numbering, page range, progress text and print stamp that the
 // drawn road shares.
 
+#include "output/DrawnPrint.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QList>
@@ -46,8 +48,9 @@ enum class RawPrintResult {
     // The document ended and the spooler took all of it (it may hold no page when the
     // range chose none).
     Printed,
-    // A host format file whose lines have not all arrived: the caller draws the copy.
-    DrawInstead,
+    // A host format file whose lines have not all arrived: the copy was drawn on the
+    // printer object instead (PrintRTFText, inside this call); `drawn` tells how it went.
+    Drawn,
     // No queue of the printer's name; the user was told.
     UnknownPrinter,
     // The spooler failed; the job was cancelled and the user was told.
@@ -60,13 +63,17 @@ struct RawPrintOutcome {
     int64_t bytes = 0;
     // Whether any page, form feed or stamp of the report went out.
     bool reportSent = false;
+    // The drawn copy's result, when the result is Drawn.
+    DrawResult drawn = DrawResult::Failed;
 };
 
 // Prints one copy as one raw document on the printer object's device (only its name is
-// read). Boxes: "The Printer Name you typed wasn't recognized." for an unknown queue;
-// "Error sending file to printer. (PrintRTFTextRaw)" when a spooler call fails.
+// read), or, when a host format file is chosen whose lines have not all arrived, draws it
+// on the printer object with the same range, stamp and progress. Boxes: "The Printer Name
+// you typed wasn't recognized." for an unknown queue; "Error sending file to printer.
+// (PrintRTFTextRaw)" when a spooler call fails.
 RawPrintOutcome PrintRTFTextRaw(printing::Printer& prn, const QByteArray& strRTF, const RawPrintOptions& options);
-// The same on a named queue.
+// The same on a named queue; a copy drawn instead goes to the program's printer object.
 RawPrintOutcome PrintRTFTextRawOn(const QString& deviceName, const QByteArray& strRTF, const RawPrintOptions& options);
 
 // Writes the start sequence ("+" lines, booStartOfFile true) or the end sequence ("-"

@@ -80,6 +80,17 @@ TEST_F(ExtractFrames, ProceduresTraceTheirNamesAndArguments)
              EXPECT_EQ(m.Mask(), QStringLiteral("@@"));
          },
          {"ZRVMask.cls : Property (Let) Mask : (pstrMask=@@)", "ZRVMask.cls : Property (Get) Mask : ()"}},
+        {"a mask's check: the mask's texts as they are, the line and its pieces as their lengths",
+         [] {
+             extract::ZRVMask m;
+             m.Let_Mask(QStringLiteral("PAGE  ##"));
+             m.Let_MatchLine(QStringLiteral("PAGE  12 CR"));
+             EXPECT_TRUE(m.CheckForMatch());
+         },
+         {"ZRVMask.cls : Property (Let) MatchLine : (pstrLine=<11 bytes>)",
+          "ZRVMask.cls : Function CountLeadingSpaces : (pstrString= ##)",
+          "ZRVMask.cls : Function DoesMaskHaveGeneralChars : (pstrMaskPart=##)",
+          "ZRVMask.cls : Function CheckChunk : (pstrChunk=<2 bytes>, pstrMask=##)"}},
         {"the viewer's layout",
          [&] {
              viewer_ = &controls::FormInstance<frmViewDownloadFile>();

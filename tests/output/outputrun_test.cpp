@@ -244,16 +244,20 @@ TEST_F(OutputRunTest, TheDialogsMarginsPlaceEachDrawnCopyAndAreUndoneAfterIt)
     }
 }
 
-// Each page that ends in a form feed is named once in the history, drawn or raw.
+// Each page that ends in a form feed is named once in the history, drawn or raw; a copy
+// whose format file has not arrived is drawn once, by the raw print, and its file is
+// marked printed as a drawn one is.
 TEST_F(OutputRunTest, EachPrintedPageGoesIntoTheHistoryOnce)
 {
     struct Case {
         const char* what;
         int format;
         const char* formatText;
+        int drawn;  // drawn documents; the rest of the four are raw
     } cases[] = {
-        {"drawn", printing::kFormatNone, "** No format file selected **"},
-        {"raw", printing::kFormatRaw, "** No format file and bypass Windows printing (RAW) **"},
+        {"drawn", printing::kFormatNone, "** No format file selected **", 4},
+        {"raw", printing::kFormatRaw, "** No format file and bypass Windows printing (RAW) **", 0},
+        {"a format file not yet arrived", printing::kFixedFormatEntries + 1, "INVOICE", 4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -265,11 +269,16 @@ TEST_F(OutputRunTest, EachPrintedPageGoesIntoTheHistoryOnce)
         printing::Print().Settings.FormatIndex = c.format;
         printing::Print().Settings.FormatText = c.formatText;
         printing::Print().Settings.Copies = "2";
+        printing::Print().Settings.DeleteAfterPrint = "No";
+        printing::gbooFormatFileReceived() = false;
         output::ProcessPrintFiles(true);
-        EXPECT_EQ(sink_->Ended().size() + spooler->Documents().size(), 4u);
+        EXPECT_EQ(sink_->Ended().size(), c.drawn);
+        EXPECT_EQ(spooler->Documents().size(), 4 - c.drawn);
         EXPECT_EQ(h_->history.filter("Now Printing page:"),
                   QStringList({"Now Printing page: 1", "Now Printing page: 2", "Now Printing page: 1",
                                "Now Printing page: 2"}));
+        EXPECT_EQ(Printed(0) + Printed(1), QByteArray("YY"));
+        EXPECT_FALSE(HistoryHas("Not printed whole"));
         printing::SetSpoolerForTesting(nullptr);
         TearDown();
     }

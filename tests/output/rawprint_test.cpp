@@ -5,6 +5,7 @@
 
 #include "errortrap/DavuZedi.h"
 #include "output/RawPrint.h"
+#include "platform/printing/Printer.h"
 #include "platform/printing/Spooler.h"
 #include "platform/runtime/Clock.h"
 #include "platform/shell/MsgBox.h"
@@ -250,19 +251,65 @@ TEST_F(RawPrint, TheSpecialFormGoesInOneWriteWithNothingAdded)
     EXPECT_TRUE(progress_.isEmpty());
 }
 
-TEST_F(RawPrint, AFormatFileNotYetArrivedIsDrawnInstead)
+// A printer object that keeps the call stack as it stands when the first line is drawn.
+class StackSink : public printing::RecordingSink {
+public:
+    void Line(const QString& text) override
+    {
+        if (stack.isEmpty()) {
+            const errortrap::State& s = errortrap::DavuZedi();
+            for (int depth = 1; depth <= s.fsDepth && depth < errortrap::kStackSize; ++depth)
+                stack.append(s.fsCallStack[static_cast<size_t>(depth)].Text());
+        }
+        RecordingSink::Line(text);
+    }
+    QStringList stack;
+};
+
+// The copy is drawn from inside the raw print, with the range, stamp and progress it was
+// given, so a trace or a crash report shows the drawing nested in it; the spooler is never
+// opened and the copy is drawn once.
+TEST_F(RawPrint, AFormatFileNotYetArrivedIsDrawnInsideTheRawPrint)
 {
+    auto sink = std::make_shared<StackSink>();
+    printing::CurrentPrinter().SetSinkForTesting(sink);
+    errortrap::ResetForTesting();
     RawPrintOptions options;
     options.formatEntry = QStringLiteral("INVOICE");
     options.formatFileLines = {"", "+START"};
     options.formatFileReady = false;
-    EXPECT_EQ(Print("text", options).result, RawPrintResult::DrawInstead);
+    options.fromText = QStringLiteral("2");
+    options.printDateTimeStamp = 1;
+    const QByteArray text = "PAGE 1\r\none\fPAGE 2\r\ntwo\fPAGE 3\r\nthree";
+    const output::RawPrintOutcome outcome = Print(text, options);
+    EXPECT_EQ(outcome.result, RawPrintResult::Drawn);
+    EXPECT_EQ(outcome.drawn, output::DrawResult::Printed);
     EXPECT_TRUE(spooler_->Calls().isEmpty()) << "the spooler is not even opened";
+    ASSERT_EQ(sink->Ended().size(), 1);
+    EXPECT_EQ(sink->Ended().front().lines,
+              (QStringList{" ", "PAGE 2", "two", "PAGE 3", "three", "", QString::fromLatin1(kStamp)}));
+    EXPECT_EQ(progress_, QStringList{QStringLiteral("Now Printing page: 2")});
+    const QString args = QStringLiteral("(prn=<Printer>, strRTF=<%1 bytes>").arg(text.size());
+    EXPECT_EQ(sink->stack,
+              (QStringList{QStringLiteral(" 1 : modMain : Sub PrintRTFTextRaw : ") + args +
+                               QStringLiteral(", LeftMarginWidth=720, TopMarginHeight=720, RightMarginWidth=720, "
+                                              "BottomMarginHeight=720, Preview=False)"),
+                           QStringLiteral(" 2 : \tmodMain : Sub PrintRTFText : ") + args + QStringLiteral(")")}));
+    EXPECT_EQ(errortrap::DavuZedi().fsDepth, 0);
+    errortrap::ResetForTesting();
+
+    // A drawing that finds no page says so.
+    options.fromText = QStringLiteral("9");
+    options.toText = QStringLiteral("9");
+    EXPECT_EQ(Print(text, options).drawn, output::DrawResult::NoPage);
+    EXPECT_EQ(sink->Ended().size(), 1);
+
     // The fixed entries never wait for a format file.
     for (const char* entry : {output::kRawEntry, output::kSpecialFormEntry}) {
         options.formatEntry = QString::fromLatin1(entry);
         EXPECT_EQ(Print("text", options).result, RawPrintResult::Printed) << entry;
     }
+    EXPECT_EQ(sink->Ended().size(), 1);
 }
 
 TEST_F(RawPrint, AnUnknownPrinterIsToldForEveryCopyAndPrintsNothing)
