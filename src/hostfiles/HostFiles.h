@@ -32,7 +32,8 @@ QByteArray ListingCopyName(const hostlink::typSpoolFileEntry& record);
 // The local name (without folder and ".txt") of the file a short name ("3|P0004711",
 // "P0004711", "4|#O5678", or a local copy's name on the local-copies tab) designates: found
 // among the shown lists only, first match; the key itself (blanks for "\" and "/") when
-// nothing matches. Raises 52 for a name that cannot be a file name.
+// nothing matches. A name matched on the local-copies tab is the copy's own, as the tab
+// shows it, its ".txt" included. Raises 52 for a name that cannot be a file name.
 QString Get_File_Name(const QString& strShortName);
 
 // ---- Local copies and the activity history -------------------------------------------------

@@ -45,12 +45,12 @@ bool InPrintFileFolder(const QString& path)
     return QFileInfo(path).absolutePath() == QFileInfo(QDir(folder).absolutePath()).absoluteFilePath();
 }
 
-// A name from a grid that may only name a file directly in the folder.
+// A name from a grid that may only name a file directly in the folder. Only "/" leads out
+// of it: a "\" or ".." inside a name are letters of that file's own name.
 bool PlainFileName(const QString& name)
 {
     return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") &&
-           !name.contains(QLatin1String("..")) && !name.contains(QLatin1Char('/')) &&
-           !name.contains(QLatin1Char('\\')) && !name.contains(QChar(0));
+           !name.contains(QLatin1Char('/')) && !name.contains(QChar(0));
 }
 
 // The whole file, or the runtime error its reading meets: 53 no such file, 76 no such

@@ -18,6 +18,7 @@
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
+#include <optional>
 
 namespace hostfiles {
 
@@ -30,8 +31,8 @@ QByteArray Slashes(QByteArray name)
     return name;
 }
 
-// The last rules every name passes: no separator, no control character, not "." or ".."
-// (52), not empty (52).
+// The last rules of a made name or a key: no separator, no control character, not "." or
+// ".." (52), not empty (52).
 QByteArray Finished(const QByteArray& name)
 {
     const QByteArray cleaned = rt::CleanNamePart(Slashes(name));
@@ -54,7 +55,7 @@ QByteArray SpoolIdPart(const QByteArray& name)
             start = at + 1;
     }
     const QByteArray part = name.mid(start, at - start);
-    return part.size() >= 2 ? Slashes(part) : QByteArray();
+    return part.size() >= 2 ? part : QByteArray();
 }
 
 QByteArray LastSixTrimmed(const QByteArray& text) { return rt::RTrim(text.right(6)); }
@@ -134,34 +135,46 @@ QByteArray RawListingCopyName(const hostlink::typSpoolFileEntry& s)
 QByteArray ListingCopyName(const hostlink::typSpoolFileEntry& s) { return Finished(RawListingCopyName(s)); }
 
 namespace {
-// The name before its last rules: from a local-copy grid, a shown record, or the key.
-QByteArray LocalName(const QByteArray& shortName)
+// A name the local-copies tab lists is a file of the print-file folder as it is: "\" and
+// control characters are letters of it there. One that could name no such file (a cell
+// written by other hands) is no match.
+bool ListedName(const QByteArray& name)
 {
-    const qsizetype bar = shortName.indexOf('|');
-    const QByteArray key = bar >= 0 ? rt::RTrim(shortName.mid(bar + 1)) : shortName;
-    const hostlink::HostLinkState& g = hostlink::HostLink();
-    CommandWindow* w = Window();
+    return !name.isEmpty() && name != "." && name != ".." && !name.contains('/') && !name.contains('\0');
+}
 
-    if (w && w->Tab() == 2) {
-        if (w->FileTypeOption() == 1) {
-            controls::ZRVDataGrid* grid = w->Grid(2);
-            for (int row = 1; row < RowTotal(grid); ++row)
-                if (CellBytes(grid, row, 10) == key)
-                    return CellBytes(grid, row, 10);
-        } else {
-            controls::ZRVDataGrid* grid = w->Grid(3);
-            // The whole name first; the spool file id's last six characters only as a fallback.
-            for (int row = 1; row < RowTotal(grid); ++row)
-                if (CellBytes(grid, row, 9) == key)
-                    return CellBytes(grid, row, 9);
-            const QByteArray part = LastSixTrimmed(SpoolIdPart(key));
-            if (!part.isEmpty())
-                for (int row = 1; row < RowTotal(grid); ++row)
-                    if (LastSixTrimmed(CellBytes(grid, row, 5)) == part)
-                        return CellBytes(grid, row, 9);
-        }
-        return key;
+// The name of a row of the local-copies tab, or nothing when no row holds the key.
+std::optional<QByteArray> GridName(CommandWindow& w, const QByteArray& key)
+{
+    const auto listed = [](const QByteArray& name) -> std::optional<QByteArray> {
+        if (ListedName(name))
+            return name;
+        return std::nullopt;
+    };
+    if (w.FileTypeOption() == 1) {
+        controls::ZRVDataGrid* grid = w.Grid(2);
+        for (int row = 1; row < RowTotal(grid); ++row)
+            if (CellBytes(grid, row, 10) == key)
+                return listed(CellBytes(grid, row, 10));
+        return std::nullopt;
     }
+    controls::ZRVDataGrid* grid = w.Grid(3);
+    // The whole name first; the spool file id's last six characters only as a fallback.
+    for (int row = 1; row < RowTotal(grid); ++row)
+        if (CellBytes(grid, row, 9) == key)
+            return listed(CellBytes(grid, row, 9));
+    const QByteArray part = LastSixTrimmed(SpoolIdPart(key));
+    if (!part.isEmpty())
+        for (int row = 1; row < RowTotal(grid); ++row)
+            if (LastSixTrimmed(CellBytes(grid, row, 5)) == part)
+                return listed(CellBytes(grid, row, 9));
+    return std::nullopt;
+}
+
+// The name from a shown record, or the key, before its last rules.
+QByteArray MadeName(const QByteArray& key)
+{
+    const hostlink::HostLinkState& g = hostlink::HostLink();
     if (key.startsWith('P')) {
         const QByteArray number = rt::RTrim(key.mid(2));
         for (size_t i = 1; i < g.gShownPrintFiles.size(); ++i)
@@ -181,7 +194,22 @@ QString Get_File_Name(const QString& strShortName)
     errortrap::TraceFrame frame(QStringLiteral("modMain"), QStringLiteral("Function Get_File_Name"),
                                 [&] { return errortrap::TraceArgs().Value("strShortName", strShortName).Text(); });
     QByteArray name;
-    frame.Do(1, [&] { name = LocalName(rt::ToCp1252(strShortName)); });
+    std::optional<QByteArray> listed;
+    frame.Do(1, [&] {
+        const QByteArray shortName = rt::ToCp1252(strShortName);
+        const qsizetype bar = shortName.indexOf('|');
+        const QByteArray key = bar >= 0 ? rt::RTrim(shortName.mid(bar + 1)) : shortName;
+        CommandWindow* w = Window();
+        if (w && w->Tab() == 2) {
+            listed = GridName(*w, key);
+            name = key;
+        } else {
+            name = MadeName(key);
+        }
+    });
+    // A listed copy is opened by the very name the tab shows, or a look-alike would be.
+    if (listed)
+        return rt::FromCp1252(*listed);
     // A name that would name no file of its own (nothing left, "." or "..") is refused to the
     // caller, whose handler knows what the file was for; so is a step left without a name.
     return rt::FromCp1252(Finished(name));

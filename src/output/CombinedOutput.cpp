@@ -443,14 +443,16 @@ void SendFileToo(int32_t kind, int64_t hWnd)
         controls::ZRVDataGrid* grid = w->Grid(g);
         const int row = hostfiles::CurrentRow(grid);
         QByteArray key;
+        // A local-copy row names its copy whole, as the tab lists it.
+        QByteArray listed;
         switch (g) {
         case 0: key = "P0" + hostfiles::CellBytes(grid, row, 7); break;
         case 1: key = hostfiles::CellBytes(grid, row, 4); break;
         default: {
-            const QByteArray name = hostfiles::CellBytes(grid, row, g == 2 ? 10 : 9);
-            if (name.size() < 4)
+            listed = hostfiles::CellBytes(grid, row, g == 2 ? 10 : 9);
+            if (listed.size() < 4)
                 return;
-            key = name.chopped(4);
+            key = listed.chopped(4);
             break;
         }
         }
@@ -458,7 +460,9 @@ void SendFileToo(int32_t kind, int64_t hWnd)
             return;
         link.gstrShortName = key;
         const QString local =
-            link.gPrintFileFolder + hostfiles::Get_File_Name(rt::FromCp1252(key)) + QStringLiteral(".txt");
+            listed.isEmpty()
+                ? link.gPrintFileFolder + hostfiles::Get_File_Name(rt::FromCp1252(key)) + QStringLiteral(".txt")
+                : link.gPrintFileFolder + rt::FromCp1252(listed);
         static const char* const kPending[] = {"", "Download", "Word", "Excel", "ExcelWizard", "PDF"};
         if (kind < 1 || kind > 5)
             return;

@@ -1,6 +1,7 @@
 // A file name is used as given on every road: a "\" in it is a letter, never a separator.
 // Each writer saves such a name and each reader opens that very file, never one in a folder
-// the name only seems to hold, whether or not such a folder and file exist.
+// the name only seems to hold nor one with a blank in its place, whether or not such files
+// exist.
 #include "ViewerWindowSupport.h"
 
 #include "designer/DesignerHooks.h"
@@ -19,7 +20,7 @@
 namespace {
 
 const QByteArray kMay = "MAY REPORT   PAGE 1\r\nSAVED UNDER A NAME WITH A BACKSLASH\r\n";
-const QByteArray kTheirs = "ANOTHER FILE IN A FOLDER Reports\r\n";
+const QByteArray kTheirs = "ANOTHER FILE, ONE THE NAME ONLY LOOKS LIKE\r\n";
 
 class NamesAsGiven : public viewertest::ViewerFixture {
 protected:
@@ -52,8 +53,11 @@ protected:
 TEST_F(NamesAsGiven, EachWriterSavesTheNameAndEachReaderOpensIt)
 {
     const QString saved = Folder() + QStringLiteral("Saved/");
-    const QString name = saved + QStringLiteral("Reports\\May.txt");
-    const QString lookalike = saved + QStringLiteral("Reports/May.txt");
+    // A report copy's name, so that the local-copies tab lists it too.
+    const QString copyName = QStringLiteral("TQPL-Reports\\May.txt");
+    const QString name = saved + copyName;
+    const QString lookalike = saved + QStringLiteral("TQPL-Reports/May.txt");
+    const QString blanked = saved + QStringLiteral("TQPL-Reports May.txt");
 
     struct Writer {
         const char* what;
@@ -83,19 +87,42 @@ TEST_F(NamesAsGiven, EachWriterSavesTheNameAndEachReaderOpensIt)
         // The text read, or nothing when the file was not found or read.
         std::function<std::optional<QByteArray>()> read;
     };
+    // The text that the viewer of slot 1 shows of `name`; the viewer is closed after.
+    const auto viewed = [&]() -> std::optional<QByteArray> {
+        viewer::frmView* v = viewer::ViewerOfSlot(1);
+        if (!v)
+            return std::nullopt;
+        EXPECT_EQ(v->TextPath(), name);
+        EXPECT_TRUE(v->Caption().endsWith(name)) << v->Caption().toStdString();
+        const QByteArray shown = v->rtbView()->Text();
+        const QByteArray text(shown.constData(), shown.size());
+        v->Unload();
+        testsupport::SettleDeferredDeletes();
+        return text;
+    };
     const Reader readers[] = {
         {"Open File in a viewer",
          [&]() -> std::optional<QByteArray> {
              hostfiles::RetrievePrintFile(1, name);
-             viewer::frmView* v = viewer::ViewerOfSlot(1);
-             if (!v)
-                 return std::nullopt;
-             EXPECT_EQ(v->TextPath(), name);
-             EXPECT_TRUE(v->Caption().endsWith(name)) << v->Caption().toStdString();
-             const QByteArray shown = v->rtbView()->Text();
-             const QByteArray text(shown.constData(), shown.size());
-             v->Unload();
-             testsupport::SettleDeferredDeletes();
+             return viewed();
+         }},
+        {"the local-copies tab",
+         [&]() -> std::optional<QByteArray> {
+             // The tab lists the folder the name lies in, and the name is its current row.
+             hostlink::HostLinkState& link = hostlink::HostLink();
+             const QString printFiles = link.gPrintFileFolder;
+             const int tab = hostlink::MainWindow().Tab();
+             link.gPrintFileFolder = saved;
+             hostlink::MainWindow().SetTab(2);
+             grid_->fileType = 1;
+             controls::ZRVDataGrid* g = grid_->Grid(2);
+             g->SetupGrid(12, 1);
+             g->SetCellText(1, 10, copyName);
+             g->SetCurrentCell(1, 1);
+             hostfiles::RetrievePrintFile(0);
+             std::optional<QByteArray> text = viewed();
+             hostlink::MainWindow().SetTab(tab);
+             link.gPrintFileFolder = printFiles;
              return text;
          }},
         {"a text box's load",
@@ -132,7 +159,7 @@ TEST_F(NamesAsGiven, EachWriterSavesTheNameAndEachReaderOpensIt)
                      // Its plain copy is named after the report, in the print-file folder.
                      const QFileInfo copy(w->OriginalFileName());
                      EXPECT_EQ(copy.path() + QLatin1Char('/'), Folder());
-                     EXPECT_TRUE(copy.fileName().startsWith(QStringLiteral("Designer_Reports\\May_")))
+                     EXPECT_TRUE(copy.fileName().startsWith(QStringLiteral("Designer_TQPL-Reports\\May_")))
                          << copy.fileName().toStdString();
                      EXPECT_EQ(testsupport::ReadFile(copy.filePath()), kMay);
                  }
@@ -142,7 +169,7 @@ TEST_F(NamesAsGiven, EachWriterSavesTheNameAndEachReaderOpensIt)
              if (guard)
                  guard->Unload();
              testsupport::SettleDeferredDeletes();
-             EXPECT_FALSE(QFileInfo::exists(Folder() + QStringLiteral("Designer_Reports")));
+             EXPECT_FALSE(QFileInfo::exists(Folder() + QStringLiteral("Designer_TQPL-Reports")));
              return text;
          }},
         {"the download file viewer",
@@ -168,12 +195,13 @@ TEST_F(NamesAsGiven, EachWriterSavesTheNameAndEachReaderOpensIt)
     for (const bool theirs : {true, false}) {
         for (const Writer& writer : writers) {
             for (const Reader& reader : readers) {
-                SCOPED_TRACE(std::string(theirs ? "beside Reports/May.txt, " : "alone, ") + writer.what + " read by " +
+                SCOPED_TRACE(std::string(theirs ? "beside its look-alikes, " : "alone, ") + writer.what + " read by " +
                              reader.what);
                 QDir(saved).removeRecursively();
                 ASSERT_TRUE(QDir().mkpath(saved));
                 if (theirs) {
                     ASSERT_TRUE(testsupport::WriteFile(lookalike, kTheirs));
+                    ASSERT_TRUE(testsupport::WriteFile(blanked, kTheirs));
                 }
                 testsupport::MsgBoxes().Reset();
                 testsupport::FileDialogs().Reset();
@@ -183,12 +211,14 @@ TEST_F(NamesAsGiven, EachWriterSavesTheNameAndEachReaderOpensIt)
                 EXPECT_EQ(reader.read(), std::optional<QByteArray>(kMay));
                 EXPECT_TRUE(testsupport::MsgBoxes().Shown().empty())
                     << testsupport::MsgBoxes().Shown()[0].prompt.toStdString();
-                QStringList entries{QStringLiteral("Reports\\May.txt")};
+                QStringList entries{copyName};
                 if (theirs)
-                    entries.prepend(QStringLiteral("Reports"));
+                    entries = QStringList{QStringLiteral("TQPL-Reports"), QStringLiteral("TQPL-Reports May.txt"),
+                                          copyName};
                 EXPECT_EQ(QDir(saved).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), entries);
                 if (theirs) {
                     EXPECT_EQ(testsupport::ReadFile(lookalike), kTheirs);
+                    EXPECT_EQ(testsupport::ReadFile(blanked), kTheirs);
                 }
             }
         }

@@ -159,16 +159,69 @@ TEST_F(LocalCopiesTest, DeletingLocalCopiesByTheirMarksOrTheCurrentRow)
         for (const QString& n : left)
             QFile::remove(P(n));
     }
-    // A name that would leave the folder is refused, and a failed delete is told as such.
-    b.gLocalTQPLFiles = {QString(), "../escape.txt", "absent.txt"};
+    // A name that would leave the folder is refused, and a failed delete is told as such; a
+    // ".." inside a name is a letter of it, as a job number of the host may hold one.
+    Write(P("TQPL-20250101-J..1-O01-P-T-R-1.txt"), "x");
+    b.gLocalTQPLFiles = {QString(), "../escape.txt", "absent.txt", "TQPL-20250101-J..1-O01-P-T-R-1.txt"};
     controls::ZRVDataGrid& grid = h.w->Fill(2);
-    grid.SetCellText(1, 3, "Y");
-    grid.SetCellText(2, 3, "Y");
+    for (int row = 1; row <= 3; ++row)
+        grid.SetCellText(row, 3, "Y");
     grid.SetCellText(1, 17 - 7, "../escape.txt");
     h.history.clear();
     hostfiles::DeleteLocalFile();
-    EXPECT_EQ(h.history, (QStringList{"Could not delete local file:" + P("absent.txt"),
+    EXPECT_EQ(h.history, (QStringList{"Deleted local file:" + P("TQPL-20250101-J..1-O01-P-T-R-1.txt"),
+                                      "Could not delete local file:" + P("absent.txt"),
                                       "Refused to delete local file:" + P("../escape.txt")}));
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+}
+
+// A copy whose name holds a "\" is opened and deleted from the local-copies tab by that very
+// name, of either kind, whether or not a copy with a blank in its place lies beside it.
+TEST_F(LocalCopiesTest, TheLocalCopiesTabOpensAndDeletesTheCopyItListsNotALookAlike)
+{
+    browser::BrowserState& b = browser::Browser();
+    const QByteArray theirs = "A LOOK-ALIKE OF ANOTHER FILE, LONG ENOUGH TO BE SCRAMBLED\r\n";
+    struct Kind {
+        int fileType, grid;
+        std::vector<QString>* list;
+        QString name, lookalike;
+    } kinds[] = {
+        {1, 2, &b.gLocalTQPLFiles, "TQPL-a\\b.txt", "TQPL-a b.txt"},
+        {2, 3, &b.gLocalOUTFiles, "OUT-e\\f.txt", "OUT-e f.txt"},
+    };
+    h.w->tab = 2;
+    for (const Kind& k : kinds) {
+        for (const bool beside : {true, false}) {
+            SCOPED_TRACE(k.name.toStdString() + (beside ? " beside its look-alike" : " alone"));
+            QDir(dir.path()).removeRecursively();
+            ASSERT_TRUE(QDir().mkpath(dir.path()));
+            ASSERT_TRUE(hostfiles::SaveRTB(text, P(k.name)));
+            *k.list = {QString()};
+            if (beside) {
+                ASSERT_TRUE(hostfiles::SaveRTB(theirs, P(k.lookalike)));
+                k.list->push_back(k.lookalike);
+            }
+            k.list->push_back(k.name);
+            h.w->fileType = k.fileType;
+            const int row = int(k.list->size()) - 1;
+            h.w->Fill(k.grid).SetCurrentCell(row, 1);
+            h.boxes.clear();
+            h.history.clear();
+
+            hostfiles::RetrievePrintFile(0);
+            FakeViewer* v = h.Viewer(1);
+            ASSERT_NE(v, nullptr);
+            EXPECT_EQ(v->text, text);
+            EXPECT_EQ(v->Caption(), hostfiles::ViewCaption(1, P(k.name)));
+            EXPECT_TRUE(h.boxes.isEmpty()) << h.boxes.join(" | ").toStdString();
+            v->Unload();
+
+            hostfiles::DeleteLocalFile();
+            EXPECT_FALSE(QFile::exists(P(k.name)));
+            EXPECT_EQ(QFile::exists(P(k.lookalike)), beside);
+            EXPECT_TRUE(h.history.contains("Deleted local file:" + P(k.name))) << h.history.join("\n").toStdString();
+        }
+    }
 }
 
 TEST(HistoryBox, NewestFirstAndOnlyTheNewestLinesKept)

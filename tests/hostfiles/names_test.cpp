@@ -151,6 +151,38 @@ TEST(LocalNames, TheLocalCopiesTabMatchesItsGridsWholeNameFirst)
     EXPECT_EQ(hostfiles::Get_File_Name(QStringLiteral("3|P0004711")), QStringLiteral("P0004711"));
 }
 
+// A name matched in a local-copy grid is the copy's own: it comes back as the grid shows it,
+// a "\" or a control character in it included, since anything else would name another file.
+// A key that matches no row still loses its "\" and "/" and is cleaned as any key is.
+TEST(LocalNames, TheLocalCopiesTabGivesAMatchedNameAsItsGridShowsIt)
+{
+    Harness h;
+    browser::BrowserState& b = browser::Browser();
+    b.gLocalTQPLFiles = {QString(), QStringLiteral("TQPL-a\\b.txt"), QStringLiteral("TQPL-c\td.txt")};
+    const QString spoolId = QStringLiteral("OUT-20250101-$STDLIST-#J1-#O1\\345-10.txt");
+    b.gLocalOUTFiles = {QString(), QStringLiteral("OUT-e\\f.txt"), spoolId};
+    h.w->tab = 2;
+    struct Case {
+        int fileType;
+        QString shortName, name;
+    } cases[] = {
+        {1, "1|TQPL-a\\b.txt", "TQPL-a\\b.txt"},
+        {1, "TQPL-a\\b.txt", "TQPL-a\\b.txt"},
+        {1, "1|TQPL-c\td.txt", "TQPL-c\td.txt"},
+        {1, "1|TQPL-x\\y/z.txt", "TQPL-x y z.txt"},
+        {1, "1|TQPL-x\ty.txt", "TQPL-x_y.txt"},
+        {2, "2|OUT-e\\f.txt", "OUT-e\\f.txt"},
+        // The spool file id's last six characters, taken from the key as it is.
+        {2, "2|OUT-x-y-z-#O1\\345-1", spoolId},
+        {2, "2|OUT-g\\h.txt", "OUT-g h.txt"},
+    };
+    for (const Case& c : cases) {
+        h.w->fileType = c.fileType;
+        h.w->Fill(c.fileType == 1 ? 2 : 3);
+        EXPECT_EQ(hostfiles::Get_File_Name(c.shortName), c.name) << c.shortName.toStdString();
+    }
+}
+
 TEST(RouteRecord, FieldsArePaddedAndCutAtTheirOffsets)
 {
     hostfiles::typRouteRec r;

@@ -665,6 +665,74 @@ TEST_F(OutputRunTest, HandOffsWriteAPlainCopyAndLeaveTheLocalCopyScrambled)
     EXPECT_EQ(converted_, QStringList({Copy(0)}));
 }
 
+// A local-copy row whose name holds a "\" is printed, made a PDF of and handed off by that
+// very name, of either kind, whether or not a copy with a blank in its place lies beside it.
+TEST_F(OutputRunTest, EveryOutputOfALocalCopyRowActsOnThatCopy)
+{
+    FakeNetUtility net;
+    const QByteArray own = "OWN COPY LINE ONE\r\nown copy line two\r\n";
+    const QByteArray theirs = "LOOK-ALIKE LINE ONE\r\nlook-alike line two\r\n";
+    browser::BrowserState& b = browser::Browser();
+    struct Kind {
+        int fileType, grid;
+        std::vector<QString>* list;
+        QString name, lookalike;
+    } kinds[] = {
+        {1, 2, &b.gLocalTQPLFiles, "TQPL-a\\b.txt", "TQPL-a b.txt"},
+        {2, 3, &b.gLocalOUTFiles, "OUT-e\\f.txt", "OUT-e f.txt"},
+    };
+    printing::Print().Settings.DeleteAfterPrint = "No";
+    h_->w->tab = 2;
+    for (const Kind& k : kinds) {
+        for (const bool beside : {true, false}) {
+            SCOPED_TRACE(k.name.toStdString() + (beside ? " beside its look-alike" : " alone"));
+            const QString path = dir_.path() + "/" + k.name;
+            const QString other = dir_.path() + "/" + k.lookalike;
+            Write(path, util::StringEncryptORDecrypt(own, util::eEncrypt));
+            QFile::remove(other);
+            *k.list = {QString()};
+            if (beside) {
+                Write(other, util::StringEncryptORDecrypt(theirs, util::eEncrypt));
+                k.list->push_back(k.lookalike);
+            }
+            k.list->push_back(k.name);
+            h_->w->fileType = k.fileType;
+            const int row = int(k.list->size()) - 1;
+            controls::ZRVDataGrid& grid = h_->w->Fill(k.grid);
+            grid.SetCurrentCell(row, 1);
+            h_->boxes.clear();
+
+            // Print: the row chosen, the copy printed.
+            grid.SetCellText(row, 3, "Y");
+            const auto printed = sink_->Ended().size();
+            output::ProcessPrintFiles(true);
+            ASSERT_EQ(sink_->Ended().size(), printed + 1);
+            EXPECT_EQ(sink_->Ended().back().lines.join("\r\n").toLatin1() + "\r\n", " \r\n" + own);
+            grid.SetCellText(row, 3, "N");
+            grid.SetCurrentCell(row, 1);
+
+            // The single file's PDF and download.
+            converted_.clear();
+            designed_.clear();
+            output::SendFileToo(5, -1);
+            output::SendFileToo(1, -1);
+            EXPECT_EQ(converted_, QStringList{path});
+            EXPECT_EQ(designed_, QStringList{path});
+
+            // Word, Excel and the Excel wizard get a plain copy of it.
+            for (const int kind : {2, 3, 4}) {
+                SCOPED_TRACE(kind);
+                net.started.clear();
+                output::SendFileToo(kind, -1);
+                ASSERT_EQ(net.started.size(), 1);
+                EXPECT_EQ(Read(net.started[0].section("filefrom=", 1).section(';', 0, 0)), own);
+            }
+            EXPECT_TRUE(h_->boxes.isEmpty()) << h_->boxes.join(" | ").toStdString();
+            EXPECT_TRUE(hostlink::HostLink().gstrSendFileTo.isEmpty());
+        }
+    }
+}
+
 // A local copy that is there but cannot be read (a folder in its place) is no missing copy:
 // the hand-off to Word or Excel ends in the error window with the reason, starts nothing and
 // marks nothing printed.
