@@ -37,6 +37,8 @@ struct OutputState {
     bool booRunActive = false;
     // Depth of the run's own calls under way (a batch step, its printing, its dialogs).
     int32_t lngInStep = 0;
+    // Local copies the run found missing and told of: its output leaves them out.
+    QStringList skippedCopies;
     OutputHooks hooks;
 };
 
