@@ -728,6 +728,9 @@ void CSocketPVRT::HandOff(const QByteArray& strInfo, const TransferContext& t,
             const QString copy = Output().BuildFileName(g.gPrintFileFolder,
                                                         word ? QStringLiteral("Word") : wizard ? QStringLiteral("ExcelW") : QStringLiteral("Excel"),
                                                         word ? QStringLiteral(".txt") : QStringLiteral(".xls"));
+            // No free name: the user has been told why, and nothing is written.
+            if (copy.isEmpty())
+                return;
             QString error;
             if (!rt::AtomicWriteFile(copy, text, &error)) {
                 util::Add_status(1, QStringLiteral("ERROR: the copy ") + copy + QStringLiteral(" could not be written: ") + error);

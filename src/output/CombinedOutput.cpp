@@ -161,13 +161,10 @@ void Combined(Target target)
     hostfiles::CommandWindow* w = hostfiles::Window();
     const int g = GridIndex();
     const controls::ZRVDataGrid* grid = w && g >= 0 ? w->Grid(g) : nullptr;
-    std::vector<RowFile> files;
+    const std::vector<RowFile> files = OutputFiles(g, grid, true);
     QStringList entries;
-    for (int r = 1; r < hostfiles::RowTotal(grid); ++r)
-        if (RowChosen(g, grid, r)) {
-            files.push_back(FileOfRow(g, grid, r));
-            entries << files.back().entry;
-        }
+    for (const RowFile& f : files)
+        entries << f.entry;
     const QStringList ordered = State().hooks.orderEntries ? State().hooks.orderEntries(entries) : OrderEntries(entries);
     if (ordered.isEmpty() || util::Closing())
         return;
@@ -188,11 +185,9 @@ void Combined(Target target)
     std::vector<bool> included(order.size(), true);
     CombineSteps steps;
     steps.adding = [&](qsizetype n) { Status(QStringLiteral("Adding file: ") + QFileInfo(copies[n]).fileName()); };
-    steps.skipped = [&](qsizetype n, bool missing) {
+    steps.skipped = [&](qsizetype n, CopySkipped why, const QString& reason) {
         included[size_t(n)] = false;
-        hostfiles::Add_History_Line((missing ? QStringLiteral("Local copy missing, skipped: ")
-                                             : QStringLiteral("Local copy could not be read, skipped: ")) +
-                                    copies[n]);
+        hostfiles::Add_History_Line(SkippedCopyText(copies[n], why, reason));
     };
     const QString name = CombinedFileName(hostlink::HostLink().gPrintFileFolder, QDateTime::currentDateTime());
     QString error;
@@ -290,28 +285,38 @@ QByteArray CombineTexts(const QList<QByteArray>& plainTexts)
 
 namespace {
 
-enum class CopyJoined { Whole, Missing, Unreadable, NotWritten };
+enum class CopyJoined { Whole, Missing, NotOpened, NotRead, NotWritten };
 
 // Reads the copy to the size it had when opened, unscrambling each piece where it lies.
-CopyJoined JoinCopy(const QString& path, Joiner& joiner, char* piece, qsizetype pieceSize)
+// `reason` takes the system's words for a copy not opened or not read.
+CopyJoined JoinCopy(const QString& path, Joiner& joiner, char* piece, qsizetype pieceSize, QString* reason)
 {
     QFile in(path);
-    if (!in.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        return CopyJoined::Missing;
+    const auto notRead = [&] {
+        *reason = in.error() != QFile::NoError ? in.errorString() : QStringLiteral("it is shorter than when it was opened");
+        return CopyJoined::NotRead;
+    };
+    // A copy that is there but will not open is no missing copy: it is told by its reason.
+    if (!in.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+        if (!QFileInfo::exists(path))
+            return CopyJoined::Missing;
+        *reason = in.errorString();
+        return CopyJoined::NotOpened;
+    }
     const qint64 size = in.size();
     char head[util::kCipherHeadLength];
     const qint64 headLength = std::min<qint64>(size, util::kCipherHeadLength);
     if (in.read(head, headLength) != headLength)
-        return CopyJoined::Unreadable;
+        return notRead();
     const std::optional<util::PieceUnscrambler> cipher =
         util::PieceUnscrambler::FromHead(QByteArrayView(head, headLength), size);
     const qint64 start = cipher ? cipher->HeaderLength() : 0;
     if (!in.seek(start))
-        return CopyJoined::Unreadable;
+        return notRead();
     for (qint64 at = start; at < size;) {
         const qint64 got = in.read(piece, std::min<qint64>(pieceSize, size - at));
         if (got <= 0)
-            return CopyJoined::Unreadable;  // an error, or the copy shrank under us
+            return notRead();  // an error, or the copy shrank under us
         if (cipher)
             cipher->Apply(piece, got, at - start);
         if (!joiner.Add(piece, got))
@@ -352,7 +357,8 @@ bool WriteCombinedFile(const QStringList& copies, const QString& name, const Com
         if (steps.adding)
             steps.adding(n);
         const qint64 mark = out.pos();
-        const CopyJoined joined = JoinCopy(copies[n], joiner, piece.get(), pieceSize);
+        QString reason;
+        const CopyJoined joined = JoinCopy(copies[n], joiner, piece.get(), pieceSize, &reason);
         if (joined == CopyJoined::NotWritten)
             return failed();
         if (joined == CopyJoined::Whole)
@@ -362,9 +368,23 @@ bool WriteCombinedFile(const QStringList& copies, const QString& name, const Com
         if (out.pos() != mark && !(out.resize(mark) && out.seek(mark)))
             return failed();
         if (steps.skipped)
-            steps.skipped(n, joined == CopyJoined::Missing);
+            steps.skipped(n,
+                          joined == CopyJoined::Missing     ? CopySkipped::Missing
+                          : joined == CopyJoined::NotOpened ? CopySkipped::NotOpened
+                                                            : CopySkipped::NotRead,
+                          reason);
     }
     return out.commit() || failed();
+}
+
+QString SkippedCopyText(const QString& path, CopySkipped why, const QString& reason)
+{
+    switch (why) {
+    case CopySkipped::Missing: return QStringLiteral("Local copy missing, skipped: ") + path;
+    case CopySkipped::NotOpened:
+        return QStringLiteral("Local copy could not be opened, skipped: ") + path + QStringLiteral(": ") + reason;
+    default: return QStringLiteral("Local copy could not be read, skipped: ") + path + QStringLiteral(": ") + reason;
+    }
 }
 
 QString CombinedFileName(const QString& folder, const QDateTime& now)
@@ -384,21 +404,15 @@ void PrintSelectedPDFFiles()
         hostfiles::CommandWindow* w = hostfiles::Window();
         const int g = GridIndex();
         const controls::ZRVDataGrid* grid = w && g >= 0 ? w->Grid(g) : nullptr;
+        const bool several = State().glngOutputFilesMode == 3;
+        if (several && shell::MsgBox(QStringLiteral("Combine all selected files into one PDF?"), shell::YesNo,
+                                     QStringLiteral("Build PDF")) == shell::ResultYes) {
+            Combined(Target::Pdf);
+            return;
+        }
         // The files are taken from the grid before the first conversion: each one's window
         // lets events run, and a reload may change the rows meanwhile.
-        std::vector<RowFile> files;
-        if (State().glngOutputFilesMode == 3) {
-            if (shell::MsgBox(QStringLiteral("Combine all selected files into one PDF?"), shell::YesNo,
-                              QStringLiteral("Build PDF")) == shell::ResultYes) {
-                Combined(Target::Pdf);
-                return;
-            }
-            for (int r = 1; r < hostfiles::RowTotal(grid); ++r)
-                if (RowChosen(g, grid, r))
-                    files.push_back(FileOfRow(g, grid, r));
-        } else if (const int r = FirstSelectedOrCurrent(grid); r > 0) {
-            files.push_back(FileOfRow(g, grid, r));
-        }
+        const std::vector<RowFile> files = OutputFiles(g, grid, several);
         for (const RowFile& f : files) {
             // Once the program closes no window opens and the host is told nothing.
             if (util::Closing())

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <vector>
 
 namespace controls {
 class ZRVDataGrid;
@@ -29,6 +30,9 @@ struct RowFile {
     QString entry;          // the order dialog's text
 };
 RowFile FileOfRow(int gridIndex, const controls::ZRVDataGrid* grid, int row);
+// The files an output step takes, in grid order: every chosen row when `several`, else the
+// first selected or the current row. A copy the run found missing, and told of, is left out.
+std::vector<RowFile> OutputFiles(int gridIndex, const controls::ZRVDataGrid* grid, bool several);
 
 // A report file reached its output: its records are marked printed, and the host told when
 // it is among the shown files. Other keys are left alone.
@@ -39,11 +43,19 @@ void MarkReportPrinted(const QByteArray& key);
 // beside `name`, which replaces it when all went well, so no copy is held whole. A copy that
 // cannot be opened or read to its end is left out whole. False when the file cannot be
 // written: `error` says why and nothing is left behind.
+enum class CopySkipped {
+    Missing,    // no file of that name
+    NotOpened,  // there, but it could not be opened
+    NotRead,    // opened, but not read to its end
+};
 struct CombineSteps {
-    std::function<void(qsizetype index)> adding;               // before copy `index` is read
-    std::function<void(qsizetype index, bool missing)> skipped;  // left out; missing: not opened
+    std::function<void(qsizetype index)> adding;  // before copy `index` is read
+    // Copy `index` was left out; `reason` is the system's, empty for a missing copy.
+    std::function<void(qsizetype index, CopySkipped why, const QString& reason)> skipped;
     qsizetype pieceSize = qsizetype(1) << 20;
 };
+// The history line of a copy left out, with its reason.
+QString SkippedCopyText(const QString& path, CopySkipped why, const QString& reason);
 bool WriteCombinedFile(const QStringList& copies, const QString& name, const CombineSteps& steps,
                        QString* error = nullptr);
 

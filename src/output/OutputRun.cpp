@@ -33,7 +33,6 @@
 #include <QFileInfo>
 #include <QString>
 #include <QStringView>
-#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -134,6 +133,7 @@ void RunBatch(Batch batch, bool booInit)
     int32_t& position = SearchPosition(batch);
     if (booInit) {
         position = 0;
+        s.skippedCopies.clear();
         if (batch == Batch::Print) {
             s.glngOutputFilesMode = 2;
             const int32_t n = hostfiles::TotalUserFilesSelected();
@@ -201,10 +201,13 @@ void RunBatch(Batch batch, bool booInit)
             if (batch == Batch::Print)
                 Label(QStringLiteral("Open file:") + (g <= 1 ? hostfiles::Get_File_Name(key) : key));
             hostfiles::Add_History_Line(QStringLiteral("Open file:") + key);
-            // Local-copy rows always use their copy; a missing one is named and skipped.
+            // Local-copy rows always use their copy; a missing one is named here, once, and
+            // the output leaves it out.
             if (g >= 2) {
-                if (!QFileInfo::exists(file.path))
+                if (!QFileInfo::exists(file.path)) {
                     hostfiles::Add_History_Line(QStringLiteral("Local copy missing, skipped: ") + file.path);
+                    s.skippedCopies << file.path;
+                }
                 continue;
             }
             if (w->UseLocalCopy() != 2 && QFileInfo::exists(file.path)) {
@@ -389,6 +392,10 @@ void ProcessPrintFiles(bool booInit)
     errortrap::TraceFrame frame(QStringLiteral("modMain"), QStringLiteral("Sub ProcessPrintFiles"),
                                 [] { return errortrap::TraceArgs().Default("booInit", "Boolean = False").Text(); });
     frame.Do(1, [&] {
+        // A number of copies that prints nothing starts no run: nothing is fetched, and the
+        // user hears it once rather than once for each file.
+        if (booInit && printing::CopiesRefused(printing::Print().Settings.Copies))
+            return;
         StartOrStep(Batch::Print, booInit, 0);
     });
 }
@@ -427,14 +434,7 @@ void PrintSelectedFiles()
         const controls::ZRVDataGrid* grid = g >= 0 ? w->Grid(g) : nullptr;
         // The files are taken from the grid before the first prints: events run while one
         // prints, and a reload may change the rows meanwhile.
-        std::vector<RowFile> files;
-        if (s.glngOutputFilesMode == 3) {
-            for (int r = 1; r < RowTotal(grid); ++r)
-                if (RowChosen(g, grid, r))
-                    files.push_back(FileOfRow(g, grid, r));
-        } else if (const int r = FirstSelectedOrCurrent(grid); r > 0) {
-            files.push_back(FileOfRow(g, grid, r));
-        }
+        const std::vector<RowFile> files = OutputFiles(g, grid, s.glngOutputFilesMode == 3);
         struct Printed {
             QByteArray key;
             bool whole;
@@ -447,13 +447,16 @@ void PrintSelectedFiles()
             Label(QStringLiteral("Printing file: ") + file.path);
             hostfiles::Add_History_Line(QStringLiteral("Printing file: ") + file.path);
             // A copy gone since the run found it is told as any copy the print cannot open.
-            bool whole = false;
+            FilePrinted result = FilePrinted::NotWhole;
             {
                 FormsDisabled disabled;
-                whole = PrintTheFile(file.path, settings);
+                result = PrintTheFile(file.path, settings);
             }
             if (g == 0)
-                printed.push_back({file.key, whole});
+                printed.push_back({file.key, result == FilePrinted::Whole});
+            // Told once: the next file would find the printer gone as well.
+            if (result == FilePrinted::PrinterGone)
+                break;
         }
         for (const Printed& p : printed) {
             // A question about one file may meet the close: nothing more goes to the host.
@@ -469,29 +472,26 @@ void PrintSelectedFiles()
     });
 }
 
-bool PrintTheFile(const QString& path, const printing::PrintSettings& choices)
+FilePrinted PrintTheFile(const QString& path, const printing::PrintSettings& choices)
 {
     errortrap::TraceFrame frame(QStringLiteral("modMain"), QStringLiteral("Sub PrintTheFile"),
                                 [&] { return errortrap::TraceArgs().Value("strFile", path).Text(); });
-    bool result = false;
+    FilePrinted result = FilePrinted::NotWhole;
     frame.Do(1, [&] {
-        result = [&]() -> bool {
-            const double copiesValue = rt::Val(QStringView(choices.Copies));
-            const int64_t copies = choices.Copies.trimmed().isEmpty() ? 0 : int64_t(std::llround(copiesValue));
-            if (copies < 1 || copies > 99) {
-                shell::MsgBox(QStringLiteral("The number of copies must be from 1 to 99."), shell::Exclamation,
-                              QStringLiteral("Print the file"));
-                return false;
-            }
+        result = [&]() -> FilePrinted {
+            // The run's start refused any other number, and said so.
+            const int64_t copies = printing::CopyCount(choices.Copies);
+            if (copies < 1 || copies > 99)
+                return FilePrinted::NotWhole;
             QFile file(path);
             if (!file.open(QIODevice::ReadOnly)) {
                 shell::MsgBox(QStringLiteral("Unable to open print file"), shell::Critical, QStringLiteral("Print the file"));
-                return false;
+                return FilePrinted::NotWhole;
             }
             QByteArray text = file.readAll();
             if (file.error() != QFile::NoError) {
                 shell::MsgBox(QStringLiteral("Unable to open print file"), shell::Critical, QStringLiteral("Print the file"));
-                return false;
+                return FilePrinted::NotWhole;
             }
             file.close();
             // Read and unscrambled once, in memory, for all copies; the copy on disk stays as it is.
@@ -504,15 +504,16 @@ bool PrintTheFile(const QString& path, const printing::PrintSettings& choices)
             const auto progress = [](const QString& t) { Label(t); };
             bool allWhole = true;
             bool noPage = false;  // a copy without a page: no later copy has one either
-            for (int64_t copy = 1; copy <= copies && !noPage; ++copy) {
+            // A copy that failed (and was told) ends the file: the next would fail alike.
+            for (int64_t copy = 1; copy <= copies && !noPage && allWhole; ++copy) {
                 rt::DoEvents();
                 if (util::Closing())
-                    return false;
+                    return FilePrinted::NotWhole;
                 try {
                     prn.SetDeviceName(choices.Printer);
                 } catch (const rt::RuntimeError&) {
                     shell::MsgBox(QStringLiteral("Printer error"), shell::OKOnly);
-                    return false;
+                    return FilePrinted::PrinterGone;
                 }
                 const QString oldFont = prn.FontName();
                 const double oldSize = prn.FontSize();
@@ -546,7 +547,7 @@ bool PrintTheFile(const QString& path, const printing::PrintSettings& choices)
                     options.showProgress = progress;
                     const RawPrintOutcome outcome = PrintRTFTextRaw(prn, text, options);
                     if (outcome.result == RawPrintResult::UnknownPrinter)
-                        return false;
+                        return FilePrinted::PrinterGone;
                     if (outcome.result == RawPrintResult::Drawn) {
                         // A format file not yet arrived: the raw print drew the copy itself.
                         whole = outcome.drawn == DrawResult::Printed;
@@ -576,7 +577,7 @@ bool PrintTheFile(const QString& path, const printing::PrintSettings& choices)
             }
             if (noPage)
                 NoPageToPrint(path);
-            return allWhole;
+            return allWhole ? FilePrinted::Whole : FilePrinted::NotWhole;
         }();
     });
     return result;

@@ -29,9 +29,15 @@ void ProcessDownLoadFiles(bool booInit = false);
 
 // The output steps, once every file of the batch is local.
 void PrintSelectedFiles();
-// Prints one local copy in the dialog's number of copies. True only when every copy went
-// out whole (document ended, accepted by the printer or the spooler).
-bool PrintTheFile(const QString& path, const printing::PrintSettings& settings);
+// How the printing of one file ended.
+enum class FilePrinted {
+    Whole,        // every copy went out whole (document ended, taken by the printer or spooler)
+    NotWhole,     // it did not: a failure was told, or nothing of it reached the printer
+    PrinterGone,  // the printer is not there; told once, no further file can print
+};
+// Prints one local copy in the dialog's number of copies, which the run's start checked. The
+// first copy that fails ends the file.
+FilePrinted PrintTheFile(const QString& path, const printing::PrintSettings& settings);
 void PrintSelectedPDFFiles();
 void PrintSelectedDownLoadFiles();
 

@@ -13,6 +13,9 @@
 #include "platform/runtime/Strings.h"
 #include "util/Status.h"
 
+#include <utility>
+#include <vector>
+
 namespace output {
 
 using hostfiles::Cell;
@@ -91,6 +94,25 @@ RowFile FileOfRow(int gridIndex, const controls::ZRVDataGrid* grid, int row)
     default: break;
     }
     return f;
+}
+
+std::vector<RowFile> OutputFiles(int gridIndex, const controls::ZRVDataGrid* grid, bool several)
+{
+    std::vector<int> rows;
+    if (several) {
+        for (int r = 1; r < hostfiles::RowTotal(grid); ++r)
+            if (RowChosen(gridIndex, grid, r))
+                rows.push_back(r);
+    } else if (const int r = FirstSelectedOrCurrent(grid); r > 0) {
+        rows.push_back(r);
+    }
+    std::vector<RowFile> files;
+    for (const int r : rows) {
+        RowFile f = FileOfRow(gridIndex, grid, r);
+        if (!State().skippedCopies.contains(f.path))
+            files.push_back(std::move(f));
+    }
+    return files;
 }
 
 void MarkReportPrinted(const QByteArray& key)

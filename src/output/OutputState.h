@@ -39,6 +39,8 @@ struct OutputState {
     uint64_t lngRun = 0;
     // Depth of the run's own calls under way (a batch step, its printing, its dialogs).
     int32_t lngInStep = 0;
+    // Local copies the run found missing and told of: its output leaves them out.
+    QStringList skippedCopies;
     OutputHooks hooks;
 };
 

@@ -1,7 +1,9 @@
 #include "printing/PrintState.h"
 
 #include "platform/printing/Printer.h"
+#include "platform/runtime/Numbers.h"
 #include "platform/runtime/RuntimeError.h"
+#include "platform/shell/MsgBox.h"
 #include "session/modZRVEXERequired.h"
 #include "settings/MFProxy.h"
 #include "settings/SettingsCatalogue.h"
@@ -9,6 +11,8 @@
 
 #include <QString>
 #include <QStringList>
+#include <QStringView>
+#include <cmath>
 #include <cstdint>
 
 namespace printing {
@@ -20,6 +24,25 @@ PrintState& Print()
 }
 
 void ResetPrintStateForTesting() { Print() = PrintState(); }
+
+int64_t CopyCount(const QString& copies)
+{
+    if (copies.trimmed().isEmpty())
+        return 0;
+    const double value = rt::Val(QStringView(copies));
+    // Far past 99 is refused all the same; the bound keeps the rounding defined.
+    return std::fabs(value) < 1e9 ? int64_t(std::llround(value)) : 1000000000;
+}
+
+bool CopiesRefused(const QString& copies)
+{
+    const int64_t n = CopyCount(copies);
+    if (n >= 1 && n <= 99)
+        return false;
+    shell::MsgBox(QStringLiteral("The number of copies must be from 1 to 99."), shell::Exclamation,
+                  QStringLiteral("Print the file"));
+    return true;
+}
 
 PrintHooksT& PrintHooks()
 {

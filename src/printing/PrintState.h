@@ -82,6 +82,13 @@ PrintState& Print();
 // A fresh state (tests).
 void ResetPrintStateForTesting();
 
+// The copies box's text as a number of copies: read as a decimal number and rounded; blank
+// or not a number gives 0. A print takes 1 to 99.
+int64_t CopyCount(const QString& copies);
+// Whether a print of this many copies is refused. Checked once when a print starts, before
+// anything is fetched; the user is told in one box.
+bool CopiesRefused(const QString& copies);
+
 // The host link's globals under the names the dialog uses.
 inline std::vector<QByteArray>& gFormatFileDescs() { return hostlink::HostLink().gFormatFileDescs; }
 inline std::vector<QByteArray>& gFormatFileNames() { return hostlink::HostLink().gFormatFileNames; }

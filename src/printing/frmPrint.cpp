@@ -820,6 +820,10 @@ void frmPrint::PrintRpt()
         shell::MsgBox(QStringLiteral("Printer error"), shell::OKOnly);
         return;
     }
+    // A number of copies that prints nothing fetches nothing either; the dialog stays to
+    // take another.
+    if (CopiesRefused(ZRVTextBox1_(2)->Text()))
+        return;
     // The host name of the chosen format file: the first record whose title or name matches
     // the entry exactly. The fixed entries are never looked up.
     QByteArray hostName;

@@ -1112,6 +1112,9 @@ void frmView::OpenInWord()
     const bool net = UseNetExcelWord() == 1;
     const QString name = output::BuildFileName(hostlink::HostLink().gPrintFileFolder, QStringLiteral("Word"),
                                                net ? QStringLiteral(".txt") : QStringLiteral(".doc"));
+    // No free name: the user has been told why, and nothing is written.
+    if (name.isEmpty())
+        return;
     // The word processor's own plain copy, written from the text shown; the local copy
     // stays as it is.
     QString error;
@@ -1133,7 +1136,7 @@ void frmView::OpenInExcel(int32_t lngidx)
             target = output::BuildFileName(hostlink::HostLink().gPrintFileFolder,
                                            lngidx == 7 ? QStringLiteral("Excel") : QStringLiteral("ExcelW"),
                                            QStringLiteral(".xls"));
-        }))
+        }) || target.isEmpty())  // no free name: told already, nothing written
         return;
     frame.Do(2, [&] {
         // The copy stands for the viewed file: without that file there is nothing to hand on.

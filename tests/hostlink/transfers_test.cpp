@@ -439,6 +439,41 @@ TEST_F(TransferTest, EachHandOffGetsWhatItNeedsAndTheLocalCopyStaysScrambled)
     EXPECT_EQ(pdf_->converted[0].first, CopyPath("P0000105"));
 }
 
+// The copy's name finds no free one: the name has told the user why, and the hand-off writes
+// nothing, starts nothing and tells nothing more.
+TEST_F(TransferTest, AHandOffWithoutAFreeNameIsToldOnlyByTheName)
+{
+    struct NoFreeName : RecordingOutput {
+        QString BuildFileName(const QString&, const QString& name, const QString& extension) override
+        {
+            shell::MsgBox(QStringLiteral("No free name is left for a new ") + name + extension, shell::Exclamation,
+                          QStringLiteral("Output file"));
+            return {};
+        }
+    };
+    auto output = std::make_unique<NoFreeName>();
+    NoFreeName* port = output.get();
+    hostlink::InstallOutput(std::move(output));
+    int slot = 0;
+    for (const char* to : {"Word", "Excel", "ExcelWizard"}) {
+        SCOPED_TRACE(to);
+        testsupport::MsgBoxes().Reset();
+        testsupport::MsgBoxes().Answer(shell::ResultOK);
+        status_.clear();
+        ++slot;
+        Retrieve(slot, QStringLiteral("P000030%1").arg(slot), 0, QString::fromLatin1(to));
+        Deliver(slot, kReport);
+        ASSERT_EQ(testsupport::MsgBoxes().Shown().size(), 1u);
+        EXPECT_TRUE(testsupport::MsgBoxes().Shown()[0].prompt.startsWith(QStringLiteral("No free name")));
+        EXPECT_TRUE(port->opened.empty());
+        for (const QString& line : status_)
+            EXPECT_FALSE(line.contains(QStringLiteral("could not"))) << line.toStdString();
+        EXPECT_FALSE(link_->Gate().Running());
+    }
+    // Only the local copies lie in the folder: no copy was begun under any name.
+    EXPECT_EQ(QDir(folder_.path()).entryList(QDir::Files | QDir::Hidden).size(), 3);
+}
+
 // The main window asks the user to wait while the server's lines are written; once the
 // copy is written (or could not be), it no longer does, whatever comes of the copy.
 TEST_F(TransferTest, TheMainWindowStopsAskingToWaitOnceTheCopyIsWritten)

@@ -6,6 +6,7 @@
 #include "FileSizeLimit.h"
 #include "HostFilesTestSupport.h"
 #include "RecordingPorts.h"
+#include "TakenNames.h"
 
 #include "errortrap/DavuZedi.h"
 #include "hostlink/CSocketPVRT.h"
@@ -28,11 +29,13 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QList>
 #include <QMetaObject>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -155,10 +158,8 @@ TEST_F(OutputRunTest, APrintRunOfLocalCopiesPrintsEachCopyAndMarksOnlyWholeFiles
     } cases[] = {
         {"one copy each", "1", "Queue1", false, 2, "YY", 0},
         {"three copies each: three documents per file", "3", "Queue1", false, 6, "YY", 0},
-        {"no copies: nothing printed, nothing marked", "", "Queue1", false, 0, "NN", 2},
-        {"100 copies is refused", "100", "Queue1", false, 0, "NN", 2},
-        {"a printer by another name", "1", "Queue", false, 0, "NN", 2},
-        {"no printer chosen", "1", "", false, 0, "NN", 2},
+        {"a printer by another name", "1", "Queue", false, 0, "NN", 1},
+        {"no printer chosen", "1", "", false, 0, "NN", 1},
         {"the first file's copy fails at its end", "1", "Queue1", true, 1, "NY", 1},
         {"a file of form feeds only has no page to print", "2", "Queue1", false, 2, "NY", 0, "\f\r\n\f\r\n\f\r\n\f\r\n\f\r\n\f\r\n\f\r\n\f\r\n\f\r\n\f\r\n\f"},
     };
@@ -208,6 +209,126 @@ TEST_F(OutputRunTest, ACopyGoneBeforeItPrintsIsToldAndMarksNothing)
     EXPECT_EQ(Printed(0) + Printed(1), QByteArray("NY"));
     EXPECT_TRUE(HistoryHas("Not printed whole, neither deleted nor marked printed: P0000101"));
     EXPECT_FALSE(HistoryHas("missing"));
+}
+
+// Each failure of an output run is told once, where it is met, with its reason: one box or
+// one line. No later step tells it again, neither once for each file nor by a second road for
+// a file already named. The run's record of a file kept from the host is no telling.
+TEST_F(OutputRunTest, EachFailureOfAnOutputRunIsToldOnceWithItsReason)
+{
+    enum class Road { Print, Download, CombinedPdf, Word };
+    struct Case {
+        const char* what;
+        Road road;
+        std::function<void()> arrange;
+        QString told;       // the one box ("title|prompt") or line; the start of it
+        bool looked;        // the run looked for a file: it started
+        int unloads;        // of the print dialog
+        int documents;      // ended on the printer
+        const char* marks;  // printed flag of each report file afterwards
+    };
+    const QString copies = QStringLiteral("Print the file|The number of copies must be from 1 to 99.");
+    const QString missing = "Local copy missing, skipped: " + Copy(0);
+    // Both copies listed on the local-copies tab, selected; the first is gone.
+    const auto localCopiesTab = [this] {
+        browser::Browser().gLocalTQPLFiles = {QString(), QFileInfo(Copy(0)).fileName(), QFileInfo(Copy(1)).fileName()};
+        controls::ZRVDataGrid& grid = h_->w->Fill(2);
+        for (int row = 1; row <= 2; ++row)
+            grid.SetCellText(row, 3, "Y");
+        ASSERT_TRUE(QFile::remove(Copy(0)));
+        h_->w->tab = 2;  // the copies' names are those of the report tab
+        output::State().hooks.orderEntries = [](const QStringList& entries) { return entries; };
+    };
+    const Case cases[] = {
+        {"copies blank: refused before a file is looked for", Road::Print,
+         [] { printing::Print().Settings.Copies = ""; }, copies, false, 0, 0, "NN"},
+        {"copies 0", Road::Print, [] { printing::Print().Settings.Copies = "0"; }, copies, false, 0, 0, "NN"},
+        {"copies 100", Road::Print, [] { printing::Print().Settings.Copies = "100"; }, copies, false, 0, 0, "NN"},
+        {"the printer gone: told at the first file, no other tried", Road::Print,
+         [] { printing::Print().Settings.Printer = "Queue"; }, rt::App().Title + "|Printer error", true, 1, 0, "NN"},
+        {"a raw print to a queue the spooler does not know", Road::Print,
+         [] {
+             auto spooler = std::make_shared<printing::RecordingSpooler>();
+             spooler->SetPrinters({"Other"});
+             printing::SetSpoolerForTesting(spooler);
+             printing::Print().Settings.FormatIndex = printing::kFormatRaw;
+             printing::Print().Settings.FormatText = "** No format file and bypass Windows printing (RAW) **";
+         },
+         rt::App().Title + "|The Printer Name you typed wasn't recognized.", true, 1, 0, "NN"},
+        {"a failing copy ends its file's copies", Road::Print,
+         [this] {
+             h_->w->grids(0)->SetCellText(2, 3, "N");
+             printing::Print().Settings.Copies = "3";
+             sink_->FailNext(printing::RecordingSink::Step::EndDoc, 3);
+         },
+         "Print file Error|Error sending file to printer. (PrintRTFText)", true, 1, 0, "NN"},
+        {"a missing copy on the local-copies print batch is not printed", Road::Print, localCopiesTab, missing, true, 1,
+         1, "NN"},
+        {"a missing copy on the local-copies download is not named again", Road::Download, localCopiesTab, missing, true,
+         0, 0, "NN"},
+        {"a copy that is there but cannot be opened, in a combined PDF", Road::CombinedPdf,
+         [this] {
+             QFile::remove(Copy(0));
+             QDir().mkpath(Copy(0));
+             output::State().hooks.orderEntries = [](const QStringList& entries) { return entries; };
+             h_->answers = {shell::ResultYes};  // one combined PDF
+         },
+         "Local copy could not be opened, skipped: " + Copy(0) + ": ", true, 0, 0, "NY"},
+        {"no free name for the word processor's copy", Road::Word,
+         [this] { testsupport::TakeEveryName(dir_.path() + "/", "Word", ".txt"); },
+         "Output file|No free name is left for a new Word.txt file in the print-file folder.", false, 0, 0, "NN"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        converted_.clear();
+        designed_.clear();
+        printing::Print().Settings.DeleteAfterPrint = "No";
+        c.arrange();
+        h_->status.clear();  // what setting up the grids said
+        switch (c.road) {
+        case Road::Print: output::ProcessPrintFiles(true); break;
+        case Road::Download:
+            hostlink::HostLink().gOutputMode = 2;
+            output::ProcessDownLoadFiles(true);
+            break;
+        case Road::CombinedPdf:
+            hostlink::HostLink().gOutputMode = 1;
+            output::State().glngOutputFilesMode = 3;
+            output::ProcessPDFFiles(true);
+            break;
+        case Road::Word: output::SendFileToo(2, -1); break;
+        }
+        printing::SetSpoolerForTesting(nullptr);
+        // Questions and progress are no telling.
+        QStringList told = h_->status;
+        for (const QString& box : h_->boxes)
+            if (!box.endsWith(QLatin1Char('?')))
+                told << box;
+        for (const QString& line : h_->history + h_->w->messages) {
+            bool progress = false;
+            for (const char* p : {"Open file:", "Start ", "Printing file: ", "Adding file: ", "Output file: ",
+                                  "Now Printing page:", "Not printed whole, "})
+                progress = progress || line.startsWith(QLatin1String(p));
+            if (!progress)
+                told << line;
+        }
+        EXPECT_EQ(told.size(), 1) << told.join("\n").toStdString();
+        EXPECT_TRUE(!told.isEmpty() && told[0].startsWith(c.told)) << told.join("\n").toStdString();
+        EXPECT_EQ(HistoryHas("Open file:"), c.looked);
+        EXPECT_EQ(unloads_, c.unloads);
+        EXPECT_EQ(sink_->Ended().size(), c.documents);
+        EXPECT_EQ(Printed(0) + Printed(1), QByteArray(c.marks));
+        EXPECT_FALSE(output::RunActive());
+        // What the combined outputs got holds the second file alone.
+        for (const QString& path : converted_ + designed_)
+            EXPECT_EQ(Read(path), texts_[1]);
+        EXPECT_EQ(converted_.size() + designed_.size(), c.road == Road::Download || c.road == Road::CombinedPdf ? 1 : 0);
+        h_->w->tab = 0;
+        if (QFileInfo(Copy(0)).isDir())
+            QDir().rmdir(Copy(0));
+        TearDown();
+    }
 }
 
 TEST_F(OutputRunTest, TheDialogsMarginsPlaceEachDrawnCopyAndAreUndoneAfterIt)
@@ -521,8 +642,8 @@ TEST(WriteCombinedFile, PiecesOfAnySizeGiveTheBytesOfTheWholeTexts)
             QList<qsizetype> added, missing;
             output::CombineSteps steps;
             steps.adding = [&](qsizetype n) { added << n; };
-            steps.skipped = [&](qsizetype n, bool gone) {
-                if (gone)
+            steps.skipped = [&](qsizetype n, output::CopySkipped why, const QString&) {
+                if (why == output::CopySkipped::Missing)
                     missing << n;
             };
             steps.pieceSize = piece;
@@ -554,8 +675,8 @@ TEST(WriteCombinedFile, ACopyNotReadToItsEndIsLeftOutWholeAndAnUnwritableFileLea
                 qApp, [&] { QFile(copies[1]).resize(60); }, Qt::QueuedConnection);
     };
     QList<qsizetype> unread;
-    steps.skipped = [&](qsizetype n, bool gone) {
-        if (!gone)
+    steps.skipped = [&](qsizetype n, output::CopySkipped why, const QString&) {
+        if (why == output::CopySkipped::NotRead)
             unread << n;
     };
     const QString name = dir.path() + "/combined.txt";

@@ -425,6 +425,26 @@ TEST_F(PrintDialogTest, PrintHandsTheSettingsOverAndAGonePrinterPrintsNothing)
     EXPECT_EQ(h.icons, (std::vector<int>{0, 0}));
 }
 
+// A number of copies that prints nothing is refused by Print itself, in one box: no format
+// file is waited for, nothing is handed over, and the dialog stays for another number.
+TEST_F(PrintDialogTest, CopiesThatPrintNothingAreRefusedBeforeAnythingIsFetched)
+{
+    frmPrint& d = Load();
+    d.ZRVDLFormat()->SetListIndex(5);  // a host format file: Print would wait for it
+    for (const char* copies : {"", "0", "100", "abc", "-1"}) {
+        SCOPED_TRACE(copies);
+        h.boxes.clear();
+        d.ZRVTextBox1(2)->SetText(QString::fromLatin1(copies));
+        {
+            rt::ScopedTestClock clock;
+            d.tbrPrint_ButtonClick(5);
+        }
+        EXPECT_EQ(h.boxes, QStringList{QStringLiteral("Print the file|The number of copies must be from 1 to 99.")});
+        EXPECT_TRUE(runs.empty());
+        EXPECT_TRUE(d.IsLoaded());
+    }
+}
+
 TEST_F(PrintDialogTest, AFormatFileIsLookedUpByTheFirstExactTitleOrName)
 {
     // Without a link nothing arrives: each print asks, and Yes goes on without it.

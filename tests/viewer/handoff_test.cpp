@@ -1,5 +1,6 @@
 // What a viewer hands on: plain copies for the word processor and the spreadsheet through
 // the net utility, the designer on the recorded file, and the local copy left scrambled.
+#include "TakenNames.h"
 #include "ViewerWindowSupport.h"
 
 #include "output/NetUtility.h"
@@ -119,6 +120,35 @@ TEST_F(ViewerHandOff, AFailedWordFileEndsTheHandOffWithAMessage)
     ASSERT_EQ(testsupport::MsgBoxes().Shown().size(), 1u);
     EXPECT_TRUE(testsupport::MsgBoxes().Shown()[0].prompt.startsWith(QStringLiteral("The file for Word could not be written")));
     EXPECT_FALSE(QDir(Folder() + QStringLiteral("gone")).exists());
+}
+
+// Every name for the copy taken: the name's box is the one telling, and nothing is written
+// or started.
+TEST_F(ViewerHandOff, NoFreeNameForTheCopyIsToldOnce)
+{
+    struct Case {
+        const char* what;
+        int button;
+        const char* stem;
+        const char* type;
+    };
+    const QString copy = WriteCopy(QStringLiteral("copy.txt"), kPlain);
+    frmView* v = Open(1, QStringLiteral("1|P0004711"), kPlain, copy);
+    for (const Case& c : {Case{"word", 7, "Word", ".txt"}, Case{"excel", 8, "Excel", ".xls"},
+                          Case{"wizard", 9, "ExcelW", ".xls"}}) {
+        SCOPED_TRACE(c.what);
+        testsupport::TakeEveryName(Folder(), QString::fromLatin1(c.stem), QString::fromLatin1(c.type));
+        const QStringList before = QDir(Folder()).entryList(QDir::Files | QDir::Hidden);
+        testsupport::MsgBoxes().Reset();
+        testsupport::MsgBoxes().Answer(shell::ResultOK);
+        v->tbMain_ButtonClick(c.button);
+        EXPECT_TRUE(starts_.empty());
+        ASSERT_EQ(testsupport::MsgBoxes().Shown().size(), 1u);
+        EXPECT_TRUE(testsupport::MsgBoxes().Shown()[0].prompt.startsWith(QStringLiteral("No free name is left for a new ") +
+                                                                         QLatin1String(c.stem) + QLatin1String(c.type)))
+            << testsupport::MsgBoxes().Shown()[0].prompt.toStdString();
+        EXPECT_EQ(QDir(Folder()).entryList(QDir::Files | QDir::Hidden), before);
+    }
 }
 
 TEST_F(ViewerHandOff, DesignersGetTheRecordedFileOfEachRoad)
