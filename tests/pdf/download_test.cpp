@@ -46,6 +46,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -347,6 +348,39 @@ TEST_F(DownloadTest, TheNameIsCheckedBeforeAnythingIsSent)
     EXPECT_EQ(MsgBoxes().Shown()[0].title, "File Name Error");
     EXPECT_EQ(MsgBoxes().Shown()[0].buttons, shell::YesNo);
     EXPECT_EQ(FolderEntries(), QStringList{"AR100-004711.pdf"}) << "no trial file left";
+}
+
+// A download to a name that is a chain of links writes the file at the chain's end and
+// replaces no link; the name checked and opened is the one given.
+TEST_F(DownloadTest, ADownloadThroughAChainOfLinksWritesTheFileItNames)
+{
+    if (!testsupport::HostdProcess::Available())
+        GTEST_SKIP() << "no hostd in the program folder";
+    ASSERT_TRUE(StartHost());
+    QString number;
+    const QByteArray original = HostPdf(&number);
+    Grid("AR100", number);
+    const QString real = folder_ + "real/cur.pdf";
+    const QString top = folder_ + "top.pdf";
+    ASSERT_TRUE(testsupport::WriteFile(real, "OLD PDF"));
+    ASSERT_EQ(::symlink("mid.pdf", QFile::encodeName(top).constData()), 0);
+    ASSERT_EQ(::symlink("real/cur.pdf", QFile::encodeName(folder_ + "mid.pdf").constData()), 0);
+
+    QPointer<frmDownloadPDF> w(&Window());
+    w->show();
+    testsupport::FileDialogs().Answer(top);
+    w->cmdSelect_Click();
+    MsgBoxes().Answer(shell::ResultYes);  // the file is there: overwrite?
+    w->cmdDownload_Click();
+    testsupport::SettleDeferredDeletes();
+
+    EXPECT_EQ(pdftest::ReadFile(real), original);
+    EXPECT_EQ(QFile::symLinkTarget(top), folder_ + "mid.pdf");
+    EXPECT_EQ(QFile::symLinkTarget(folder_ + "mid.pdf"), real);
+    EXPECT_EQ(QDir(folder_ + "real").entryList(QDir::Files | QDir::Hidden), QStringList{"cur.pdf"});
+    EXPECT_EQ(opened_, QStringList{top});
+    ASSERT_EQ(MsgBoxes().Shown().size(), 1u);
+    EXPECT_EQ(MsgBoxes().Shown()[0].title, "File Name Exists");
 }
 
 // ShowPDFStatus step by step: the bar, the texts and when they change.
