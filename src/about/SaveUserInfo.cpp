@@ -85,8 +85,9 @@ void SaveUserInfoToFile(const QString& strInfoFile)
     if (strInfoFile.isEmpty())
         throw rt::RuntimeError(75, QStringLiteral("SaveUserInfoToFile"), QStringLiteral("No information file named."));
     const QString path = rt::NativePath(strInfoFile);
-    // The folder is made when missing: nothing else in the program makes it.
-    const QString folder = QFileInfo(path).absolutePath();
+    // The folder is made when missing: nothing else in the program makes it. Made as the
+    // system reads the name, so a ".." after a linked folder makes no look-alike elsewhere.
+    const QString folder = QFileInfo(path).path();
     if (!QDir().mkpath(folder))
         throw rt::RuntimeError(76, QStringLiteral("SaveUserInfoToFile"), QStringLiteral("Path not found: ") + folder);
     // Written anew, never appended to; a link in its place is removed, not written through.

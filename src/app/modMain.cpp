@@ -43,7 +43,6 @@
 
 #include <QByteArray>
 #include <QCoreApplication>
-#include <QDir>
 #include <QFileInfo>
 #include <QPixmap>
 #include <QPointer>
@@ -105,14 +104,19 @@ bool SessionIdGiven()
     return parms.ValuePresent(QStringLiteral("SID")) && !rt::Trim(parms.Value(QStringLiteral("SID"))).isEmpty();
 }
 
-// Creates the folder and the parents it lacks, each private to the user.
+// Creates the folder and the parents it lacks, each private to the user. The path is read
+// as the system reads it: a ".." after a linked folder is not dropped by text, which would
+// make the folders beside the wrong parent; a "." or ".." step is no folder to make.
 void MakePrivateFolders(const QString& path)
 {
-    const QString clean = QDir::cleanPath(path);
+    QString at = path;
+    while (at.size() > 1 && at.endsWith(QLatin1Char('/')))
+        at.chop(1);
     QStringList missing;
-    QString at = clean;
     while (!at.isEmpty() && !QFileInfo::exists(at)) {
-        missing.prepend(at);
+        const QString name = QFileInfo(at).fileName();
+        if (name != QLatin1String(".") && name != QLatin1String(".."))
+            missing.prepend(at);
         const QString parent = QFileInfo(at).path();
         if (parent == at)
             break;

@@ -37,12 +37,18 @@ public:
     BusyPointer& operator=(const BusyPointer&) = delete;
 };
 
+// Named in the print-file folder, or landing there: the file written is the one at the end
+// of the name's links, and a ".." after a linked folder is read as the system reads it.
 bool InPrintFileFolder(const QString& path)
 {
     const QString folder = hostlink::HostLink().gPrintFileFolder;
     if (folder.isEmpty())
         return false;
-    return QFileInfo(path).absolutePath() == QFileInfo(QDir(folder).absolutePath()).absoluteFilePath();
+    if (QFileInfo(path).absolutePath() == QFileInfo(QDir(folder).absolutePath()).absoluteFilePath())
+        return true;
+    const QString real = QFileInfo(folder).canonicalFilePath();
+    const std::optional<QString> written = rt::WrittenFile(path);
+    return !real.isEmpty() && written && QFileInfo(*written).path() == real;
 }
 
 // A name from a grid that may only name a file directly in the folder. Only "/" leads out

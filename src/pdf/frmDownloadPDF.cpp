@@ -43,12 +43,14 @@
 #include <QPalette>
 #include <QPixmap>
 #include <QPointer>
-#include <QRandomGenerator>
 #include <QScreen>
 #include <QString>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <cmath>
+#include <cstring>
+#include <optional>
+#include <unistd.h>
 #include <utility>
 
 namespace pdf {
@@ -120,28 +122,29 @@ void Store(const QString& key, const QString& value)
     }
 }
 
-// Whether a file of this name could be made in its folder, tried under another name of the
-// same length so that an existing PDF is not touched.
+// Whether the download could make a file of this name: the folder at the end of the name's
+// links takes a new file, and the name and the writer's temporary name beside it fit there.
+// Tried as the download writes, with a file that has no name where the file system allows it
+// (else under the writer's marked name, noted for the next start), so that a process ended
+// on the way leaves nothing behind; an existing PDF is not touched.
 bool CanCreate(const QString& name)
 {
     const QString file = FilePartOf(name);
     if (file.isEmpty() || file == QLatin1String(".") || file == QLatin1String(".."))
         return false;
-    const qsizetype length = qMax<qsizetype>(file.toLocal8Bit().size(), 8);
-    for (int attempt = 0; attempt < 5; ++attempt) {
-        QString trial = QStringLiteral(".~");
-        while (trial.size() < length)
-            trial += QString::number(QRandomGenerator::global()->bounded(36), 36);
-        QFile probe(FolderPartOf(name) + trial);
-        if (probe.exists())
-            continue;
-        if (!probe.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-            return false;
-        probe.close();
-        probe.remove();
-        return true;
-    }
-    return false;
+    const std::optional<QString> written = rt::WrittenFile(name);
+    if (!written)
+        return false;
+    const QFileInfo target(*written);
+    const long longest = ::pathconf(QFile::encodeName(target.path()).constData(), _PC_NAME_MAX);
+    const qsizetype temporary = QFile::encodeName(target.fileName()).size() +
+                                qsizetype(std::strlen(rt::kTemporaryMark)) + rt::kTemporaryDrawn;
+    if (longest > 0 && temporary > longest)
+        return false;
+    rt::SaveFile probe(name);
+    // The person is asked about an existing PDF apart; a read-only one is replaced too.
+    probe.ReplaceReadOnly();
+    return probe.open(QIODevice::WriteOnly);
 }
 
 void LightGreen(QLabel* label)

@@ -20,7 +20,6 @@
 #include "util/UtilState.h"
 
 #include <QBuffer>
-#include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
@@ -220,8 +219,10 @@ void SavePicture(const QPixmap& picture, const QString& fileName)
 {
     if (picture.isNull())
         InvalidPicture();
-    const QString path = QDir::cleanPath(rt::NativePath(fileName));
-    if (!QFileInfo(path).absoluteDir().exists())
+    // The name as the system reads it: a ".." after a linked folder is not dropped by text,
+    // and the file is the one at the end of its links.
+    const QString path = rt::NativePath(fileName);
+    if (!rt::WrittenFile(path))
         rt::Raise(kPathNotFound);
     QByteArray bytes;
     QBuffer buffer(&bytes);

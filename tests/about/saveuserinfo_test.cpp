@@ -221,6 +221,17 @@ TEST_F(SaveUserInfoTest, AMissingFolderIsMadeAndAFailedWriteRaises)
     QFile::setPermissions(Path(QStringLiteral("zrv/readonly")), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
+// A ".." after a linked folder is read as the system reads it: the missing folder is made
+// where the file is then written, and no look-alike beside the link.
+TEST_F(SaveUserInfoTest, AFolderAfterALinkedFolderIsMadeWhereTheFileGoes)
+{
+    ASSERT_TRUE(QDir().mkpath(Path(QStringLiteral("real/sub"))));
+    ASSERT_TRUE(QFile::link(Path(QStringLiteral("real/sub")), Path(QStringLiteral("via"))));
+    about::SaveUserInfoToFile(Path(QStringLiteral("via/../video/verinfo.tzob")));
+    EXPECT_TRUE(ReadFile(Path(QStringLiteral("real/video/verinfo.tzob"))).endsWith("------EOD------\r\n"));
+    EXPECT_FALSE(QFileInfo::exists(Path(QStringLiteral("video"))));
+}
+
 // --- Through the screen-recording hand-off --------------------------------------------
 
 TEST_F(SaveUserInfoTest, TheHandOffMakesTheVideoFolderAndStartsNothingWhenTheFileFails)

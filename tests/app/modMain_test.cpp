@@ -335,6 +335,36 @@ TEST_F(StartRoutine, TheSessionsLogAndMessageRecordsGoInOrderThenTheMasterFile)
         << "PDF download replies must find the PDF windows before any of them was opened";
 }
 
+// A data folder named with a ".." after a linked folder: the print-file folder is made where
+// the system finds the name, where the program then writes, and no look-alike beside the link.
+TEST_F(StartRoutine, ThePrintFileFolderIsMadeWhereItsNameLeads)
+{
+    QTemporaryDir place;
+    ASSERT_TRUE(place.isValid());
+    ASSERT_TRUE(QDir().mkpath(place.filePath(QStringLiteral("real/sub"))));
+    ASSERT_TRUE(QFile::link(place.filePath(QStringLiteral("real/sub")), place.filePath(QStringLiteral("via"))));
+    ASSERT_TRUE(StartDistrict()) << district_->Error().toStdString();
+    struct AppDataAt {
+        explicit AppDataAt(const QString& path) { qputenv("APPDATA", QFile::encodeName(path)); }
+        ~AppDataAt() { qputenv("APPDATA", before); }
+        const QByteArray before = qgetenv("APPDATA");
+    };
+    QString folder;
+    bool made = false, lookAlike = true;
+    {
+        const AppDataAt appData(place.filePath(QStringLiteral("via/..")));
+        RunMain();
+        folder = hostlink::HostLink().gPrintFileFolder;
+        made = QFileInfo(folder).isDir();
+        lookAlike = QFileInfo::exists(place.filePath(QStringLiteral("zrv")));
+        CloseDownProgram();
+    }
+    EXPECT_TRUE(folder.startsWith(place.filePath(QStringLiteral("via/../zrv/UserFiles/")))) << folder.toStdString();
+    EXPECT_TRUE(made) << folder.toStdString();
+    EXPECT_TRUE(QFileInfo(place.filePath(QStringLiteral("real/zrv/UserFiles"))).isDir());
+    EXPECT_FALSE(lookAlike);
+}
+
 TEST_F(StartRoutine, APushedCloseDownHoldsBackTheQueuedSettings)
 {
     ASSERT_TRUE(StartDistrict()) << district_->Error().toStdString();

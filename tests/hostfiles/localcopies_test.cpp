@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <optional>
@@ -65,6 +66,32 @@ TEST_F(LocalCopiesTest, SavedCopiesAreScrambledInTheFolderAndPlainElsewhereAndLo
     EXPECT_EQ(hostfiles::LoadRTB(P("short.txt")), QByteArray("tiny"));
     Write(P("empty.txt"), "");
     EXPECT_EQ(hostfiles::LoadRTB(P("empty.txt")), QByteArray());
+}
+
+// A name elsewhere that leads into the folder, through a link or a ".." after a linked
+// folder, is a copy in the folder: scrambled like every copy there, and no link replaced.
+TEST_F(LocalCopiesTest, ASaveThatLandsInTheFolderThroughLinksIsScrambled)
+{
+    ASSERT_TRUE(QDir().mkpath(P("sub")));
+    ASSERT_TRUE(QFile::link(P("linked.txt"), outside.path() + "/linked.txt"));
+    ASSERT_TRUE(QFile::link(P("sub"), outside.path() + "/via"));
+    const struct {
+        const char* what;
+        QString name;
+        QString lands;
+    } cases[] = {
+        {"a link into the folder", outside.path() + "/linked.txt", P("linked.txt")},
+        {"a \"..\" after a folder linked into it", outside.path() + "/via/../dotted.txt", P("dotted.txt")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(hostfiles::SaveRTB(text, c.name));
+        EXPECT_TRUE(ReadAll(c.lands).startsWith(util::kCipherMarker)) << ReadAll(c.lands).left(20).toStdString();
+        EXPECT_EQ(hostfiles::LoadRTB(c.name), text);
+    }
+    EXPECT_TRUE(QFileInfo(outside.path() + "/linked.txt").isSymLink());
+    EXPECT_EQ(QDir(outside.path()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot),
+              (QStringList{"linked.txt", "via"}));
 }
 
 TEST_F(LocalCopiesTest, AFailedSaveKeepsTheOldFileAndTellsTheUser)

@@ -20,6 +20,7 @@
 #include "platform/printing/Printer.h"
 #include "platform/registry/Registry.h"
 #include "platform/runtime/Clock.h"
+#include "platform/runtime/Paths.h"
 #include "platform/shell/MsgBox.h"
 #include "util/UtilState.h"
 #include "platform/shell/OpenFolder.h"
@@ -46,6 +47,8 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <sys/inotify.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -347,6 +350,126 @@ TEST_F(DownloadTest, TheNameIsCheckedBeforeAnythingIsSent)
     EXPECT_EQ(MsgBoxes().Shown()[0].title, "File Name Error");
     EXPECT_EQ(MsgBoxes().Shown()[0].buttons, shell::YesNo);
     EXPECT_EQ(FolderEntries(), QStringList{"AR100-004711.pdf"}) << "no trial file left";
+}
+
+// The names the folder was told of as made in it, read from an inotify watch.
+QStringList CreatedNames(int watch)
+{
+    QStringList names;
+    alignas(struct inotify_event) char buffer[8192];
+    for (;;) {
+        const ssize_t n = ::read(watch, buffer, sizeof buffer);
+        if (n <= 0)
+            break;
+        for (ssize_t at = 0; at < n;) {
+            const auto* event = reinterpret_cast<const struct inotify_event*>(buffer + at);
+            if (event->len > 0)
+                names << QFile::decodeName(event->name);
+            at += ssize_t(sizeof(struct inotify_event) + event->len);
+        }
+    }
+    return names;
+}
+
+// The name is probed as the download writes: with a file that has no name while it is there,
+// or, where nameless files are not to be had, under the writer's marked name, noted for the
+// next start first; a process ended on the way leaves nothing unknown in the person's folder.
+// The probe still says no for a folder that takes no file (root writes where a mode forbids,
+// so that case runs as an ordinary account) and for a name whose writer's temporary name
+// would not fit.
+TEST_F(DownloadTest, TheNameProbeLeavesNoNameInTheFolder)
+{
+    const QString notes = rt::DataFolder() + "/" + QLatin1String(rt::kNotedWritesName);
+    const struct {
+        const char* what;
+        bool writable;
+        int length;  // of the file name, in bytes
+        bool accepted;
+    } cases[] = {
+        {"a folder that takes files", true, 16, true},
+        {"a folder that takes no file", false, 16, false},
+        {"a name with no room for the writer's temporary name", true, 250, false},
+    };
+    for (const bool nameless : {true, false})
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(nameless ? "nameless: " : "named: ") + c.what);
+            rt::SetNamelessWritesForTesting(nameless);
+            QFile::remove(notes);
+            const QString name = folder_ + QString(c.length - 4, 'a') + ".pdf";
+            testsupport::FileDialogs().Answer(name);
+            Window().cmdSelect_Click();
+            ASSERT_EQ(Name(), name);
+            std::optional<testsupport::OrdinaryAccount> account;
+            if (!c.writable) {
+                ASSERT_TRUE(testsupport::OrdinaryAccount::Own(dir_.path()));
+                ASSERT_TRUE(testsupport::OrdinaryAccount::Own(folder_));
+                ASSERT_TRUE(QFile::setPermissions(folder_, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+                account.emplace();
+                ASSERT_TRUE(account->Acting()) << "could not act as an ordinary account";
+            }
+            const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+            ASSERT_GE(watch, 0);
+            ASSERT_GE(::inotify_add_watch(watch, QFile::encodeName(folder_).constData(), IN_CREATE | IN_MOVED_TO), 0);
+            MsgBoxes().Reset();
+            MsgBoxes().Answer(shell::ResultOK);
+            Window().cmdDownload_Click();  // no host link: an accepted name goes on to fail there
+            account.reset();
+            const QStringList created = CreatedNames(watch);
+            ::close(watch);
+            ASSERT_TRUE(QFile::setPermissions(folder_, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                           QFileDevice::ExeOwner));
+            ASSERT_EQ(MsgBoxes().Shown().size(), 1u);
+            if (c.accepted) {
+                EXPECT_EQ(MsgBoxes().Shown()[0].prompt, "The PDF could not be downloaded: the host could not send it.");
+            } else {
+                EXPECT_EQ(MsgBoxes().Shown()[0].title, "File Name Error");
+            }
+            if (nameless) {
+                EXPECT_EQ(created, QStringList());
+            }
+            const QByteArray noted = testsupport::ReadFile(notes);
+            for (const QString& entry : created) {
+                EXPECT_TRUE(rt::IsOwnTemporaryName(entry)) << entry.toStdString();
+                EXPECT_TRUE(noted.contains(QFile::encodeName(QFileInfo(folder_).canonicalFilePath() + "/" + entry) + '\0'))
+                    << entry.toStdString();
+            }
+            EXPECT_EQ(FolderEntries(), QStringList());
+            UnloadAllForms();
+        }
+    rt::SetNamelessWritesForTesting(true);
+}
+
+// A download to a name that is a chain of links writes the file at the chain's end and
+// replaces no link; the name checked and opened is the one given.
+TEST_F(DownloadTest, ADownloadThroughAChainOfLinksWritesTheFileItNames)
+{
+    if (!testsupport::HostdProcess::Available())
+        GTEST_SKIP() << "no hostd in the program folder";
+    ASSERT_TRUE(StartHost());
+    QString number;
+    const QByteArray original = HostPdf(&number);
+    Grid("AR100", number);
+    const QString real = folder_ + "real/cur.pdf";
+    const QString top = folder_ + "top.pdf";
+    ASSERT_TRUE(testsupport::WriteFile(real, "OLD PDF"));
+    ASSERT_EQ(::symlink("mid.pdf", QFile::encodeName(top).constData()), 0);
+    ASSERT_EQ(::symlink("real/cur.pdf", QFile::encodeName(folder_ + "mid.pdf").constData()), 0);
+
+    QPointer<frmDownloadPDF> w(&Window());
+    w->show();
+    testsupport::FileDialogs().Answer(top);
+    w->cmdSelect_Click();
+    MsgBoxes().Answer(shell::ResultYes);  // the file is there: overwrite?
+    w->cmdDownload_Click();
+    testsupport::SettleDeferredDeletes();
+
+    EXPECT_EQ(pdftest::ReadFile(real), original);
+    EXPECT_EQ(QFile::symLinkTarget(top), folder_ + "mid.pdf");
+    EXPECT_EQ(QFile::symLinkTarget(folder_ + "mid.pdf"), real);
+    EXPECT_EQ(QDir(folder_ + "real").entryList(QDir::Files | QDir::Hidden), QStringList{"cur.pdf"});
+    EXPECT_EQ(opened_, QStringList{top});
+    ASSERT_EQ(MsgBoxes().Shown().size(), 1u);
+    EXPECT_EQ(MsgBoxes().Shown()[0].title, "File Name Exists");
 }
 
 // ShowPDFStatus step by step: the bar, the texts and when they change.

@@ -51,6 +51,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -508,6 +509,28 @@ TEST_F(Text2PdfWindowTest, AnOutputThatCannotBeWrittenKeepsTheOldPdf)
     MsgBoxes().Answer(shell::ResultYes);
     Window().mnuCreate_Click();
     ExpectValidPdf(pdf);
+}
+
+// An output named by a chain of links: the PDF goes to the file at the chain's end and no
+// link is replaced.
+TEST_F(Text2PdfWindowTest, AnOutputThroughAChainOfLinksWritesTheFileItNames)
+{
+    const QString input = Report("in.txt");
+    const QString real = dir_.filePath("real/cur.pdf");
+    const QString top = dir_.filePath("top.pdf");
+    ASSERT_TRUE(testsupport::WriteFile(real, "OLD PDF"));
+    ASSERT_EQ(::symlink("mid.pdf", QFile::encodeName(top).constData()), 0);
+    ASSERT_EQ(::symlink("real/cur.pdf", QFile::encodeName(dir_.filePath("mid.pdf")).constData()), 0);
+    Names(input, top);
+    MsgBoxes().Answer(shell::ResultYes);  // overwrite?
+    Window().mnuCreate_Click();
+    ASSERT_EQ(MsgBoxes().Shown().size(), 1u);
+    EXPECT_EQ(MsgBoxes().Shown()[0].title, "Create PDF - Overwrite output file");
+    EXPECT_EQ(Control<QLabel>("lblInfo")->text(), "   *** File Created ***");
+    ExpectValidPdf(real);
+    EXPECT_EQ(QFile::symLinkTarget(top), dir_.filePath("mid.pdf"));
+    EXPECT_EQ(QFile::symLinkTarget(dir_.filePath("mid.pdf")), real);
+    EXPECT_EQ(QDir(dir_.filePath("real")).entryList(QDir::Files | QDir::Hidden), QStringList{"cur.pdf"});
 }
 
 // The run alone: an output in a folder that is not there, a file that cannot be put in

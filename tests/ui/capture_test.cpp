@@ -17,6 +17,7 @@
 #include "session/SessionSeam.h"
 #include "ui/Capture.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -207,6 +208,21 @@ TEST_F(CaptureTest, SavingFailuresComeBackFromOutputPicture)
     EXPECT_EQ(source, QStringLiteral("OutputPicture"));
     EXPECT_EQ(ErrorOf([&] { ui::SavePicture(QPixmap(), dir_.filePath(QStringLiteral("empty.bmp"))); }), 481);
     EXPECT_FALSE(QFile::exists(dir_.filePath(QStringLiteral("empty.bmp"))));
+}
+
+// A ".." after a linked folder is read as the system reads it: the picture goes where the
+// name leads, not beside the link; a link chain is written at its end.
+TEST_F(CaptureTest, APictureNamedThroughLinksGoesWhereTheNameLeads)
+{
+    ASSERT_TRUE(QDir().mkpath(dir_.filePath(QStringLiteral("real/sub"))));
+    ASSERT_TRUE(QFile::link(dir_.filePath(QStringLiteral("real/sub")), dir_.filePath(QStringLiteral("via"))));
+    ASSERT_TRUE(QFile::link(QStringLiteral("last.bmp"), dir_.filePath(QStringLiteral("real/sub/first.bmp"))));
+    ui::SavePicture(Plain(10, 10), dir_.filePath(QStringLiteral("via/../shot.bmp")));
+    EXPECT_TRUE(QFileInfo(dir_.filePath(QStringLiteral("real/shot.bmp"))).isFile());
+    EXPECT_FALSE(QFileInfo::exists(dir_.filePath(QStringLiteral("shot.bmp"))));
+    ui::SavePicture(Plain(10, 10), dir_.filePath(QStringLiteral("via/first.bmp")));
+    EXPECT_TRUE(QFileInfo(dir_.filePath(QStringLiteral("real/sub/first.bmp"))).isSymLink());
+    EXPECT_TRUE(QFileInfo(dir_.filePath(QStringLiteral("real/sub/last.bmp"))).isFile());
 }
 
 TEST_F(CaptureTest, OrientationComesFromTheSettingOrTheShape)

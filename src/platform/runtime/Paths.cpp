@@ -6,9 +6,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QSet>
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -164,8 +166,6 @@ void SetAtomicWriteFailureForTesting(AtomicWriteFailure failure) { WriteFailure(
 
 namespace {
 
-constexpr int kDrawn = 6;  // the letters or digits after a temporary name's mark
-
 bool AsciiLetterOrDigit(char16_t c)
 {
     return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
@@ -176,7 +176,7 @@ bool AsciiLetterOrDigit(char16_t c)
 bool IsOwnTemporaryName(const QString& fileName)
 {
     const qsizetype mark = qsizetype(std::strlen(kTemporaryMark));
-    const qsizetype at = fileName.size() - kDrawn - mark;
+    const qsizetype at = fileName.size() - kTemporaryDrawn - mark;
     if (at <= 0 || QStringView(fileName).mid(at, mark) != QLatin1String(kTemporaryMark))
         return false;
     return std::all_of(fileName.cbegin() + at + mark, fileName.cend(),
@@ -201,7 +201,7 @@ QString DrawTemporaryName(const QString& path)
 {
     static constexpr char kDraw[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     QString name = path + QLatin1String(kTemporaryMark);
-    for (int i = 0; i < kDrawn; ++i)
+    for (int i = 0; i < kTemporaryDrawn; ++i)
         name += QLatin1Char(kDraw[QRandomGenerator::global()->bounded(int(sizeof kDraw - 1))]);
     return name;
 }
@@ -212,7 +212,10 @@ QString NotesFile(const QString& dataFolder) { return dataFolder + QLatin1Char('
 // print-file folder under its user files that the start's walk reaches (no link on the way).
 bool WalkedAtStart(const QString& folder)
 {
-    const QString data = QDir::cleanPath(DataFolder());
+    // The folder is a real one (no link on its way), and so is the data folder compared.
+    QString data = QFileInfo(DataFolder()).canonicalFilePath();
+    if (data.isEmpty())
+        data = QDir::cleanPath(DataFolder());
     const QString path = QDir::cleanPath(folder);
     if (path == data)
         return true;
@@ -278,6 +281,71 @@ void RemoveNotedTemporaryFiles(const QString& dataFolder)
         ::unlink(encoded.constData());
 }
 
+namespace {
+
+// The links one name may lead through, as many as the system's own lookups follow.
+constexpr int kMostLinks = 40;
+
+// The text the link holds; nothing (errno says why) when it cannot be read.
+std::optional<QByteArray> LinkText(const QByteArray& link, qint64 size)
+{
+    // Some links tell a size of 0; a text that fills the buffer may have been cut.
+    QByteArray text(qsizetype(std::max<qint64>(size, 255)) + 1, '\0');
+    for (;;) {
+        const ssize_t n = ::readlink(link.constData(), text.data(), size_t(text.size()));
+        if (n < 0)
+            return std::nullopt;
+        if (n < text.size()) {
+            text.truncate(n);
+            return text;
+        }
+        text.resize(text.size() * 2);
+    }
+}
+
+}  // namespace
+
+std::optional<QString> WrittenFile(const QString& path, QString* error)
+{
+    const auto fail = [error](const QString& why) -> std::optional<QString> {
+        if (error)
+            *error = why;
+        return std::nullopt;
+    };
+    if (path.isEmpty())
+        return fail(QStringLiteral("No file name"));
+    QByteArray step = QFile::encodeName(path);
+    QSet<QByteArray> followed;
+    for (;;) {
+        // The folder as the system finds it, links and ".." taken in their order; a text that
+        // drops ".." lands beside another folder when a link stands before it.
+        const qsizetype slash = step.lastIndexOf('/');
+        const QByteArray folder = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : step.left(slash);
+        char* real = ::realpath(folder.constData(), nullptr);
+        if (!real)
+            return fail(WriteErrorText(errno));
+        QByteArray file(real);
+        ::free(real);
+        if (!file.endsWith('/'))
+            file += '/';
+        const qsizetype named = file.size();
+        file += step.mid(slash + 1);
+        struct stat st {};
+        if (::lstat(file.constData(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return QFile::decodeName(file);
+        if (followed.contains(file))
+            return fail(QStringLiteral("The links lead round in a loop"));
+        if (followed.size() == kMostLinks)
+            return fail(WriteErrorText(ELOOP));
+        followed.insert(file);
+        const std::optional<QByteArray> text = LinkText(file, st.st_size);
+        if (!text)
+            return fail(WriteErrorText(errno));
+        // A relative text is read in the real folder that holds the link.
+        step = text->startsWith('/') ? *text : file.left(named) + *text;
+    }
+}
+
 SaveFile::SaveFile(const QString& path) : target_(path) {}
 
 SaveFile::~SaveFile() { Discard(); }
@@ -291,11 +359,15 @@ bool SaveFile::open(OpenMode mode)
     cancelled_ = false;
     temporary_.clear();
     // The name as given, as every check before the write saw it: "\" is a letter of a name
-    // here. A link is replaced by nothing: the file it names is written.
-    QString path = target_;
-    if (const QFileInfo info(path); info.isSymLink())
-        path = info.symLinkTarget();
-    // The rename at the commit replaces this file, beside which the temporary one is made.
+    // here. A link is replaced by nothing: the file at the end of its chain is written, and
+    // the rename at the commit replaces that file, beside which the temporary one is made.
+    QString why;
+    const std::optional<QString> written = WrittenFile(target_, &why);
+    if (!written) {
+        setErrorString(why);
+        return false;
+    }
+    const QString path = *written;
     replaced_ = path;
     // What cannot be replaced is refused before anything is written.
     if (const QFileInfo existing(path); existing.isDir()) {

@@ -53,9 +53,19 @@ QString FindOrCreateFolderAnyCase(const QString& parent, const QString& name);
 // its name: "<file>.zrvtmp.<six letters or digits>". No file of anybody else carries it, so
 // what a write cut short leaves behind is known for the program's own.
 inline constexpr const char* kTemporaryMark = ".zrvtmp.";
+// The letters or digits drawn after the mark.
+inline constexpr int kTemporaryDrawn = 6;
 // The file in the data folder that notes the temporary names given outside the folders that
 // the start walks anyway, each as its whole path ended by a NUL.
 inline constexpr const char* kNotedWritesName = "skarnel.writes";
+
+// The file that a write of `path` puts its bytes in: a link, or a chain of them, followed to
+// its end as the system follows it, each relative step read against the real folder of the
+// link that holds it. The answer is the real folder of that file joined with its name: no
+// link on its way, and no link under it (the file itself may be missing). Nothing for a chain
+// that leads round in a loop or a folder on the way that is not there; `error` says why. The
+// name is taken as given: a "\" in it is a letter.
+std::optional<QString> WrittenFile(const QString& path, QString* error = nullptr);
 
 // A file written whole and renamed over its name by commit(), so that a reader never meets
 // half a file and a failed write leaves the old one. Where the file system allows it the file
@@ -64,8 +74,9 @@ inline constexpr const char* kNotedWritesName = "skarnel.writes";
 // temporary name beside the target, with the mark above; a temporary name in a folder the
 // start does not walk anyway is noted in the data folder first, so that the next start
 // removes what a crash left there. The file is private to the user (0600), whatever mode an
-// older one had; a link is followed to the file it names. The name is taken as given: a "\"
-// in it is part of a file name, never a separator. Not committed, the temporary file goes.
+// older one had; a link is followed to the end of its chain (see WrittenFile) and that file
+// is written, no link replaced. The name is taken as given: a "\" in it is part of a file
+// name, never a separator. Not committed, the temporary file goes.
 class SaveFile : public QFile {
 public:
     explicit SaveFile(const QString& path);
@@ -91,7 +102,7 @@ private:
     bool OpenNamed(OpenMode mode);
     bool GiveName();
     QString target_;
-    QString replaced_;   // the target, or the file its link names, as found at open()
+    QString replaced_;   // the file at the end of the target's links, as found at open()
     QString temporary_;  // the written file's name until the commit; empty while it has none
     bool cancelled_ = false;
     bool replaceReadOnly_ = false;

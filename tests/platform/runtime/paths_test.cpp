@@ -6,12 +6,17 @@
 #include "platform/runtime/RuntimeError.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QTemporaryDir>
 #include <csignal>
 #include <iostream>
+#include <map>
 #include <optional>
+#include <string>
 #include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -319,6 +324,133 @@ TEST(Paths, ASaveFileWritesUnderItsMarkedNameAndReplacesOnlyOnCommit)
     rt::SaveFile file(tmp.filePath(QStringLiteral("P0000007.txt")));
     EXPECT_FALSE(file.open(QIODevice::WriteOnly));
     EXPECT_EQ(QDir(tmp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{QStringLiteral("P0000007.txt")});
+}
+
+// What a folder holds, its links not followed: by each entry's path inside the folder, its
+// kind and bytes ("folder", "file:" and its content, "link:" and its text).
+std::map<std::string, std::string> TreeOf(const QString& root)
+{
+    std::map<std::string, std::string> tree;
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QByteArray native = QFile::encodeName(path);
+        struct stat st {};
+        if (::lstat(native.constData(), &st) != 0)
+            continue;
+        std::string entry;
+        if (S_ISLNK(st.st_mode)) {
+            QByteArray text(4096, '\0');
+            const ssize_t n = ::readlink(native.constData(), text.data(), size_t(text.size()));
+            entry = "link:" + text.left(n < 0 ? 0 : n).toStdString();
+        } else if (S_ISDIR(st.st_mode)) {
+            entry = "folder";
+        } else {
+            entry = "file:" + testsupport::ReadFile(path).toStdString();
+        }
+        tree[path.mid(root.size() + 1).toStdString()] = entry;
+    }
+    return tree;
+}
+
+// A write through a link writes the file at the end of its chain, each relative step read in
+// the real folder of the link that holds it, and replaces no link; a chain that leads nowhere
+// (a loop, a folder that is not there) is refused with nothing changed. Either road, nameless
+// while written or named from the start, with the temporary file beside the file written.
+TEST(Paths, AWriteThroughLinksWritesTheFileAtTheEndOfTheChain)
+{
+    struct Entry {
+        const char* path;
+        char kind;         // 'd' folder, 'f' file holding "old", 'l' link
+        const char* text;  // a link's text; "@" stands for the test folder
+    };
+    const struct {
+        const char* what;
+        std::vector<Entry> tree;
+        const char* write;
+        const char* lands;  // the file that holds the new bytes; none for a refusal
+        const char* error;  // part of the refusal's text
+    } cases[] = {
+        {"a plain link, absolute",
+         {{"real", 'd', ""}, {"real/cur.pdf", 'f', ""}, {"top.pdf", 'l', "@/real/cur.pdf"}},
+         "top.pdf", "real/cur.pdf", ""},
+        {"a plain link, relative",
+         {{"real", 'd', ""}, {"real/cur.pdf", 'f', ""}, {"top.pdf", 'l', "real/cur.pdf"}},
+         "top.pdf", "real/cur.pdf", ""},
+        {"a chain",
+         {{"real", 'd', ""}, {"real/cur.pdf", 'f', ""}, {"top.pdf", 'l', "@/mid.pdf"}, {"mid.pdf", 'l', "real/cur.pdf"}},
+         "top.pdf", "real/cur.pdf", ""},
+        {"a relative step inside a linked folder, beside a look-alike",
+         {{"dir", 'd', ""},
+          {"dir/x", 'd', ""},
+          {"dir/x/sub", 'd', ""},
+          {"dir/x/archive", 'd', ""},
+          {"dir/x/archive/cur.pdf", 'f', ""},
+          {"dir/archive", 'd', ""},
+          {"dir/archive/cur.pdf", 'f', ""},
+          {"dir/via", 'l', "x/sub"},
+          {"dir/x/sub/cur.pdf", 'l', "../archive/cur.pdf"}},
+         "dir/via/cur.pdf", "dir/x/archive/cur.pdf", ""},
+        {"a relative step inside a linked folder, no look-alike",
+         {{"dir", 'd', ""},
+          {"dir/x", 'd', ""},
+          {"dir/x/sub", 'd', ""},
+          {"dir/x/archive", 'd', ""},
+          {"dir/x/archive/cur.pdf", 'f', ""},
+          {"dir/via", 'l', "x/sub"},
+          {"dir/x/sub/cur.pdf", 'l', "../archive/cur.pdf"}},
+         "dir/via/cur.pdf", "dir/x/archive/cur.pdf", ""},
+        {"a name whose \"..\" follows a linked folder",
+         {{"dir", 'd', ""}, {"dir/x", 'd', ""}, {"dir/x/sub", 'd', ""}, {"dir/via", 'l', "x/sub"}},
+         "dir/via/../new.pdf", "dir/x/new.pdf", ""},
+        {"a dangling chain into a folder that is there",
+         {{"gone", 'd', ""}, {"top.pdf", 'l', "mid.pdf"}, {"mid.pdf", 'l', "gone/new.pdf"}},
+         "top.pdf", "gone/new.pdf", ""},
+        {"a dangling chain into a folder that is not there",
+         {{"top.pdf", 'l', "mid.pdf"}, {"mid.pdf", 'l', "gone/new.pdf"}},
+         "top.pdf", nullptr, "No such file or directory"},
+        {"a loop", {{"top.pdf", 'l', "a.pdf"}, {"a.pdf", 'l', "@/b.pdf"}, {"b.pdf", 'l', "a.pdf"}},
+         "top.pdf", nullptr, "loop"},
+        {"a link to itself", {{"self.pdf", 'l', "self.pdf"}}, "self.pdf", nullptr, "loop"},
+    };
+    QString renamed;
+    rt::SetBeforeRenameForTesting([&](const QString& temporary) { renamed = temporary; });
+    for (const bool nameless : {true, false})
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(nameless ? "nameless while written: " : "named from the start: ") + c.what);
+            rt::SetNamelessWritesForTesting(nameless);
+            QTemporaryDir tmp;
+            ASSERT_TRUE(tmp.isValid());
+            const QString root = QFileInfo(tmp.path()).canonicalFilePath();
+            for (const Entry& e : c.tree) {
+                const QString path = root + "/" + QLatin1String(e.path);
+                if (e.kind == 'd') {
+                    ASSERT_TRUE(QDir().mkdir(path)) << e.path;
+                } else if (e.kind == 'f') {
+                    ASSERT_TRUE(testsupport::WriteFile(path, "old")) << e.path;
+                } else {
+                    const QByteArray text = QByteArray(e.text).replace("@", QFile::encodeName(root));
+                    ASSERT_EQ(::symlink(text.constData(), QFile::encodeName(path).constData()), 0) << e.path;
+                }
+            }
+            auto expected = TreeOf(root);
+            if (c.lands)
+                expected[c.lands] = "file:new content";
+            renamed.clear();
+            QString error;
+            EXPECT_EQ(rt::AtomicWriteFile(root + "/" + QLatin1String(c.write), "new content", &error), c.lands != nullptr)
+                << error.toStdString();
+            EXPECT_EQ(TreeOf(root), expected);
+            if (c.lands) {
+                EXPECT_EQ(QFileInfo(renamed).path(), QFileInfo(root + "/" + QLatin1String(c.lands)).path());
+            } else {
+                EXPECT_TRUE(error.contains(QLatin1String(c.error))) << error.toStdString();
+                EXPECT_EQ(renamed, QString());
+            }
+        }
+    rt::SetNamelessWritesForTesting(true);
+    rt::SetBeforeRenameForTesting({});
 }
 
 // "\" is a letter of a file name here: the writers write the file named, beside the files
