@@ -225,7 +225,7 @@ void frmChangeOwner::ChangeOwner()
         .Set(Field::OptionIn, "07")
         .Set(Field::status, "01")
         .Message(rt::ToCp1252(owner_).left(kOwnerWidth).leftJustified(kOwnerWidth, ' ') + files);
-    link->Send(request);
+    g.glngAwaitedRequest = link->Send(request);
     int32_t seconds = kWaitSeconds;
     // Whether the answer came is not looked at: the lists are reloaded either way.
     ui::WaitForServer(g.gbooServerReplied, true, seconds, nullptr, true, QString(), QString(), QString(), QString(),

@@ -9,7 +9,6 @@
 #include "hostlink/HostRequest.h"
 #include "platform/controls/PlainListBox.h"
 #include "platform/resources/Resources.h"
-#include "platform/runtime/Clock.h"
 #include "platform/runtime/Cp1252.h"
 #include "platform/runtime/Numbers.h"
 #include "platform/runtime/RuntimeError.h"
@@ -46,8 +45,6 @@ namespace {
 
 const QString kChangeUserForm = QStringLiteral("frmChangeUser");
 const QString kNoFiles = QStringLiteral("No print files or error retrieving print files");
-// Used when the session gives no connection wait time.
-constexpr int64_t kDefaultWaitSeconds = 60;
 constexpr int kWatchIntervalMs = 250;
 
 QString Text(const QByteArray& bytes) { return rt::FromCp1252(bytes); }
@@ -546,9 +543,8 @@ void frmChangeUser::GetUsers()
             // The list may have asked for the rights, and the program may be closing since.
             if (hostlink::gSocketPVRT != link || util::Util().gbooClosing)
                 return;
-            answersAtSend_ = g.lngReportListAnswers;
-            link->Apply(request);
-            sent = link->SocketMgr().Send_To_Server(QString::number(link->Handle()));
+            listAsked_ = link->Send(request);
+            sent = listAsked_ != 0;
         }))
         return;
     if (!sent && util::Util().gbooClosing)
@@ -558,11 +554,8 @@ void frmChangeUser::GetUsers()
                 RequestFailed(QStringLiteral("frmChangeUser GetUsers: the report-file request could not be sent"));
                 return;
             }
-            // Nothing waits here; the answer enables the windows. Should none come, the watch does.
-            session::SessionServices* z = session::gZRVClass;
-            const int64_t seconds = z ? z->lngConnectionWaitTime() : 0;
-            waitMs_ = 1000 * (seconds > 0 ? seconds : kDefaultWaitSeconds);
-            waitStartMs_ = rt::MonotonicMs();
+            // Nothing waits here; the answer enables the windows. Should none come, the link's
+            // watch on the list fails it, as it fails every list the host leaves unanswered.
             watch_.start();
         }))
         return;
@@ -571,15 +564,10 @@ void frmChangeUser::GetUsers()
 
 void frmChangeUser::WatchTick()
 {
-    if (hostlink::HostLink().lngReportListAnswers != answersAtSend_) {
+    // Its own list's answer (not that of a list asked before it), or the link gave it up.
+    hostlink::CSocketPVRT* link = hostlink::gSocketPVRT;
+    if (!link || link->ReportListEnded(listAsked_))
         watch_.stop();
-        return;
-    }
-    if (rt::MonotonicMs() - waitStartMs_ < waitMs_)
-        return;
-    watch_.stop();
-    RequestFailed(QStringLiteral("frmChangeUser GetUsers: no answer to the report-file request within") +
-                  QString::fromLatin1(rt::Str(waitMs_ / 1000)) + QStringLiteral(" seconds"));
 }
 
 void frmChangeUser::RequestFailed(const QString& why)

@@ -144,9 +144,7 @@ private:
     bool booInInitializeIcons = false;
 
     QTimer watch_;
-    int64_t waitStartMs_ = 0;
-    int64_t waitMs_ = 0;
-    int64_t answersAtSend_ = 0;
+    uint64_t listAsked_ = 0;  // the report-file list request it waits for
 };
 
 }  // namespace admin

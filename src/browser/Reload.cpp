@@ -233,7 +233,8 @@ void RefreshFiles(TreeWindow& w, bool booCheckNewFiles)
         if (!frame.Do(12, [&] {
                 h.gbooServerReplied = false;
                 h.gbooNewFilesBaseline = true;
-                Link().Send(hostlink::HostRequest::Standard("07", "01", "01").Message(ServerUserName().left(8)));
+                h.glngAwaitedRequest =
+                    Link().Send(hostlink::HostRequest::Standard("07", "01", "01").Message(ServerUserName().left(8)));
             }))
             return;
         // Whether the stamp came, the wait timed out or another wait ran: the reload goes on.

@@ -177,6 +177,11 @@ uint64_t CSocketPVRT::Send(const HostRequest& request)
     // command or a reply handler still running then asks for nothing more.
     if (util::Util().gbooClosing && !request.Value(Field::cmd).startsWith("98"))
         return 0;
+    const QByteArray family = Family(request.Value(Field::cmd), request.Value(Field::OptionIn));
+    // One asked before it and still unanswered (its wait over) may answer late: a question
+    // asked in between is answered after all of that and before anything of this one.
+    if ((family == "04" || family == "14" || family == "15") && !asked_[family].empty())
+        SendNewFilesCheck();
     Apply(request);
     if (request.Value(Field::cmd) == "04") {
         reportListWaiting_ = true;
@@ -184,28 +189,57 @@ uint64_t CSocketPVRT::Send(const HostRequest& request)
         reportListHeardMs_ = rt::MonotonicMs();
         transferWatch_->start();
     }
-    mSockets->Send_To_Server(QString::number(handle_));
+    // One that could not go is no request of the stream: nothing will answer it.
+    if (!mSockets->Send_To_Server(QString::number(handle_)))
+        return 0;
     const uint64_t number = ++requestsSent_;
-    const QByteArray cmd = request.Value(Field::cmd), option = request.Value(Field::OptionIn);
-    if (cmd == "07" || (cmd == "05" && (option == "06" || option == "07")))
-        singleAnswers_[cmd + option].push_back(number);
+    if (!family.isEmpty())
+        asked_[family].push_back(number);
     return number;
 }
 
-uint64_t CSocketPVRT::Answered(const QByteArray& cmd, const QByteArray& option)
+QByteArray CSocketPVRT::Family(const QByteArray& cmd, const QByteArray& option)
 {
-    std::deque<uint64_t>& asked = singleAnswers_[cmd + option];
+    if (cmd == "07" || cmd == "14" || cmd == "15" || cmd == "04")
+        return cmd;
+    if (cmd == "05" && (option == "06" || option == "07"))
+        return cmd + option;
+    return {};
+}
+
+uint64_t CSocketPVRT::Answering(const QByteArray& family)
+{
+    const std::deque<uint64_t>& asked = asked_[family];
+    return asked.empty() ? 0 : asked.front();
+}
+
+bool CSocketPVRT::Newest(const QByteArray& family)
+{
+    return asked_[family].size() <= 1;
+}
+
+uint64_t CSocketPVRT::Answered(const QByteArray& family)
+{
+    std::deque<uint64_t>& asked = asked_[family];
     if (asked.empty())
         return 0;
     const uint64_t number = asked.front();
     asked.pop_front();
     Reached(number);
+    givenUp_.erase(number);
     return number;
 }
 
-void CSocketPVRT::SendNewFilesCheck()
+void CSocketPVRT::Replied(uint64_t number)
 {
-    Send(HostRequest::Standard("07", "01", "01").Message(OwnServerUser()));
+    HostLinkState& g = HostLink();
+    if (number != 0 && number == g.glngAwaitedRequest)
+        g.gbooServerReplied = true;
+}
+
+uint64_t CSocketPVRT::SendNewFilesCheck()
+{
+    return Send(HostRequest::Standard("07", "01", "01").Message(OwnServerUser()));
 }
 
 void CSocketPVRT::SendFileCommand(const HostRequest& request, const QByteArray& designator, AnswerHandler onAnswer)
@@ -228,8 +262,8 @@ bool CSocketPVRT::FileCommandAccepted(const QByteArray& cmd, const QByteArray& o
     return false;
 }
 
-void CSocketPVRT::AnswerFileCommand(const QByteArray& cmd, const QByteArray& option, const QByteArray& status,
-                                    const std::function<QString(const QByteArray&, bool)>& text)
+uint64_t CSocketPVRT::AnswerFileCommand(const QByteArray& cmd, const QByteArray& option, const QByteArray& status,
+                                        const std::function<QString(const QByteArray&, bool)>& text)
 {
     PendingFileCommand answered;
     bool known = false;
@@ -258,6 +292,7 @@ void CSocketPVRT::AnswerFileCommand(const QByteArray& cmd, const QByteArray& opt
         const QByteArray s = status;
         RunAfterReply([handler, s, accepted] { handler(s, accepted); });
     }
+    return known ? answered.number : 0;
 }
 
 void CSocketPVRT::StartTransfer(TransferContext context, HostRequest request, std::function<bool()> stillWanted)
@@ -345,8 +380,8 @@ void CSocketPVRT::mSockets_ErrorInfo(int32_t lngErrorNum, const QString& strErro
     gate_.Reset();
     running_ = Exchange();
     stopped_.clear();
-    singleAnswers_.clear();
-    heldStart_.reset();
+    asked_.clear();
+    givenUp_.clear();
     transferWatch_->stop();
     pendingFileCommands_.clear();
     frame.Do(1, [&] {

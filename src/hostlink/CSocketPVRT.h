@@ -17,12 +17,14 @@
 #include <QByteArray>
 #include <QObject>
 #include <QString>
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 
 class QTimer;
 
@@ -62,7 +64,7 @@ public:
     uint64_t Send(const HostRequest& request);
 
     // The new-files check 07/01/01 for the own server user.
-    void SendNewFilesCheck();
+    uint64_t SendNewFilesCheck();
 
     // A retrieval (05/01/01) or an output fetch (09/01/01): sent through the transfer gate,
     // so it waits while another transfer runs; `stillWanted` drops it when its viewer closed.
@@ -93,6 +95,21 @@ public:
     static bool FileCommandAccepted(const QByteArray& cmd, const QByteArray& option, const QByteArray& status);
 
     bool ProcessingReply() const { return booProcessingReply; }
+    // The number of the last request sent (0: none).
+    uint64_t Sent() const { return requestsSent_; }
+    // The wait for request `number` ended before its answer came: what still comes of it (a
+    // format file's lines, a PDF's bytes) touches nothing.
+    void GiveUp(uint64_t number)
+    {
+        if (number != 0)
+            givenUp_.insert(number);
+    }
+    // Whether the report-file list request (04) `number` has ended: its last reply came, or
+    // its wait ran out (what still comes of it then touches nothing).
+    bool ReportListEnded(uint64_t number) const
+    {
+        return reportListAnswered_ >= number || reportListGivenUp_ >= number;
+    }
     // Runs `call` at once when no reply is being handled, else right after the handler
     // returned, in the order queued.
     void RunAfterReply(std::function<void()> call);
@@ -147,8 +164,9 @@ private:
     // The answer to the oldest unanswered file command of this command and option: its
     // message (a refusal naming the file when one is known) to the status bar and the history, then
     // its handler after the reply. `text` gives the message for a status.
-    void AnswerFileCommand(const QByteArray& cmd, const QByteArray& option, const QByteArray& status,
-                           const std::function<QString(const QByteArray& status, bool accepted)>& text);
+    // Returns the answered command's number (0: none was waiting).
+    uint64_t AnswerFileCommand(const QByteArray& cmd, const QByteArray& option, const QByteArray& status,
+                               const std::function<QString(const QByteArray& status, bool accepted)>& text);
     void Reply10(const sockets::udtMessageHeader& MH, const QByteArray& strInfo);
     void Reply14(const sockets::udtMessageHeader& MH, const QByteArray& strInfo);
     void Reply15(const sockets::udtMessageHeader& MH, const QByteArray& strInfo);
@@ -217,12 +235,29 @@ private:
     std::deque<PendingFileCommand> pendingFileCommands_;
     // Every request sent gets the next number; the host answers them in that order.
     uint64_t requestsSent_ = 0;
-    // Requests the host answers with one reply of their own command and option (the
-    // new-files check, a title or owner change): the numbers of those not answered yet.
-    std::map<QByteArray, std::deque<uint64_t>> singleAnswers_;
-    // The number of the request a reply of such a command and option answers (0: none was
-    // asked); everything asked before it is over too.
-    uint64_t Answered(const QByteArray& cmd, const QByteArray& option);
+    // Requests answered in the order asked, by replies of their own command (and option):
+    // the new-files check ("07"), a title or owner change ("0506", "0507"), a format file
+    // ("14"), a PDF ("15") and the report-file list ("04"). The numbers of those whose last
+    // reply has not come, oldest first, by family.
+    std::map<QByteArray, std::deque<uint64_t>> asked_;
+    static QByteArray Family(const QByteArray& cmd, const QByteArray& option);
+    // The request of the family a reply answers now (0: none was asked).
+    uint64_t Answering(const QByteArray& family);
+    // Whether that request is the family's newest: a later one asked makes it stale, and what
+    // still comes of it touches nothing.
+    bool Newest(const QByteArray& family);
+    // The last reply to the family's oldest request came: its number (0: none was asked).
+    uint64_t Answered(const QByteArray& family);
+    // The one wait on gbooServerReplied, for request `number`, ends (any other reply leaves
+    // it alone).
+    void Replied(uint64_t number);
+    // Requests whose waits ended before their answers came: what still comes of them is let go.
+    std::set<uint64_t> givenUp_;
+    bool GivenUp(uint64_t number) const { return givenUp_.count(number) > 0; }
+    // Report-file list requests up to this number were given up; the last one answered.
+    uint64_t reportListGivenUp_ = 0;
+    uint64_t reportListAnswered_ = 0;
+    void GiveUpReportList(uint64_t number) { reportListGivenUp_ = std::max(reportListGivenUp_, number); }
     // One transfer's conversation with the host: the numbers of its requests whose last reply
     // has not come, oldest first, and whether the host holds the transfer open (counted, or
     // waiting for the next window).
@@ -239,11 +274,8 @@ private:
     // Transfers ended here that the host still owes replies; what comes of them is let go.
     // A stop goes once, and the host answers it before anything asked after it.
     std::deque<Exchange> stopped_;
-    // The running transfer's start, held while a stopped transfer of the same slot (or the
-    // output's) still owes replies, so that none of those is taken for its own.
-    std::optional<HostRequest> heldStart_;
+    // Whether a stopped transfer of that slot (or the output's) still owes replies.
     bool Owes(const TransferContext& t) const;
-    void SendHeldStart();
     // The records the running transfer's count announced (none: no count came, or it was no
     // number), and whether it was told to stop because the user cancelled.
     std::optional<qint64> transferAnnounced_;

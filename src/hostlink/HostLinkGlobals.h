@@ -59,11 +59,10 @@ struct HostLinkState {
     int32_t gRemoveOneBlankLineonMacro = 0;
     int32_t glngAutoCreatePDF = 0;
 
-    // The one reply-arrived flag of the requests that wait for an answer.
+    // The one reply-arrived flag of the requests that wait for an answer, and the request the
+    // wait is for (its number on the link): only that request's answer sets the flag.
     bool gbooServerReplied = false;
-    // End and failure replies of the report-file index so far: whoever asked can tell that an
-    // answer came.
-    int64_t lngReportListAnswers = 0;
+    uint64_t glngAwaitedRequest = 0;
     // True once a user's job listings have been requested in full.
     bool gbooJobListingsLoaded = false;
 

@@ -100,6 +100,13 @@ void CSocketPVRT::Reply14(const sockets::udtMessageHeader& MH, const QByteArray&
     if (MH.OptionIn != "01")
         return;
     HostLinkState& g = HostLink();
+    // The lines of a format file whose wait ended, or asked again since, are let go: they are
+    // not the file asked for now.
+    const bool current = Newest("14");
+    const bool givenUp = GivenUp(Answering("14"));
+    const uint64_t asked = MH.status == "03" || MH.status == "04" ? Answered("14") : Answering("14");
+    if (!current || givenUp)
+        return;
     if (MH.status == "01") {
         g.gbooFormatFileReceived = false;
         g.gFormatFileLines.assign(1, QByteArray());
@@ -118,12 +125,12 @@ void CSocketPVRT::Reply14(const sockets::udtMessageHeader& MH, const QByteArray&
         }
     } else if (MH.status == "03") {
         g.gbooFormatFileReceived = true;
-        g.gbooServerReplied = true;
+        Replied(asked);
     } else if (MH.status == "04") {
         // The host has no such file: the print dialog goes on at once, without one.
         g.gbooFormatFileReceived = false;
         g.gFormatFileLines.assign(1, QByteArray());
-        g.gbooServerReplied = true;
+        Replied(asked);
     }
 }
 
@@ -134,6 +141,13 @@ void CSocketPVRT::Reply15(const sockets::udtMessageHeader& MH, const QByteArray&
 {
     HostLinkState& g = HostLink();
     PdfPort& pdf = Pdf();
+    // What comes of a download given up (its wait over), or asked before the one asked now, is
+    // let go: it would be written as the new one.
+    const bool current = Newest("15");
+    const bool givenUp = GivenUp(Answering("15"));
+    const uint64_t asked = MH.status == "03" || MH.status == "04" ? Answered("15") : Answering("15");
+    if (!current || givenUp)
+        return;
     // Ends the download without a PDF: destroyed uncommitted, the writer removes its
     // temporary file, so an old PDF stays; what follows of it is dropped.
     auto drop = [this, &pdf] {
@@ -146,7 +160,7 @@ void CSocketPVRT::Reply15(const sockets::udtMessageHeader& MH, const QByteArray&
     auto failed = [&](PdfPort::DownloadFailure why, const QString& detail) {
         drop();
         util::Add_status(1, QStringLiteral("Process_Command: the PDF download failed: ") + detail);
-        g.gbooServerReplied = true;
+        Replied(asked);
         // The system's reason for a file it could not write is the user's too.
         const QString reason = why == PdfPort::DownloadFailure::FileNotWritten ? detail : QString();
         ReplyStep([&] { pdf.DownloadFailed(why, reason); });
@@ -256,7 +270,7 @@ void CSocketPVRT::Reply15(const sockets::udtMessageHeader& MH, const QByteArray&
             if (pdf.DownloadWindowShown())
                 pdf.ShowPDFStatus(NumericValue(MH.ParamH), NumericValue(MH.ParamF), true);
         });
-        g.gbooServerReplied = true;
+        Replied(asked);
     } else if (MH.status == "04") {
         const bool dropped = pdfFile_ && !pdfFile_->isOpen();
         pdfFile_.reset();

@@ -41,6 +41,21 @@ void SilentStep(const std::function<void()>& step)
 void CSocketPVRT::Reply04(const sockets::udtMessageHeader& MH, const QByteArray& strInfo)
 {
     HostLinkState& g = HostLink();
+    // The list of a request given up (its wait ended) or asked again since is let go: it
+    // must neither fill nor end the list asked now.
+    const bool last = MH.status == "03" || MH.status == "04";
+    const bool current = Newest("04");
+    const uint64_t asked = last ? Answered("04") : Answering("04");
+    if (!current || asked == 0 || asked <= reportListGivenUp_) {
+        if (!MH.status.startsWith("02"))
+            ReplyStep([&] {
+                util::Add_status(2, QStringLiteral("A reply to a report-file list no longer waited for was let go: 04/") +
+                                        QString::fromLatin1(MH.OptionIn + "/" + MH.status) + QLatin1Char('.'));
+            });
+        return;
+    }
+    if (last)
+        reportListAnswered_ = asked;
     reportListHeardMs_ = rt::MonotonicMs();
     if (MH.status == "03" || MH.status == "04")
         reportListWaiting_ = false;
@@ -86,7 +101,6 @@ void CSocketPVRT::Reply04(const sockets::udtMessageHeader& MH, const QByteArray&
                 });
         }
     } else if (MH.status == "03") {
-        ++HostLink().lngReportListAnswers;
         // A list that lost records is no list of the user's files.
         if (reportListCut_)
             Reply04Failed(QStringLiteral("the host sent fewer files than it announced"));
@@ -94,7 +108,6 @@ void CSocketPVRT::Reply04(const sockets::udtMessageHeader& MH, const QByteArray&
             Reply04End();
         ReplyStep([] { Browser().ReportListEnded(); });
     } else if (MH.status == "04") {
-        ++HostLink().lngReportListAnswers;
         Reply04Failed();
         ReplyStep([] { Browser().ReportListEnded(); });
     }
@@ -206,14 +219,14 @@ void CSocketPVRT::CheckReportListWait()
     if (!reportListWaiting_ || booProcessingReply || rt::MonotonicMs() - reportListHeardMs_ < WaitTimeMs())
         return;
     reportListWaiting_ = false;
-    ++HostLink().lngReportListAnswers;
+    GiveUpReportList(Sent());
     Reply04Failed(QStringLiteral("the host sent nothing for %1 seconds").arg(WaitTimeMs() / 1000));
     ReplyStep([] { Browser().ReportListEnded(); });
 }
 
 void CSocketPVRT::Reply07(const sockets::udtMessageHeader& MH, const QByteArray& strInfo)
 {
-    Answered("07", "01");
+    const uint64_t asked = Answered("07");
     if (MH.status != "03")
         return;
     HostLinkState& g = HostLink();
@@ -231,7 +244,7 @@ void CSocketPVRT::Reply07(const sockets::udtMessageHeader& MH, const QByteArray&
         auto ended = [&] {
             if (!util::Closing())
                 return false;
-            g.gbooServerReplied = true;
+            Replied(asked);
             return true;
         };
         ReplyStep([&] { g.gstrNewestFileMark = strInfo; });
@@ -268,7 +281,7 @@ void CSocketPVRT::Reply07(const sockets::udtMessageHeader& MH, const QByteArray&
         }
         SilentStep([&] { main.SetTab(g.glngCurrentTab); });
     }
-    ReplyStep([&] { g.gbooServerReplied = true; });
+    ReplyStep([&] { Replied(asked); });
 }
 
 }  // namespace hostlink

@@ -149,13 +149,11 @@ void CSocketPVRT::StartedTransfer(const HostRequest& request)
     transferWaitMs_ = WaitTimeMs();
     TransferHeard();
     transferWatch_->start();
-    if (Owes(running_.context)) {
-        heldStart_ = request;
-        // The host answers in order: its answer to a question asked now comes after all it
-        // still owes the stopped transfer, also when it dropped that transfer's stop.
+    // A transfer stopped here still owes replies of this slot: a question asked in between
+    // is answered after all of them and before anything of this one, also when the host
+    // dropped the stop, so the stream tells the two apart.
+    if (Owes(running_.context))
         ReplyStep([&] { SendNewFilesCheck(); });
-        return;
-    }
     SendForTransfer(request);
 }
 
@@ -172,27 +170,15 @@ bool CSocketPVRT::Owes(const TransferContext& t) const
     });
 }
 
-void CSocketPVRT::SendHeldStart()
-{
-    if (!heldStart_ || !gate_.Running() || Owes(*gate_.Running()))
-        return;
-    const HostRequest request = std::move(*heldStart_);
-    heldStart_.reset();
-    TransferHeard();
-    SendForTransfer(request);
-}
-
 void CSocketPVRT::Reached(uint64_t number)
 {
-    const size_t before = stopped_.size();
+    // A request asked before it and still waiting for its answer was dropped by the host: a
+    // later reply is never taken for its.
+    for (auto& [family, asked] : asked_)
+        std::erase_if(asked, [&](uint64_t n) { return n < number; });
+    std::erase_if(givenUp_, [&](uint64_t n) { return n < number; });
+    std::erase_if(pendingFileCommands_, [&](const PendingFileCommand& c) { return c.number != 0 && c.number < number; });
     std::erase_if(stopped_, [&](const Exchange& e) { return e.owed.empty() || e.owed.back() < number; });
-    if (stopped_.size() == before || !heldStart_)
-        return;
-    // After the handler: the held start must not go ahead of this reply's own steps.
-    RunAfterReply([link = QPointer<CSocketPVRT>(this)] {
-        if (link)
-            link->SendHeldStart();
-    });
 }
 
 CSocketPVRT::ReplyOwner CSocketPVRT::TakeTransferReply(TransferContext::Kind kind, int slot,
@@ -205,7 +191,7 @@ CSocketPVRT::ReplyOwner CSocketPVRT::TakeTransferReply(TransferContext::Kind kin
     if (stopped != stopped_.end()) {
         owner = ReplyOwner::Stopped;
         e = &*stopped;
-    } else if (gate_.Running() && !heldStart_ && ofKey(running_)) {
+    } else if (gate_.Running() && ofKey(running_)) {
         owner = ReplyOwner::Running;
         e = &running_;
     } else {
@@ -235,17 +221,12 @@ CSocketPVRT::ReplyOwner CSocketPVRT::TakeTransferReply(TransferContext::Kind kin
     if (owner == ReplyOwner::Stopped) {
         if (e->owed.empty())
             stopped_.erase(stopped);
-        // A start held behind it sees the host at work on it.
-        if (heldStart_ && gate_.Running() && gate_.Running()->kind == kind && KeySlot(*gate_.Running()) == slot)
+        // The transfer of its slot asked after it sees the host at work ahead of it.
+        if (gate_.Running() && ofKey(running_))
             TransferHeard();
     }
     if (answers != 0)
         Reached(answers);
-    if (owner == ReplyOwner::Stopped && heldStart_)
-        RunAfterReply([link = QPointer<CSocketPVRT>(this)] {
-            if (link)
-                link->SendHeldStart();
-        });
     return owner;
 }
 
@@ -277,10 +258,7 @@ void CSocketPVRT::CheckTransferWait()
     // The end of a transfer being worked through here is no silence of the host.
     if (booProcessingReply || rt::MonotonicMs() - transferHeardMs_ < transferWaitMs_)
         return;
-    // A start held behind a stopped transfer: the host has answered nothing of that one.
-    FailTransfer((heldStart_ ? QStringLiteral("the host did not answer for %1 seconds")
-                             : QStringLiteral("the host sent nothing for %1 seconds"))
-                     .arg(transferWaitMs_ / 1000));
+    FailTransfer(QStringLiteral("the host sent nothing for %1 seconds").arg(transferWaitMs_ / 1000));
 }
 
 void CSocketPVRT::AbandonTransfer()
@@ -290,10 +268,7 @@ void CSocketPVRT::AbandonTransfer()
     const bool view = gate_.Running()->kind == TransferContext::Kind::View;
     Exchange e = std::move(running_);
     running_ = Exchange();
-    if (heldStart_) {
-        // Never asked: nothing of it can come.
-        heldStart_.reset();
-    } else if ((!e.owed.empty() || e.hostOpen) && !e.stopSent) {
+    if ((!e.owed.empty() || e.hostOpen) && !e.stopSent) {
         // Told to stop, the host answers the stop after everything asked before it: with the
         // end of the transfer when it holds one, else with a refusal.
         ReplyStep([&] {
@@ -671,19 +646,18 @@ void CSocketPVRT::Reply05(const sockets::udtMessageHeader& header, const QByteAr
         AnswerFileCommand("05", "04", status,
                           [](const QByteArray& s, bool ok) { return RefusalOutcome("Make ready", s, ok); });
     } else if (option == "05") {
+        const uint64_t answered = AnswerFileCommand(
+            "05", "05", status, [](const QByteArray& s, bool ok) { return RefusalOutcome("Mark printed", s, ok); });
         if (status == "01")
-            g.gbooServerReplied = true;
-        AnswerFileCommand("05", "05", status,
-                          [](const QByteArray& s, bool ok) { return RefusalOutcome("Mark printed", s, ok); });
+            Replied(answered);
     } else if (option == "06") {
-        Answered("05", "06");
+        Answered("0506");
         if (status == "03")
             ReplyStep([] { MainWindow().SetStatusMess(QStringLiteral("Report Title Updated.."), 2, 5); });
         else if (status == "04")
             ReplyStep([] { MainWindow().SetStatusMess(QStringLiteral("Report Title Update - Failed.."), 2, 5); });
     } else if (option == "07") {
-        Answered("05", "07");
-        g.gbooServerReplied = true;
+        Replied(Answered("0507"));
         if (status == "03")
             ReplyStep([] { MainWindow().SetStatusMess(QStringLiteral("Change Owner Complete.."), 2, 5); });
         else if (status == "04")

@@ -493,12 +493,13 @@ void frmDownloadPDF::cmdDownload_Click()
         .Set(sockets::Field::OptionIn, "00")
         .Set(sockets::Field::status, "00")
         .Message(fileNumber);
-    hostlink::gSocketPVRT->Send(request);
+    const uint64_t asked = hostlink::gSocketPVRT->Send(request);
 
     // A wait already running (another window's) refuses this one: the transfer goes on and
     // its replies still reach this window.
     if (ui::WaitingForServer())
         return;
+    g.glngAwaitedRequest = asked;
     QPointer<frmDownloadPDF> self(this);
     int32_t seconds = kWaitSeconds;
     waiting_ = true;
@@ -511,6 +512,8 @@ void frmDownloadPDF::cmdDownload_Click()
     if (!done && !util::Util().gbooClosing) {
         // Given up: the partial file goes and whatever the host still sends is dropped.
         State().abandoned = true;
+        if (hostlink::gSocketPVRT)
+            hostlink::gSocketPVRT->GiveUp(asked);
         hostlink::PdfPort& port = hostlink::Pdf();
         auto drop = std::move(port.DropDownload);
         port.DropDownload = nullptr;

@@ -855,11 +855,15 @@ void frmPrint::PrintRpt()
                     return;
                 gbooServerReplied() = false;
                 if (hostlink::gSocketPVRT)
-                    hostlink::gSocketPVRT->Send(hostlink::HostRequest::Standard("14", "01", "00").Message(hostName));
+                    hostlink::HostLink().glngAwaitedRequest =
+                        hostlink::gSocketPVRT->Send(hostlink::HostRequest::Standard("14", "01", "00").Message(hostName));
                 int32_t seconds = 180;
                 ui::WaitForServer(gbooServerReplied(), true, seconds, nullptr, true, QStringLiteral("FRMSPLASH"),
                                   QStringLiteral("NOFORM2"), QStringLiteral("NOFORM3"), QStringLiteral("NOFORM4"),
                                   QStringLiteral("*UNKNOWN*"), false, false);
+                // Lines that come after the wait gave up are no part of this print.
+                if (!gbooServerReplied() && hostlink::gSocketPVRT)
+                    hostlink::gSocketPVRT->GiveUp(hostlink::HostLink().glngAwaitedRequest);
             }))
             return;
         if (gone())

@@ -167,6 +167,18 @@ void LinkTest::Reply(const sockets::udtMessageHeader& MH, const QByteArray& info
     link_->Process_Command(MH, info);
 }
 
+void LinkTest::Ask(const QByteArray& cmd, const QByteArray& option, const QByteArray& message)
+{
+    link_->Send(hostlink::HostRequest::Standard(cmd, option, "00").Message(message));
+}
+
+void LinkTest::Await(const QByteArray& cmd, const QByteArray& option, const QByteArray& message)
+{
+    hostlink::HostLinkState& g = hostlink::HostLink();
+    g.gbooServerReplied = false;
+    g.glngAwaitedRequest = link_->Send(hostlink::HostRequest::Standard(cmd, option, "00").Message(message));
+}
+
 QByteArray FieldOf(const hostwire::Request& request, const char* name)
 {
     const int index = hostwire::RequestFieldIndex(QByteArray(name));

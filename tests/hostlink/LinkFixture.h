@@ -117,6 +117,11 @@ protected:
     std::optional<hostwire::Framing> Framing();
     // Hands a reply to the dispatcher as the component would.
     void Reply(const sockets::udtMessageHeader& MH, const QByteArray& info = {});
+    // Sends a request on the link, as the command whose replies a test hands over sent it.
+    void Ask(const QByteArray& cmd, const QByteArray& option, const QByteArray& message = " ");
+    // Sends a request as a command that waits for its answer does: only the answer to it ends
+    // the wait on gbooServerReplied.
+    void Await(const QByteArray& cmd, const QByteArray& option, const QByteArray& message = " ");
 
     FakeSession session_;
     sockettest::FakeHost host_;

@@ -135,7 +135,7 @@ TEST_P(ChainTest, NewFilesOnTheHostReloadTheLists)
 
     // The same mark again changes nothing.
     HostLink().gbooServerReplied = false;
-    hostlink::gSocketPVRT->SendNewFilesCheck();
+    HostLink().glngAwaitedRequest = hostlink::gSocketPVRT->SendNewFilesCheck();
     ASSERT_TRUE(sockettest::PumpUntil([] { return HostLink().gbooServerReplied; }, 20000));
     EXPECT_EQ(refreshing->refreshes, 1);
 }

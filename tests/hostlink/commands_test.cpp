@@ -229,6 +229,7 @@ TEST_F(CommandsTest, AFailedCommandShowsTheEmptyBoxAndGivesExecuteAndThePointerB
 TEST_F(CommandsTest, FormatFileKeepsBlankLinesAndSkipsOnlySlicesPastTheText)
 {
     HostLinkState& g = HostLink();
+    Await("14", "01");
     g.gFormatFileLines = {QByteArray(), "stale"};
     g.gbooFormatFileReceived = true;
     Reply(Header("14", "01", "01"));
@@ -279,6 +280,7 @@ TEST_F(CommandsTest, FormatFileLinesComeFromTheirOwnRecordOnly)
 TEST_F(CommandsTest, AFormatFileTheHostCannotSendReleasesTheWaitWithoutAFile)
 {
     HostLinkState& g = HostLink();
+    Await("14", "01");
     Reply(Header("14", "01", "01"));
     Reply(Header("14", "01", "02", 70, 1), QByteArray(70, '+'));
     Reply(Header("14", "01", "04"), "Format file not found.");
@@ -300,6 +302,7 @@ QByteArray PdfBytes(int size)
 
 TEST_F(CommandsTest, APdfIsWrittenByteExactAndReplacesTheOldOneOnlyWhenWhole)
 {
+    Await("15", "00");
     ASSERT_TRUE(WriteAll(target_, "OLD PDF"));
     const QByteArray pdf = PdfBytes(8000 * 2 + 1234);
     Reply(Pdf("01", 0, pdf.size(), 0));
@@ -323,6 +326,7 @@ TEST_F(CommandsTest, APdfIsWrittenByteExactAndReplacesTheOldOneOnlyWhenWhole)
 
 TEST_F(CommandsTest, APdfIsWrittenWhileTheWindowIsClosed)
 {
+    Await("15", "00");
     pdf_->shown = false;
     Reply(Pdf("01"));
     Reply(Pdf("02", 5, 5, 1), "%PDF-");
@@ -376,6 +380,7 @@ TEST_F(CommandsTest, AFailedDownloadKeepsTheOldPdfReleasesTheWaitAndTellsTheWind
         status_.clear();
         HostLink().gbooServerReplied = false;
         QDir(dir_.path()).removeRecursively();
+        Await("15", "00");
         QDir().mkpath(dir_.path());
         ASSERT_TRUE(WriteAll(target_, "OLD PDF"));
 
@@ -453,6 +458,7 @@ TEST_F(CommandsTest, ADownloadThatIsNoPdfKeepsTheOldOne)
         pdf_->failures.clear();
         HostLink().gbooServerReplied = false;
         ASSERT_TRUE(WriteAll(target_, "OLD PDF"));
+        Await("15", "00");
         const qint64 size = c.blocks.join().size();
         Reply(Pdf("01", 0, size, 0));
         qint64 sent = 0;
@@ -471,6 +477,7 @@ TEST_F(CommandsTest, APdfThatCannotBeOpenedIsToldAndItsBlocksAreDropped)
 {
     const QString missing = dir_.filePath("no such folder/report.pdf");
     HostLink().gstrPDFDownloadName = missing;
+    Await("15", "00");
     Reply(Pdf("01", 0, 10, 0));
     EXPECT_TRUE(HostLink().gbooServerReplied);
     EXPECT_EQ(pdf_->failures, std::vector<Failure>{Failure::FileNotWritten});
@@ -504,6 +511,7 @@ TEST_F(CommandsTest, ADownloadNobodyWaitsForIsDroppedWithItsPartialFile)
         QDir().mkpath(dir_.path());
         ASSERT_TRUE(WriteAll(target_, "OLD PDF"));
         HostLink().gbooServerReplied = false;
+        Await("15", "00");
 
         if (c.givesUpAfterBlocks < 0)
             pdf_->wanted = false;
@@ -531,6 +539,76 @@ TEST_F(CommandsTest, ADownloadNobodyWaitsForIsDroppedWithItsPartialFile)
         EXPECT_EQ(pdf_->statuses.size(), size_t(std::max(c.givesUpAfterBlocks, 0)));
     }
     pdf_->wanted = true;
+}
+
+// A request whose wait ended before its answer came (the host slow, the wait over) and a later
+// request waited for now. The host answers in the order asked, so the late answer is known
+// for the earlier request's: it ends no other wait and fills nothing of the later request's,
+// and the later request's own answer ends its wait with its own result.
+TEST_F(CommandsTest, ALateAnswerEndsNoOtherWaitAndFillsNothingOfIt)
+{
+    HostLinkState& g = HostLink();
+    const QByteArray oldLine = QByteArray("* OLD FORMAT").leftJustified(70, ' ');
+    const QByteArray newLine = QByteArray("* NEW FORMAT").leftJustified(70, ' ');
+    const QByteArray oldPdf = PdfBytes(300), newPdf = PdfBytes(500).replace(100, 4, "NEW!");
+    struct Case {
+        const char* name;
+        QByteArray earlier, earlierOption;      // the request whose answer comes late
+        std::function<void()> late;             // its answer
+        QByteArray waited, waitedOption;        // the request waited for now
+        std::function<void()> own;              // its answer
+        std::function<void()> check;            // what the waited request must have got
+    };
+    const auto formatFile = [&](const QByteArray& line) {
+        return [this, line] {
+            Reply(Header("14", "01", "01"));
+            Reply(Header("14", "01", "02", 70, 1), line);
+            Reply(Header("14", "01", "03"));
+        };
+    };
+    const auto download = [&](const QByteArray& bytes) {
+        return [this, bytes] {
+            Reply(Pdf("01", 0, bytes.size(), 0));
+            Reply(Pdf("02", int(bytes.size()), bytes.size(), 1), bytes);
+            Reply(Pdf("03", 0, bytes.size(), 1));
+        };
+    };
+    const auto ownFormat = [&] {
+        EXPECT_TRUE(g.gbooFormatFileReceived);
+        EXPECT_EQ(g.gFormatFileLines, (std::vector<QByteArray>{QByteArray(), newLine}));
+    };
+    const auto ownPdf = [&] { EXPECT_EQ(ReadAll(target_), newPdf); };
+    const Case cases[] = {
+        {"an owner change's answer during a format file's wait", "05", "07",
+         [this] { Reply(Header("05", "07", "03")); }, "14", "01", formatFile(newLine), ownFormat},
+        {"a new-files check's answer during an owner change's wait", "07", "01",
+         [this] { Reply(Header("07", "01", "03"), "20250102 10:00:00 000005"); }, "05", "07",
+         [this] { Reply(Header("05", "07", "03")); }, [] {}},
+        {"a format file's during the next format file's wait", "14", "01", formatFile(oldLine), "14", "01",
+         formatFile(newLine), ownFormat},
+        {"a PDF's during the next PDF's wait", "15", "00", download(oldPdf), "15", "00", download(newPdf), ownPdf},
+        {"a PDF's during a format file's wait", "15", "00", download(oldPdf), "14", "01", formatFile(newLine),
+         ownFormat},
+        {"a format file's during a PDF's wait", "14", "01", formatFile(oldLine), "15", "00", download(newPdf), ownPdf},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(WriteAll(target_, "OLD PDF"));
+        g.gbooFormatFileReceived = false;
+        g.gFormatFileLines.assign(1, QByteArray());
+        // The earlier request's wait ended without its answer.
+        Await(c.earlier, c.earlierOption);
+        link_->GiveUp(g.glngAwaitedRequest);
+        Await(c.waited, c.waitedOption);
+        c.late();
+        EXPECT_FALSE(g.gbooServerReplied) << "the wait goes on";
+        EXPECT_EQ(ReadAll(target_), "OLD PDF") << "nothing written for the request waited for";
+        EXPECT_EQ(g.gFormatFileLines, std::vector<QByteArray>{QByteArray()}) << "no lines for it";
+        c.own();
+        EXPECT_TRUE(g.gbooServerReplied);
+        c.check();
+        EXPECT_TRUE(pdf_->failures.empty());
+    }
 }
 
 TEST_F(CommandsTest, ABlockBeforeAnyStartIsLoggedAndDropped)
@@ -604,9 +682,11 @@ protected:
             lines.removeLast();
         return lines;
     }
+    // As a command that waits for its answer sends its request.
     void Send(const QByteArray& cmd, const QByteArray& option, const QByteArray& status, const QByteArray& message)
     {
-        hostlink::gSocketPVRT->Send(hostlink::HostRequest::Standard(cmd, option, status).Message(message));
+        HostLink().glngAwaitedRequest =
+            hostlink::gSocketPVRT->Send(hostlink::HostRequest::Standard(cmd, option, status).Message(message));
     }
 
     std::optional<testsupport::HostdProcess> host_;

@@ -6,6 +6,7 @@
 #include "hostlink/HostLinkPorts.h"
 #include "hostlink/typPrintFileEntry.h"
 #include "hostlink/typSpoolFileEntry.h"
+#include "platform/runtime/Clock.h"
 #include "platform/shell/MsgBox.h"
 #include "util/UtilState.h"
 
@@ -59,6 +60,7 @@ class IndexTest : public LinkTest {};
 TEST_F(IndexTest, RecordsAreCutFromTheTextAndTheirJobNumbersRewritten)
 {
     HostLink().gPrintFiles.push_back(typPrintFileEntry());  // dropped by the start reply
+    Ask("04", "00");
     Reply(Header("04", "00", "01"));
     const QByteArray text = Report("000001", "JSMITH", "J123", "20250102", "10:00:00") +
                             Report("000002", "JSMITH", "S7", "20250103", "11:00:00").left(40);
@@ -81,6 +83,8 @@ TEST_F(IndexTest, BadWidthsAndMissingRecordsAreSkippedAndReported)
         size_t kept;
     };
     const QByteArray one = Report("000001", "JSMITH", "J1", "20250102", "10:00:00");
+    // One list asked, started anew by each case.
+    Ask("04", "00");
     for (const Case& c : {Case{"width 0", 0, 2, one + one, 0}, Case{"count beyond the text", 160, 5, one + one, 2},
                           Case{"width over 160", 170, 1, one + "0123456789", 1}, Case{"empty text", 160, 3, {}, 0}}) {
         SCOPED_TRACE(c.what);
@@ -97,6 +101,7 @@ TEST_F(IndexTest, BadWidthsAndMissingRecordsAreSkippedAndReported)
 
 TEST_F(IndexTest, ProgressEveryFiftyRecordsCountsTheListWithASignBlank)
 {
+    Ask("04", "00");
     Reply(Header("04", "00", "01"));
     QByteArray text;
     for (int i = 1; i <= 120; ++i)
@@ -114,6 +119,7 @@ TEST_F(IndexTest, ProgressEveryFiftyRecordsCountsTheListWithASignBlank)
 TEST_F(IndexTest, TheEndSortsShowsTheMainWindowOnceAndAQuietRefreshDoesNotShowItAgain)
 {
     HostLink().glngCurrentTab = 0;
+    Ask("04", "00");
     Reply(Header("04", "00", "01"));
     Reply(Header("04", "00", "02", 160, 2),
           Report("000001", "JSMITH", "J1", "20250102", "10:00:00") + Report("000002", "JSMITH", "J2", "20250102",
@@ -138,6 +144,7 @@ TEST_F(IndexTest, TheEndSortsShowsTheMainWindowOnceAndAQuietRefreshDoesNotShowIt
     hostlink::InstallMainWindow(std::move(hidden));
     HostLink().gbooQuietRefresh = true;
     Events().lines.clear();
+    Ask("04", "00");
     Reply(Header("04", "00", "01"));
     Reply(Header("04", "00", "02", 160, 1), Report("000003", "JSMITH", "J3", "20250103", "10:00:00"));
     Reply(Header("04", "00", "03"));
@@ -151,11 +158,13 @@ TEST_F(IndexTest, AnEmptyIndexTellsTheUserAndDropsTheJobListings)
     HostLink().gSpoolFiles.push_back(typSpoolFileEntry());
     HostLink().glngMaxMonths = 3;
     testsupport::MsgBoxes().Answer(shell::ResultOK);
+    Ask("04", "00");
     Reply(Header("04", "00", "01"));
     Reply(Header("04", "00", "03"));
     EXPECT_EQ(HostLink().gSpoolFiles.size(), 1u);
     HostLink().gbooSearchOneDayBack = true;
     testsupport::MsgBoxes().Answer(shell::ResultOK);
+    Ask("04", "00");
     Reply(Header("04", "00", "03"));
     const auto& shown = testsupport::MsgBoxes().Shown();
     ASSERT_EQ(shown.size(), 2u);
@@ -168,8 +177,9 @@ TEST_F(IndexTest, AnEmptyIndexTellsTheUserAndDropsTheJobListings)
 
 TEST_F(IndexTest, AFailedIndexSendsTheNewFilesCheckFirstAndShowsTheEmptyWindow)
 {
+    Ask("04", "00");
     Reply(Header("04", "00", "04"));
-    const hostwire::Request r = Request(1);
+    const hostwire::Request r = Request(2);
     EXPECT_EQ(FieldOf(r, "cmd") + FieldOf(r, "OptionIn") + FieldOf(r, "status"), "070101");
     EXPECT_EQ(FieldOf(r, "Message"), "JSMITH  ");
     EXPECT_TRUE(hostlink::MainWindow().Visible());
@@ -182,24 +192,63 @@ TEST_F(IndexTest, AFailedIndexSendsTheNewFilesCheckFirstAndShowsTheEmptyWindow)
     EXPECT_TRUE(Events().lines.isEmpty());
 }
 
+// A list the host left unanswered for the connection wait time is given up (told, the windows
+// back); asked again, the late answer of the first comes before the second's and is let go:
+// it neither fills the list nor ends the second one's wait.
+TEST_F(IndexTest, AGivenUpListsLateAnswerTouchesNothingOfTheNextList)
+{
+    struct Ended : hostlink::BrowserPort {
+        int ended = 0;
+        void ReportListEnded() override { ++ended; }
+    };
+    auto owned = std::make_unique<Ended>();
+    Ended* browser = owned.get();
+    hostlink::InstallBrowser(std::move(owned));
+    rt::ScopedTestClock clock;
+    clock->SetAdvanceOnPump(false);
+    Ask("04", "00");
+    clock->Advance(31 * 1000);
+    ASSERT_TRUE(sockettest::PumpUntil([&] { return browser->ended == 1; }));
+    EXPECT_TRUE(status_.back().contains("the host sent nothing for 30 seconds")) << status_.back().toStdString();
+    Ask("04", "00");
+    // The first list, late.
+    Reply(Header("04", "00", "01"));
+    Reply(Header("04", "00", "02", 160, 1), Report("000001", "JSMITH", "J1", "20250102", "10:00:00"));
+    Reply(Header("04", "00", "03"));
+    EXPECT_EQ(browser->ended, 1) << "the second list's wait goes on";
+    EXPECT_EQ(HostLink().gPrintFiles.size(), 1u);
+    // The second list's own answer.
+    Reply(Header("04", "00", "01"));
+    Reply(Header("04", "00", "02", 160, 1), Report("000002", "JSMITH", "J2", "20250103", "10:00:00"));
+    Reply(Header("04", "00", "03"));
+    EXPECT_EQ(browser->ended, 2);
+    ASSERT_EQ(HostLink().gPrintFiles.size(), 2u);
+    EXPECT_EQ(HostLink().gPrintFiles[1].FileNum(), "000002");
+}
+
 class NewFilesTest : public LinkTest {};
 
 TEST_F(NewFilesTest, TheFirstMarkIsABaselineAndAGreaterOneReloads)
 {
     HostLink().gNewFilesShowTop = 0;
     HostLink().gNewFilesPopUp = 1;
+    Await("07", "01");
     Reply(Header("07", "01", "03"), "20250102 10:00:00 000005");
     EXPECT_EQ(HostLink().gstrNewestFileMark, "20250102 10:00:00 000005");
     EXPECT_FALSE(HostLink().gbooNewFilesBaseline);
     EXPECT_TRUE(HostLink().gbooServerReplied);
     EXPECT_FALSE(Events().Has("RefreshFiles 0"));
 
-    HostLink().gbooServerReplied = false;
+    Await("07", "01");
     Reply(Header("07", "01", "03"), "20250102 10:00:00 000005");
     EXPECT_TRUE(HostLink().gbooServerReplied);
     EXPECT_FALSE(Events().Has("RefreshFiles 0"));
 
+    // A check that nobody waits for ends no wait.
+    HostLink().gbooServerReplied = false;
+    Ask("07", "01");
     Reply(Header("07", "01", "03"), "20250103 09:00:00 000006");
+    EXPECT_FALSE(HostLink().gbooServerReplied);
     EXPECT_EQ(HostLink().gstrNewestFileMark, "20250103 09:00:00 000006");
     EXPECT_TRUE(Events().Has("AddUserToList"));
     EXPECT_TRUE(Events().Has("RefreshFiles 0"));
@@ -210,7 +259,7 @@ TEST_F(NewFilesTest, TheFirstMarkIsABaselineAndAGreaterOneReloads)
     EXPECT_GT(HostLink().glngBalloonEndTime, 0);
 
     // Another status is ignored and leaves the flag alone.
-    HostLink().gbooServerReplied = false;
+    Await("07", "01");
     Reply(Header("07", "01", "04"), "29991231");
     EXPECT_FALSE(HostLink().gbooServerReplied);
 }
@@ -222,7 +271,7 @@ TEST_F(NewFilesTest, AShutdownBegunBeforeTheRefreshRefreshesNothing)
     HostLink().gNewFilesPopUp = 1;
     Reply(Header("07", "01", "03"), "20250102 10:00:00 000005");
     Events().lines.clear();
-    HostLink().gbooServerReplied = false;
+    Await("07", "01");
     QTimer::singleShot(0, [] { util::Util().gbooClosing = true; });
     Reply(Header("07", "01", "03"), "20250103 09:00:00 000006");
     EXPECT_FALSE(Events().Has("RefreshFiles 0"));

@@ -1072,12 +1072,15 @@ TEST_F(TransferTest, FileCommandOutcomesAreToldAndReleaseTheWaits)
     Reply(Header("05", "06", "05"));
     EXPECT_EQ(window->messages, (QStringList{"Report Title Updated..", "Report Title Update - Failed.."}));
 
-    HostLink().gbooServerReplied = false;
-    Reply(Header("05", "05", "02"));
-    EXPECT_FALSE(HostLink().gbooServerReplied);
-    Reply(Header("05", "05", "01"));
-    EXPECT_TRUE(HostLink().gbooServerReplied);
-    HostLink().gbooServerReplied = false;
+    // A mark printed or an owner change waited for: its answer ends the wait.
+    for (const char* status : {"02", "01"}) {
+        HostLink().gbooServerReplied = false;
+        link_->SendFileCommand(HostRequest::Standard("05", "05", "01"), "P0000001.X");
+        HostLink().glngAwaitedRequest = link_->Sent();
+        Reply(Header("05", "05", status));
+        EXPECT_EQ(HostLink().gbooServerReplied, QByteArray(status) == "01") << status;
+    }
+    Await("05", "07");
     window->messages.clear();
     Reply(Header("05", "07", "05"));
     EXPECT_TRUE(HostLink().gbooServerReplied);

@@ -755,8 +755,9 @@ INSTANTIATE_TEST_SUITE_P(
                                 false, false, "The PDF could not be downloaded: the host could not send it."}),
     [](const ::testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
 
-// A wait already running refuses to nest: that is no time-out, the transfer goes on and the
-// window still completes it, closing itself once nothing of it runs.
+// A wait already running (for another request) refuses to nest: that is no time-out, the
+// transfer goes on and the window still completes it, closing itself once nothing of it runs;
+// its answer ends no other request's wait.
 TEST_F(DownloadTest, AWaitThatRefusedToNestLetsTheTransferGoOn)
 {
     if (!testsupport::HostdProcess::Available())
@@ -773,9 +774,23 @@ TEST_F(DownloadTest, AWaitThatRefusedToNestLetsTheTransferGoOn)
         EXPECT_TRUE(w->isVisible()) << "the refused wait ended nothing";
     });
     HostLink().gbooServerReplied = false;
+    HostLink().glngAwaitedRequest = 0;
+    // The other request's answer comes once the download is done, not before.
+    bool releasedEarly = false, released = false;
+    QTimer done;
+    QObject::connect(&done, &QTimer::timeout, [&] {
+        if (released)
+            return;
+        releasedEarly = HostLink().gbooServerReplied;
+        if (pdftest::ReadFile(name) == original || releasedEarly)
+            released = HostLink().gbooServerReplied = true;
+    });
+    done.start(20);
     int32_t seconds = 180;
     EXPECT_TRUE(ui::WaitForServer(HostLink().gbooServerReplied, true, seconds, nullptr, false, "", "", "", "", "test",
                                   false, true));
+    done.stop();
+    EXPECT_TRUE(released && !releasedEarly) << "the download's answer ended another request's wait";
     testsupport::SettleDeferredDeletes();
     EXPECT_EQ(pdftest::ReadFile(name), original);
     EXPECT_TRUE(MsgBoxes().Shown().empty()) << "no time-out told";

@@ -136,7 +136,8 @@ protected:
     void Settle()
     {
         hostlink::HostLink().gbooServerReplied = false;
-        hostlink::gSocketPVRT->Send(hostlink::HostRequest::Standard("14", "01", "00").Message("NO SUCH FORMAT"));
+        hostlink::HostLink().glngAwaitedRequest =
+            hostlink::gSocketPVRT->Send(hostlink::HostRequest::Standard("14", "01", "00").Message("NO SUCH FORMAT"));
         ASSERT_TRUE(sockettest::PumpUntil([] { return hostlink::HostLink().gbooServerReplied; }, 20000)) << Dump();
     }
     // The nine values of the screen in the order a profile keeps them, "|" between.
