@@ -21,6 +21,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <optional>
@@ -35,6 +36,7 @@ using sockets::Field;
 
 struct SlotState {
     bool exists = true, visible = true, cancelVisible = true, buttonVisible = true;
+    uint64_t holder = 0;  // which viewer window the slot holds
     int meterMax = 0, meterValue = 0;
     QStringList statusTexts;
     QByteArray shown;
@@ -50,6 +52,7 @@ public:
     // Called with each meter value (after each content block), likewise.
     std::function<void(int)> onMeterValue;
     bool Exists(int slot) override { return slots_.count(slot) && slots_[slot].exists; }
+    uint64_t Holder(int slot) override { return Exists(slot) ? slots_[slot].holder : 0; }
     bool Visible(int slot) override { return Exists(slot) && slots_[slot].visible; }
     bool CancelLoadVisible(int slot) override { return Exists(slot) && slots_[slot].cancelVisible; }
     bool ViewButtonVisible(int slot) override { return Exists(slot) && slots_[slot].buttonVisible; }
@@ -164,6 +167,7 @@ protected:
         t.localName = localName;
         t.tab = tab;
         t.sendFileTo = sendTo;
+        t.viewer = viewer_->slots_[slot].holder;
         link_->StartTransfer(t,
                              HostRequest::Standard("05", "01", "01")
                                  .Message("&P0" + localName.toLatin1() + "&")
@@ -384,6 +388,98 @@ TEST_F(TransferTest, ASecondRetrievalWaitsAndOneWhoseViewerClosedIsDropped)
     const hostwire::Request third = Request(3);
     EXPECT_EQ(FieldOf(third, "cmd") + FieldOf(third, "OptionIn"), "0501");
     EXPECT_EQ(FieldOf(third, "ParamC"), "03") << "slot 2's request was dropped";
+}
+
+// A retrieval of a row's job listing let go unasked (Cancel load, its viewer closed, or its
+// viewer gone when its turn comes) takes the job-listing flag back: a route of that row that
+// follows routes the report, not its job's listing.
+TEST_F(TransferTest, AJobListingRetrievalLetGoUnaskedTakesItsFlagBack)
+{
+    enum class Road { CancelLoad, ViewerClosed, GoneAtItsTurn };
+    for (const Road road : {Road::CancelLoad, Road::ViewerClosed, Road::GoneAtItsTurn}) {
+        SCOPED_TRACE(int(road));
+        viewer_->slots_.clear();
+        const size_t asked = Requests().size();
+        Retrieve(1, "P0000301");
+        // The listing of the row's job, asked while the first file comes in.
+        HostLink().gbooJobListingOfRow = true;
+        viewer_->slots_[2];
+        TransferContext t;
+        t.slot = 2;
+        t.key = "#O301";
+        t.localName = QStringLiteral("OUT301");
+        t.jobListingOfRow = true;
+        link_->StartTransfer(t, HostRequest::Standard("05", "01", "01").Message("&O301.OUT.HPSPOOL&").Set(Field::ParamC, "02"),
+                             [this] { return viewer_->Exists(2); });
+        EXPECT_EQ(link_->Gate().Waiting(), 1u);
+        switch (road) {
+        case Road::CancelLoad: EXPECT_TRUE(link_->CancelLoad(2)); break;
+        case Road::ViewerClosed: link_->ViewerClosed(2, 0); break;
+        case Road::GoneAtItsTurn: viewer_->slots_[2].exists = false; break;
+        }
+        // The first file ends; the listing is asked of nobody.
+        sockets::udtMessageHeader MH = Header("05", "01", "04");
+        MH.ParamC = "01";
+        Reply(MH, "File not found.");
+        EXPECT_FALSE(HostLink().gbooJobListingOfRow);
+        EXPECT_EQ(link_->Gate().Waiting(), 0u);
+        EXPECT_FALSE(link_->Gate().Running());
+        sockettest::PumpUntil([] { return false; }, 50);
+        for (size_t i = asked; i < Requests().size(); ++i)
+            EXPECT_NE(FieldOf(Requests()[i], "ParamC"), "02") << "the listing was asked";
+    }
+}
+
+// A viewer closed while a reply of its retrieval is being handled, and a new viewer opened in
+// its slot meanwhile: nothing of the first retrieval reaches the new viewer, and the first
+// one's close does not end the new one's retrieval, which gets its file whole.
+TEST_F(TransferTest, AViewerClosedDuringAReplyLeavesTheNextViewerOfItsSlotAlone)
+{
+    viewer_->slots_[1].holder = 1;
+    Retrieve(1, "P0000401");
+    Request(1);
+    bool replaced = false;
+    viewer_->onMeterValue = [&](int slot) {
+        if (replaced || slot != 1)
+            return;
+        replaced = true;
+        EXPECT_TRUE(link_->ProcessingReply());
+        // The person closes the viewer and opens the next file, in the same slot.
+        link_->ViewerClosed(1, 1);
+        viewer_->slots_[1] = SlotState();
+        viewer_->slots_[1].holder = 2;
+        Retrieve(1, "P0000402");
+    };
+    auto reply = [](const char* option, const char* status, const QByteArray& info = {}, int count = 0) {
+        hostwire::Reply r = sockettest::MakeReply("05", option, status, info);
+        r.header[12] = "01";
+        if (count > 0) {
+            r.header[19] = "134";
+            r.header[20] = QByteArray::number(count);
+        }
+        return sockettest::ReplyBytes(r);
+    };
+    const QList<QByteArray> first = {" P0000401.X", " FIRST", "1FIRST REPORT", " FIRST LINE"};
+    host_.Send(reply("01", "01", QByteArray::number(first.size())) + reply("02", "02", Lines(first, 134), int(first.size())) +
+               reply("02", "03"));
+    // The second retrieval is asked once the first has ended.
+    ASSERT_TRUE(sockettest::PumpUntil([&] {
+        const auto all = Requests();
+        return std::count_if(all.begin(), all.end(), [](const hostwire::Request& r) {
+                   return FieldOf(r, "OptionIn") == "01" && FieldOf(r, "Message") == "&P0P0000402&";
+               }) == 1;
+    }));
+    viewer_->onMeterValue = {};
+    EXPECT_FALSE(viewer_->slots_[1].shownCalled) << "the first file is not shown in the new viewer";
+    EXPECT_EQ(ReadFile(CopyPath("P0000401")), "<missing>") << "nor kept for the closed one";
+    const QList<QByteArray> second = {" P0000402.X", " SECOND", "1SECOND REPORT", " SECOND LINE"};
+    host_.Send(reply("01", "01", QByteArray::number(second.size())) + reply("02", "02", Lines(second, 134), int(second.size())) +
+               reply("02", "03"));
+    ASSERT_TRUE(sockettest::PumpUntil([&] { return viewer_->slots_[1].shownCalled; }));
+    EXPECT_TRUE(viewer_->slots_[1].shown.contains("SECOND REPORT"));
+    EXPECT_FALSE(viewer_->slots_[1].shown.contains("FIRST"));
+    for (const hostwire::Request& r : Requests())
+        EXPECT_NE(FieldOf(r, "status"), "06") << "no retrieval was stopped";
 }
 
 TEST_F(TransferTest, TheTabAndHandOffAreThoseOfTheRequestNotOfTheWindowAtTheEnd)

@@ -505,6 +505,35 @@ TEST_F(OutputRunTest, PerFilePdfAndTheSingleFile)
     EXPECT_EQ(converted_, QStringList({Copy(0)}));
 }
 
+// What a fetch brings back belongs to the run that asked for it: a run that has ended, or given
+// way to another, is neither continued nor failed (no box, no cancel) by it; its own run is.
+TEST_F(OutputRunTest, AFetchsOutcomeReachesOnlyTheRunThatAskedForIt)
+{
+    output::InstallOutputPort();
+    h_->w->useLocalCopy = 2;  // every file asked of the host, which never answers here
+    output::State().glngOutputFilesMode = 3;
+    output::ProcessPDFFiles(true);
+    ASSERT_TRUE(output::RunActive());
+    const uint64_t first = output::State().lngRun;
+    // The first run is cancelled and a second one starts; the first one's fetch then ends.
+    output::CancelRun();
+    output::ProcessPDFFiles(true);
+    ASSERT_TRUE(output::RunActive());
+    const uint64_t second = output::State().lngRun;
+    ASSERT_NE(first, second);
+    h_->boxes.clear();
+    hostlink::Output().FailRun(QStringLiteral("The host could not send the file P0000101."), first);
+    hostlink::Output().ContinueRun(1, first);
+    testsupport::SettleDeferredDeletes();
+    EXPECT_TRUE(h_->boxes.isEmpty()) << h_->boxes.join('\n').toStdString();
+    EXPECT_TRUE(output::RunActive(second)) << "the second run goes on";
+    EXPECT_TRUE(converted_.isEmpty());
+    // Its own run's failure ends it and is told.
+    hostlink::Output().FailRun(QStringLiteral("The host could not send the file P0000101."), second);
+    EXPECT_FALSE(output::RunActive());
+    EXPECT_EQ(h_->boxes, QStringList{"Output|The host could not send the file P0000101."});
+}
+
 // A converter whose window met the program's close.
 class ClosingPdf : public hostlink::PdfPort {
 public:

@@ -245,16 +245,22 @@ TEST_F(HostdLimits, PeerThatDoesNotReadIsBoundedAndCutWhileOthersAreServed) {
     }
     deaf.SendRaw(burst);
 
-    // The good client keeps being served until the deaf one is cut, and after.
+    // The good client keeps being served while the deaf one is held (its first reply alone is
+    // over the link's bound), until that one is cut, and after.
+    const auto deafServed = [&] {
+        int n = 0;
+        for (const QJsonObject& o : hostd_.Log())
+            n += o["type"] == "request" && o["conn"].toInt() == 1;
+        return n;
+    };
     QElapsedTimer t;
     t.start();
-    qint64 slowest = 0;
-    int pings = 0;
+    int servedWhileHeld = 0;
     while (!CutReason(hostd_, 1) && t.elapsed() < kIdleMs + 20000) {
-        const qint64 ms = Ping(good);
-        ASSERT_GE(ms, 0);
-        slowest = qMax(slowest, ms);
-        ++pings;
+        const bool held = deafServed() > 0;
+        ASSERT_GE(Ping(good), 0);
+        if (held && !CutReason(hostd_, 1))
+            ++servedWhileHeld;
         good.Socket().waitForReadyRead(50);  // a short breath between rounds, not a spin
     }
     const qint64 grown = StatusKb(Pid(), "VmHWM") - before;
@@ -264,8 +270,8 @@ TEST_F(HostdLimits, PeerThatDoesNotReadIsBoundedAndCutWhileOthersAreServed) {
     ASSERT_TRUE(why) << "the peer that does not read was never cut";
     EXPECT_EQ(*why, "output over the link's bound");
     EXPECT_GE(t.elapsed(), kIdleMs - 100);
-    EXPECT_GT(pings, 3);
-    EXPECT_LT(slowest, 3000);
+    EXPECT_GE(servedWhileHeld, 1) << "the good client was not served while the deaf one was held";
+    EXPECT_LT(deafServed(), kRequests) << "the deaf one's requests are not all taken in";
     EXPECT_GE(Ping(good), 0);
     EXPECT_FALSE(CutReason(hostd_, 2));
     // Whatever the peer still had in its buffers, its link was closed.
