@@ -293,6 +293,13 @@ bool FirstSettingsRun()
     return true;
 }
 
+// An answer to the start's requests that came after the start stopped waiting for it.
+void LetGoAfterGivingUp(const char* arrival)
+{
+    if (util::StatusWanted(6))
+        util::Add_status(6, QLatin1String(arrival) + QStringLiteral(" after the start gave up waiting - let go"));
+}
+
 StartupMark& MarkHook()
 {
     static StartupMark mark = nullptr;
@@ -336,6 +343,10 @@ void DoneGettingMF()
     if (util::Closing())
         return;
     app::StartupGlobals& s = app::State();
+    if (s.booSettingsGivenUp) {
+        LetGoAfterGivingUp("DoneGettingMF");
+        return;
+    }
     frame.Do(100, [] { Splash(15, QStringLiteral("Skarnel - Process MasterFiles...")); });
     if (util::Closing())
         return;
@@ -437,6 +448,10 @@ std::shared_ptr<kernel::ZRVCollection> MasterListGet(const QString& listName)
 void DoneGettingSettings()
 {
     app::StartupGlobals& s = app::State();
+    if (s.booSettingsGivenUp) {
+        LetGoAfterGivingUp("DoneGettingSettings");
+        return;
+    }
     s.booSettingsArrived = true;
     if (!s.booSettingsDone) {
         // An answer that arrives while the first one waits for the host has nothing to add.

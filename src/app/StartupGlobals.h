@@ -40,6 +40,9 @@ struct StartupGlobals {
     bool booSettingsRunning = false;
     // Some settings answer has arrived (the stored preferences can be read).
     bool booSettingsArrived = false;
+    // The start stopped waiting for the settings and is closing: what the settings server
+    // sends for it afterwards is let go.
+    bool booSettingsGivenUp = false;
 
     // The master lists by list name ("D_USER1"), and the suite's users from it: index 0 is
     // empty in all three, records from 1 on, linked by index.

@@ -87,6 +87,9 @@ void WatchForSettings()
         timer->deleteLater();
         if (over)
             return;
+        // The start is over: the master files or settings that come while the box stands,
+        // or later, belong to nothing any more.
+        app::State().booSettingsGivenUp = true;
         util::Add_status(1, QString::fromLatin1(kSettingsTimedOutText));
         shell::MsgBox(QString::fromLatin1(kSettingsTimedOutText), shell::Critical | shell::OKOnly);
         // Another road may have closed the program while the box stood open.

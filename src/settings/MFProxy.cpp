@@ -316,9 +316,12 @@ void MFProxy::mRQMRequest_DoneGettingSettings(const rqm::typSettingsEntry& row, 
 {
     if (util::Closing())
         return;
-    // An answer nobody here asked for (its send failed on our side) replaces nothing.
-    if (sends_.empty())
-        sends_.push_back(Send{});
+    // Rows answer the sends in the order they went; a row when no send waits answers
+    // nothing of ours and is let go.
+    if (sends_.empty()) {
+        SettingsStatus([] { return QStringLiteral("Receive DoneGettingSettings - not asked for - let go"); });
+        return;
+    }
     Send& current = sends_.front();
     // The server's stand-in row for an answer without rows is not a row.
     if (!AllEmpty(row))
@@ -506,9 +509,14 @@ void MFProxy::UpdateSettings()
         return;
     SettingsStatus([] { return QStringLiteral("Start  UpdateSettings"); });
     Settings().gbooDoneUpdatingSettings = false;
+    // A send the server refused is answered by nothing: the flag then waits for a later one.
+    latestUpdateSent_ = false;
     try {
-        if (mRQMRequest)
+        if (mRQMRequest) {
             mRQMRequest->UpdateSettings();
+            ++updatesInFlight_;
+            latestUpdateSent_ = true;
+        }
     } catch (const rt::RuntimeError&) {
     }
     SettingsStatus([] { return QStringLiteral("Done  UpdateSettings"); });
@@ -517,14 +525,27 @@ void MFProxy::UpdateSettings()
 void MFProxy::mRQMRequest_DoneUpdatingSettings()
 {
     errortrap::TraceFrame frame(kFile, QStringLiteral("Sub mRQMRequest_DoneUpdatingSettings"));
-    if (!frame.Do(100, [&] { Settings().gbooDoneUpdatingSettings = true; }))
+    // Each send of updates is answered once, in the order they went: the updates are all
+    // stored only when the answer to the latest has come. An answer when none waits is
+    // let go.
+    if (updatesInFlight_ == 0) {
+        SettingsStatus([] { return QStringLiteral("mRQMRequest_DoneUpdatingSettings not asked for - let go"); });
+        return;
+    }
+    --updatesInFlight_;
+    const bool stored = updatesInFlight_ == 0 && latestUpdateSent_;
+    if (!frame.Do(100, [&] {
+            if (stored)
+                Settings().gbooDoneUpdatingSettings = true;
+        }))
         return;
     frame.Do(110, [&] {
         SettingsStatus([&] {
             if (!mRQMRequest)
                 rt::Raise(kErrNoObject);
-            return QStringLiteral("mRQMRequest_DoneUpdatingSettings gbooDoneUpdatingSettings>") + QStringLiteral("True")
-                + QStringLiteral("<mRQMRequest lngClientSessID>") + Dec(mRQMRequest->lngClientSessID());
+            return QStringLiteral("mRQMRequest_DoneUpdatingSettings gbooDoneUpdatingSettings>")
+                + (stored ? QStringLiteral("True") : QStringLiteral("False")) + QStringLiteral("<mRQMRequest lngClientSessID>")
+                + Dec(mRQMRequest->lngClientSessID());
         });
     });
 }
@@ -708,7 +729,10 @@ void MFProxy::GetRequestedMF(bool booRefreshFile)
     frame.Do(100, [&] {
         if (!mRQMRequest)
             rt::Raise(kErrNoObject);
-        ToServer([&] { mRQMRequest->GetRequestedMF(booRefreshFile); });
+        ToServer([&] {
+            mRQMRequest->GetRequestedMF(booRefreshFile);
+            ++mfSendsInFlight_;
+        });
     });
 }
 
@@ -813,6 +837,12 @@ void MFProxy::mRQMRequest_DoneGettingMF()
     errortrap::TraceFrame frame(kFile, QStringLiteral("Sub mRQMRequest_DoneGettingMF"));
     if (util::Closing())
         return;
+    // One arrival answers each send, in the order they went; one when none waits is let go.
+    if (mfSendsInFlight_ == 0) {
+        MFStatus(QStringLiteral("mRQMRequest_DoneGettingMF not asked for - let go"));
+        return;
+    }
+    --mfSendsInFlight_;
     frame.Do(100, [&] {
         if (Settings().DoneGettingMF)
             Settings().DoneGettingMF();

@@ -7,6 +7,11 @@
 // whole section for an empty key, else that key); when the last row of its answer has
 // come, exactly those rows are replaced and every other row stays. Until then lookups
 // answer from the rows held before.
+//
+// The server answers every send once, in the order the sends went: the rows of a settings
+// send, DoneUpdatingSettings for a send of updates, DoneGettingMF for a send of master-file
+// requests. An answer is matched to its send by that order alone; one that arrives when no
+// send of its kind waits belongs to nothing here and is let go with a status line.
 
 #include "platform/controls/ListControl.h"
 #include "platform/kernel/ZRVCollection.h"
@@ -127,8 +132,11 @@ public:
                                     const QString& strFieldName4 = {}, int32_t lngStart4 = 0, int32_t lngLen4 = 0,
                                     const QString& strDelimiter4 = {}, const QString& strformat4 = {});
 
-    // Sends whose answers have not fully arrived (tests and diagnostics).
+    // Sends whose answers have not fully arrived (tests and diagnostics): of settings
+    // requests, of updates and of master-file requests.
     size_t SendsInFlight() const { return sends_.size(); }
+    int UpdatesInFlight() const { return updatesInFlight_; }
+    int MasterFileSendsInFlight() const { return mfSendsInFlight_; }
 
 private:
     friend struct MFProxyTestAccess;
@@ -171,6 +179,11 @@ private:
     QHash<QByteArray, int> index_;
     std::vector<Asked> pending_;  // asked since the last send
     std::deque<Send> sends_;      // sent, answer not complete
+    // Sends of updates and of master-file requests not yet answered. The server answers
+    // each send once, in the order they went.
+    int updatesInFlight_ = 0;
+    bool latestUpdateSent_ = false;  // the latest UpdateSettings was taken by the server
+    int mfSendsInFlight_ = 0;
 };
 
 }  // namespace settings

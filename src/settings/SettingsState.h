@@ -13,7 +13,8 @@ class MFProxy;
 struct SettingsState {
     // The program's one proxy; created by the start routine, released by CloseDown.
     std::unique_ptr<MFProxy> gMFProxy;
-    // False from UpdateSettings until the server says the updates are stored.
+    // False from UpdateSettings until the server says the updates of that send, and of
+    // every send before it, are stored.
     bool gbooDoneUpdatingSettings = false;
 
     // DoneGettingMF and DoneGettingSettings of the start routine's module: run when the

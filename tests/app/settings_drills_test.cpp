@@ -22,6 +22,9 @@
 #include "platform/rqm/ui/PresetDialog.h"
 #include "platform/runtime/Clock.h"
 #include "platform/shell/MsgBox.h"
+#include "settings/MFProxy.h"
+#include "settings/SettingsState.h"
+#include "SuitedProcess.h"
 #include "ui/Wait.h"
 #include "util/UtilState.h"
 #include "viewer/frmView.h"
@@ -214,6 +217,92 @@ TEST_F(SettingsServerDrills, AStartEndsOrGoesOnWhenTheSettingsServerFails)
         CloseDownProgram();
         if (QLatin1String(f.kind) != QLatin1String("shutdown"))
             Restore();
+    }
+}
+
+// The calls of the start's settings requests the server has received so far.
+int SettingsRequestsLogged(testsupport::SuitedProcess& suited)
+{
+    int n = 0;
+    for (const QJsonObject& call : suited.Messages(QStringLiteral("call"))) {
+        const QString member = call.value(QStringLiteral("member")).toString();
+        n += member == QLatin1String("Request.AddSettingsRequest") || member == QLatin1String("Request.GetRequestedSettings");
+    }
+    return n;
+}
+
+// The server answers the start's master-file or settings send, but what it sends for it comes
+// only after the start has stopped waiting and is telling the user so: while that box stands,
+// the late answer is let go. The start neither goes on (no settings requested, no settings
+// taken, no main window) nor changes how the program closes.
+TEST_F(SettingsServerDrills, AnswersThatComeAfterTheStartGaveUpAreLetGo)
+{
+    if (!testsupport::HostdProcess::Available())
+        GTEST_SKIP() << "no hostd in the program folder";
+    struct Case {
+        const char* late;  // the call whose answer comes late
+    };
+    const Case cases[] = {{"Request.GetRequestedMF"}, {"Request.GetRequestedSettings"}};
+    ASSERT_TRUE(StartDistrict()) << district_->Error().toStdString();
+    testsupport::SuitedProcess& suited = district_->Suited();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.late);
+        ReadyForNextStart();
+        told_.clear();
+        ASSERT_TRUE(suited.AdminOk({{"cmd", "fail"}, {"kind", "late"}, {"member", c.late}}));
+
+        // Inside the time-out box, as a person reads it: the late answer comes and is taken.
+        bool boxShown = false;
+        bool taken = false;
+        int requestsBefore = 0;
+        int requestsAfter = 0;
+        bool arrivedInBox = false;
+        bool mainInBox = false;
+        shell::SetMsgBoxHandler([&](const shell::MsgBoxCall& call) {
+            told_ << call.prompt;
+            if (call.prompt == QLatin1String(modMain::kSettingsTimedOutText) && !boxShown) {
+                boxShown = true;
+                requestsBefore = SettingsRequestsLogged(suited);
+                const bool released = suited.AdminOk({{"cmd", "release"}});
+                EXPECT_TRUE(released);
+                const bool mf = QLatin1String(c.late) == QLatin1String("Request.GetRequestedMF");
+                taken = released && PumpUntil(
+                                        [&] {
+                                            settings::MFProxy* proxy = settings::Settings().gMFProxy.get();
+                                            return proxy && (mf ? proxy->MasterFileSendsInFlight() == 0
+                                                                : proxy->SendsInFlight() == 0);
+                                        },
+                                        kChainMs);
+                requestsAfter = SettingsRequestsLogged(suited);
+                arrivedInBox = app::State().booSettingsArrived;
+                mainInBox = app::mainwindow::Loaded() != nullptr;
+            }
+            return shell::DefaultAnswer(call);
+        });
+        rt::ScopedTestClock clock;
+        QTimer tick;
+        QObject::connect(&tick, &QTimer::timeout, [&] { AdvanceUnlessTheHostIsAwaited(*clock, 5000); });
+        tick.start(20);
+        bool ended = false;
+        try {
+            RunMain();
+        } catch (const testsupport::ProcessEnded&) {
+            ended = true;
+        }
+        const bool settled = ended || PumpUntil([] { return EndsOfRun() > 0; }, kChainMs);
+        tick.stop();
+        EXPECT_FALSE(ended) << "the program ended without its orderly close";
+        EXPECT_TRUE(settled) << "the start never gave up";
+        EXPECT_TRUE(boxShown) << told_.join('\n').toStdString();
+        EXPECT_TRUE(taken) << "the late answer did not come while the box stood";
+        EXPECT_EQ(requestsAfter, requestsBefore) << "the start went on asking for settings";
+        EXPECT_FALSE(arrivedInBox) << "the late settings were taken";
+        EXPECT_FALSE(mainInBox) << "the start went on to the main window";
+        EXPECT_EQ(EndsOfRun(), 1);
+        EXPECT_EQ(std::count(told_.begin(), told_.end(), QString::fromLatin1(modMain::kSettingsTimedOutText)), 1)
+            << told_.join('\n').toStdString();
+        CloseDownProgram();
+        Restore();
     }
 }
 

@@ -34,10 +34,13 @@
 #include <vector>
 
 namespace settings {
-// The proxy's row handler, to hand it rows without a settings server.
+// The proxy's row handler, to hand it rows without a settings server: a row of the answer
+// to a send, one that asked for nothing taken as made when no send waits.
 struct MFProxyTestAccess {
     static void Row(MFProxy& p, const rqm::typSettingsEntry& row, bool last)
     {
+        if (p.sends_.empty())
+            p.sends_.push_back(MFProxy::Send{});
         p.mRQMRequest_DoneGettingSettings(row, last);
     }
 };

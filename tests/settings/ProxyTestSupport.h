@@ -19,8 +19,12 @@
 namespace settings {
 
 struct MFProxyTestAccess {
+    // A row of the answer to a send; when no send waits, one that asked for nothing is
+    // taken as made.
     static void Row(MFProxy& p, const rqm::typSettingsEntry& row, bool last)
     {
+        if (p.sends_.empty())
+            p.sends_.push_back(MFProxy::Send{});
         p.mRQMRequest_DoneGettingSettings(row, last);
     }
     static void Shift(MFProxy& p, QStringList& a, int32_t direction, int32_t times) { p.ShiftArray(a, direction, times); }

@@ -49,7 +49,7 @@ std::optional<QJsonObject> AdminRequestFromArgs(const QStringList& args, QString
         request[QStringLiteral("collection")] = collection;
     } else if (cmd == QLatin1String("fail")) {
         if (args.size() < 2)
-            return fail(QStringLiteral("fail gone|busy|noanswer|error|close|garbage|hugelength|oversize|cut "
+            return fail(QStringLiteral("fail gone|busy|noanswer|error|close|garbage|hugelength|oversize|cut|late "
                                        "[count=N] [skip=N] [member=M] [carry=C] [number=E]"));
         request[QStringLiteral("kind")] = args[1];
         for (int i = 2; i < args.size(); ++i) {
@@ -85,7 +85,7 @@ std::optional<QJsonObject> AdminRequestFromArgs(const QStringList& args, QString
         if (!need(1))
             return fail(QStringLiteral("cancel SID"));
         request[QStringLiteral("session")] = Word(args[1]);
-    } else if (cmd == QLatin1String("restore") || cmd == QLatin1String("list") ||
+    } else if (cmd == QLatin1String("restore") || cmd == QLatin1String("release") || cmd == QLatin1String("list") ||
                cmd == QLatin1String("shutdown")) {
         if (!need(0))
             return fail(cmd + QStringLiteral(" takes nothing more"));

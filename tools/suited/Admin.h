@@ -11,7 +11,14 @@
 //    "number":E}                           the next N calls (of member M, or carrying
 //                                          CMD) are answered busy, not at all, or with
 //                                          error E (default 440)
-//   {"cmd":"restore"}                      links are taken again; pending failures dropped
+//   {"cmd":"fail","kind":"late","count":N,"member":M,"carry":CMD}
+//                                          the next N calls are answered, but what follows
+//                                          the answer (events, the rows of a settings send),
+//                                          and what follows every later call of the link,
+//                                          is held, in order, until released
+//   {"cmd":"release"}                      what is held of late answers goes, in order
+//   {"cmd":"restore"}                      links are taken again; pending failures dropped;
+//                                          what is held goes
 //   {"cmd":"set","session":SID,"name":NAME,"value":V}
 //                                          a session value (a property name, ServerDate,
 //                                          ServerTime, "refused" or "instance")
@@ -33,7 +40,7 @@ namespace suited {
 
 // The request that a person's command line asks for:
 //   push SID KEY=VALUE... [--during MEMBER]   fail KIND [count=N] [member=M] [carry=C] [number=E]
-//   restore   set SID NAME VALUE   host APP MODULE ADDRESS PORT   pick SID NAME   cancel SID
+//   release   restore   set SID NAME VALUE   host APP MODULE ADDRESS PORT   pick SID NAME   cancel SID
 //   list   shutdown
 // None, with `why`, for a line it does not understand.
 std::optional<QJsonObject> AdminRequestFromArgs(const QStringList& args, QString* why);

@@ -81,6 +81,14 @@ struct Server::Link {
     QByteArray program;
     std::map<uint32_t, RequestObject> requests;
     PresetExchange presets;
+    // A late answer (the fault "late"): from the faulted call on, what follows each call's
+    // answer (its events, the rows of a settings send) is held, in order, until released.
+    struct Held {
+        std::optional<Frame> event;
+        std::optional<SettingsSend> send;
+    };
+    bool holding = false;
+    std::deque<Held> held;
 };
 
 struct Server::AdminLink {
@@ -98,7 +106,8 @@ struct Server::Fault {
     // ends it, Garbage sends bytes that are no frame, HugeLength a length field of 2 GiB,
     // Oversize one just past the largest frame, Cut the first half of the real answer, each
     // then closing the link.
-    enum class Kind { Busy, NoAnswer, Error, Close, Garbage, HugeLength, Oversize, Cut };
+    // Late answers the call at once but holds what follows it (see Link::held).
+    enum class Kind { Busy, NoAnswer, Error, Close, Garbage, HugeLength, Oversize, Cut, Late };
     Kind kind = Kind::Error;
     int skip = 0;  // matching calls let through before the first failure
     int remaining = 1;
@@ -370,6 +379,16 @@ void Server::Pump(const std::shared_ptr<Link>& link)
         // A link at its bound gets nothing more made for it until it drains.
         if (link->closed || link->socket->bytesToWrite() >= limits_.bytes)
             break;
+        // What was held goes, in order, before anything that follows a later call.
+        if (!link->holding && !link->held.empty()) {
+            Link::Held next = std::move(link->held.front());
+            link->held.pop_front();
+            if (next.event)
+                Send(*link, *next.event);
+            else if (next.send)
+                link->sending = std::move(next.send);
+            continue;
+        }
         Frame frame;
         const auto status = link->reader.Next(frame);
         if (status == wire::FrameReader::Status::Frame && frame.kind == wire::Kind::Call) {
@@ -571,6 +590,16 @@ bool Server::BreakLink(Link& link, const Frame& call, const Fault& fault)
     return true;
 }
 
+void Server::ReleaseHeld()
+{
+    const auto links = links_;
+    for (const auto& [id, link] : links) {
+        link->holding = false;
+        if (!link->held.empty())
+            Pump(link);
+    }
+}
+
 void Server::DeliverPushesBefore(Link& link, const QByteArray& member)
 {
     for (auto it = pushes_.begin(); it != pushes_.end();) {
@@ -613,15 +642,20 @@ void Server::HandleCall(const std::shared_ptr<Link>& link, Frame call)
     }
 
     Fault fault;
+    bool late = false;
     if (TakeFault(call, fault)) {
         if (fault.kind == Fault::Kind::NoAnswer)
             return;
-        if (BreakLink(*link, call, fault))
+        if (fault.kind == Fault::Kind::Late) {
+            late = true;
+        } else {
+            if (BreakLink(*link, call, fault))
+                return;
+            const bool busy = fault.kind == Fault::Kind::Busy;
+            Send(*link, wire::ErrorFrame(call.sequence, call.object, call.member, busy ? names::kErrBusy : fault.number,
+                                         busy ? "the server is busy" : "an injected failure"));
             return;
-        const bool busy = fault.kind == Fault::Kind::Busy;
-        Send(*link, wire::ErrorFrame(call.sequence, call.object, call.member, busy ? names::kErrBusy : fault.number,
-                                     busy ? "the server is busy" : "an injected failure"));
-        return;
+        }
     }
 
     Outcome out;
@@ -640,6 +674,15 @@ void Server::HandleCall(const std::shared_ptr<Link>& link, Frame call)
     answer.values = std::move(out.values);
     if (!Send(*link, answer))
         return;
+    if (late)
+        link->holding = true;
+    if (link->holding || !link->held.empty()) {
+        for (Frame& event : out.events)
+            link->held.push_back({std::move(event), std::nullopt});
+        if (out.send)
+            link->held.push_back({std::nullopt, std::move(out.send)});
+        return;
+    }
     for (const Frame& event : out.events)
         if (!Send(*link, event))
             return;
@@ -1240,9 +1283,11 @@ QJsonObject Server::Admin(const QJsonObject& request)
                 fault.kind = Fault::Kind::Oversize;
             else if (kind == QLatin1String("cut"))
                 fault.kind = Fault::Kind::Cut;
+            else if (kind == QLatin1String("late"))
+                fault.kind = Fault::Kind::Late;
             else
                 return fail(QStringLiteral(
-                    "kind is gone, busy, noanswer, error, close, garbage, hugelength, oversize or cut"));
+                    "kind is gone, busy, noanswer, error, close, garbage, hugelength, oversize, cut or late"));
             fault.remaining = request.value(QStringLiteral("count")).toInt(1);
             if (fault.remaining < 1)
                 return fail(QStringLiteral("count is 1 or more"));
@@ -1255,9 +1300,12 @@ QJsonObject Server::Admin(const QJsonObject& request)
             faults_.push_back(fault);
             return ok;
         }
-        if (cmd == QLatin1String("restore")) {
-            gone_ = false;
-            faults_.clear();
+        if (cmd == QLatin1String("restore") || cmd == QLatin1String("release")) {
+            if (cmd == QLatin1String("restore")) {
+                gone_ = false;
+                faults_.clear();
+            }
+            ReleaseHeld();
             return ok;
         }
         if (cmd == QLatin1String("set")) {

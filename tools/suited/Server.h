@@ -99,6 +99,8 @@ private:
     // Breaks the link as the fault says instead of answering; false for a fault that answers.
     bool BreakLink(Link& link, const rqm::wire::Frame& call, const Fault& fault);
     void DeliverPushesBefore(Link& link, const QByteArray& member);
+    // Every link sends what it holds of late answers, and holds nothing more.
+    void ReleaseHeld();
     QByteArray SessionText(const Link& link, const QString& name) const;
     PresetChoice TakePresetChoice(const QByteArray& sid);
     // The two bytes of the session's district, as the client fills a preset record's.

@@ -25,9 +25,9 @@ int Usage()
                  "                         frame with no new byte, or sends no whole frame after connecting,\n"
                  "                         for this long (default %lld, at least %lld); quiet links stay\n"
                  "       suited admin NAME push SID KEY=VALUE... [--during MEMBER]\n"
-                 "       suited admin NAME fail gone|busy|noanswer|error|close|garbage|hugelength|oversize|cut\n"
+                 "       suited admin NAME fail gone|busy|noanswer|error|close|garbage|hugelength|oversize|cut|late\n"
                  "                   [count=N] [skip=N] [member=M] [carry=C] [number=E]\n"
-                 "       suited admin NAME restore|list|shutdown\n"
+                 "       suited admin NAME release|restore|list|shutdown\n"
                  "       suited admin NAME set SID NAME VALUE | host APP MODULE ADDRESS PORT\n"
                  "       suited admin NAME pick SID PRESET | cancel SID\n",
                  static_cast<long long>(suited::kDefaultLinkBytes), static_cast<long long>(suited::kLeastLinkBytes),

@@ -3,6 +3,8 @@
 #include "platform/rqm/WireNames.h"
 #include "platform/runtime/RuntimeError.h"
 
+#include <cstdint>
+
 namespace rqm {
 
 namespace {
@@ -51,9 +53,11 @@ int32_t RQMRequest::AddSettingsUpdate(const typSettingsEntry& row, bool clearPre
     return LongAnswer(names::kAddSettingsUpdate, {wire::Entry(row), wire::Bool(clearPrevious)});
 }
 
-void RQMRequest::GetRequestedSettings() { Call(names::kGetRequestedSettings, {}, 0, 0); }
+// A send is taken once the server has answered it, whatever the answer holds: what was
+// asked for follows as events, and the caller counts on them by the order of the stream.
+void RQMRequest::GetRequestedSettings() { Call(names::kGetRequestedSettings, {}, 0, SIZE_MAX); }
 
-void RQMRequest::UpdateSettings() { Call(names::kUpdateSettings, {}, 0, 0); }
+void RQMRequest::UpdateSettings() { Call(names::kUpdateSettings, {}, 0, SIZE_MAX); }
 
 bool RQMRequest::booIfHaveSettingsToUpdate()
 {
@@ -70,7 +74,10 @@ int32_t RQMRequest::ADDMF(const QByteArray& name, const QByteArray& extraData, c
     return LongAnswer(names::kADDMF, {wire::Bytes(name), wire::Bytes(extraData), wire::Bytes(nameSuffix)});
 }
 
-void RQMRequest::GetRequestedMF(bool refreshFile) { Call(names::kGetRequestedMF, {wire::Bool(refreshFile)}, 0, 0); }
+void RQMRequest::GetRequestedMF(bool refreshFile)
+{
+    Call(names::kGetRequestedMF, {wire::Bool(refreshFile)}, 0, SIZE_MAX);
+}
 
 void RQMRequest::SetupMF(const kernel::ZRVCollection& selection)
 {

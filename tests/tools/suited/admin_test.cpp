@@ -138,6 +138,34 @@ TEST_F(SuitedAdmin, EachFailureKindAnswersAsToldThenTheServerAnswersAgain)
     EXPECT_EQ(c->ErrorOf(1, userName), 0);
 }
 
+// A late answer: the faulted call is answered at once, but what follows it (the rows of a
+// settings send, an arrival) and what follows every later call waits until released, then
+// comes in the order of the calls; after that the link answers as before.
+TEST_F(SuitedAdmin, ALateAnswerHoldsWhatFollowsUntilReleasedInOrder)
+{
+    auto c = Session();
+    const QByteArray userName = QByteArray(names::kMessageGet) + "strUserName";
+    const rqm::typSettingsEntry ascdsc{"JSMITH", "VOSK", "TQPL", "GENERAL", "ASCDSC", "", ""};
+    ASSERT_TRUE(Admin({{"cmd", "fail"}, {"kind", "late"}, {"member", names::kGetRequestedSettings}}).value("ok").toBool());
+    c->Must(1, names::kAddSettingsRequest, {wire::Entry(ascdsc), wire::Bool(false)});
+    c->Must(1, names::kGetRequestedSettings);
+    c->Must(1, names::kUpdateSettings);
+    // Anything not held would have come before this answer.
+    c->Must(1, userName);
+    EXPECT_TRUE(c->Events().empty()) << "an answer went before its release";
+
+    ASSERT_TRUE(Admin({{"cmd", "release"}}).value("ok").toBool());
+    ASSERT_TRUE(c->WaitForEvents(2));
+    EXPECT_EQ(c->Events()[0].member, names::kDoneGettingSettings);
+    EXPECT_EQ(wire::AsEntry(c->Events()[0].values.at(0)).value_or(rqm::typSettingsEntry{}).Value, " 1");
+    EXPECT_EQ(wire::AsBool(c->Events()[0].values.at(1)), true);
+    EXPECT_EQ(c->Events()[1].member, names::kDoneUpdatingSettings);
+
+    c->Must(1, names::kUpdateSettings);
+    c->Must(1, userName);
+    EXPECT_EQ(c->Events().size(), 3u) << "the link still holds what follows its calls";
+}
+
 // The kinds that break the link instead of answering: the calls let through first are
 // answered, the failing one gets no answer a client can read and its link ends; a new link
 // is served as before.
@@ -223,6 +251,8 @@ TEST_F(SuitedAdmin, TheCommandLineSpeaksTheSameRequests)
         {{"set", "S", "strUserName", "X"}, "set"},
         {{"host", "A", "M", "127.0.0.1", "1"}, "host"},
         {{"cancel", "S"}, "cancel"},
+        {{"fail", "late", "member=Request.GetRequestedMF"}, "fail"},
+        {{"release"}, "release"},
         {{"restore"}, "restore"},
         {{"list"}, "list"},
         {{"shutdown"}, "shutdown"},
