@@ -120,6 +120,27 @@ protected:
             clock.Advance(ms);
     }
 
+    // Runs the start while the test clock moves on (unless the host is to answer) until
+    // `done`, or until the program ended; whether it ended, and whether either came.
+    struct Ran {
+        bool ended = false, settled = false;
+    };
+    Ran RunMainTicking(const std::function<bool()>& done)
+    {
+        rt::ScopedTestClock clock;
+        QTimer tick;
+        QObject::connect(&tick, &QTimer::timeout, [&] { AdvanceUnlessTheHostIsAwaited(*clock, 5000); });
+        tick.start(20);
+        Ran ran;
+        try {
+            RunMain();
+        } catch (const testsupport::ProcessEnded&) {
+            ran.ended = true;
+        }
+        ran.settled = ran.ended || PumpUntil(done, kChainMs);
+        return ran;
+    }
+
     // Whether the program's run has ended or its main window stands usable.
     static bool EndedOrShown()
     {
@@ -192,18 +213,7 @@ TEST_F(SettingsServerDrills, AStartEndsOrGoesOnWhenTheSettingsServerFails)
         told_.clear();
         ASSERT_TRUE(Inject(f));
         // The start's waits pass on the test clock, which moves on while the test waits.
-        rt::ScopedTestClock clock;
-        QTimer tick;
-        QObject::connect(&tick, &QTimer::timeout, [&] { AdvanceUnlessTheHostIsAwaited(*clock, 5000); });
-        tick.start(20);
-        bool ended = false;
-        try {
-            RunMain();
-        } catch (const testsupport::ProcessEnded&) {
-            ended = true;
-        }
-        const bool settled = ended || PumpUntil(&EndedOrShown, kChainMs);
-        tick.stop();
+        const auto [ended, settled] = RunMainTicking(&EndedOrShown);
         EXPECT_TRUE(settled) << "the start neither ended nor showed its window";
         testsupport::AfterDrill after;
         after.told = told_;
@@ -279,18 +289,7 @@ TEST_F(SettingsServerDrills, AnswersThatComeAfterTheStartGaveUpAreLetGo)
             }
             return shell::DefaultAnswer(call);
         });
-        rt::ScopedTestClock clock;
-        QTimer tick;
-        QObject::connect(&tick, &QTimer::timeout, [&] { AdvanceUnlessTheHostIsAwaited(*clock, 5000); });
-        tick.start(20);
-        bool ended = false;
-        try {
-            RunMain();
-        } catch (const testsupport::ProcessEnded&) {
-            ended = true;
-        }
-        const bool settled = ended || PumpUntil([] { return EndsOfRun() > 0; }, kChainMs);
-        tick.stop();
+        const auto [ended, settled] = RunMainTicking([] { return EndsOfRun() > 0; });
         EXPECT_FALSE(ended) << "the program ended without its orderly close";
         EXPECT_TRUE(settled) << "the start never gave up";
         EXPECT_TRUE(boxShown) << told_.join('\n').toStdString();

@@ -108,6 +108,20 @@ private:
     QStringList* lines_;
 };
 
+// The two kinds of local copy, each listed under a name that holds a "\", and the look-alike
+// with a blank in its place.
+struct LocalCopyKind {
+    int fileType, grid;
+    std::vector<QString>* list;
+    QString name, lookalike;
+};
+inline std::vector<LocalCopyKind> LocalCopyKinds()
+{
+    browser::BrowserState& b = browser::Browser();
+    return {{1, 2, &b.gLocalTQPLFiles, QStringLiteral("TQPL-a\\b.txt"), QStringLiteral("TQPL-a b.txt")},
+            {2, 3, &b.gLocalOUTFiles, QStringLiteral("OUT-e\\f.txt"), QStringLiteral("OUT-e f.txt")}};
+}
+
 class FakeCommandWindow : public hostfiles::CommandWindow {
 public:
     FakeCommandWindow()

@@ -206,18 +206,10 @@ TEST_F(LocalCopiesTest, DeletingLocalCopiesByTheirMarksOrTheCurrentRow)
 // name, of either kind, whether or not a copy with a blank in its place lies beside it.
 TEST_F(LocalCopiesTest, TheLocalCopiesTabOpensAndDeletesTheCopyItListsNotALookAlike)
 {
-    browser::BrowserState& b = browser::Browser();
     const QByteArray theirs = "A LOOK-ALIKE OF ANOTHER FILE, LONG ENOUGH TO BE SCRAMBLED\r\n";
-    struct Kind {
-        int fileType, grid;
-        std::vector<QString>* list;
-        QString name, lookalike;
-    } kinds[] = {
-        {1, 2, &b.gLocalTQPLFiles, "TQPL-a\\b.txt", "TQPL-a b.txt"},
-        {2, 3, &b.gLocalOUTFiles, "OUT-e\\f.txt", "OUT-e f.txt"},
-    };
+    const std::vector<hostfilestest::LocalCopyKind> kinds = hostfilestest::LocalCopyKinds();
     h.w->tab = 2;
-    for (const Kind& k : kinds) {
+    for (const hostfilestest::LocalCopyKind& k : kinds) {
         for (const bool beside : {true, false}) {
             SCOPED_TRACE(k.name.toStdString() + (beside ? " beside its look-alike" : " alone"));
             QDir(dir.path()).removeRecursively();

@@ -822,18 +822,10 @@ TEST_F(OutputRunTest, EveryOutputOfALocalCopyRowActsOnThatCopy)
     FakeNetUtility net;
     const QByteArray own = "OWN COPY LINE ONE\r\nown copy line two\r\n";
     const QByteArray theirs = "LOOK-ALIKE LINE ONE\r\nlook-alike line two\r\n";
-    browser::BrowserState& b = browser::Browser();
-    struct Kind {
-        int fileType, grid;
-        std::vector<QString>* list;
-        QString name, lookalike;
-    } kinds[] = {
-        {1, 2, &b.gLocalTQPLFiles, "TQPL-a\\b.txt", "TQPL-a b.txt"},
-        {2, 3, &b.gLocalOUTFiles, "OUT-e\\f.txt", "OUT-e f.txt"},
-    };
+    const std::vector<hostfilestest::LocalCopyKind> kinds = hostfilestest::LocalCopyKinds();
     printing::Print().Settings.DeleteAfterPrint = "No";
     h_->w->tab = 2;
-    for (const Kind& k : kinds) {
+    for (const hostfilestest::LocalCopyKind& k : kinds) {
         for (const bool beside : {true, false}) {
             SCOPED_TRACE(k.name.toStdString() + (beside ? " beside its look-alike" : " alone"));
             const QString path = dir_.path() + "/" + k.name;
