@@ -95,6 +95,8 @@ public:
     static bool FileCommandAccepted(const QByteArray& cmd, const QByteArray& option, const QByteArray& status);
 
     bool ProcessingReply() const { return booProcessingReply; }
+    // Whether a transfer stopped here still owes the host's replies (its stop's answer among them).
+    bool StoppedTransfersOwe() const { return !stopped_.empty(); }
     // The number of the last request sent (0: none).
     uint64_t Sent() const { return requestsSent_; }
     // The wait for request `number` ended before its answer came: what still comes of it (a

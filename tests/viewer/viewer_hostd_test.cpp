@@ -455,7 +455,8 @@ TEST_P(ViewerHostd, CancelLoadAtTheThousandLinePassStopsOnce)
         } else {
             // The stop's answer, however late, is the stopped transfer's own.
             ASSERT_TRUE(host_->WaitForLog([&](const auto&) { return CountOf(QStringLiteral("05/02/06")) > stops; }, 20000));
-            sockettest::PumpUntil([] { return false; }, 3500);
+            ASSERT_TRUE(sockettest::PumpUntil([] { return !hostlink::gSocketPVRT->StoppedTransfersOwe(); }, 60000))
+                << "the stop's answer came and was read " << Dump();
             EXPECT_EQ(v->sbrView(0)->Panel(1).Text(), QStringLiteral("Load cancelled."));
             v->Unload();
         }
