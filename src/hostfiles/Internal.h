@@ -20,6 +20,10 @@ namespace hostfiles {
 
 // The cell's text; empty when the grid is missing or has no such row or column.
 QString Cell(const controls::ZRVDataGrid* grid, int row, int column);
+
+// A name from a grid that may only name a file directly in the print-file folder. Only "/"
+// leads out of it: a "\" or ".." inside a name are letters of that file's own name.
+bool PlainFileName(const QString& name);
 QByteArray CellBytes(const controls::ZRVDataGrid* grid, int row, int column);
 // Data rows plus one (0 without a grid), and the current row.
 int RowTotal(const controls::ZRVDataGrid* grid);

@@ -51,14 +51,6 @@ bool InPrintFileFolder(const QString& path)
     return !real.isEmpty() && written && QFileInfo(*written).path() == real;
 }
 
-// A name from a grid that may only name a file directly in the folder. Only "/" leads out
-// of it: a "\" or ".." inside a name are letters of that file's own name.
-bool PlainFileName(const QString& name)
-{
-    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") &&
-           !name.contains(QLatin1Char('/')) && !name.contains(QChar(0));
-}
-
 // The whole file, or the runtime error its reading meets: 53 no such file, 76 no such
 // folder, 75 a file that is there but cannot be opened (a folder, no permission), 57 a read
 // that fails.
@@ -77,6 +69,12 @@ QByteArray ReadWhole(const QString& path)
 }
 
 }  // namespace
+
+bool PlainFileName(const QString& name)
+{
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") &&
+           !name.contains(QLatin1Char('/')) && !name.contains(QChar(0));
+}
 
 std::optional<QByteArray> LoadRTB(const QString& strFileName, const QString& strMess)
 {

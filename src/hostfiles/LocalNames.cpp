@@ -135,19 +135,14 @@ QByteArray RawListingCopyName(const hostlink::typSpoolFileEntry& s)
 QByteArray ListingCopyName(const hostlink::typSpoolFileEntry& s) { return Finished(RawListingCopyName(s)); }
 
 namespace {
-// A name the local-copies tab lists is a file of the print-file folder as it is: "\" and
-// control characters are letters of it there. One that could name no such file (a cell
-// written by other hands) is no match.
-bool ListedName(const QByteArray& name)
-{
-    return !name.isEmpty() && name != "." && name != ".." && !name.contains('/') && !name.contains('\0');
-}
-
 // The name of a row of the local-copies tab, or nothing when no row holds the key.
 std::optional<QByteArray> GridName(CommandWindow& w, const QByteArray& key)
 {
+    // A name the tab lists is a file of the print-file folder as it is: "\" and control
+    // characters are letters of it there. One that could name no such file (a cell written
+    // by other hands) is no match.
     const auto listed = [](const QByteArray& name) -> std::optional<QByteArray> {
-        if (ListedName(name))
+        if (PlainFileName(rt::FromCp1252(name)))
             return name;
         return std::nullopt;
     };

@@ -207,17 +207,6 @@ QByteArray CSocketPVRT::Family(const QByteArray& cmd, const QByteArray& option)
     return {};
 }
 
-uint64_t CSocketPVRT::Answering(const QByteArray& family)
-{
-    const std::deque<uint64_t>& asked = asked_[family];
-    return asked.empty() ? 0 : asked.front();
-}
-
-bool CSocketPVRT::Newest(const QByteArray& family)
-{
-    return asked_[family].size() <= 1;
-}
-
 uint64_t CSocketPVRT::Answered(const QByteArray& family)
 {
     std::deque<uint64_t>& asked = asked_[family];
@@ -228,6 +217,15 @@ uint64_t CSocketPVRT::Answered(const QByteArray& family)
     Reached(number);
     givenUp_.erase(number);
     return number;
+}
+
+CSocketPVRT::FamilyReply CSocketPVRT::TakeFamilyReply(const QByteArray& family, bool last)
+{
+    const std::deque<uint64_t>& asked = asked_[family];
+    const uint64_t answering = asked.empty() ? 0 : asked.front();
+    // Taken before Answered, which forgets that the request was given up.
+    const bool wanted = asked.size() <= 1 && !GivenUp(answering);
+    return {last ? Answered(family) : answering, wanted};
 }
 
 void CSocketPVRT::Replied(uint64_t number)

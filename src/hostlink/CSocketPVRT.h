@@ -198,9 +198,11 @@ private:
     // Whose a transfer reply (option 01 or 02) is, by the order of the stream: the replies of
     // a transfer stopped here come before anything asked after its stop, so one of its key
     // that still owes replies owns it; else the running transfer of that key; else nobody.
-    // Books the reply against its owner (a last reply settles the request it answers).
-    enum class ReplyOwner { Running, Stopped, Nobody };
-    ReplyOwner TakeTransferReply(TransferContext::Kind kind, int slot, const sockets::udtMessageHeader& MH);
+    // Books the reply against its owner (a last reply settles the request it answers) and
+    // gives the running transfer it is for; none when a stopped transfer owns it, or nobody
+    // (logged): it then touches nothing.
+    std::optional<TransferContext> TakeTransferReply(TransferContext::Kind kind, int slot,
+                                                     const sockets::udtMessageHeader& MH);
     // A reply to request `number` came: every request sent before it has been answered, or
     // never will be, so a stopped transfer whose requests all went before it owes nothing more.
     void Reached(uint64_t number);
@@ -243,13 +245,17 @@ private:
     // reply has not come, oldest first, by family.
     std::map<QByteArray, std::deque<uint64_t>> asked_;
     static QByteArray Family(const QByteArray& cmd, const QByteArray& option);
-    // The request of the family a reply answers now (0: none was asked).
-    uint64_t Answering(const QByteArray& family);
-    // Whether that request is the family's newest: a later one asked makes it stale, and what
-    // still comes of it touches nothing.
-    bool Newest(const QByteArray& family);
     // The last reply to the family's oldest request came: its number (0: none was asked).
     uint64_t Answered(const QByteArray& family);
+    // A reply of the family: the request it answers (its oldest unanswered; settled when
+    // `last`), and whether that request is still wanted: the family's newest (a later one
+    // asked makes it stale) and its wait not given up. What comes of one no longer wanted
+    // touches nothing.
+    struct FamilyReply {
+        uint64_t asked = 0;
+        bool wanted = false;
+    };
+    FamilyReply TakeFamilyReply(const QByteArray& family, bool last);
     // The one wait on gbooServerReplied, for request `number`, ends (any other reply leaves
     // it alone).
     void Replied(uint64_t number);

@@ -102,11 +102,10 @@ void CSocketPVRT::Reply14(const sockets::udtMessageHeader& MH, const QByteArray&
     HostLinkState& g = HostLink();
     // The lines of a format file whose wait ended, or asked again since, are let go: they are
     // not the file asked for now.
-    const bool current = Newest("14");
-    const bool givenUp = GivenUp(Answering("14"));
-    const uint64_t asked = MH.status == "03" || MH.status == "04" ? Answered("14") : Answering("14");
-    if (!current || givenUp)
+    const FamilyReply reply = TakeFamilyReply("14", MH.status == "03" || MH.status == "04");
+    if (!reply.wanted)
         return;
+    const uint64_t asked = reply.asked;
     if (MH.status == "01") {
         g.gbooFormatFileReceived = false;
         g.gFormatFileLines.assign(1, QByteArray());
@@ -143,11 +142,10 @@ void CSocketPVRT::Reply15(const sockets::udtMessageHeader& MH, const QByteArray&
     PdfPort& pdf = Pdf();
     // What comes of a download given up (its wait over), or asked before the one asked now, is
     // let go: it would be written as the new one.
-    const bool current = Newest("15");
-    const bool givenUp = GivenUp(Answering("15"));
-    const uint64_t asked = MH.status == "03" || MH.status == "04" ? Answered("15") : Answering("15");
-    if (!current || givenUp)
+    const FamilyReply reply = TakeFamilyReply("15", MH.status == "03" || MH.status == "04");
+    if (!reply.wanted)
         return;
+    const uint64_t asked = reply.asked;
     // Ends the download without a PDF: destroyed uncommitted, the writer removes its
     // temporary file, so an old PDF stays; what follows of it is dropped.
     auto drop = [this, &pdf] {

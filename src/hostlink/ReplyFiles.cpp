@@ -44,9 +44,9 @@ void CSocketPVRT::Reply04(const sockets::udtMessageHeader& MH, const QByteArray&
     // The list of a request given up (its wait ended) or asked again since is let go: it
     // must neither fill nor end the list asked now.
     const bool last = MH.status == "03" || MH.status == "04";
-    const bool current = Newest("04");
-    const uint64_t asked = last ? Answered("04") : Answering("04");
-    if (!current || asked == 0 || asked <= reportListGivenUp_) {
+    const FamilyReply reply = TakeFamilyReply("04", last);
+    const uint64_t asked = reply.asked;
+    if (!reply.wanted || asked == 0 || asked <= reportListGivenUp_) {
         if (!MH.status.startsWith("02"))
             ReplyStep([&] {
                 util::Add_status(2, QStringLiteral("A reply to a report-file list no longer waited for was let go: 04/") +

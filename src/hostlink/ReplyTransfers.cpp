@@ -181,24 +181,30 @@ void CSocketPVRT::Reached(uint64_t number)
     std::erase_if(stopped_, [&](const Exchange& e) { return e.owed.empty() || e.owed.back() < number; });
 }
 
-CSocketPVRT::ReplyOwner CSocketPVRT::TakeTransferReply(TransferContext::Kind kind, int slot,
-                                                        const sockets::udtMessageHeader& MH)
+std::optional<TransferContext> CSocketPVRT::TakeTransferReply(TransferContext::Kind kind, int slot,
+                                                              const sockets::udtMessageHeader& MH)
 {
-    const auto ofKey = [&](const Exchange& e) { return e.context.kind == kind && KeySlot(e.context) == slot; };
-    ReplyOwner owner = ReplyOwner::Nobody;
-    Exchange* e = nullptr;
-    const auto stopped = std::find_if(stopped_.begin(), stopped_.end(), ofKey);
-    if (stopped != stopped_.end()) {
-        owner = ReplyOwner::Stopped;
-        e = &*stopped;
-    } else if (gate_.Running() && ofKey(running_)) {
-        owner = ReplyOwner::Running;
-        e = &running_;
-    } else {
-        return ReplyOwner::Nobody;
-    }
     const QByteArray& option = MH.OptionIn;
     const QByteArray& status = MH.status;
+    const auto ofKey = [&](const Exchange& e) { return e.context.kind == kind && KeySlot(e.context) == slot; };
+    const auto stopped = std::find_if(stopped_.begin(), stopped_.end(), ofKey);
+    const bool ofStopped = stopped != stopped_.end();
+    Exchange* e = nullptr;
+    if (ofStopped) {
+        e = &*stopped;
+    } else if (gate_.Running() && ofKey(running_)) {
+        e = &running_;
+    } else {
+        ReplyStep([&] {
+            const bool view = kind == TransferContext::Kind::View;
+            util::Add_status(2, QStringLiteral("A reply no ") + (view ? QStringLiteral("retrieval") : QStringLiteral("output fetch")) +
+                                    QStringLiteral(" asked for was let go: ") + (view ? QStringLiteral("05/") : QStringLiteral("09/")) +
+                                    QString::fromLatin1(option + "/" + status) +
+                                    (view ? QStringLiteral(" for frmViewHold(") + QString::number(slot) + QStringLiteral(").")
+                                          : QStringLiteral(".")));
+        });
+        return std::nullopt;
+    }
     // Data blocks are followed by more replies to the same request; anything else is the
     // last reply to the request it answers.
     const bool last = option != "02" || status != "02";
@@ -210,7 +216,7 @@ CSocketPVRT::ReplyOwner CSocketPVRT::TakeTransferReply(TransferContext::Kind kin
             e->hostOpen = true;
         else if (status == "03" || status == "06")
             e->hostOpen = false;
-        if (owner == ReplyOwner::Stopped && option == "02" && status == "06" && e->stopSent) {
+        if (ofStopped && option == "02" && status == "06" && e->stopSent) {
             // The end a stop is answered with: nothing asked before it is still to come.
             answers = e->owed.empty() ? answers : e->owed.back();
             e->owed.clear();
@@ -218,16 +224,17 @@ CSocketPVRT::ReplyOwner CSocketPVRT::TakeTransferReply(TransferContext::Kind kin
             e->owed.pop_front();
         }
     }
-    if (owner == ReplyOwner::Stopped) {
-        if (e->owed.empty())
-            stopped_.erase(stopped);
-        // The transfer of its slot asked after it sees the host at work ahead of it.
-        if (gate_.Running() && ofKey(running_))
-            TransferHeard();
-    }
+    if (ofStopped && e->owed.empty())
+        stopped_.erase(stopped);
+    // The running transfer hears the host at work, on it or on a stopped one ahead of it.
+    const bool heard = gate_.Running() && ofKey(running_);
+    if (heard)
+        TransferHeard();
     if (answers != 0)
         Reached(answers);
-    return owner;
+    if (ofStopped || !heard)
+        return std::nullopt;
+    return *gate_.Running();
 }
 
 bool CSocketPVRT::ViewerThere(const TransferContext& t)
@@ -420,21 +427,10 @@ void CSocketPVRT::Reply05(const sockets::udtMessageHeader& header, const QByteAr
     // stopped one's are let go, and one that nobody asked for touches nothing.
     TransferContext t;
     if (option == "01" || option == "02") {
-        switch (TakeTransferReply(TransferContext::Kind::View, slot, MH)) {
-        case ReplyOwner::Stopped:
+        const std::optional<TransferContext> running = TakeTransferReply(TransferContext::Kind::View, slot, MH);
+        if (!running)
             return;
-        case ReplyOwner::Nobody:
-            ReplyStep([&] {
-                util::Add_status(2, QStringLiteral("A reply no retrieval asked for was let go: 05/") +
-                                        QString::fromLatin1(option + "/" + status) + QStringLiteral(" for frmViewHold(") +
-                                        QString::number(slot) + QStringLiteral(")."));
-            });
-            return;
-        case ReplyOwner::Running:
-            t = *gate_.Running();
-            TransferHeard();
-            break;
-        }
+        t = *running;
     }
     // The viewer that asked for the file is still in its slot (a slot outside 1..9 addresses
     // no viewer).
@@ -736,20 +732,10 @@ void CSocketPVRT::Reply09(const sockets::udtMessageHeader& MH, const QByteArray&
     // apart, and a reply of one fetch is never taken for the next one's.
     TransferContext t;
     if (option == "01" || option == "02") {
-        switch (TakeTransferReply(TransferContext::Kind::Output, 0, MH)) {
-        case ReplyOwner::Stopped:
+        const std::optional<TransferContext> running = TakeTransferReply(TransferContext::Kind::Output, 0, MH);
+        if (!running)
             return;
-        case ReplyOwner::Nobody:
-            ReplyStep([&] {
-                util::Add_status(2, QStringLiteral("A reply no output fetch asked for was let go: 09/") +
-                                        QString::fromLatin1(option + "/" + status) + QLatin1Char('.'));
-            });
-            return;
-        case ReplyOwner::Running:
-            t = *gate_.Running();
-            TransferHeard();
-            break;
-        }
+        t = *running;
     }
     const QString key = QString::fromLatin1(t.key);
     if (option == "01" && status == "01") {
