@@ -213,6 +213,13 @@ void DueTimer::Check()
         Arm();
         return;
     }
+    // While the error window holds the program the tick would only wait at its first frame,
+    // and hold with it whatever let events run under it (the window's own handlers): it
+    // comes once the pause lifts.
+    if (errortrap::DavuZedi().fsPause) {
+        tick_.start(kPausedRetryMs);
+        return;
+    }
     due_ = now + interval_;
     Arm();
     // A tick never runs inside the one before it: a handler that lets events run (or

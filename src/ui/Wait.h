@@ -55,6 +55,8 @@ private:
     void Arm();
     void Check();
 
+    // How often a tick held back by the error window's pause looks again.
+    static constexpr int kPausedRetryMs = 20;
     QTimer tick_;
     int interval_;
     bool enabled_ = false;

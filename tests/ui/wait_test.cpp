@@ -14,6 +14,7 @@
 #include "ui/Wait.h"
 #include "util/UtilState.h"
 
+#include <QElapsedTimer>
 #include <algorithm>
 #include <optional>
 
@@ -343,6 +344,32 @@ TEST_F(WaitTest, ATickNeverRunsInsideTheOneBeforeIt)
     for (int j = 0; j < 3; ++j)
         rt::DoEvents();
     EXPECT_EQ(ticks, 2) << "the ticks go on after the long one";
+}
+
+// The error window holds the program: a tick due meanwhile would wait at its handler's first
+// frame and hold whatever let events run under it (the window's own handlers) until the
+// window closes. It comes once the pause lifts instead.
+TEST_F(WaitTest, ATickDueWhileTheErrorWindowHoldsTheProgramComesWhenItLifts)
+{
+    ui::DueTimer timer(QStringLiteral("Timer1"), 1000);
+    int ticks = 0;
+    QObject::connect(&timer, &ui::DueTimer::Timer, &timer, [&] { ++ticks; });
+    timer.SetEnabled(true);
+    errortrap::DavuZedi().fsPause = true;
+    struct Lift {
+        ~Lift() { errortrap::DavuZedi().fsPause = false; }
+    } lift;
+    clock->Advance(1500);
+    // What the window's own handler does: lets events run, and goes on.
+    for (int j = 0; j < 3; ++j)
+        rt::DoEvents();
+    EXPECT_EQ(ticks, 0) << "no tick while the program is held";
+    errortrap::DavuZedi().fsPause = false;
+    QElapsedTimer real;
+    real.start();
+    while (ticks == 0 && real.elapsed() < 10000)
+        rt::PumpBriefly(20);
+    EXPECT_EQ(ticks, 1) << "the tick comes once the pause lifts";
 }
 
 }  // namespace
