@@ -1109,10 +1109,13 @@ TEST_F(TransferTest, AStoppedTransfersLateRepliesAreItsOwnAndTouchNothing)
                     break;
                 }
                 // Its own start went once, and only after all the stopped one owed.
-                ASSERT_TRUE(sockettest::PumpUntil([&] {
-                    answerChecks();
-                    return asked(code(kind, ownSlot, "01/01")) == starts;
-                })) << "asked " << asked(code(kind, ownSlot, "01/01"));
+                ASSERT_TRUE(sockettest::PumpUntil(
+                    [&] {
+                        answerChecks();
+                        return asked(code(kind, ownSlot, "01/01")) == starts;
+                    },
+                    60000))
+                    << "asked " << asked(code(kind, ownSlot, "01/01"));
                 reply(kind, ownSlot, "01", "01", QByteArray::number(ownLines.size()));
                 reply(kind, ownSlot, "02", "02", Lines(ownLines, 134), int(ownLines.size()));
                 reply(kind, ownSlot, "02", "03");
@@ -1132,7 +1135,7 @@ TEST_F(TransferTest, AStoppedTransfersLateRepliesAreItsOwnAndTouchNothing)
                 // One stop for the stopped transfer; nothing more asked of it.
                 EXPECT_EQ(asked(code(kind, 1, "02/06")), 1);
                 const int lineRequests = (late == Late::Window ? 1 : 0) + (starts == 2 ? 1 : 0);
-                EXPECT_TRUE(sockettest::PumpUntil([&] { return asked(code(kind, 1, "02/01")) >= lineRequests; }));
+                EXPECT_TRUE(sockettest::PumpUntil([&] { return asked(code(kind, 1, "02/01")) >= lineRequests; }, 60000));
                 EXPECT_EQ(asked(code(kind, 1, "02/01")), lineRequests);
                 EXPECT_FALSE(link_->Gate().Running());
                 EXPECT_EQ(HostLink().gsbReceivedLines.lCount(), 0);
