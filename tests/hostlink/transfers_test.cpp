@@ -1108,11 +1108,14 @@ TEST_F(TransferTest, AStoppedTransfersLateRepliesAreItsOwnAndTouchNothing)
                     start(kind, ownSlot, ownName, 2);
                     break;
                 }
-                // Its own start went once, and only after all the stopped one owed.
+                // Its own start went once, and only after all the stopped one owed. A check the
+                // program sent goes before its start: once the start is seen, every check ahead
+                // of it is answered before anything of the start, as the host's stream would.
                 ASSERT_TRUE(sockettest::PumpUntil(
                     [&] {
+                        const bool started = asked(code(kind, ownSlot, "01/01")) == starts;
                         answerChecks();
-                        return asked(code(kind, ownSlot, "01/01")) == starts;
+                        return started;
                     },
                     60000))
                     << "asked " << asked(code(kind, ownSlot, "01/01"));
