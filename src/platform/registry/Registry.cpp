@@ -84,8 +84,17 @@ void Keep(const QString& file, const IniValues& values)
 std::optional<IniValues> ReadFile(const QString& file, QString* why)
 {
     const QFileInfo info(file);
-    if (!info.exists() && !info.isSymLink())
-        return IniValues();
+    if (!info.exists()) {
+        if (!info.isSymLink())
+            return IniValues();
+        // A link to a file not made yet holds no settings; the first write makes that file.
+        // A loop, or a folder on the way that is not there, cannot be written: told.
+        const std::optional<QString> end = rt::WrittenFile(file, why);
+        if (!end)
+            return std::nullopt;
+        if (!QFileInfo::exists(*end))
+            return IniValues();
+    }
     if (info.isDir()) {
         *why = file + QStringLiteral(" is a folder");
         return std::nullopt;

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -334,6 +335,66 @@ TEST_F(Registry, AFailedReadOrWriteNeverLosesTheStoredValues)
         EXPECT_EQ(onDisk.allKeys().size(), 3);
         EXPECT_EQ(QDir(rt::DataFolder()).entryList(QDir::Files | QDir::Hidden), QStringList{"registry.ini"})
             << "no temporary file left behind";
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The settings file may be a link, or a chain of them: a write puts the settings in the file
+// at the chain's end and keeps every link; a chain that cannot be written through is told.
+TEST_F(Registry, TheFileNamedThroughLinksIsTheOneReadAndWritten)
+{
+    struct Case {
+        const char* what;
+        QString first, second;  // registry.ini -> first -> second ("" : first is the end)
+        bool writable;
+        const char* end;  // the file the settings land in
+    };
+    QTemporaryDir away;
+    ASSERT_TRUE(away.isValid());
+    const QString file = rt::DataFolder() + "/registry.ini";
+    const QString mid = away.filePath("mid.ini");
+    const std::vector<Case> cases = {
+        {"a link to a file there", away.filePath("real.ini"), "", true, "real.ini"},
+        {"a chain to a file there", mid, away.filePath("real.ini"), true, "real.ini"},
+        {"a chain to a file not made yet", mid, away.filePath("new.ini"), true, "new.ini"},
+        {"a relative chain to a file not made yet", mid, "sub/../new.ini", true, "new.ini"},
+        {"a chain into a folder that is not there", mid, away.filePath("gone/new.ini"), false, ""},
+        {"a loop", mid, file, false, ""},
+    };
+    ASSERT_TRUE(QDir(away.path()).mkpath("sub"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(rt::DataFolder()).removeRecursively();
+        for (const char* name : {"mid.ini", "new.ini"})
+            QFile::remove(away.filePath(name));
+        QFile::remove(away.filePath("real.ini"));
+        SaveSetting("ZRVTolqa", "Default", "Keep", "v1");
+        ASSERT_TRUE(QFile::copy(file, away.filePath("real.ini")) && QFile::remove(file));
+        ASSERT_TRUE(QFile::link(c.first, file));
+        if (!c.second.isEmpty()) {
+            ASSERT_EQ(::symlink(QFile::encodeName(c.second).constData(), QFile::encodeName(mid).constData()), 0);
+        }
+
+        if (!c.writable) {
+            EXPECT_EQ(testsupport::ErrorOf([] { SaveSetting("ZRVTolqa", "Default", "Other", "x"); }), 75);
+            EXPECT_FALSE(QFileInfo::exists(away.filePath("new.ini")));
+        } else {
+            const bool there = QByteArray(c.end) == "real.ini";
+            EXPECT_EQ(GetSetting("ZRVTolqa", "Default", "Keep", "d"), there ? "v1" : "d");
+            SaveSetting("ZRVTolqa", "Default", "Other", "x");
+            EXPECT_EQ(GetSetting("ZRVTolqa", "Default", "Other"), "x");
+            QSettings onDisk(away.filePath(c.end), QSettings::IniFormat);
+            EXPECT_EQ(onDisk.value("zrvtolqa/default/other").toString(), "x");
+            EXPECT_EQ(onDisk.value("zrvtolqa/default/keep").toString(), there ? "v1" : "");
+        }
+        EXPECT_TRUE(QFileInfo(file).isSymLink()) << "the link stays";
+        if (!c.second.isEmpty()) {
+            EXPECT_TRUE(QFileInfo(mid).isSymLink()) << "the link on the way stays";
+        }
+        QFile::remove(file);
     }
 }
 
