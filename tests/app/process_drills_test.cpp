@@ -22,7 +22,6 @@
 #include <algorithm>
 #include <csignal>
 #include <iostream>
-#include <optional>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -303,26 +302,34 @@ TEST_F(SkarnelProcessDrills, AStalledSettingsServerIsWaitedForAndALostOneIsToldB
         const int closedBefore = ClosedLinks(district.Host().Log());
 
         // The server goes on whatever the case's end, so the next case and the fixture find it.
+        // A plain guard rather than an optional one: GCC 12 at -O3 takes the optional's
+        // payload for unset in its inlined destructor.
         struct Resume {
-            pid_t pid;
-            ~Resume() { ::kill(pid, SIGCONT); }
+            pid_t pid = 0;  // 0: nothing stopped (kill(0, ...) would signal our own group)
+            void Now()
+            {
+                if (pid != 0)
+                    ::kill(pid, SIGCONT);
+                pid = 0;
+            }
+            ~Resume() { Now(); }
         };
-        std::optional<Resume> resume;
+        Resume resume;
         if (c.stopMs == 0) {
             ASSERT_EQ(::kill(server, SIGKILL), 0);
         } else {
             ASSERT_EQ(::kill(server, SIGSTOP), 0);
-            resume.emplace(server);
+            resume.pid = server;
         }
         if (c.stopMs > 0) {
             apptest::PumpUntil([] { return false; }, c.stopMs);
-            resume.reset();
+            resume.Now();
             EXPECT_FALSE(program->WaitForExit(3000)) << "the program ended: " << program->Boxes().join('\n').toStdString();
             EXPECT_TRUE(program->Boxes().isEmpty()) << program->Boxes().join('\n').toStdString();
             ASSERT_TRUE(district.Push("TERMINATE"));
         }
         ASSERT_TRUE(program->WaitForExit(kExitMs)) << program->Output().toStdString();
-        resume.reset();
+        resume.Now();
         ASSERT_TRUE(district.Host().WaitForLog(
             [&](const std::vector<QJsonObject>& log) { return ClosedLinks(log) > closedBefore; }, kExitMs));
         EXPECT_EQ(district.ShutdownRequests() - shutdownsBefore, 1);
