@@ -6,6 +6,7 @@
 #include "errortrap/TraceFrame.h"
 #include "hostlink/CSocketPVRT.h"
 #include "hostlink/HostLinkGlobals.h"
+#include "hostlink/HostLinkPorts.h"
 #include "hostlink/HostRequest.h"
 #include "platform/controls/PlainListBox.h"
 #include "platform/controls/ZRVButtons.h"
@@ -215,7 +216,6 @@ void frmChangeOwner::ChangeOwner()
     if (!link)
         return;
     hostlink::HostLinkState& g = hostlink::HostLink();
-    g.gbooServerReplied = false;
     using sockets::Field;
     hostlink::HostRequest request;
     request.Set(Field::Task_App, "VOSK")
@@ -225,11 +225,22 @@ void frmChangeOwner::ChangeOwner()
         .Set(Field::OptionIn, "07")
         .Set(Field::status, "01")
         .Message(rt::ToCp1252(owner_).left(kOwnerWidth).leftJustified(kOwnerWidth, ' ') + files);
-    g.glngAwaitedRequest = link->Send(request);
+    // A change the host never answers is told as such (its answer tells "Complete" or
+    // "Failed"); the lists are reloaded either way and show the owner the host keeps.
+    hostlink::Purpose purpose;
+    purpose.unanswered = [](hostlink::Unanswered, int64_t) {
+        const QString told = QStringLiteral("Change Owner - the host did not answer..");
+        hostlink::MainWindow().SetStatusMess(told, 2, 0);
+        hostlink::History().Add_History_Line(told);
+    };
+    // A wait already running refuses this one: the answer, or its absence, is told all the same.
+    const bool nested = ui::WaitingForServer();
+    const uint64_t asked = link->Await(request, std::move(purpose));
     int32_t seconds = kWaitSeconds;
-    // Whether the answer came is not looked at: the lists are reloaded either way.
-    ui::WaitForServer(g.gbooServerReplied, true, seconds, nullptr, true, QString(), QString(), QString(), QString(),
-                      QStringLiteral("Change Owner"), false, false);
+    const bool replied = ui::WaitForServer(g.gbooServerReplied, true, seconds, nullptr, true, QString(), QString(),
+                                           QString(), QString(), QStringLiteral("Change Owner"), false, false);
+    if (!replied && !nested && hostlink::gSocketPVRT && !util::Util().gbooClosing)
+        hostlink::gSocketPVRT->GiveUp(asked);
     if (ReportDialogHooks().RefreshFiles)
         ReportDialogHooks().RefreshFiles(true);
 }

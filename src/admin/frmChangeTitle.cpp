@@ -39,6 +39,36 @@ void Retitle(std::vector<hostlink::typPrintFileEntry>& records, const QByteArray
         }
 }
 
+QByteArray TitleOf(const std::vector<hostlink::typPrintFileEntry>& records, const QByteArray& number)
+{
+    for (size_t i = 1; i < records.size(); ++i)
+        if (records[i].FileNum() == number)
+            return records[i].ReportTitle();
+    return {};
+}
+
+// A title the host did not take (refused, or never answered) goes back to the old one
+// wherever the new one still shows: in the records and on the file's row.
+void TakeBackTitle(const QByteArray& number, const QByteArray& title, const QByteArray& oldTitle)
+{
+    // A file no list knew: nothing was shown of it but its row, which keeps what it shows.
+    if (oldTitle.isEmpty())
+        return;
+    hostlink::HostLinkState& g = hostlink::HostLink();
+    for (auto* records : {&g.gShownPrintFiles, &g.gPrintFiles})
+        for (size_t i = 1; i < records->size(); ++i)
+            if ((*records)[i].FileNum() == number && (*records)[i].ReportTitle() == title)
+                (*records)[i].SetReportTitle(oldTitle);
+    controls::ZRVDataGrid* grid = ReportDialogGrid();
+    if (!grid)
+        return;
+    const QString shown = rt::FromCp1252(rt::RTrim(title));
+    for (int row = 1; row < grid->RowTotal(); ++row)
+        if (rt::Trim(grid->CellValue(row, kChangeTitleFileColumn)) == rt::Trim(number) &&
+            rt::RTrim(grid->CellText(row, kTitleColumn)) == shown)
+            grid->SetCellText(row, kTitleColumn, rt::FromCp1252(rt::RTrim(oldTitle)));
+}
+
 }  // namespace
 
 ReportDialogLinks& ReportDialogHooks()
@@ -150,6 +180,9 @@ void frmChangeTitle::Update()
     const QByteArray title = rt::ToCp1252(text).left(kTitleWidth).leftJustified(kTitleWidth, ' ');
     const QByteArray number = fileNumber_.right(6);
     hostlink::HostLinkState& g = hostlink::HostLink();
+    QByteArray oldTitle = TitleOf(g.gPrintFiles, number);
+    if (oldTitle.isEmpty())
+        oldTitle = TitleOf(g.gShownPrintFiles, number);
     Retitle(g.gShownPrintFiles, number, title);
     Retitle(g.gPrintFiles, number, title);
 
@@ -165,7 +198,10 @@ void frmChangeTitle::Update()
         .Set(Field::OptionIn, "06")
         .Set(Field::status, "01")
         .Message(ReportFileNumber(fileNumber_) + title);
-    link->Send(request);
+    link->SendFileCommand(request, ReportFileNumber(fileNumber_), [number, title, oldTitle](const QByteArray&, bool accepted) {
+        if (!accepted)
+            TakeBackTitle(number, title, oldTitle);
+    });
 }
 
 }  // namespace admin

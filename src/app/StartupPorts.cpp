@@ -11,6 +11,8 @@
 #include "browser/Reload.h"
 #include "hostlink/HostLinkPorts.h"
 #include "platform/controls/Form.h"
+#include "platform/runtime/Events.h"
+#include "platform/shell/MsgBox.h"
 #include "session/SessionState.h"
 #include "session/ZRVClass.h"
 #include "settings/SettingsState.h"
@@ -34,6 +36,14 @@ public:
     void SetUser() override { modMain::SetUser(); }
     void SetLookBackDate() override { modMain::SetLookBackDate(); }
     bool CanSeeServerUser(const QByteArray& name) override { return modMain::CanSeeServerUser(name); }
+    // As when the host's ready never comes: the box, then the process ends at once.
+    void HostDidNotAnswer() override
+    {
+        if (util::Util().gbooClosing)
+            return;
+        shell::MsgBox(QString::fromLatin1(kTimedOutText), shell::OKOnly);
+        rt::EndProcess(0);
+    }
 };
 
 class FeedbackServices : public hostlink::FeedbackPort {

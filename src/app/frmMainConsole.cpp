@@ -178,9 +178,10 @@ void frmMain::cmdSpecial_Click()
         return;
     if (!link() || util::Closing())
         return;
+    const hostlink::HostRequest request = hostlink::HostRequest::Standard("10", "01", "01").Message(rt::ToCp1252(out.message));
     if (!frame.Do(60, [&] {
             if (hostlink::CSocketPVRT* l = link())
-                l->Apply(hostlink::HostRequest::Standard("10", "01", "01").Message(rt::ToCp1252(out.message)));
+                l->Apply(request);
         }))
         return;
     if (!frame.Do(70, [&] {
@@ -191,9 +192,11 @@ void frmMain::cmdSpecial_Click()
         return;
     if (util::Closing())
         return;
+    // Through the link, so that its answer is known as this command's, and one the host
+    // never gives ends the wait and is told.
     frame.Do(80, [&] {
         if (hostlink::CSocketPVRT* l = link())
-            l->SocketMgr().Send_To_Server(QString::number(l->Handle()));
+            l->Send(request);
     });
 }
 

@@ -1,4 +1,5 @@
 #include "browser/ListUpkeep.h"
+#include "browser/Reload.h"
 
 #include "browser/BrowserState.h"
 #include "browser/GridColumns.h"
@@ -7,6 +8,7 @@
 #include "browser/TreeWindow.h"
 #include "errortrap/TraceFrame.h"
 #include "hostlink/HostLinkGlobals.h"
+#include "hostlink/RecordSorts.h"
 #include "hostlink/typPrintFileEntry.h"
 #include "hostlink/typSpoolFileEntry.h"
 #include "platform/controls/ZRVDataGrid.h"
@@ -162,6 +164,32 @@ void RemoveDeletedSpoolFile(const QByteArray& strFile)
         util::Add_status(1, QStringLiteral("RemoveDeletedSpoolFile: no job listing ") + rt::FromCp1252(strFile) +
                                 QStringLiteral(" in the list; nothing removed"));
     });
+}
+
+void RestoreDeleted(const hostlink::typPrintFileEntry& record)
+{
+    if (ReloadRunning())
+        return;
+    hostlink::HostLinkState& h = hostlink::HostLink();
+    CompactRemovedFiles();
+    if (FindFile(h.gPrintFiles, record.FileNum()) >= 1)
+        return;
+    h.gPrintFiles.push_back(record);
+    hostlink::SortPrintFiles(h.gPrintFiles, h.glngDefaultSort, h.glngASCDSC, {});
+    ShowNewList();
+}
+
+void RestoreDeletedSpoolFile(const hostlink::typSpoolFileEntry& record)
+{
+    if (ReloadRunning())
+        return;
+    std::vector<hostlink::typSpoolFileEntry>& spool = hostlink::HostLink().gSpoolFiles;
+    for (size_t i = 1; i < spool.size(); ++i)
+        if (spool[i].SpoolFileId() == record.SpoolFileId())
+            return;
+    spool.push_back(record);
+    hostlink::SortSpoolFiles(spool);
+    ShowNewSpoolFileList();
 }
 
 void ShowNewList()

@@ -8,6 +8,11 @@
 
 #include <QByteArray>
 
+namespace hostlink {
+class typPrintFileEntry;
+class typSpoolFileEntry;
+}
+
 namespace browser {
 
 class TreeWindow;
@@ -19,6 +24,11 @@ void RemoveDeleted(const QByteArray& strFile);
 // removed, is strFile; gShownSpoolFiles waits for ShowNewSpoolFileList. An id no listing
 // holds changes nothing and is told in the status window.
 void RemoveDeletedSpoolFile(const QByteArray& strFile);
+// A delete the host did not carry out (refused, or never answered): the file is listed again,
+// in its place in the list's order, unless a reload under way brings the host's own list or
+// the list holds it again already.
+void RestoreDeleted(const hostlink::typPrintFileEntry& record);
+void RestoreDeletedSpoolFile(const hostlink::typSpoolFileEntry& record);
 // Closes the gaps the removals left in gPrintFiles, in one pass, keeping the order.
 void CompactRemovedFiles();
 // Forgets the marks of removals not yet compacted (tests start from fresh lists).

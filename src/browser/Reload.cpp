@@ -21,6 +21,7 @@
 #include "platform/runtime/Strings.h"
 #include "platform/socket/SocketMgr.h"
 #include "session/SessionSeam.h"
+#include "ui/Wait.h"
 #include "util/Status.h"
 #include "util/UtilState.h"
 
@@ -44,6 +45,9 @@ const QString kForm = QStringLiteral("TolqafrmMain");
 // A reload whose report-file list never ended (its chain broke off) stops holding others
 // back after this long.
 constexpr int64_t kReloadGiveUpMs = 10 * 60 * 1000;
+// The user's check for new files is waited for this long, or the session's longer
+// connection wait time.
+constexpr int32_t kNewFilesWaitSeconds = 180;
 
 QByteArray ServerUserName()
 {
@@ -106,6 +110,7 @@ public:
             browser::ZRVDLUsers_ItemSelected(*w, ItemIndex, UserGenerated);
     }
     void ReportListEnded() override { browser::ReportListEnded(); }
+    bool ReloadRunning() override { return browser::ReloadRunning(); }
 };
 
 }  // namespace
@@ -230,16 +235,26 @@ void RefreshFiles(TreeWindow& w, bool booCheckNewFiles)
         }))
         return;
     if (booCheckNewFiles) {
+        uint64_t asked = 0;
         if (!frame.Do(12, [&] {
-                h.gbooServerReplied = false;
                 h.gbooNewFilesBaseline = true;
-                h.glngAwaitedRequest =
-                    Link().Send(hostlink::HostRequest::Standard("07", "01", "01").Message(ServerUserName().left(8)));
+                // Ends with the first answer to a check that comes after it was asked; one the
+                // host never gives is told in a status line.
+                hostlink::Purpose purpose;
+                purpose.userCheck = true;
+                purpose.waitMs = int64_t(ui::ServerWaitSeconds(kNewFilesWaitSeconds)) * 1000;
+                purpose.unanswered = [](hostlink::Unanswered, int64_t) {
+                    hostlink::MainWindow().SetStatusMess(QStringLiteral("The host did not answer the check for new files."), 2, 0);
+                };
+                asked = Link().Await(hostlink::HostRequest::Standard("07", "01", "01").Message(ServerUserName().left(8)),
+                                     std::move(purpose));
             }))
             return;
         // Whether the stamp came, the wait timed out or another wait ran: the reload goes on.
         if (!frame.Do(13, [&] { w.WaitForNewFilesReply(); }) || util::Closing())
             return;
+        if (!h.gbooServerReplied && hostlink::gSocketPVRT && h.glngAwaitedRequest == asked)
+            hostlink::gSocketPVRT->GiveUp(asked);
     }
     if (!frame.Do(14, [&] { h.gbooServerReplied = false; }))
         return;

@@ -21,6 +21,8 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
+#include <set>
 #include <vector>
 
 namespace hostfiles {
@@ -28,9 +30,6 @@ namespace hostfiles {
 namespace {
 
 using sockets::Field;
-
-// The file number as the records hold it: six characters, blank-padded.
-QByteArray RecordNumber(const QByteArray& cellNumber) { return cellNumber.leftJustified(6, ' ').left(6); }
 
 // The ready mark of the file in the shown and the full list, so it survives a rebuild of
 // the shown one.
@@ -60,22 +59,33 @@ void SendReportDelete(const QByteArray& designator, bool rebuild)
 {
     hostlink::HostRequest r = FileCommandHeader("05", "03");
     r.Set(Field::Message, designator);
-    browser::RemoveDeleted(designator.mid(2, 6));
+    const QByteArray number = designator.mid(2, 6);
+    const std::optional<hostlink::typPrintFileEntry> record = ReportRecord(number);
+    browser::RemoveDeleted(number);
     r.Set(Field::status, "01");
     if (rebuild)
         browser::ShowNewList();
-    SendFileCommand(r, designator);
+    SendFileCommand(r, designator, DeleteTakenBack(record));
 }
 
 void SendListingDelete(const QByteArray& designator, const QByteArray& spoolId, bool rebuild)
 {
     hostlink::HostRequest r = FileCommandHeader("05", "03");
     r.Set(Field::Message, designator);
+    std::optional<hostlink::typSpoolFileEntry> record;
+    for (const hostlink::typSpoolFileEntry& e : hostlink::HostLink().gSpoolFiles)
+        if (rt::RTrim(e.SpoolFileId()) == rt::RTrim(spoolId) && !rt::Trim(spoolId).isEmpty()) {
+            record = e;
+            break;
+        }
     browser::RemoveDeletedSpoolFile(spoolId);
     r.Set(Field::status, "02");
     if (rebuild)
         browser::ShowNewSpoolFileList();
-    SendFileCommand(r, designator);
+    SendFileCommand(r, designator, [record](const QByteArray&, bool accepted) {
+        if (!accepted && record)
+            browser::RestoreDeletedSpoolFile(*record);
+    });
 }
 
 // Removes the first item of the server-user list whose text (trailing blanks cut) is the
@@ -167,7 +177,11 @@ void MakeRowReady(controls::ZRVDataGrid* grid, int row, const QByteArray& cellNu
     const QByteArray oldReady = ReadyOf(number);
     SetCell(grid, row, 4, QStringLiteral("Y"));
     MakeFileReady(number);
+    State().readyUnanswered.insert(number);
     SendFileCommand(r, designator, [number, oldReady](const QByteArray&, bool accepted) {
+        std::multiset<QByteArray>& waiting = State().readyUnanswered;
+        if (const auto it = waiting.find(number); it != waiting.end())
+            waiting.erase(it);
         if (!accepted)
             TakeBackReady(number, oldReady);
     });
@@ -234,7 +248,7 @@ void DeletePrintFile()
                 return;
             // Taken before the question, which lets events run (the close among them).
             const QByteArray designator = ReportDesignator(number, CellBytes(grid, row, 15));
-            if (Cell(grid, row, 4).toUpper() != QLatin1String("Y") && (!AskDeleteNotReady() || Closing()))
+            if (!ReadyForDelete(Cell(grid, row, 4), number) && (!AskDeleteNotReady() || Closing()))
                 return;
             Add_History_Line(QStringLiteral("Deleted TOLQA file:") + rt::FromCp1252(designator));
             SendReportDelete(designator, true);
@@ -266,7 +280,7 @@ void DeleteMultiplePrintFiles()
                     continue;
                 // Taken before the question: the rows may be listed anew while it stands.
                 const QByteArray designator = ReportDesignator(number, CellBytes(grid, row, 15));
-                if (Cell(grid, row, 4) == QLatin1String("N")) {
+                if (Cell(grid, row, 4) == QLatin1String("N") || ReadyUnanswered(number)) {
                     const bool yes = AskDeleteNotReady();
                     // The question let events run: once the close has begun no more deletes go.
                     if (Closing())

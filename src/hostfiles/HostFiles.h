@@ -71,7 +71,9 @@ void DeleteFileAfterRoute(const typRouteRec& routed);
 // After printing the file whose short designator ("P0" + number) is given.
 void DeleteFileAfterPrint(const QByteArray& selectedPFile, bool deleteChosen);
 // The mark-printed request (tab 0 only) and the "P" cell of the bottom-most matching row.
-void MarkFilePrinted(const QByteArray& strFile);
+// `wasPrinted`: the file's printed flag before it was marked here, which a mark the host
+// does not carry out puts back (empty: "N").
+void MarkFilePrinted(const QByteArray& strFile, const QByteArray& wasPrinted = {});
 
 // Sends gRouteRec's route (08/01/01) with its history line: the one route sender, shared with
 // the viewer's route command. With `afterRoute` (a report file routed from the report tab),

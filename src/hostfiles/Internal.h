@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QString>
 #include <functional>
+#include <optional>
 
 namespace controls {
 class ZRVDataGrid;
@@ -14,6 +15,7 @@ class ZRVDataGrid;
 
 namespace hostlink {
 class HostRequest;
+class typPrintFileEntry;
 }
 
 namespace hostfiles {
@@ -54,5 +56,19 @@ using util::Closing;
 // Without a link it throws error 91, which the caller's guard reports.
 void SendFileCommand(const hostlink::HostRequest& request, const QByteArray& designator,
                      std::function<void(const QByteArray& status, bool accepted)> onAnswer = {});
+
+// A report file's 6-character number as the records hold it, from a grid cell or a designator.
+QByteArray RecordNumber(const QByteArray& number);
+// The report file's record (the full list's, else the shown one's); none when no list has it.
+std::optional<hostlink::typPrintFileEntry> ReportRecord(const QByteArray& number);
+// What follows a delete of that record: when the host does not carry it out (refused, or
+// never answered) the file is listed again.
+std::function<void(const QByteArray& status, bool accepted)> DeleteTakenBack(
+    std::optional<hostlink::typPrintFileEntry> record);
+// A make ready sent here for the file that the host has not answered yet.
+bool ReadyUnanswered(const QByteArray& number);
+// A delete goes without the not-ready question only for a row marked "Y" whose make ready,
+// if one was sent here, the host has accepted.
+bool ReadyForDelete(const QString& readyCell, const QByteArray& number);
 
 }  // namespace hostfiles

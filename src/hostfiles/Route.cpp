@@ -103,6 +103,25 @@ void MarkPrintedRecords(const QByteArray& number)
         i->SetPrinted("Y");
 }
 
+// The printed mark of a file back to what it was, in the records and on its row, where it
+// still shows "Y".
+void TakeBackPrinted(const QByteArray& number, const QByteArray& wasPrinted)
+{
+    const QByteArray before = wasPrinted.isEmpty() ? QByteArray("N") : wasPrinted;
+    if (before == "Y")
+        return;
+    hostlink::HostLinkState& g = hostlink::HostLink();
+    for (auto* list : {&g.gPrintFiles, &g.gShownPrintFiles})
+        if (auto* e = FindRecord(*list, number); e && e->Printed() == "Y")
+            e->SetPrinted(before);
+    CommandWindow* w = Window();
+    controls::ZRVDataGrid* grid = w ? w->Grid(0) : nullptr;
+    const QString shown = before == "N" ? QStringLiteral("N") : QString();
+    for (int row = RowTotal(grid) - 1; row >= 1; --row)
+        if (Cell(grid, row, 7) == rt::FromCp1252(rt::Trim(number)) && Cell(grid, row, 5) == QLatin1String("Y"))
+            SetCell(grid, row, 5, shown);
+}
+
 // Deletes the report file of the record after a route or a print, or marks it printed
 // when the delete is not wanted, not allowed or answered Cancel. Unknown when the file is
 // known nowhere; Left when the program began to close during the question (nothing sent).
@@ -126,7 +145,7 @@ After DeleteOrMark(const QByteArray& shortDesignator, bool deleteWanted, const Q
     const hostlink::typPrintFileEntry record = *found;
     auto mark = [&] {
         MarkPrintedRecords(number);
-        MarkFilePrinted(shortDesignator);
+        MarkFilePrinted(shortDesignator, record.Printed());
         return After::Marked;
     };
     if (!deleteWanted)
@@ -139,8 +158,9 @@ After DeleteOrMark(const QByteArray& shortDesignator, bool deleteWanted, const Q
             w->SetStatusMess(text, 2, 5);
         return mark();
     }
-    // Readiness from the file's own record, never the grid's current row.
-    if (record.Ready() != "F") {
+    // Readiness from the file's own record, never the grid's current row; a make ready the
+    // host has not answered yet makes no file ready.
+    if (record.Ready() != "F" || ReadyUnanswered(record.FileNum())) {
         const bool yes = AskDeleteNotReady();
         if (Closing())
             return After::Left;
@@ -150,20 +170,26 @@ After DeleteOrMark(const QByteArray& shortDesignator, bool deleteWanted, const Q
     const QByteArray designator = ReportDesignator(record.FileNum(), record.Group());
     Add_History_Line(QStringLiteral("Deleted TOLQA file:") + rt::FromCp1252(designator));
     browser::RemoveDeleted(record.FileNum());
-    SendFileCommand(FileRequest("05", "03", designator, "01", false), designator);
+    SendFileCommand(FileRequest("05", "03", designator, "01", false), designator, DeleteTakenBack(record));
     return After::Deleted;
 }
 
 }  // namespace
 
-void MarkFilePrinted(const QByteArray& strFile)
+void MarkFilePrinted(const QByteArray& strFile, const QByteArray& wasPrinted)
 {
     errortrap::TraceFrame frame(QStringLiteral("modMain"), QStringLiteral("Sub MarkFilePrinted"),
                                 [&] { return errortrap::TraceArgs().Value("strFile", strFile).Text(); });
     CommandWindow* w = Window();
     if (!w || w->Tab() != 0)
         return;
-    if (!frame.Do(1, [&] { SendFileCommand(FileRequest("05", "05", strFile, "01", true), strFile); }))
+    // A mark the host does not carry out (refused, or never answered) is taken back.
+    const QByteArray number = strFile.right(6);
+    auto takeBack = [number, wasPrinted](const QByteArray&, bool accepted) {
+        if (!accepted)
+            TakeBackPrinted(number, wasPrinted);
+    };
+    if (!frame.Do(1, [&] { SendFileCommand(FileRequest("05", "05", strFile, "01", true), strFile, takeBack); }))
         return;
     frame.Do(2, [&] {
         // The error window of a failed send lets events run: the window is looked up again.

@@ -2,6 +2,7 @@
 
 #include "hostlink/HostLinkGlobals.h"
 #include "hostlink/HostLinkPorts.h"
+#include "hostlink/HostText.h"
 
 #include "errortrap/TraceFrame.h"
 #include "platform/runtime/Clock.h"
@@ -98,7 +99,7 @@ CSocketPVRT::CSocketPVRT() : mSockets(std::make_unique<sockets::SocketMgr>())
     connect(mSockets.get(), &sockets::SocketMgr::ErrorInfo, this, &CSocketPVRT::mSockets_ErrorInfo);
     transferWatch_ = new QTimer(this);
     transferWatch_->setInterval(kTransferWatchMs);
-    connect(transferWatch_, &QTimer::timeout, this, &CSocketPVRT::CheckTransferWait);
+    connect(transferWatch_, &QTimer::timeout, this, &CSocketPVRT::CheckWaits);
 }
 
 CSocketPVRT::~CSocketPVRT() = default;
@@ -171,61 +172,45 @@ void CSocketPVRT::Apply(const HostRequest& request)
             mSockets->Let(Field(k), QByteArray());
 }
 
-uint64_t CSocketPVRT::Send(const HostRequest& request)
+uint64_t CSocketPVRT::Send(const HostRequest& request, Purpose purpose)
 {
     // Once the shutdown has begun its own request ("98") is the last one the host gets: a
     // command or a reply handler still running then asks for nothing more.
     if (util::Util().gbooClosing && !request.Value(Field::cmd).startsWith("98"))
         return 0;
-    const QByteArray family = Family(request.Value(Field::cmd), request.Value(Field::OptionIn));
-    // One asked before it and still unanswered (its wait over) may answer late: a question
-    // asked in between is answered after all of that and before anything of this one.
-    if ((family == "04" || family == "14" || family == "15") && !asked_[family].empty())
-        SendNewFilesCheck();
-    Apply(request);
-    if (request.Value(Field::cmd) == "04") {
-        reportListWaiting_ = true;
-        reportListCut_ = false;
-        reportListHeardMs_ = rt::MonotonicMs();
-        transferWatch_->start();
+    const QByteArray cmd = request.Value(Field::cmd);
+    const QByteArray option = request.Value(Field::OptionIn);
+    const bool expects = RequestLedger::ExpectsAnswer(cmd, option, request.Value(Field::status));
+    const QByteArray kind = RequestLedger::Kind(cmd, option, request.Value(Field::ParamC));
+    // One of its kind asked before it may still be answered, late or never: a check asked in
+    // between is answered after all of that and before anything of this one, so the stream
+    // tells the two apart.
+    if (expects && kind != "07" && ledger_.Pending(kind, purpose.exchange)) {
+        Purpose mark;
+        mark.mark = true;
+        SendNewFilesCheck(std::move(mark));
     }
+    Apply(request);
     // One that could not go is no request of the stream: nothing will answer it.
     if (!mSockets->Send_To_Server(QString::number(handle_)))
         return 0;
     const uint64_t number = ++requestsSent_;
-    if (!family.isEmpty())
-        asked_[family].push_back(number);
+    if (expects) {
+        ledger_.Asked(number, kind, std::move(purpose), rt::MonotonicMs());
+        if (!transferWatch_->isActive())
+            transferWatch_->start();
+    }
     return number;
 }
 
-QByteArray CSocketPVRT::Family(const QByteArray& cmd, const QByteArray& option)
+uint64_t CSocketPVRT::Await(const HostRequest& request, Purpose purpose)
 {
-    if (cmd == "07" || cmd == "14" || cmd == "15" || cmd == "04")
-        return cmd;
-    if (cmd == "05" && (option == "06" || option == "07"))
-        return cmd + option;
-    return {};
-}
-
-uint64_t CSocketPVRT::Answered(const QByteArray& family)
-{
-    std::deque<uint64_t>& asked = asked_[family];
-    if (asked.empty())
-        return 0;
-    const uint64_t number = asked.front();
-    asked.pop_front();
-    Reached(number);
-    givenUp_.erase(number);
+    HostLinkState& g = HostLink();
+    g.gbooServerReplied = false;
+    g.glngAwaitedRequest = 0;
+    const uint64_t number = Send(request, std::move(purpose));
+    g.glngAwaitedRequest = number;
     return number;
-}
-
-CSocketPVRT::FamilyReply CSocketPVRT::TakeFamilyReply(const QByteArray& family, bool last)
-{
-    const std::deque<uint64_t>& asked = asked_[family];
-    const uint64_t answering = asked.empty() ? 0 : asked.front();
-    // Taken before Answered, which forgets that the request was given up.
-    const bool wanted = asked.size() <= 1 && !GivenUp(answering);
-    return {last ? Answered(family) : answering, wanted};
 }
 
 void CSocketPVRT::Replied(uint64_t number)
@@ -235,16 +220,48 @@ void CSocketPVRT::Replied(uint64_t number)
         g.gbooServerReplied = true;
 }
 
-uint64_t CSocketPVRT::SendNewFilesCheck()
+void CSocketPVRT::GiveUp(uint64_t number)
 {
-    return Send(HostRequest::Standard("07", "01", "01").Message(OwnServerUser()));
+    std::optional<Ask> ask = ledger_.GiveUp(number);
+    if (!ask)
+        return;
+    std::vector<Ask> asks;
+    asks.push_back(std::move(*ask));
+    TellUnanswered(std::move(asks), Unanswered::GivenUp);
+}
+
+bool CSocketPVRT::LeftUnanswered(uint64_t number) const
+{
+    return number != 0 && std::find(unanswered_.begin(), unanswered_.end(), number) != unanswered_.end();
+}
+
+bool CSocketPVRT::ReportListEnded(uint64_t number) const
+{
+    const Ask* ask = ledger_.Find(number);
+    return !ask || ask->told;
+}
+
+size_t CSocketPVRT::PendingFileCommands() const
+{
+    return size_t(std::count_if(ledger_.Book().begin(), ledger_.Book().end(), [](const Ask& a) {
+        return a.kind == "0801" || a.kind == "0503" || a.kind == "0504" || a.kind == "0505" || a.kind == "0506";
+    }));
+}
+
+uint64_t CSocketPVRT::SendNewFilesCheck(Purpose purpose)
+{
+    return Send(HostRequest::Standard("07", "01", "01").Message(OwnServerUser()), std::move(purpose));
 }
 
 void CSocketPVRT::SendFileCommand(const HostRequest& request, const QByteArray& designator, AnswerHandler onAnswer)
 {
-    const uint64_t number = Send(request);
-    pendingFileCommands_.push_back(
-        {request.Value(Field::cmd), request.Value(Field::OptionIn), designator, std::move(onAnswer), number});
+    Purpose purpose;
+    purpose.designator = designator;
+    purpose.answered = onAnswer;
+    if (Send(request, std::move(purpose)) != 0 || util::Util().gbooClosing || !onAnswer)
+        return;
+    // Refused by the component (nothing went): no answer will come, so it counts as refused.
+    RunAfterReply([onAnswer] { onAnswer(QByteArray(), false); });
 }
 
 bool CSocketPVRT::FileCommandAccepted(const QByteArray& cmd, const QByteArray& option, const QByteArray& status)
@@ -253,44 +270,39 @@ bool CSocketPVRT::FileCommandAccepted(const QByteArray& cmd, const QByteArray& o
         return status == "03";
     if (option == "03")
         return status == "01" || status == "02" || status == "03" || status == "04" || status == "05" || status == "06";
-    if (option == "04")
+    if (option == "04" || option == "06")
         return status == "03";
     if (option == "05")
         return status == "01";
     return false;
 }
 
-uint64_t CSocketPVRT::AnswerFileCommand(const QByteArray& cmd, const QByteArray& option, const QByteArray& status,
-                                        const std::function<QString(const QByteArray&, bool)>& text)
+void CSocketPVRT::AnswerFileCommand(const QByteArray& cmd, const QByteArray& option, const QByteArray& status,
+                                    const std::function<QString(const QByteArray&, bool)>& text, bool nameFile)
 {
-    PendingFileCommand answered;
-    bool known = false;
-    for (auto it = pendingFileCommands_.begin(); it != pendingFileCommands_.end(); ++it) {
-        if (it->cmd == cmd && it->option == option) {
-            answered = std::move(*it);
-            pendingFileCommands_.erase(it);
-            known = true;
-            break;
-        }
+    // A command already counted unanswered (its wait ran out) was told so: what comes of it
+    // late acts for nothing.
+    if (current_ && current_->ask.givenUp) {
+        ReplyStep([&] {
+            util::Add_status(2, QStringLiteral("A late answer to a command already counted unanswered was let go: ") +
+                                    QString::fromLatin1(cmd + "/" + option + "/" + status) + QLatin1Char('.'));
+        });
+        return;
     }
-    // Its answer comes after those of everything asked before it.
-    if (known)
-        Reached(answered.number);
     const bool accepted = FileCommandAccepted(cmd, option, status);
     QString message = text(status, accepted);
+    const QByteArray designator = current_ ? current_->ask.purpose.designator : QByteArray();
     // A refusal names its file; a success keeps its own words ("File Deleted").
-    if (known && !accepted && !message.isEmpty())
-        message += QStringLiteral(": ") + rt::FromCp1252(rt::RTrim(answered.designator));
+    if (nameFile && !accepted && !message.isEmpty() && !rt::RTrim(designator).isEmpty())
+        message += QStringLiteral(": ") + rt::FromCp1252(rt::RTrim(designator));
     if (!message.isEmpty()) {
         ReplyStep([&] { MainWindow().SetStatusMess(message, 2, 5); });
         ReplyStep([&] { History().Add_History_Line(message); });
     }
-    if (known && answered.onAnswer) {
-        AnswerHandler handler = std::move(answered.onAnswer);
-        const QByteArray s = status;
-        RunAfterReply([handler, s, accepted] { handler(s, accepted); });
+    if (current_ && current_->ask.purpose.answered) {
+        AnswerHandler handler = current_->ask.purpose.answered;
+        RunAfterReply([handler, status, accepted] { handler(status, accepted); });
     }
-    return known ? answered.number : 0;
 }
 
 void CSocketPVRT::StartTransfer(TransferContext context, HostRequest request, std::function<bool()> stillWanted)
@@ -374,19 +386,103 @@ void CSocketPVRT::mSockets_ErrorInfo(int32_t lngErrorNum, const QString& strErro
             .Value("strErrorInformation", strErrorInformation)
             .Text();
     });
-    // Nothing runs or waits on a connection that is gone.
+    // Nothing runs or waits on a connection that is gone; the close that follows tells the user.
     gate_.Reset();
     running_ = Exchange();
     stopped_.clear();
-    asked_.clear();
-    givenUp_.clear();
+    ledger_.Clear();
     transferWatch_->stop();
-    pendingFileCommands_.clear();
     frame.Do(1, [&] {
         shell::MsgBox(strErrorInformation + QStringLiteral("' program will now close!"), shell::Critical | shell::OKOnly,
                       QStringLiteral("TOlqa - Connection to Server Error"));
     });
     frame.Do(2, [] { session::CallCloseDown(); });
+}
+
+bool CSocketPVRT::Claim(const udtMessageHeader& MH)
+{
+    current_.reset();
+    const QByteArray cmd = MH.cmd.left(2);
+    // The host's ready comes of the connection itself: nobody asked for it.
+    if (cmd == "01" && NumericValue(MH.OptionIn) == 1 && NumericValue(MH.status) == 0)
+        return true;
+    const QByteArray kind = RequestLedger::Kind(cmd, MH.OptionIn, MH.ParamC);
+    const bool last = RequestLedger::LastReply(cmd, MH.OptionIn, MH.status);
+    std::vector<Ask> passed;
+    std::optional<RequestLedger::Taken> taken;
+    // The end a stop is answered with answers the stop itself: nothing the stopped transfer
+    // asked before it is still to come.
+    if ((cmd == "05" || cmd == "09") && MH.OptionIn == "02" && MH.status == "06") {
+        const auto front = std::find_if(ledger_.Book().begin(), ledger_.Book().end(),
+                                        [&](const Ask& a) { return a.kind == kind; });
+        if (front != ledger_.Book().end()) {
+            const auto stop = std::find_if(stopped_.begin(), stopped_.end(), [&](const Exchange& e) {
+                return e.id == front->purpose.exchange && e.stopSent && e.stopNumber != 0;
+            });
+            if (stop != stopped_.end())
+                taken = ledger_.TakeNumber(stop->stopNumber, true, passed);
+        }
+    }
+    if (!taken)
+        taken = ledger_.Take(kind, last, passed);
+    // Told once the reply itself has been handled.
+    std::erase_if(passed, [](const Ask& a) { return a.told; });
+    passed_ = std::move(passed);
+    if (!taken) {
+        ReplyStep([&] {
+            util::Add_status(2, QStringLiteral("A reply no request asked for was let go: ") +
+                                    QString::fromLatin1(cmd + "/" + MH.OptionIn + "/" + MH.status) + QLatin1Char('.'));
+        });
+        return false;
+    }
+    current_ = std::move(taken);
+    return true;
+}
+
+bool CSocketPVRT::StillWanted(const udtMessageHeader& MH)
+{
+    if (Wanted())
+        return true;
+    if (!MH.status.startsWith("02"))
+        ReplyStep([&] {
+            util::Add_status(2, QStringLiteral("A reply to a request no longer waited for was let go: ") +
+                                    QString::fromLatin1(MH.cmd.left(2) + "/" + MH.OptionIn + "/" + MH.status) +
+                                    QLatin1Char('.'));
+        });
+    return false;
+}
+
+void CSocketPVRT::TellUnanswered(std::vector<Ask> asks, Unanswered why)
+{
+    HostLinkState& g = HostLink();
+    for (Ask& ask : asks) {
+        const int64_t wait = ask.purpose.waitMs > 0 ? ask.purpose.waitMs : WaitTimeMs();
+        unanswered_.push_back(ask.number);
+        while (unanswered_.size() > 64)
+            unanswered_.pop_front();
+        // A wait on it ends now.
+        if (ask.number == g.glngAwaitedRequest)
+            g.gbooServerReplied = true;
+        RunAfterReply([link = QPointer<CSocketPVRT>(this), ask = std::move(ask), why, wait] {
+            if (link)
+                link->Unanswer(ask, why, wait);
+        });
+    }
+}
+
+void CSocketPVRT::CheckWaits()
+{
+    if (ledger_.Empty()) {
+        transferWatch_->stop();
+        return;
+    }
+    const int64_t now = rt::MonotonicMs();
+    // A reply being handled, or waiting to be, is the host at work: its time is no silence.
+    if (booProcessingReply || mSockets->HeldBytes() > 0) {
+        ledger_.Heard(now);
+        return;
+    }
+    TellUnanswered(ledger_.Overdue(now, WaitTimeMs()), Unanswered::Overdue);
 }
 
 void CSocketPVRT::Process_Command(const udtMessageHeader& MH, const QByteArray& strInfo)
@@ -410,7 +506,14 @@ void CSocketPVRT::Process_Command(const udtMessageHeader& MH, const QByteArray& 
     const auto branch = kBranches.find(MH.cmd.left(2));
     if (branch == kBranches.end())
         return;
-    ReplyStep([&] { (this->*(branch->second))(MH, strInfo); });
+    ledger_.Heard(rt::MonotonicMs());
+    if (Claim(MH))
+        ReplyStep([&] { (this->*(branch->second))(MH, strInfo); });
+    current_.reset();
+    TellUnanswered(std::exchange(passed_, {}), Unanswered::Passed);
+    ForgetSettledStops();
+    // The time the handler took was the program's, not the host's silence.
+    ledger_.Heard(rt::MonotonicMs());
 }
 
 void InstallSocketPVRT(std::unique_ptr<CSocketPVRT> link)

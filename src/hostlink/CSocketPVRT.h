@@ -10,6 +10,7 @@
 
 #include "hostlink/HostRequest.h"
 #include "hostlink/PrintLineConverter.h"
+#include "hostlink/RequestLedger.h"
 #include "hostlink/TransferGate.h"
 
 #include "platform/socket/SocketMgr.h"
@@ -25,6 +26,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <vector>
 
 class QTimer;
 
@@ -59,12 +61,17 @@ public:
 
     // Lets exactly the request's fields in its order and blanks every other field that still
     // holds a value; Send then sends it on Handle and returns its number in the link's order
-    // (0: not sent, the shutdown has begun).
+    // (0: not sent, the shutdown has begun or the component refused it). A request the host
+    // answers goes into the ledger with its purpose; when another request of its kind could
+    // still be answered, a new-files check goes before it to mark where those answers end.
     void Apply(const HostRequest& request);
-    uint64_t Send(const HostRequest& request);
+    uint64_t Send(const HostRequest& request, Purpose purpose = {});
+    // Sends a request whose answer the caller waits for on gbooServerReplied: only its own
+    // answer, or its being known unanswered, ends that wait.
+    uint64_t Await(const HostRequest& request, Purpose purpose = {});
 
     // The new-files check 07/01/01 for the own server user.
-    uint64_t SendNewFilesCheck();
+    uint64_t SendNewFilesCheck(Purpose purpose = {});
 
     // A retrieval (05/01/01) or an output fetch (09/01/01): sent through the transfer gate,
     // so it waits while another transfer runs; `stillWanted` drops it when its viewer closed.
@@ -77,20 +84,22 @@ public:
     // from the queue while it waits. True when there was one.
     bool CancelLoad(int slot);
 
-    // A transfer or a report-file list the host leaves without a reply for the session's
-    // connection wait time fails: the watch looks every quarter of a second while one runs,
-    // on the monotonic clock.
+    // How often the link looks for requests the host has left unanswered for their wait time
+    // (the session's connection wait time unless the request has its own), on the monotonic
+    // clock, while any request is in the ledger.
     static constexpr int kTransferWatchMs = 250;
 
-    // A file command whose answer the program waits for: route 08/01, delete 05/03, make
-    // ready 05/04, mark printed 05/05. Answers come back in request order, so the link keeps
-    // the designator of each unanswered one: the answer's message names its file, and
-    // `onAnswer` (when given) runs once the reply handler has returned, with the status and
-    // whether the host accepted (08 "03"; 05/03 "01" to "06"; 05/04 "03"; 05/05 "01"). An
-    // unanswered command never calls it; a lost connection forgets them all.
+    // A file command: route 08/01, delete 05/03, make ready 05/04, mark printed 05/05, title
+    // 05/06. Its answer's message (naming the file where it is refused) goes to the status bar
+    // and the history, and `onAnswer` (when given) runs once the reply handler has returned,
+    // with the status and whether the host accepted (08 "03"; 05/03 "01" to "06"; 05/04 "03";
+    // 05/05 "01"; 05/06 "03"). A command the host leaves unanswered counts as refused once
+    // that is known (a later request was answered, or its wait ran out): the user is told
+    // and `onAnswer` runs with an empty status and false.
     using AnswerHandler = std::function<void(const QByteArray& status, bool accepted)>;
     void SendFileCommand(const HostRequest& request, const QByteArray& designator, AnswerHandler onAnswer = {});
-    size_t PendingFileCommands() const { return pendingFileCommands_.size(); }
+    // The file commands still in the ledger.
+    size_t PendingFileCommands() const;
     // Whether the host accepted a file command of that command and option with that status.
     static bool FileCommandAccepted(const QByteArray& cmd, const QByteArray& option, const QByteArray& status);
 
@@ -100,18 +109,16 @@ public:
     // The number of the last request sent (0: none).
     uint64_t Sent() const { return requestsSent_; }
     // The wait for request `number` ended before its answer came: what still comes of it (a
-    // format file's lines, a PDF's bytes) touches nothing.
-    void GiveUp(uint64_t number)
-    {
-        if (number != 0)
-            givenUp_.insert(number);
-    }
+    // format file's lines, a PDF's bytes) touches nothing, and it counts as unanswered (told
+    // once, as its purpose says).
+    void GiveUp(uint64_t number);
+    // Whether request `number` is known to have gone unanswered: a later one was answered,
+    // or its wait ran out first.
+    bool LeftUnanswered(uint64_t number) const;
     // Whether the report-file list request (04) `number` has ended: its last reply came, or
-    // its wait ran out (what still comes of it then touches nothing).
-    bool ReportListEnded(uint64_t number) const
-    {
-        return reportListAnswered_ >= number || reportListGivenUp_ >= number;
-    }
+    // it counts unanswered (what still comes of it then touches nothing).
+    bool ReportListEnded(uint64_t number) const;
+    const RequestLedger& Ledger() const { return ledger_; }
     // Runs `call` at once when no reply is being handled, else right after the handler
     // returned, in the order queued.
     void RunAfterReply(std::function<void()> call);
@@ -137,16 +144,35 @@ private:
     void mSockets_ErrorInfo(int32_t lngErrorNum, const QString& strErrorInformation);
     void RunQueued();
 
+    // Whose the reply is, by the order of the stream: the request of its kind it answers is
+    // taken from the ledger into `current_` (settled by a last reply), and what was sent before
+    // that request and is still in the ledger is known unanswered and told once the handler
+    // has returned. False: no request asked for it, and it touches nothing.
+    bool Claim(const sockets::udtMessageHeader& MH);
+    // Requests known unanswered: each told once, after the reply being handled.
+    void TellUnanswered(std::vector<Ask> asks, Unanswered why);
+    void Unanswer(const Ask& ask, Unanswered why, int64_t waitMs);
+    // Every quarter of a second while the ledger holds requests: those the host has left
+    // without a word for their wait time count as unanswered.
+    void CheckWaits();
+    // The request the reply being handled answers (none outside a handler, or for the ready).
+    std::optional<RequestLedger::Taken> current_;
+    // What the reply being handled showed unanswered, told once it has been handled.
+    std::vector<Ask> passed_;
+    bool Wanted() const { return current_ && current_->Wanted(); }
+    // Whether the reply being handled is still wanted; when not (its request given up, or
+    // asked again since), it is let go with a status line and touches nothing.
+    bool StillWanted(const sockets::udtMessageHeader& MH);
+    uint64_t Asked() const { return current_ ? current_->ask.number : 0; }
+
     void Reply01(const sockets::udtMessageHeader& MH, const QByteArray& strInfo);
     void Reply03(const sockets::udtMessageHeader& MH, const QByteArray& strInfo);
     void Reply03End();
     void Reply04(const sockets::udtMessageHeader& MH, const QByteArray& strInfo);
     void Reply04End();
-    // Refused (`why` empty), cut short or stalled: the windows come back and the user is told.
-    void Reply04Failed(const QString& why = {});
-    // The report-file list the host leaves without a reply for the connection wait time
-    // fails as a refused one does, so the windows it disabled come back.
-    void CheckReportListWait();
+    // Refused (`why` empty), cut short or stalled: the windows come back and the user is told
+    // that `what` (the user files, the user list, the job listings) could not be retrieved.
+    void Reply04Failed(const QString& why = {}, const QString& what = {});
     void Reply06(const sockets::udtMessageHeader& MH, const QByteArray& strInfo);
     void Reply06End();
     void Reply06EndWithoutGrid();
@@ -163,12 +189,12 @@ private:
                         std::function<void()> retry);
     void Reply08(const sockets::udtMessageHeader& MH, const QByteArray& strInfo);
     void Reply09(const sockets::udtMessageHeader& MH, const QByteArray& strInfo);
-    // The answer to the oldest unanswered file command of this command and option: its
-    // message (a refusal naming the file when one is known) to the status bar and the history, then
-    // its handler after the reply. `text` gives the message for a status.
-    // Returns the answered command's number (0: none was waiting).
-    uint64_t AnswerFileCommand(const QByteArray& cmd, const QByteArray& option, const QByteArray& status,
-                               const std::function<QString(const QByteArray& status, bool accepted)>& text);
+    // The answer to the file command the reply answers: its message (a refusal naming the
+    // file, unless `nameFile` is false) to the status bar and the history, then its handler
+    // after the reply. `text` gives the message for a status.
+    void AnswerFileCommand(const QByteArray& cmd, const QByteArray& option, const QByteArray& status,
+                           const std::function<QString(const QByteArray& status, bool accepted)>& text,
+                           bool nameFile = true);
     void Reply10(const sockets::udtMessageHeader& MH, const QByteArray& strInfo);
     void Reply14(const sockets::udtMessageHeader& MH, const QByteArray& strInfo);
     void Reply15(const sockets::udtMessageHeader& MH, const QByteArray& strInfo);
@@ -190,22 +216,16 @@ private:
     // gets here: it ends as a cancelled load).
     bool AllAnnounced(QString* why) const;
     void TakeCount(const QByteArray& strInfo);
-    // A reply of the running transfer came, or its request went: the wait starts again.
-    void TransferHeard();
-    void CheckTransferWait();
-    // Sends a request of the running transfer; its answer is owed from now on.
-    void SendForTransfer(const HostRequest& request);
-    // Whose a transfer reply (option 01 or 02) is, by the order of the stream: the replies of
-    // a transfer stopped here come before anything asked after its stop, so one of its key
-    // that still owes replies owns it; else the running transfer of that key; else nobody.
-    // Books the reply against its owner (a last reply settles the request it answers) and
-    // gives the running transfer it is for; none when a stopped transfer owns it, or nobody
-    // (logged): it then touches nothing.
+    // Sends a request of the running transfer; its answer is owed from now on. Its number
+    // (0: it could not go).
+    uint64_t SendForTransfer(const HostRequest& request);
+    // The transfer a claimed transfer reply (option 01 or 02) is for: the running one when
+    // its request is the one answered; none when a stopped transfer's (its record is kept up
+    // to date) or nobody's (logged): it then touches nothing.
     std::optional<TransferContext> TakeTransferReply(TransferContext::Kind kind, int slot,
                                                      const sockets::udtMessageHeader& MH);
-    // A reply to request `number` came: every request sent before it has been answered, or
-    // never will be, so a stopped transfer whose requests all went before it owes nothing more.
-    void Reached(uint64_t number);
+    // Stopped transfers the ledger holds nothing of any more are forgotten.
+    void ForgetSettledStops();
     // The running retrieval's viewer is still the one that asked for it.
     bool ViewerThere(const TransferContext& t);
     void Reply11(const sockets::udtMessageHeader& MH, const QByteArray& strInfo);
@@ -231,50 +251,23 @@ private:
     qint64 pdfBytes_ = 0;   // written of it so far
     qint64 pdfBlocks_ = 0;
     QByteArray pdfHead_;    // its first bytes, to tell a PDF
-    struct PendingFileCommand {
-        QByteArray cmd, option, designator;
-        AnswerHandler onAnswer;
-        uint64_t number = 0;
-    };
-    std::deque<PendingFileCommand> pendingFileCommands_;
     // Every request sent gets the next number; the host answers them in that order.
     uint64_t requestsSent_ = 0;
-    // Requests answered in the order asked, by replies of their own command (and option):
-    // the new-files check ("07"), a title or owner change ("0506", "0507"), a format file
-    // ("14"), a PDF ("15") and the report-file list ("04"). The numbers of those whose last
-    // reply has not come, oldest first, by family.
-    std::map<QByteArray, std::deque<uint64_t>> asked_;
-    static QByteArray Family(const QByteArray& cmd, const QByteArray& option);
-    // The last reply to the family's oldest request came: its number (0: none was asked).
-    uint64_t Answered(const QByteArray& family);
-    // A reply of the family: the request it answers (its oldest unanswered; settled when
-    // `last`), and whether that request is still wanted: the family's newest (a later one
-    // asked makes it stale) and its wait not given up. What comes of one no longer wanted
-    // touches nothing.
-    struct FamilyReply {
-        uint64_t asked = 0;
-        bool wanted = false;
-    };
-    FamilyReply TakeFamilyReply(const QByteArray& family, bool last);
+    // The requests the host has still to answer, with what each was sent for.
+    RequestLedger ledger_;
+    // Requests that waited on gbooServerReplied and went unanswered (the latest few).
+    std::deque<uint64_t> unanswered_;
     // The one wait on gbooServerReplied, for request `number`, ends (any other reply leaves
     // it alone).
     void Replied(uint64_t number);
-    // Requests whose waits ended before their answers came: what still comes of them is let go.
-    std::set<uint64_t> givenUp_;
-    bool GivenUp(uint64_t number) const { return givenUp_.count(number) > 0; }
-    // Report-file list requests up to this number were given up; the last one answered.
-    uint64_t reportListGivenUp_ = 0;
-    uint64_t reportListAnswered_ = 0;
-    void GiveUpReportList(uint64_t number) { reportListGivenUp_ = std::max(reportListGivenUp_, number); }
-    // One transfer's conversation with the host: the numbers of its requests whose last reply
-    // has not come, oldest first, and whether the host holds the transfer open (counted, or
-    // waiting for the next window).
+    // One transfer's conversation with the host: whether the host holds the transfer open
+    // (counted, or waiting for the next window), and its one stop.
     struct Exchange {
         TransferContext context;
         uint64_t id = 0;
-        std::deque<uint64_t> owed;
         bool hostOpen = false;
         bool stopSent = false;
+        uint64_t stopNumber = 0;
         QByteArray paramC;
     };
     Exchange running_;  // the gate's running transfer, while there is one
@@ -282,8 +275,6 @@ private:
     // Transfers ended here that the host still owes replies; what comes of them is let go.
     // A stop goes once, and the host answers it before anything asked after it.
     std::deque<Exchange> stopped_;
-    // Whether a stopped transfer of that slot (or the output's) still owes replies.
-    bool Owes(const TransferContext& t) const;
     // The records the running transfer's count announced (none: no count came, or it was no
     // number), and whether it was told to stop because the user cancelled.
     std::optional<qint64> transferAnnounced_;
@@ -292,14 +283,12 @@ private:
     bool transferCancelled_ = false;
     // A waiting retrieval dropped unsent takes back what its caller set for it.
     void DroppedUnsent(const TransferContext& t);
-    int64_t transferHeardMs_ = 0;
-    int64_t transferWaitMs_ = 0;
+    // A retrieval that took the job-listing flag is over: the flag goes back, unless another
+    // retrieval that took it still runs or waits.
+    void LetGoJobListingFlag(const TransferContext& t);
     QTimer* transferWatch_ = nullptr;
-    // A report-file list asked for and not ended yet; `reportListCut_`: a block of it held
-    // fewer records than it announced.
-    bool reportListWaiting_ = false;
+    // A block of the report-file list being received held fewer records than it announced.
     bool reportListCut_ = false;
-    int64_t reportListHeardMs_ = 0;
 };
 
 // The one link of the run; null before the start routine installs it and after CloseDown

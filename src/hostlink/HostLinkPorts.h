@@ -96,6 +96,8 @@ public:
     virtual void ZRVDLUsers_ItemSelected(int /*ItemIndex*/, bool /*UserGenerated*/) {}
     // The report-file list's end or failure reply has been handled: a reload is over.
     virtual void ReportListEnded() {}
+    // A reload of the lists is under way (it ends with the report-file list).
+    virtual bool ReloadRunning() { return false; }
 };
 
 // The start-up chain's procedures that the replies call.
@@ -105,6 +107,9 @@ public:
     virtual void SetUser() {}
     virtual void SetLookBackDate() {}
     virtual bool CanSeeServerUser(const QByteArray& /*name*/) { return false; }
+    // The host left a request of the start unanswered for the connection wait time: the
+    // start ends as it does when the host's ready never comes, with its box.
+    virtual void HostDidNotAnswer() {}
 };
 
 // The user-selection window's three lists, the program-wide user store.
@@ -225,8 +230,6 @@ class PrintDialogPort {
 public:
     virtual ~PrintDialogPort() = default;
     virtual void SetProfileValue(const QByteArray& /*name*/, const QByteArray& /*value*/) {}
-    // A profile fetch the host refused: it will send no values for it.
-    virtual void ProfileFetchRefused() {}
     // Its progress label lblPrintPage.
     virtual void SetPrintPageLabel(const QString& /*caption*/) {}
     // gProfileNames: element 0 is the sort's exchange slot; profiles from element 1 on.

@@ -43,6 +43,9 @@ qint64 RecordsInText(const sockets::udtMessageHeader& MH, const QByteArray& strI
 
 void CSocketPVRT::Reply10(const sockets::udtMessageHeader& MH, const QByteArray& strInfo)
 {
+    // The output of a command asked before the one running now, or given up, is let go.
+    if (!Wanted())
+        return;
     ConsolePort& console = Console();
     if (MH.status == "01") {
         ReplyStep([&] { console.SetMessagePanel(QStringLiteral("Processing command.")); });
@@ -102,10 +105,9 @@ void CSocketPVRT::Reply14(const sockets::udtMessageHeader& MH, const QByteArray&
     HostLinkState& g = HostLink();
     // The lines of a format file whose wait ended, or asked again since, are let go: they are
     // not the file asked for now.
-    const FamilyReply reply = TakeFamilyReply("14", MH.status == "03" || MH.status == "04");
-    if (!reply.wanted)
+    if (!Wanted())
         return;
-    const uint64_t asked = reply.asked;
+    const uint64_t asked = Asked();
     if (MH.status == "01") {
         g.gbooFormatFileReceived = false;
         g.gFormatFileLines.assign(1, QByteArray());
@@ -142,10 +144,9 @@ void CSocketPVRT::Reply15(const sockets::udtMessageHeader& MH, const QByteArray&
     PdfPort& pdf = Pdf();
     // What comes of a download given up (its wait over), or asked before the one asked now, is
     // let go: it would be written as the new one.
-    const FamilyReply reply = TakeFamilyReply("15", MH.status == "03" || MH.status == "04");
-    if (!reply.wanted)
+    if (!Wanted())
         return;
-    const uint64_t asked = reply.asked;
+    const uint64_t asked = Asked();
     // Ends the download without a PDF: destroyed uncommitted, the writer removes its
     // temporary file, so an old PDF stays; what follows of it is dropped.
     auto drop = [this, &pdf] {

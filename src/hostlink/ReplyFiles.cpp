@@ -43,10 +43,7 @@ void CSocketPVRT::Reply04(const sockets::udtMessageHeader& MH, const QByteArray&
     HostLinkState& g = HostLink();
     // The list of a request given up (its wait ended) or asked again since is let go: it
     // must neither fill nor end the list asked now.
-    const bool last = MH.status == "03" || MH.status == "04";
-    const FamilyReply reply = TakeFamilyReply("04", last);
-    const uint64_t asked = reply.asked;
-    if (!reply.wanted || asked == 0 || asked <= reportListGivenUp_) {
+    if (!Wanted()) {
         if (!MH.status.startsWith("02"))
             ReplyStep([&] {
                 util::Add_status(2, QStringLiteral("A reply to a report-file list no longer waited for was let go: 04/") +
@@ -54,11 +51,6 @@ void CSocketPVRT::Reply04(const sockets::udtMessageHeader& MH, const QByteArray&
             });
         return;
     }
-    if (last)
-        reportListAnswered_ = asked;
-    reportListHeardMs_ = rt::MonotonicMs();
-    if (MH.status == "03" || MH.status == "04")
-        reportListWaiting_ = false;
     if (MH.status == "01") {
         reportListCut_ = false;
         ReplyStep([&] { MainWindow().SetLabel1(QStringLiteral("Retrieving print files...")); });
@@ -184,12 +176,13 @@ void CSocketPVRT::Reply04End()
     ReplyStep([&] { main.SetLabel1(QStringLiteral(" ")); });
 }
 
-void CSocketPVRT::Reply04Failed(const QString& why)
+void CSocketPVRT::Reply04Failed(const QString& why, const QString& what)
 {
     HostLinkState& g = HostLink();
     FeedbackPort& feedback = Feedback();
     MainWindowPort& main = MainWindow();
     const QString told = QStringLiteral("No print files or error retrieving print files");
+    const QString failedWhat = what.isEmpty() ? QStringLiteral("user files") : what;
     ReplyStep([&] { SendNewFilesCheck(); });
     ReplyStep([&] { feedback.EnableAllForms(true); });
     ReplyStep([&] { main.SetGridVisible(0, false); });
@@ -197,7 +190,7 @@ void CSocketPVRT::Reply04Failed(const QString& why)
     // The notice sits where the grid was; a reload from another tab must be told too, and
     // a list that broke off says why.
     ReplyStep([&] {
-        main.SetStatusMess(why.isEmpty() ? told : QStringLiteral("ERROR retrieving user files: ") + why + QLatin1Char('.'), 2, 0);
+        main.SetStatusMess(why.isEmpty() ? told : QStringLiteral("ERROR retrieving ") + failedWhat + QStringLiteral(": ") + why + QLatin1Char('.'), 2, 0);
     });
     ReplyStep([&] { main.SetTreeVisible(false); });
     ReplyStep([&] { main.Show(); });
@@ -207,29 +200,30 @@ void CSocketPVRT::Reply04Failed(const QString& why)
     ReplyStep([&] { main.SSTabItems_Click(0); });
     ReplyStep([&] {
         util::Add_status(1, why.isEmpty() ? QStringLiteral("ERROR retrieving user files!!!")
-                                          : QStringLiteral("ERROR retrieving user files: ") + why);
+                                          : QStringLiteral("ERROR retrieving ") + failedWhat + QStringLiteral(": ") + why);
     });
     ReplyStep([&] { feedback.SetSplash(QStringLiteral("Skarnel - Done receiving Print files..."), -1); });
     if (g.gNewFilesShowTop == 0)
         ReplyStep([&] { feedback.BlockStatusMessages(true); });
 }
 
-void CSocketPVRT::CheckReportListWait()
-{
-    if (!reportListWaiting_ || booProcessingReply || rt::MonotonicMs() - reportListHeardMs_ < WaitTimeMs())
-        return;
-    reportListWaiting_ = false;
-    GiveUpReportList(Sent());
-    Reply04Failed(QStringLiteral("the host sent nothing for %1 seconds").arg(WaitTimeMs() / 1000));
-    ReplyStep([] { Browser().ReportListEnded(); });
-}
-
 void CSocketPVRT::Reply07(const sockets::udtMessageHeader& MH, const QByteArray& strInfo)
 {
-    const uint64_t asked = Answered("07");
-    if (MH.status != "03")
+    // A check sent only to mark the stream marks it: its answer refreshes nothing, moves no
+    // baseline and ends no user's wait.
+    if (current_->ask.purpose.mark)
         return;
     HostLinkState& g = HostLink();
+    // The user's check ends with the first answer that comes after it was asked, also one
+    // that answers an older check (the host may have dropped either).
+    uint64_t asked = Asked();
+    if (const Ask* waiting = ledger_.Find(g.glngAwaitedRequest);
+        waiting && waiting->kind == "07" && !waiting->purpose.mark)
+        asked = waiting->number;
+    if (MH.status != "03") {
+        Replied(asked);
+        return;
+    }
     if (g.gbooNewFilesBaseline) {
         ReplyStep([&] {
             g.gstrNewestFileMark = strInfo;

@@ -44,6 +44,10 @@ void CSocketPVRT::Reply01(const sockets::udtMessageHeader& MH, const QByteArray&
         });
         return;
     }
+    // The answer to an identification or an opening given up (the start has gone its own road)
+    // is let go.
+    if (!StillWanted(MH))
+        return;
     if (option == 1 && status == 1) {
         ReplyStep([&] { Feedback().SetSplash(QStringLiteral("Skarnel - Send sentinels..."), 32); });
         ReplyStep([&] { util::Add_status(0, rt::FromCp1252(strInfo)); });

@@ -41,6 +41,8 @@ int AddOnce(ListPort& list, const QByteArray& value)
 
 void CSocketPVRT::Reply06(const sockets::udtMessageHeader& MH, const QByteArray& strInfo)
 {
+    if (!StillWanted(MH))
+        return;
     HostLinkState& g = HostLink();
     if (MH.status == "01") {
         ReplyStep([&] { g.gSpoolFiles.resize(1); });

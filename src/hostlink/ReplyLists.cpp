@@ -45,6 +45,8 @@ qint64 RecordsIn(const sockets::udtMessageHeader& MH, const QByteArray& strInfo,
 
 void CSocketPVRT::Reply11(const sockets::udtMessageHeader& MH, const QByteArray& strInfo)
 {
+    if (!StillWanted(MH))
+        return;
     HostLinkState& g = HostLink();
     if (MH.status == "01") {
         ReplyStep([&] { g.gRoutablePrinters.assign(1, nullptr); });
@@ -75,6 +77,8 @@ void CSocketPVRT::Reply11(const sockets::udtMessageHeader& MH, const QByteArray&
 
 void CSocketPVRT::Reply12(const sockets::udtMessageHeader& MH, const QByteArray& strInfo)
 {
+    if (!StillWanted(MH))
+        return;
     HostLinkState& g = HostLink();
     if (MH.status == "01") {
         ReplyStep([&] {
@@ -106,6 +110,8 @@ void CSocketPVRT::Reply13(const sockets::udtMessageHeader& MH, const QByteArray&
     HostLinkState& g = HostLink();
     const qint64 width = NumericValue(MH.RecordWidth);
     if (MH.OptionIn == "01") {
+        if (!StillWanted(MH))
+            return;
         // Looked up at each use: the records let events run, and the print dialog's port
         // (which holds the names) may be put in place anew meanwhile.
         auto names = []() -> std::vector<QByteArray>& { return PrintDialog().gProfileNames(); };
@@ -147,6 +153,10 @@ void CSocketPVRT::Reply13(const sockets::udtMessageHeader& MH, const QByteArray&
             });
         }
     } else if (MH.OptionIn == "02") {
+        // The values of a fetch asked before the newest one, or given up, are not the profile
+        // chosen now: they are let go.
+        if (!Wanted())
+            return;
         if (MH.status == "01") {
             ReplyStep([&] { PrintDialog().SetProfileValue("DEFAULT", "DEFAULT"); });
         } else if (MH.status == "02") {
@@ -158,17 +168,22 @@ void CSocketPVRT::Reply13(const sockets::udtMessageHeader& MH, const QByteArray&
                 ReplyStep([&] { PrintDialog().SetProfileValue(strInfo.mid(start + 60, 30), strInfo.mid(start + 90, 60)); });
                 PumpForRecord();
             }
-        } else if (MH.status == "04") {
-            // The dialog counts the fetches still to be answered: this one never will be.
-            ReplyStep([&] { PrintDialog().ProfileFetchRefused(); });
         }
-    } else if ((MH.OptionIn == "03" || MH.OptionIn == "04") && MH.status == "04") {
-        // A save or delete the host could not carry out is told; other answers stay unread.
-        const QString message = MH.OptionIn == "03"
-                                    ? QStringLiteral("The printer profile could not be saved on the host.")
-                                    : QStringLiteral("The printer profile could not be deleted on the host.");
-        ReplyStep([&] { MainWindow().SetStatusMess(message, 2, 5); });
-        ReplyStep([&] { History().Add_History_Line(message); });
+    } else if (MH.OptionIn == "03" || MH.OptionIn == "04") {
+        // A save or delete the host could not carry out is told, and its sender takes back
+        // what it showed as done.
+        const bool accepted = MH.status == "03";
+        if (!accepted) {
+            const QString message = MH.OptionIn == "03"
+                                        ? QStringLiteral("The printer profile could not be saved on the host.")
+                                        : QStringLiteral("The printer profile could not be deleted on the host.");
+            ReplyStep([&] { MainWindow().SetStatusMess(message, 2, 5); });
+            ReplyStep([&] { History().Add_History_Line(message); });
+        }
+        if (current_ && current_->ask.purpose.answered)
+            RunAfterReply([handler = current_->ask.purpose.answered, status = MH.status, accepted] {
+                handler(status, accepted);
+            });
     }
 }
 

@@ -127,13 +127,6 @@ bool WholeRecords(const sockets::udtMessageHeader& MH, const QByteArray& strInfo
 
 }  // namespace
 
-namespace {
-
-// Transfers are told apart on the wire by command and by the slot the host echoes: a view
-// slot for a retrieval, one for every output fetch.
-int KeySlot(const TransferContext& t) { return t.kind == TransferContext::Kind::View ? t.slot : 0; }
-
-}  // namespace
 
 void CSocketPVRT::StartedTransfer(const HostRequest& request)
 {
@@ -146,39 +139,26 @@ void CSocketPVRT::StartedTransfer(const HostRequest& request)
     transferAnnounced_.reset();
     transferStopped_ = false;
     transferCancelled_ = false;
-    transferWaitMs_ = WaitTimeMs();
-    TransferHeard();
-    transferWatch_->start();
-    // A transfer stopped here still owes replies of this slot: a question asked in between
-    // is answered after all of them and before anything of this one, also when the host
-    // dropped the stop, so the stream tells the two apart.
-    if (Owes(running_.context))
-        ReplyStep([&] { SendNewFilesCheck(); });
-    SendForTransfer(request);
+    // A transfer stopped here that still owes replies of this slot gets a mark between those
+    // and this one's: Send puts a new-files check before the request, whose answer comes
+    // after all of them, also when the host dropped the stop.
+    if (SendForTransfer(request) == 0 && !util::Util().gbooClosing)
+        RunAfterReply([link = QPointer<CSocketPVRT>(this), id = running_.id] {
+            if (link && link->gate_.Running() && link->running_.id == id)
+                link->FailTransfer(QStringLiteral("its request could not be sent to the host"));
+        });
 }
 
-void CSocketPVRT::SendForTransfer(const HostRequest& request)
+uint64_t CSocketPVRT::SendForTransfer(const HostRequest& request)
 {
-    if (const uint64_t number = Send(request))
-        running_.owed.push_back(number);
+    Purpose purpose;
+    purpose.exchange = running_.id;
+    return Send(request, std::move(purpose));
 }
 
-bool CSocketPVRT::Owes(const TransferContext& t) const
+void CSocketPVRT::ForgetSettledStops()
 {
-    return std::any_of(stopped_.begin(), stopped_.end(), [&](const Exchange& e) {
-        return e.context.kind == t.kind && KeySlot(e.context) == KeySlot(t);
-    });
-}
-
-void CSocketPVRT::Reached(uint64_t number)
-{
-    // A request asked before it and still waiting for its answer was dropped by the host: a
-    // later reply is never taken for its.
-    for (auto& [family, asked] : asked_)
-        std::erase_if(asked, [&](uint64_t n) { return n < number; });
-    std::erase_if(givenUp_, [&](uint64_t n) { return n < number; });
-    std::erase_if(pendingFileCommands_, [&](const PendingFileCommand& c) { return c.number != 0 && c.number < number; });
-    std::erase_if(stopped_, [&](const Exchange& e) { return e.owed.empty() || e.owed.back() < number; });
+    std::erase_if(stopped_, [&](const Exchange& e) { return !ledger_.Owes(e.id); });
 }
 
 std::optional<TransferContext> CSocketPVRT::TakeTransferReply(TransferContext::Kind kind, int slot,
@@ -186,15 +166,19 @@ std::optional<TransferContext> CSocketPVRT::TakeTransferReply(TransferContext::K
 {
     const QByteArray& option = MH.OptionIn;
     const QByteArray& status = MH.status;
-    const auto ofKey = [&](const Exchange& e) { return e.context.kind == kind && KeySlot(e.context) == slot; };
-    const auto stopped = std::find_if(stopped_.begin(), stopped_.end(), ofKey);
-    const bool ofStopped = stopped != stopped_.end();
+    const uint64_t exchange = current_ ? current_->ask.purpose.exchange : 0;
     Exchange* e = nullptr;
-    if (ofStopped) {
-        e = &*stopped;
-    } else if (gate_.Running() && ofKey(running_)) {
+    bool ofStopped = false;
+    if (exchange != 0 && gate_.Running() && running_.id == exchange) {
         e = &running_;
-    } else {
+    } else if (exchange != 0) {
+        const auto stopped = std::find_if(stopped_.begin(), stopped_.end(), [&](const Exchange& x) { return x.id == exchange; });
+        if (stopped != stopped_.end()) {
+            e = &*stopped;
+            ofStopped = true;
+        }
+    }
+    if (!e) {
         ReplyStep([&] {
             const bool view = kind == TransferContext::Kind::View;
             util::Add_status(2, QStringLiteral("A reply no ") + (view ? QStringLiteral("retrieval") : QStringLiteral("output fetch")) +
@@ -206,33 +190,16 @@ std::optional<TransferContext> CSocketPVRT::TakeTransferReply(TransferContext::K
         return std::nullopt;
     }
     // Data blocks are followed by more replies to the same request; anything else is the
-    // last reply to the request it answers.
-    const bool last = option != "02" || status != "02";
-    uint64_t answers = e->owed.empty() ? 0 : e->owed.front();
-    if (last) {
+    // last reply to the request it answers, and tells whether the host holds the transfer.
+    if (option != "02" || status != "02") {
         if (option == "01")
             e->hostOpen = status == "01";
         else if (status == "05")
             e->hostOpen = true;
         else if (status == "03" || status == "06")
             e->hostOpen = false;
-        if (ofStopped && option == "02" && status == "06" && e->stopSent) {
-            // The end a stop is answered with: nothing asked before it is still to come.
-            answers = e->owed.empty() ? answers : e->owed.back();
-            e->owed.clear();
-        } else if (!e->owed.empty()) {
-            e->owed.pop_front();
-        }
     }
-    if (ofStopped && e->owed.empty())
-        stopped_.erase(stopped);
-    // The running transfer hears the host at work, on it or on a stopped one ahead of it.
-    const bool heard = gate_.Running() && ofKey(running_);
-    if (heard)
-        TransferHeard();
-    if (answers != 0)
-        Reached(answers);
-    if (ofStopped || !heard)
+    if (ofStopped)
         return std::nullopt;
     return *gate_.Running();
 }
@@ -243,62 +210,55 @@ bool CSocketPVRT::ViewerThere(const TransferContext& t)
     return t.slot >= 1 && t.slot <= 9 && viewer.Exists(t.slot) && viewer.Holder(t.slot) == t.viewer;
 }
 
-void CSocketPVRT::DroppedUnsent(const TransferContext& t)
+void CSocketPVRT::DroppedUnsent(const TransferContext& t) { LetGoJobListingFlag(t); }
+
+void CSocketPVRT::LetGoJobListingFlag(const TransferContext& t)
 {
-    // It asked for its row's job listing; nothing else will take that back.
-    if (t.kind == TransferContext::Kind::View && t.jobListingOfRow)
-        HostLink().gbooJobListingOfRow = false;
+    // The flag belongs to the retrievals that took it: it goes back once none of them runs
+    // or waits any more, and a retrieval that did not take it leaves it alone.
+    const auto took = [](const TransferContext& c) { return c.kind == TransferContext::Kind::View && c.jobListingOfRow; };
+    if (!took(t) || (gate_.Running() && took(*gate_.Running())) || gate_.AnyWaiting(took))
+        return;
+    HostLink().gbooJobListingOfRow = false;
 }
 
 int64_t CSocketPVRT::WaitTimeMs() { return session::ConnectionWaitMs(); }
-
-void CSocketPVRT::TransferHeard() { transferHeardMs_ = rt::MonotonicMs(); }
-
-void CSocketPVRT::CheckTransferWait()
-{
-    CheckReportListWait();
-    if (!gate_.Running()) {
-        if (!reportListWaiting_)
-            transferWatch_->stop();
-        return;
-    }
-    // The end of a transfer being worked through here is no silence of the host.
-    if (booProcessingReply || rt::MonotonicMs() - transferHeardMs_ < transferWaitMs_)
-        return;
-    FailTransfer(QStringLiteral("the host sent nothing for %1 seconds").arg(transferWaitMs_ / 1000));
-}
 
 void CSocketPVRT::AbandonTransfer()
 {
     if (!gate_.Running())
         return;
-    const bool view = gate_.Running()->kind == TransferContext::Kind::View;
+    const TransferContext t = *gate_.Running();
+    const bool view = t.kind == TransferContext::Kind::View;
     Exchange e = std::move(running_);
     running_ = Exchange();
-    if ((!e.owed.empty() || e.hostOpen) && !e.stopSent) {
+    if ((ledger_.Owes(e.id) || e.hostOpen) && !e.stopSent) {
         // Told to stop, the host answers the stop after everything asked before it: with the
         // end of the transfer when it holds one, else with a refusal.
         ReplyStep([&] {
-            if (const uint64_t number = Send(Continue(view ? "05" : "09", "06", view ? "010000" : "001000", e.paramC)))
-                e.owed.push_back(number);
+            Purpose purpose;
+            purpose.exchange = e.id;
+            e.stopNumber = Send(Continue(view ? "05" : "09", "06", view ? "010000" : "001000", e.paramC), std::move(purpose));
         });
         e.stopSent = true;
     }
-    if (!e.owed.empty())
+    if (ledger_.Owes(e.id))
         stopped_.push_back(std::move(e));
     HostLinkState& g = HostLink();
     g.gsbReceivedLines.Clear();
     lngReceivedLines = 0;
     lngLinesSinceProgress = 0;
-    if (view)
-        g.gbooJobListingOfRow = false;
     gate_.End();
+    LetGoJobListingFlag(t);
 }
 
 void CSocketPVRT::EndTransfer()
 {
+    const std::optional<TransferContext> t = gate_.Running();
     running_ = Exchange();
     gate_.End();
+    if (t)
+        LetGoJobListingFlag(*t);
 }
 
 void CSocketPVRT::FailTransfer(const QString& why)
@@ -458,7 +418,6 @@ void CSocketPVRT::Reply05(const sockets::udtMessageHeader& header, const QByteAr
             if (hasViewer)
                 viewer.ShowFailure(slot, QStringLiteral("The host could not send this file."));
         });
-        g.gbooJobListingOfRow = false;
         EndTransfer();
         return;
     }
@@ -495,8 +454,11 @@ void CSocketPVRT::Reply05(const sockets::udtMessageHeader& header, const QByteAr
             // Stopped by the user: the end keeps what came, short of the count. This is the
             // transfer's one stop.
             transferStopped_ = transferStopped_ || !goOn;
-            running_.stopSent = running_.stopSent || !goOn;
-            SendForTransfer(Continue("05", goOn ? "05" : "06", "010000", MH.ParamC));
+            const uint64_t number = SendForTransfer(Continue("05", goOn ? "05" : "06", "010000", MH.ParamC));
+            if (!goOn) {
+                running_.stopSent = true;
+                running_.stopNumber = number;
+            }
         });
         return;
     }
@@ -568,7 +530,6 @@ void CSocketPVRT::Reply05(const sockets::udtMessageHeader& header, const QByteAr
                 ReplyStep([] { Feedback().SetBusyPointer(false); });
                 ReplyStep([] { MainWindow().SetStatusMess(QString(), 1, 0); });
                 g.gsbReceivedLines.Clear();
-                g.gbooJobListingOfRow = false;
                 EndTransfer();
                 return;
             }
@@ -601,7 +562,6 @@ void CSocketPVRT::Reply05(const sockets::udtMessageHeader& header, const QByteAr
                 ReplyStep([&] { MainWindow().SetStatusMess(told, 1, 5); });
                 RunAfterReply([told] { shell::MsgBox(told, shell::Critical | shell::OKOnly, rt::App().Title); });
                 g.gsbReceivedLines.Clear();
-                g.gbooJobListingOfRow = false;
                 EndTransfer();
                 return;
             } else {
@@ -632,7 +592,6 @@ void CSocketPVRT::Reply05(const sockets::udtMessageHeader& header, const QByteAr
             // The viewer is gone: nothing is written, and the lines are let go now.
             ReplyStep([&] { g.gsbReceivedLines.Clear(); });
         }
-        g.gbooJobListingOfRow = false;
         EndTransfer();
         return;
     }
@@ -642,18 +601,22 @@ void CSocketPVRT::Reply05(const sockets::udtMessageHeader& header, const QByteAr
         AnswerFileCommand("05", "04", status,
                           [](const QByteArray& s, bool ok) { return RefusalOutcome("Make ready", s, ok); });
     } else if (option == "05") {
-        const uint64_t answered = AnswerFileCommand(
-            "05", "05", status, [](const QByteArray& s, bool ok) { return RefusalOutcome("Mark printed", s, ok); });
+        AnswerFileCommand("05", "05", status,
+                          [](const QByteArray& s, bool ok) { return RefusalOutcome("Mark printed", s, ok); });
         if (status == "01")
-            Replied(answered);
+            Replied(Asked());
     } else if (option == "06") {
-        Answered("0506");
-        if (status == "03")
-            ReplyStep([] { MainWindow().SetStatusMess(QStringLiteral("Report Title Updated.."), 2, 5); });
-        else if (status == "04")
-            ReplyStep([] { MainWindow().SetStatusMess(QStringLiteral("Report Title Update - Failed.."), 2, 5); });
+        AnswerFileCommand(
+            "05", "06", status,
+            [](const QByteArray& s, bool) {
+                return s == "03" ? QStringLiteral("Report Title Updated..")
+                                 : s == "04" ? QStringLiteral("Report Title Update - Failed..") : QString();
+            },
+            false);
     } else if (option == "07") {
-        Replied(Answered("0507"));
+        if (!StillWanted(MH))
+            return;
+        Replied(Asked());
         if (status == "03")
             ReplyStep([] { MainWindow().SetStatusMess(QStringLiteral("Change Owner Complete.."), 2, 5); });
         else if (status == "04")

@@ -50,6 +50,8 @@ QString Text(const QByteArray& bytes) { return rt::FromCp1252(bytes); }
 
 void CSocketPVRT::Reply03(const sockets::udtMessageHeader& MH, const QByteArray& strInfo)
 {
+    if (!StillWanted(MH))
+        return;
     if (MH.status == "01") {
         ReplyStep([&] { booUsersStarted = false; });
         ReplyStep([&] { lngServerUserCount = 0; });

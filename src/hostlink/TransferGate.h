@@ -9,6 +9,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -50,6 +51,11 @@ public:
     void End();
     // The connection is gone: nothing runs and nothing waits any more.
     void Reset();
+    // Whether a waiting request's context passes `which`.
+    bool AnyWaiting(const std::function<bool(const TransferContext&)>& which) const
+    {
+        return std::any_of(waiting_.begin(), waiting_.end(), [&](const Pending& p) { return which(p.context); });
+    }
     // Forgets the waiting requests whose context passes `which`; true when there was one.
     bool DropWaiting(const std::function<bool(const TransferContext&)>& which);
 

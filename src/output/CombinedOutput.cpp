@@ -231,12 +231,12 @@ public:
     {
         // The refused or unsaved file ends its run: nothing of it is printed or deleted. A run
         // that has ended, or given way to another, is left alone.
-        After([message, run] {
-            if (!RunActive(run))
-                return;
-            CancelRun();
-            shell::MsgBox(message, shell::Critical, QStringLiteral("Output"));
-        });
+        if (!RunActive(run))
+            return;
+        // Noted at once, so that an output command given before it is told finds it and
+        // tells it first rather than end the run without a word.
+        NoteFailure(run, message);
+        After([run] { TellFailure(run); });
     }
     QString BuildFileName(const QString& folder, const QString& name, const QString& extension) override
     {

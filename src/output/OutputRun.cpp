@@ -32,6 +32,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QString>
+#include <utility>
 #include <QStringView>
 #include <cstdint>
 #include <vector>
@@ -263,6 +264,9 @@ bool TransferPending()
 bool Refused()
 {
     OutputState& s = State();
+    // A failure of the run under way that is still to be told is told first: the new command
+    // comes after it.
+    TellFailure();
     if (!s.booRunActive)
         return false;
     if (s.lngInStep == 0 && !TransferPending()) {
@@ -315,6 +319,25 @@ struct FormsDisabled {
 bool RunActive() { return State().booRunActive; }
 
 bool RunActive(uint64_t run) { return State().booRunActive && State().lngRun == run; }
+
+void NoteFailure(uint64_t run, const QString& message)
+{
+    OutputState& s = State();
+    s.lngFailedRun = run;
+    s.strFailure = message;
+}
+
+void TellFailure(uint64_t run)
+{
+    OutputState& s = State();
+    if (s.lngFailedRun == 0 || (run != 0 && s.lngFailedRun != run))
+        return;
+    const uint64_t failed = std::exchange(s.lngFailedRun, 0);
+    const QString message = std::exchange(s.strFailure, QString());
+    if (RunActive(failed))
+        CancelRun();
+    shell::MsgBox(message, shell::Critical, QStringLiteral("Output"));
+}
 
 void CancelRun()
 {

@@ -61,6 +61,11 @@ bool RunActive();
 bool RunActive(uint64_t run);
 // Ends the run where it stands: windows enabled, its state cleared.
 void CancelRun();
+// Run `run` has failed with `message`: noted now, told by TellFailure.
+void NoteFailure(uint64_t run, const QString& message);
+// Tells the failure noted for run `run` (0: whichever is noted), once: the run ends and
+// the box shows its text.
+void TellFailure(uint64_t run = 0);
 // The host link's output port: continues or fails the run, builds names, starts the net
 // utility.
 void InstallOutputPort();

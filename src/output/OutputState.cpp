@@ -121,16 +121,20 @@ void MarkReportPrinted(const QByteArray& key)
         return;
     hostlink::HostLinkState& link = hostlink::HostLink();
     const QByteArray number = key.right(6);
+    QByteArray wasPrinted;
     for (size_t i = 1; i < link.gPrintFiles.size(); ++i)
         if (link.gPrintFiles[i].FileNum() == number) {
+            wasPrinted = link.gPrintFiles[i].Printed();
             link.gPrintFiles[i].SetPrinted("Y");
             break;
         }
     for (size_t i = 1; i < link.gShownPrintFiles.size(); ++i)
         if (link.gShownPrintFiles[i].FileNum() == number) {
+            if (wasPrinted.isEmpty())
+                wasPrinted = link.gShownPrintFiles[i].Printed();
             link.gShownPrintFiles[i].SetPrinted("Y");
             try {
-                hostfiles::MarkFilePrinted(key);
+                hostfiles::MarkFilePrinted(key, wasPrinted);
             } catch (const rt::RuntimeError& e) {
                 // The file did reach its output; only telling the host failed.
                 util::Add_status(1, QStringLiteral("ERROR in MarkFilePrinted. ") + e.Description());

@@ -37,6 +37,11 @@ struct OutputState {
     bool booRunActive = false;
     // Each run's own number: what a fetch brings back goes to the run that asked for it.
     uint64_t lngRun = 0;
+    // A run's failure the host link reported, not yet told (it is told once the reply handler
+    // has returned, or at once when a new output command comes first): the run it ends, and
+    // its text.
+    uint64_t lngFailedRun = 0;
+    QString strFailure;
     // Depth of the run's own calls under way (a batch step, its printing, its dialogs).
     int32_t lngInStep = 0;
     // Local copies the run found missing and told of: its output leaves them out.

@@ -493,7 +493,15 @@ void frmDownloadPDF::cmdDownload_Click()
         .Set(sockets::Field::OptionIn, "00")
         .Set(sockets::Field::status, "00")
         .Message(fileNumber);
-    const uint64_t asked = hostlink::gSocketPVRT->Send(request);
+    // A download the host never answers ends as one whose wait ran out, also when that is
+    // known before the wait's end (the host answered something asked after it).
+    hostlink::Purpose purpose;
+    purpose.waitMs = int64_t(ui::ServerWaitSeconds(kWaitSeconds)) * 1000;
+    purpose.unanswered = [self = QPointer<frmDownloadPDF>(this)](hostlink::Unanswered why, int64_t) {
+        if (self && why != hostlink::Unanswered::GivenUp && !util::Util().gbooClosing)
+            self->NoAnswer();
+    };
+    const uint64_t asked = hostlink::gSocketPVRT->Send(request, std::move(purpose));
 
     // A wait already running (another window's) refuses this one: the transfer goes on and
     // its replies still reach this window.
@@ -510,22 +518,27 @@ void frmDownloadPDF::cmdDownload_Click()
         return;
     waiting_ = false;
     if (!done && !util::Util().gbooClosing) {
-        // Given up: the partial file goes and whatever the host still sends is dropped.
-        State().abandoned = true;
         if (hostlink::gSocketPVRT)
             hostlink::gSocketPVRT->GiveUp(asked);
-        hostlink::PdfPort& port = hostlink::Pdf();
-        auto drop = std::move(port.DropDownload);
-        port.DropDownload = nullptr;
-        if (drop)
-            drop();
-        if (!failureTold_ && !closeAfterWait_) {
-            failureTold_ = true;
-            lblStatus_->setText(TimeOutText());
-            shell::MsgBox(TimeOutText(), shell::Exclamation | shell::OKOnly, QStringLiteral("Download PDF"));
-        }
+        NoAnswer();
     }
     CloseWhenFree();
+}
+
+void frmDownloadPDF::NoAnswer()
+{
+    // Given up: the partial file goes and whatever the host still sends is dropped.
+    State().abandoned = true;
+    hostlink::PdfPort& port = hostlink::Pdf();
+    auto drop = std::move(port.DropDownload);
+    port.DropDownload = nullptr;
+    if (drop)
+        drop();
+    if (!failureTold_ && !closeAfterWait_) {
+        failureTold_ = true;
+        lblStatus_->setText(TimeOutText());
+        shell::MsgBox(TimeOutText(), shell::Exclamation | shell::OKOnly, QStringLiteral("Download PDF"));
+    }
 }
 
 void frmDownloadPDF::CloseWhenFree()

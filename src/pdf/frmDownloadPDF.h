@@ -81,6 +81,8 @@ private:
     void SetOpenEnabled(bool enabled);
     void UpdateOpen();
     void CloseWhenFree();
+    // The host did not answer the download in time, or never will: it ends, told once.
+    void NoAnswer();
 
     int64_t lngStartTime = 0;
     int64_t lngStatusCalls = 0;

@@ -53,12 +53,15 @@ hostlink::HostRequest ProfileDeleteRequest(const QByteArray& key)
     return hostlink::HostRequest::Standard("13", "04", "01").Message(key);
 }
 
-bool SendProfileRequest(const hostlink::HostRequest& request)
+bool SendProfileRequest(const hostlink::HostRequest& request,
+                        std::function<void(const QByteArray& status, bool accepted)> onAnswer)
 {
     // Once the program closes nothing more is asked of the host or saved on it.
     if (!hostlink::gSocketPVRT || util::Util().gbooClosing)
         return false;
-    hostlink::gSocketPVRT->Send(request);
+    hostlink::Purpose purpose;
+    purpose.answered = std::move(onAnswer);
+    hostlink::gSocketPVRT->Send(request, std::move(purpose));
     return true;
 }
 
@@ -70,7 +73,6 @@ QString ProfileUserName()
 
 void ProfileReplies::Fetched(const QByteArray& key)
 {
-    ++waiting_;
     newestKey_ = key;
     newestStands_ = true;
     applying_ = false;
@@ -82,19 +84,9 @@ void ProfileReplies::Outgrown()
     applying_ = false;
 }
 
-void ProfileReplies::Refused()
-{
-    if (waiting_ > 0)
-        --waiting_;
-    applying_ = false;
-}
-
 bool ProfileReplies::Begins(const QByteArray& selectedKey)
 {
-    // A reply when none is due (the newest one answered already) counts as the newest's.
-    if (waiting_ > 0)
-        --waiting_;
-    applying_ = waiting_ == 0 && newestStands_ && !selectedKey.isEmpty() && selectedKey == newestKey_;
+    applying_ = newestStands_ && !selectedKey.isEmpty() && selectedKey == newestKey_;
     return applying_;
 }
 

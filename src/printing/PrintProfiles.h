@@ -13,6 +13,7 @@
 #include <QString>
 #include <array>
 #include <cstddef>
+#include <functional>
 
 namespace printing {
 
@@ -46,17 +47,19 @@ hostlink::HostRequest ProfileSaveEndRequest();
 hostlink::HostRequest ProfileDeleteRequest(const QByteArray& key);
 
 // Sends on the program's host link; false (and nothing sent) when there is none or the
-// program is closing.
-bool SendProfileRequest(const hostlink::HostRequest& request);
+// program is closing. `onAnswer`, for a save's end or a delete: the host's answer, whether
+// it did what was asked; also false when the host leaves it unanswered.
+bool SendProfileRequest(const hostlink::HostRequest& request,
+                        std::function<void(const QByteArray& status, bool accepted)> onAnswer = {});
 
 // The signed-on user's name from the session object; empty when there is none.
 QString ProfileUserName();
 
-// Which values replies the screen may take. The host answers the fetches one reply each, in
-// the order they went out. A reply is applied only when it answers the newest fetch, that
-// fetch is for the entry now selected, and no save or other selection came after it: an
-// older answer would put another profile's (or the overwritten profile's old) values on
-// screen under a clean mark, and printing would use them.
+// Which values replies the screen may take. The host link lets through only the answer to
+// the newest fetch (an older one's, or one given up, never reaches the dialog). It is applied
+// only when that fetch is for the entry now selected and no save or other selection came
+// after it: an older answer would put another profile's (or the overwritten profile's old)
+// values on screen under a clean mark, and printing would use them.
 class ProfileReplies {
 public:
     // A fetch for `key` went out; every earlier one is outgrown.
@@ -67,13 +70,10 @@ public:
     // A values reply begins; true when it and its pairs go on screen. `selectedKey` is the
     // key of the entry now selected, empty when none is.
     bool Begins(const QByteArray& selectedKey);
-    // The host refused a fetch: no reply will come for it.
-    void Refused();
     // Whether the pairs of the reply now arriving go on screen.
     bool Applying() const { return applying_; }
 
 private:
-    size_t waiting_ = 0;  // fetches not answered yet
     QByteArray newestKey_;
     bool newestStands_ = false;
     bool applying_ = false;

@@ -110,11 +110,6 @@ public:
         if (auto* form = static_cast<frmPrint*>(controls::FindLoadedForm(kPrintForm)))
             form->ProfileValueReceived(name, value);
     }
-    void ProfileFetchRefused() override
-    {
-        if (auto* form = static_cast<frmPrint*>(controls::FindLoadedForm(kPrintForm)))
-            form->ProfileFetchRefused();
-    }
     void SetPrintPageLabel(const QString& caption) override
     {
         if (auto* form = static_cast<frmPrint*>(controls::FindLoadedForm(kPrintForm)))
@@ -854,16 +849,19 @@ void frmPrint::PrintRpt()
                 if (gone())
                     return;
                 gbooServerReplied() = false;
+                // A format file fetched for an earlier print is not this one's.
+                gbooFormatFileReceived() = false;
+                uint64_t asked = 0;
                 if (hostlink::gSocketPVRT)
-                    hostlink::HostLink().glngAwaitedRequest =
-                        hostlink::gSocketPVRT->Send(hostlink::HostRequest::Standard("14", "01", "00").Message(hostName));
+                    asked = hostlink::gSocketPVRT->Await(hostlink::HostRequest::Standard("14", "01", "00").Message(hostName));
                 int32_t seconds = 180;
                 ui::WaitForServer(gbooServerReplied(), true, seconds, nullptr, true, QStringLiteral("FRMSPLASH"),
                                   QStringLiteral("NOFORM2"), QStringLiteral("NOFORM3"), QStringLiteral("NOFORM4"),
                                   QStringLiteral("*UNKNOWN*"), false, false);
-                // Lines that come after the wait gave up are no part of this print.
-                if (!gbooServerReplied() && hostlink::gSocketPVRT)
-                    hostlink::gSocketPVRT->GiveUp(hostlink::HostLink().glngAwaitedRequest);
+                // Lines that come after this wait gave up are no part of this print: its own
+                // request is let go, whatever another wait has asked for since.
+                if (!gbooFormatFileReceived() && hostlink::gSocketPVRT)
+                    hostlink::gSocketPVRT->GiveUp(asked);
             }))
             return;
         if (gone())

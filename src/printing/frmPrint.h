@@ -110,8 +110,11 @@ public:
     void ProfileChange();
     void GetProfileSettings();
     void SetProfileValue(const QByteArray& name, const QByteArray& value);
-    // The host refused a fetch: no values will come for it.
-    void ProfileFetchRefused();
+    // The host did not save the profile of `entry` (refused, or never answered): while the
+    // entry is still selected the dialog counts its changes as unsaved again.
+    void ProfileNotSaved(const QString& entry, bool added);
+    // The host did not delete the profile of `entry`: it is listed again when of the type shown.
+    void ProfileRestored(const QString& entry);
     // What the screen shows is about to be saved: answers to fetches sent so far stay off it.
     void KeepScreenOverFetches();
     // One call of a values reply as the host link delivers it: put on screen through

@@ -58,6 +58,22 @@ void BlankStoreEntry(const QString& entry)
     }
 }
 
+// Puts an entry back into the store: into the first slot a removal left empty, else at the end.
+void RestoreStoreEntry(const QString& entry)
+{
+    std::vector<QByteArray>& store = Print().gProfileNames;
+    const QByteArray bytes = rt::ToCp1252(entry);
+    for (size_t i = 1; i < store.size(); ++i)
+        if (rt::Trim(store[i]) == rt::Trim(bytes))
+            return;
+    for (size_t i = 1; i < store.size(); ++i)
+        if (store[i].isEmpty()) {
+            store[i] = bytes;
+            return;
+        }
+    store.push_back(bytes);
+}
+
 // The default profile from the registry, else entry 1; nothing when the list is empty.
 void SelectDefaultEntry(controls::ZRVDropList* names)
 {
@@ -179,9 +195,24 @@ void frmPrint::KeepScreenOverFetches()
     profileReplies_.Outgrown();
 }
 
-void frmPrint::ProfileFetchRefused()
+void frmPrint::ProfileRestored(const QString& entry)
 {
-    profileReplies_.Refused();
+    const QChar wanted = ZRVOptionGroup3_->Value() == 1 ? QLatin1Char('P') : (ZRVOptionGroup3_->Value() == 2 ? QLatin1Char('G') : QChar());
+    if (wanted.isNull() || !entry.startsWith(wanted))
+        return;
+    for (int i = 1; i <= qdpOutputName_->ListCount(); ++i)
+        if (qdpOutputName_->List(i) == entry)
+            return;
+    qdpOutputName_->AddItem(entry);
+}
+
+void frmPrint::ProfileNotSaved(const QString& entry, bool added)
+{
+    if (SelectedEntry(qdpOutputName_) != entry)
+        return;
+    PrintState& s = Print();
+    s.booDirty = true;
+    s.booDirtyProfileAdded = s.booDirtyProfileAdded || added;
 }
 
 void frmPrint::ProfileValueReceived(const QByteArray& name, const QByteArray& value)
@@ -306,6 +337,7 @@ void frmPrint::SaveProfile()
         return;
     // What is saved is what stays on screen: no answer to an earlier fetch replaces it.
     profileReplies_.Outgrown();
+    const bool added = s.booDirtyProfileAdded;
     QByteArray key;
     if (!frame.Do(2, [&] { SendProfileRequest(ProfileSaveBeginRequest(IsGlobalEntry(entry))); }))
         return;
@@ -320,7 +352,19 @@ void frmPrint::SaveProfile()
                 SaveProfileParm(key, QByteArray(kProfileParameters[i]), rt::ToCp1252(values[i]));
         }))
         return;
-    if (!frame.Do(5, [&] { SendProfileRequest(ProfileSaveEndRequest()); }))
+    // A save the host does not carry out is no save: the dialog (or, once closed, the store
+    // for a new entry) takes back what counted it saved.
+    auto notSaved = [self = QPointer<frmPrint>(this), entry, added](const QByteArray&, bool accepted) {
+        if (accepted)
+            return;
+        if (controls::IsLoaded(self)) {
+            self->ProfileNotSaved(entry, added);
+            return;
+        }
+        if (added)
+            BlankStoreEntry(entry);
+    };
+    if (!frame.Do(5, [&] { SendProfileRequest(ProfileSaveEndRequest(), notSaved); }))
         return;
     frame.Do(6, [&] {
         s.booDirty = false;
@@ -372,7 +416,15 @@ bool frmPrint::DeleteProfile()
         return false;
     if (!frame.Do(4, [&] { BlankStoreEntry(entry); }))
         return false;
-    if (!frame.Do(5, [&] { SendProfileRequest(ProfileDeleteRequest(key)); }))
+    // A delete the host does not carry out puts the entry back, in the store and in the list.
+    auto notDeleted = [self = QPointer<frmPrint>(this), entry](const QByteArray&, bool accepted) {
+        if (accepted)
+            return;
+        RestoreStoreEntry(entry);
+        if (controls::IsLoaded(self))
+            self->ProfileRestored(entry);
+    };
+    if (!frame.Do(5, [&] { SendProfileRequest(ProfileDeleteRequest(key), notDeleted); }))
         return false;
     if (!frame.Do(6, [&] { qdpOutputName_->RemoveItem(index); }))
         return false;

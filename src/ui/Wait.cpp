@@ -76,17 +76,7 @@ bool WaitForServer(bool& booFlag, bool booExpected, int32_t& lngSeconds, QWidget
     if (booReset)
         booFlag = !booExpected;
 
-    // The session's connection wait time wins when longer; the result stays in 120..600.
-    rt::Quietly([&] {
-        if (session::gZRVClass && lngSeconds < session::gZRVClass->lngConnectionWaitTime())
-            lngSeconds = session::gZRVClass->lngConnectionWaitTime();
-    });
-    rt::Quietly([&] {
-        if (lngSeconds == 0)
-            lngSeconds = session::gZRVClass ? session::gZRVClass->lngConnectionWaitTime() : 185;
-    });
-    if (lngSeconds < 120 || lngSeconds > 600)
-        lngSeconds = 186;
+    lngSeconds = ServerWaitSeconds(lngSeconds);
     errortrap::DavuZedi().session.strConnectionWaitTime = QString::fromLatin1(rt::Str(lngSeconds));
 
     const int64_t deadline = rt::MonotonicMs() + int64_t{lngSeconds} * 1000;
@@ -138,6 +128,22 @@ bool WaitForServer(bool& booFlag, bool booExpected, int32_t& lngSeconds, QWidget
     // Still marked as waiting here, so a wait asked for by these last events is refused too.
     rt::DoEvents();
     return result;
+}
+
+int32_t ServerWaitSeconds(int32_t lngSeconds)
+{
+    // The session's connection wait time wins when longer; the result stays in 120..600.
+    rt::Quietly([&] {
+        if (session::gZRVClass && lngSeconds < session::gZRVClass->lngConnectionWaitTime())
+            lngSeconds = session::gZRVClass->lngConnectionWaitTime();
+    });
+    rt::Quietly([&] {
+        if (lngSeconds == 0)
+            lngSeconds = session::gZRVClass ? session::gZRVClass->lngConnectionWaitTime() : 185;
+    });
+    if (lngSeconds < 120 || lngSeconds > 600)
+        lngSeconds = 186;
+    return lngSeconds;
 }
 
 void PauseSeconds(int32_t lngSeconds)

@@ -28,6 +28,9 @@ bool WaitForServer(bool& booFlag, bool booExpected, int32_t& lngSeconds, QWidget
 // Lets events run for lngSeconds seconds.
 void PauseSeconds(int32_t lngSeconds);
 
+// The time-out WaitForServer uses for a caller's lngSeconds, by the rule above.
+int32_t ServerWaitSeconds(int32_t lngSeconds);
+
 // True while a wait runs.
 bool WaitingForServer();
 // Idle again with the blink state of a fresh run (tests).

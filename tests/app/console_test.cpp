@@ -77,8 +77,21 @@ protected:
     // The next messages the host receives, once `count` requests in all have arrived.
     QList<QByteArray> Sent(int count)
     {
-        EXPECT_TRUE(host_->WaitForFrames(size_t(count), 20000)) << "requests: " << host_->Received().size();
-        return SentMessages();
+        EXPECT_TRUE(sockettest::PumpUntil([&] { return CommandMessages().size() >= count; }, 20000))
+            << "requests: " << host_->Received().size();
+        return CommandMessages();
+    }
+    // The messages of the server commands the host has received, in order: the new-files
+    // checks the link sends between two commands (to tell their answers apart) left out.
+    QList<QByteArray> CommandMessages()
+    {
+        QList<QByteArray> messages;
+        for (const hostwire::Frame& frame : host_->Received()) {
+            hostwire::Request request;
+            if (frame.kind == hostwire::kRequest && hostwire::FromFrame(frame, request) && request.values[5] == "10")
+                messages.append(request.values[hostwire::kMessageField]);
+        }
+        return messages;
     }
 
     // Every password prompt that opens gets `text` typed and OK pressed, and is counted; a
@@ -317,7 +330,7 @@ TEST_F(Console, ThreeWrongPasswordsLockProtectedEntriesOnEveryRoad)
     Choose(QStringLiteral("Show active and scheduled jobs"));
     Execute();
     EXPECT_EQ(Sent(2).last(), "sj  ");
-    EXPECT_EQ(SentMessages().size(), 2);
+    EXPECT_EQ(CommandMessages().size(), 2);
     EXPECT_EQ(prompts_, 3);
 }
 

@@ -505,7 +505,11 @@ TEST_P(CommandsHostdTest, SeveralFilesAreDeletedBottomUpAndMadeReadyWithOneRefre
         }
     }
 
-    // Delete the four (all ready now): bottom-up, no question, one reload.
+    // Delete the four (all ready now, the host has answered the make ready): bottom-up, no
+    // question, one reload.
+    ASSERT_TRUE(sockettest::PumpUntil(
+        [] { return hostlink::gSocketPVRT->PendingFileCommands() == 0 && hostfiles::State().readyUnanswered.empty(); },
+        20000));
     std::vector<int> rows{a, b, c, d};
     std::sort(rows.begin(), rows.end(), std::greater<int>());
     std::vector<QByteArray> numbers;

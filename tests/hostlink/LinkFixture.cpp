@@ -54,6 +54,9 @@ bool RecordingStartup::CanSeeServerUser(const QByteArray& name)
     return all || name.trimmed().toLower() == own || allowed.contains(name.trimmed());
 }
 
+void RecordingStartup::HostDidNotAnswer() { Events().Add(QStringLiteral("HostDidNotAnswer")); }
+
+void RecordingBrowser::ReportListEnded() { Events().Add(QStringLiteral("ReportListEnded")); }
 void RecordingBrowser::SetupTree() { Events().Add(QStringLiteral("SetupTree")); }
 void RecordingBrowser::SetupFilterOutputFiles() { Events().Add(QStringLiteral("SetupFilterOutputFiles")); }
 void RecordingBrowser::AddUserToList() { Events().Add(QStringLiteral("AddUserToList")); }

@@ -77,16 +77,20 @@ public:
     void SetUser() override;
     void SetLookBackDate() override;
     bool CanSeeServerUser(const QByteArray& name) override;
+    void HostDidNotAnswer() override;
 };
 
 class RecordingBrowser : public hostlink::BrowserPort {
 public:
     std::function<void(int)> onUserSelected;
+    bool reloading = false;
     void SetupTree() override;
     void SetupFilterOutputFiles() override;
     void AddUserToList() override;
     void RefreshFiles(bool booDoExtraRefresh) override;
     void ZRVDLUsers_ItemSelected(int ItemIndex, bool UserGenerated) override;
+    void ReportListEnded() override;
+    bool ReloadRunning() override { return reloading; }
 };
 
 class RecordingUserStore : public hostlink::UserStorePort {

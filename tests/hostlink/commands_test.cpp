@@ -148,6 +148,7 @@ protected:
 
 TEST_F(CommandsTest, OutputIsCollectedAndEveryTenthReplyShowsTheCounts)
 {
+    Ask("10", "01");
     Reply(Header("10", "01", "01"));
     EXPECT_EQ(console_->panel, QStringList{"Processing command."});
     EXPECT_EQ(console_->resultsVisible, false);
@@ -183,6 +184,7 @@ TEST_F(CommandsTest, OutputIsCollectedAndEveryTenthReplyShowsTheCounts)
 
 TEST_F(CommandsTest, ControlCharactersAndHighBytesBecomeBlanksAndNothingIsTrimmed)
 {
+    Ask("10", "01");
     Reply(Header("10", "01", "01"));
     // A tab, DEL, 0x80, 0xFF, a NUL and a form feed; the last record is cut short by the text.
     const QByteArray text = QByteArray("A\tB\x7f" "C\x80\xff ", 8) + QByteArray("\0x\x0c     ", 8) + "zz";
@@ -193,6 +195,7 @@ TEST_F(CommandsTest, ControlCharactersAndHighBytesBecomeBlanksAndNothingIsTrimme
 
 TEST_F(CommandsTest, ANewCommandStartsEmptyAndAnEndWithoutOutputShowsAnEmptyBox)
 {
+    Ask("10", "01");
     Reply(Header("10", "01", "01"));
     for (int r = 0; r < 7; ++r)
         Reply(Header("10", "01", "02", 4, 1), "OLD ");
@@ -200,6 +203,7 @@ TEST_F(CommandsTest, ANewCommandStartsEmptyAndAnEndWithoutOutputShowsAnEmptyBox)
     ASSERT_FALSE(console_->results.isEmpty());
 
     // The counters start again too: seven more replies reach no tenth.
+    Ask("10", "01");
     Reply(Header("10", "01", "01"));
     for (int r = 0; r < 7; ++r)
         Reply(Header("10", "01", "02", 4, 1), "NEW ");
@@ -213,6 +217,7 @@ TEST_F(CommandsTest, ANewCommandStartsEmptyAndAnEndWithoutOutputShowsAnEmptyBox)
 
 TEST_F(CommandsTest, AFailedCommandShowsTheEmptyBoxAndGivesExecuteAndThePointerBack)
 {
+    Ask("10", "01");
     Reply(Header("10", "01", "01"));
     Reply(Header("10", "01", "02", 4, 2), "ONE TWO ");
     Reply(Header("10", "01", "04"), "Command not available.");
@@ -269,11 +274,13 @@ TEST_F(CommandsTest, FormatFileLinesComeFromTheirOwnRecordOnly)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.width);
+        Ask("14", "01");
         Reply(Header("14", "01", "01"));
         Reply(Header("14", "01", "02", c.width, int(c.lines.size())), c.records);
         std::vector<QByteArray> expected{QByteArray()};
         expected.insert(expected.end(), c.lines.begin(), c.lines.end());
         EXPECT_EQ(g.gFormatFileLines, expected);
+        Reply(Header("14", "01", "03"));
     }
 }
 
@@ -613,6 +620,7 @@ TEST_F(CommandsTest, ALateAnswerEndsNoOtherWaitAndFillsNothingOfIt)
 
 TEST_F(CommandsTest, ABlockBeforeAnyStartIsLoggedAndDropped)
 {
+    Ask("15", "00");
     Reply(Pdf("02", 10, 10, 1), "0123456789");
     EXPECT_FALSE(QFile::exists(target_));
     EXPECT_TRUE(pdf_->statuses.empty());
@@ -621,13 +629,14 @@ TEST_F(CommandsTest, ABlockBeforeAnyStartIsLoggedAndDropped)
     EXPECT_TRUE(status_.back().contains("no download open")) << status_.back().toStdString();
     EXPECT_FALSE(status_.back().contains("0123456789")) << "the data itself is not logged";
 
-    // A finished download closes the writer: a late block is dropped as well.
+    // A finished download settles its request: a late block answers nothing and is dropped.
     Reply(Pdf("01"));
     Reply(Pdf("02", 5, 5, 1), "%PDF-");
     Reply(Pdf("03", 0, 5, 1));
     Reply(Pdf("02", 4, 4, 2), "MORE");
     EXPECT_EQ(ReadAll(target_), "%PDF-");
-    EXPECT_TRUE(status_.back().contains("no download open"));
+    EXPECT_TRUE(status_.back().contains("let go")) << status_.back().toStdString();
+    EXPECT_FALSE(status_.back().contains("MORE")) << "the data itself is not logged";
 }
 
 // ---- Against the host daemon stand-in

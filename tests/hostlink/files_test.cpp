@@ -258,10 +258,11 @@ TEST_F(NewFilesTest, TheFirstMarkIsABaselineAndAGreaterOneReloads)
         "balloon Skarnel - New Files: New print/report files found.\r\nThis setting is in File|Preferences"));
     EXPECT_GT(HostLink().glngBalloonEndTime, 0);
 
-    // Another status is ignored and leaves the flag alone.
+    // Another status moves no mark, but it is the answer: the wait for it ends.
     Await("07", "01");
     Reply(Header("07", "01", "04"), "29991231");
-    EXPECT_FALSE(HostLink().gbooServerReplied);
+    EXPECT_TRUE(HostLink().gbooServerReplied);
+    EXPECT_EQ(HostLink().gstrNewestFileMark, "20250103 09:00:00 000006");
 }
 
 // The refresh lets events run first: a shutdown begun then refreshes nothing, starts no timer
@@ -269,6 +270,7 @@ TEST_F(NewFilesTest, TheFirstMarkIsABaselineAndAGreaterOneReloads)
 TEST_F(NewFilesTest, AShutdownBegunBeforeTheRefreshRefreshesNothing)
 {
     HostLink().gNewFilesPopUp = 1;
+    Ask("07", "01");
     Reply(Header("07", "01", "03"), "20250102 10:00:00 000005");
     Events().lines.clear();
     Await("07", "01");
@@ -290,6 +292,7 @@ TEST_F(JobsTest, OnlyTheOwnUsersListingsAreKeptUnlessEveryListingMayBeSeen)
     for (const char* option : {"", "A"}) {
         SCOPED_TRACE(option);
         HostLink().gstrSpoolListOption = QString::fromLatin1(option);
+        Ask("06", "00");
         Reply(Header("06", "00", "01"));
         Reply(Header("06", "00", "02", 167, 3), text);
         const auto& jobs = HostLink().gSpoolFiles;
@@ -301,6 +304,7 @@ TEST_F(JobsTest, OnlyTheOwnUsersListingsAreKeptUnlessEveryListingMayBeSeen)
             ASSERT_EQ(jobs.size(), 2u) << "the name in another field grants nothing";
             EXPECT_EQ(jobs[1].JobNumber(), QByteArray("J00123").leftJustified(10, ' '));
         }
+        Reply(Header("06", "00", "03"));
     }
 }
 
@@ -310,6 +314,7 @@ TEST_F(JobsTest, TheEndSortsNewestFirstFillsTheFiltersAndDuringStartUpAsksForThe
     typPrintFileEntry shown = typPrintFileEntry::FromSlice(
         Report("000001", "JSMITH", "J00124", "20250102", "10:00:00", "PAY200", "CHECKS", "MONTHLY"), 160);
     HostLink().gShownPrintFiles.push_back(shown);
+    Ask("06", "00");
     Reply(Header("06", "00", "01"));
     Reply(Header("06", "00", "02", 167, 3),
           Listing("#S100", "J123", "JSMITH.PAY", "20250102", "10:00:00", "PAYJOB", "01/02/25") +
@@ -331,7 +336,7 @@ TEST_F(JobsTest, TheEndSortsNewestFirstFillsTheFiltersAndDuringStartUpAsksForThe
     // The main window is not up yet: start-up goes on with the index and the first check.
     EXPECT_TRUE(Events().Has("SetUser"));
     EXPECT_TRUE(Events().Has("SetupFilterOutputFiles"));
-    const hostwire::Request r = Request(1);
+    const hostwire::Request r = Request(2);
     EXPECT_EQ(FieldOf(r, "cmd") + FieldOf(r, "OptionIn") + FieldOf(r, "status"), "070101");
 }
 
@@ -344,22 +349,33 @@ TEST_F(JobsTest, AShutdownBegunWhileTheUserIsSetAsksTheHostForNothingMore)
         SCOPED_TRACE(status);
         util::Util().gbooClosing = false;
         Events().lines.clear();
+        Ask("06", "00");
         Reply(Header("06", "00", status));
         EXPECT_TRUE(Events().Has("SetUser"));
         EXPECT_FALSE(Events().Has("enable 0"));
     }
-    EXPECT_FALSE(sockettest::PumpUntil([&] { return !Requests().empty(); }, 300));
+    // Nothing but the job-listing requests the test asked.
+    EXPECT_FALSE(sockettest::PumpUntil(
+        [&] {
+            for (const hostwire::Request& r : Requests())
+                if (FieldOf(r, "cmd") != "06")
+                    return true;
+            return false;
+        },
+        300));
 }
 
 TEST_F(JobsTest, AnEndWithoutGridStillGoesOnWithTheIndex)
 {
+    Ask("06", "00");
     Reply(Header("06", "00", "04"));
     EXPECT_TRUE(Events().Has("SetUser"));
     EXPECT_TRUE(Events().Has("splash -1 Skarnel - Done System files..."));
-    EXPECT_EQ(FieldOf(Request(1), "cmd"), "07");
+    EXPECT_EQ(FieldOf(Request(2), "cmd"), "07");
     // Once the main window is up, an end changes no more than the tab.
     hostlink::MainWindow().Show();
     Events().lines.clear();
+    Ask("06", "00");
     Reply(Header("06", "00", "04"));
     EXPECT_FALSE(Events().Has("SetUser"));
 }

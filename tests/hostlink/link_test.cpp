@@ -149,8 +149,9 @@ TEST_F(HandshakeTest, AShortReadyReplyGivesAShorterInfo)
 
 TEST_F(HandshakeTest, AcceptedHandsTheSecretsToTheComponentAndOpens)
 {
+    Ask("01", "01");
     Reply(Header("01", "1", "1"), "Sentinels please");
-    const hostwire::Request r = Request(1);
+    const hostwire::Request r = Request(2);
     EXPECT_EQ(FieldOf(r, "cmd") + FieldOf(r, "OptionIn") + FieldOf(r, "status"), "010200");
     EXPECT_EQ(FieldOf(r, "Message"), " ");
     const auto framing = Framing();
@@ -176,6 +177,8 @@ TEST_F(HandshakeTest, RefusalClosesDownAndOddCodesChangeNothing)
         testsupport::MsgBoxes().Reset();
         if (c.closes)
             testsupport::MsgBoxes().Answer(shell::ResultOK);
+        // The identification asked, answered with this code.
+        Ask("01", "01");
         Reply(Header(c.cmd, c.option, c.status), "0100refused");
         EXPECT_EQ(Events().Has("CloseDown"), c.closes) << name;
         // A refusal tells the host's text in one box before the close.
@@ -188,15 +191,18 @@ TEST_F(HandshakeTest, RefusalClosesDownAndOddCodesChangeNothing)
         }
     }
     EXPECT_FALSE(HostLink().gbooServerReady);
-    EXPECT_TRUE(Requests().empty());
+    // Nothing but the identifications the test asked.
+    for (const hostwire::Request& r : Requests())
+        EXPECT_EQ(FieldOf(r, "cmd") + FieldOf(r, "OptionIn"), "0101");
 }
 
 TEST_F(HandshakeTest, OpenAsksForThePrintersWithTheUserAndTheRightAndAThreeCharacterCodeStillDispatches)
 {
     session_.values["strUserName"] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     HostLink().gstrPrinterRequestOption = "Y";
+    Ask("01", "02");
     Reply(Header("011", "2", "7"));
-    const hostwire::Request r = Request(1);
+    const hostwire::Request r = Request(2);
     EXPECT_EQ(FieldOf(r, "cmd") + FieldOf(r, "OptionIn") + FieldOf(r, "status"), "110000");
     EXPECT_EQ(FieldOf(r, "Message"), "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123Y");
     EXPECT_TRUE(Events().Has("splash 38 Skarnel - Get routable printers..."));
@@ -275,14 +281,16 @@ TEST_F(RequestTest, ABurstOfRepliesUnderAPumpingBranchIsHandledWholeAndInOrder)
         burst += sockettest::ReplyBytes(reply);
     }
     burst += sockettest::ReplyBytes(sockettest::MakeReply("11", "00", "03"));
-    host_.Send(burst);
+    Ask("11", "00");
     ASSERT_TRUE(sockettest::PumpUntil([&] { return Requests().size() == 1; }, 10000));
+    host_.Send(burst);
+    ASSERT_TRUE(sockettest::PumpUntil([&] { return Requests().size() == 2; }, 10000));
     const auto& printers = HostLink().gRoutablePrinters;
     ASSERT_EQ(printers.size(), 201u);
     for (size_t k = 1; k < printers.size(); ++k)
         ASSERT_EQ(dynamic_cast<hostlink::D_PRINTER*>(printers[k].get())->HostPrinter.trimmed(),
                   "LP" + QByteArray::number(qsizetype(k) - 1));
-    EXPECT_EQ(FieldOf(Requests()[0], "cmd"), "12");
+    EXPECT_EQ(FieldOf(Requests()[1], "cmd"), "12");
 }
 
 class ListsTest : public LinkTest {};
@@ -295,6 +303,7 @@ QByteArray Printer(const char* display, const char* host, const char* format)
 
 TEST_F(ListsTest, PrintersGrowOverDataRepliesAndTheEndAsksForFormatFiles)
 {
+    Ask("11", "00");
     Reply(Header("11", "00", "01"));
     Reply(Header("11", "00", "02", 90, 3), Printer("Laser 1", "LP1", "STD") + Printer("Laser 2", "LP2", "") +
                                                 Printer("Lines", "LP3", "WIDE"));
@@ -309,13 +318,14 @@ TEST_F(ListsTest, PrintersGrowOverDataRepliesAndTheEndAsksForFormatFiles)
     EXPECT_EQ(last->HostPrinter.trimmed(), "LP5");
     EXPECT_EQ(dynamic_cast<hostlink::D_PRINTER*>(printers[1].get())->DefaultFormatFile.trimmed(), "STD");
     Reply(Header("11", "00", "03"));
-    const hostwire::Request r = Request(1);
+    const hostwire::Request r = Request(2);
     EXPECT_EQ(FieldOf(r, "cmd") + FieldOf(r, "OptionIn") + FieldOf(r, "status"), "120000");
     EXPECT_EQ(FieldOf(r, "Message"), " ");
 }
 
 TEST_F(ListsTest, APrinterRecordThatIsNoPrinterIsReportedAndNotStored)
 {
+    Ask("11", "00");
     Reply(Header("11", "00", "01"));
     Reply(Header("11", "00", "02", 90, 2), QByteArray(90, ' ') + Printer("Good", "LP1", ""));
     ASSERT_EQ(HostLink().gRoutablePrinters.size(), 2u);
@@ -327,6 +337,7 @@ TEST_F(ListsTest, APrinterRecordThatIsNoPrinterIsReportedAndNotStored)
 TEST_F(ListsTest, FormatFilesTakeThirtyCharactersEachWhateverTheWidthAndTheEndAsksForProfiles)
 {
     session_.values["strUserName"] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    Ask("12", "00");
     Reply(Header("12", "00", "01"));
     const QByteArray record = QByteArray(30, ' ') + QByteArray("PAYROLL.FMT").leftJustified(30, ' ') + "EXTRA.......";
     Reply(Header("12", "00", "02", 80, 2), record.leftJustified(80, '#') + QByteArray("Checks").leftJustified(30) + "CHECKS");
@@ -337,7 +348,7 @@ TEST_F(ListsTest, FormatFilesTakeThirtyCharactersEachWhateverTheWidthAndTheEndAs
     EXPECT_EQ(g.gFormatFileDescs[2], QByteArray("Checks").leftJustified(30));
     EXPECT_EQ(g.gFormatFileNames[2], "CHECKS");
     Reply(Header("12", "00", "03"));
-    const hostwire::Request r = Request(1);
+    const hostwire::Request r = Request(2);
     EXPECT_EQ(FieldOf(r, "cmd") + FieldOf(r, "OptionIn") + FieldOf(r, "status"), "130100");
     EXPECT_EQ(FieldOf(r, "Message"), "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123");
 }
@@ -351,6 +362,7 @@ TEST_F(ListsTest, ProfilesSortGlobalBeforePrivateIgnoringCaseAndAskForTheUsers)
     for (const Case& c : {Case{{"Pzeta", "Galpha", "Pbeta"}, {"Galpha", "Pbeta", "Pzeta"}},
                           Case{{"PABC", "Pabc", "Gz"}, {"Gz", "Pabc", "PABC"}}, Case{{"Pone"}, {"Pone"}},
                           Case{{}, {}}}) {
+        Ask("13", "01");
         Reply(Header("13", "01", "01"));
         QByteArray text;
         for (const QByteArray& p : c.received)
@@ -379,7 +391,9 @@ TEST_F(ListsTest, TheUserListRequestIsLimitedToTheOwnUserOnlyWhenThePreferencesS
     for (const Case& c : {Case{"0", false, "32"}, Case{"0", true, ""}, Case{"1", false, ""}}) {
         HostLink().gstrLoadUsers = QString::fromLatin1(c.loadUsers);
         HostLink().gbooLoadUsersNow = c.loadNow;
+        Ask("13", "01");
         Reply(Header("13", "01", "03"));
+        ++n;
         const hostwire::Request r = Request(++n);
         EXPECT_EQ(FieldOf(r, "cmd") + FieldOf(r, "OptionIn") + FieldOf(r, "status"), "030000");
         EXPECT_EQ(FieldOf(r, "ParamG"), "JSMITHXY");
@@ -390,6 +404,7 @@ TEST_F(ListsTest, TheUserListRequestIsLimitedToTheOwnUserOnlyWhenThePreferencesS
 
 TEST_F(ListsTest, ProfileSettingsGoToThePrintDialogUntrimmed)
 {
+    Ask("13", "02");
     Reply(Header("13", "02", "01"));
     const QByteArray record = QByteArray(60, 'x') + QByteArray("FontName").leftJustified(30, ' ') +
                               QByteArray("Courier New").leftJustified(60, ' ');

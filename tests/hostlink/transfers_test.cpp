@@ -1162,16 +1162,20 @@ TEST_F(TransferTest, FileCommandOutcomesAreToldAndReleaseTheWaits)
     auto main = std::make_unique<Recording>();
     Recording* window = main.get();
     hostlink::InstallMainWindow(std::move(main));
-    for (const char* s : {"01", "04", "05", "06"})
+    for (const char* s : {"01", "04", "05", "06"}) {
+        Ask("05", "03");
         Reply(Header("05", "03", s));
+    }
+    Ask("09", "03");
     Reply(Header("09", "03", "04"));
     EXPECT_EQ(window->messages,
               (QStringList{"File Deleted", "File Deleted - No DB Entry", "DB Entry Delete - No File Found",
                            "No DB Entry or File Found to delete", "File Deleted - No DB Entry"}));
     window->messages.clear();
-    Reply(Header("05", "06", "03"));
-    Reply(Header("05", "06", "04"));
-    Reply(Header("05", "06", "05"));
+    for (const char* status : {"03", "04", "05"}) {
+        Ask("05", "06");
+        Reply(Header("05", "06", status));
+    }
     EXPECT_EQ(window->messages, (QStringList{"Report Title Updated..", "Report Title Update - Failed.."}));
 
     // A mark printed or an owner change waited for: its answer ends the wait.

@@ -53,10 +53,20 @@ class UsersTest : public LinkTest {
 protected:
     void Exchange(const QList<QByteArray>& dataReplies)
     {
+        Ask("03", "00");
         Reply(Header("03", "00", "01"));
         for (const QByteArray& d : dataReplies)
             Reply(Header("03", "00", "02"), d);
         Reply(Header("03", "00", "03"));
+    }
+    // The requests the replies made (the user-list requests the test asked left out).
+    std::vector<hostwire::Request> Made()
+    {
+        std::vector<hostwire::Request> made;
+        for (const hostwire::Request& r : Requests())
+            if (FieldOf(r, "cmd") != "03")
+                made.push_back(r);
+        return made;
     }
     hostlink::ListPort& Servers() { return hostlink::UserStore().lstServerUser(); }
     hostlink::ListPort& Drop() { return hostlink::MainWindow().ZRVDLUsers(); }
@@ -74,7 +84,7 @@ TEST_F(UsersTest, WithoutDataTheListsHoldTheSignedOnUser)
     EXPECT_TRUE(Events().Has("UserSelected 1 0"));
     EXPECT_TRUE(Events().Has("enable 1"));
     EXPECT_TRUE(Events().Has("splash 40 Skarnel - Done receiving users..."));
-    EXPECT_TRUE(Requests().empty());
+    EXPECT_TRUE(Made().empty());
 }
 
 TEST_F(UsersTest, OnlyTheAnnouncedNamesAreUsedAndMissingOnesAreSkippedOnce)
@@ -98,6 +108,7 @@ TEST_F(UsersTest, ADataReplyWithoutAStartIsAppendedAndTheOldCountStays)
 {
     startup_->all = true;
     HostLink().gstrLoadUsers = "1";
+    Ask("03", "00");
     Reply(Header("03", "00", "01"));
     Reply(Header("03", "00", "02"), FirstData(2, {"ALICE"}));
     Reply(Header("03", "00", "02"), Names({"BOB", "CAROL"}));
@@ -134,7 +145,7 @@ TEST_F(UsersTest, TheDropListFollowsTheRightsAndPreferences)
         EXPECT_EQ(Drop().ListIndex(), c.chosen);
         EXPECT_TRUE(Events().Has(QStringLiteral("UserSelected %1 0").arg(c.chosen)));
     }
-    EXPECT_TRUE(Requests().empty());
+    EXPECT_TRUE(Made().empty());
 }
 
 TEST_F(UsersTest, AnEarlierChoiceIsKeptAndWhenItIsGoneTheBranchAsksForTheOwnListings)
@@ -157,7 +168,8 @@ TEST_F(UsersTest, AnEarlierChoiceIsKeptAndWhenItIsGoneTheBranchAsksForTheOwnList
     Exchange({FirstData(2, {"JSMITH", "ALICE"})});
     EXPECT_FALSE(Events().Has("UserSelected 1 0"));
     EXPECT_TRUE(Events().Has("SetLookBackDate"));
-    const hostwire::Request r = Request(1);
+    ASSERT_TRUE(sockettest::PumpUntil([&] { return Made().size() == 1; }));
+    const hostwire::Request r = Made()[0];
     EXPECT_EQ(FieldOf(r, "cmd") + FieldOf(r, "OptionIn") + FieldOf(r, "status"), "060000");
     EXPECT_EQ(FieldOf(r, "Message"), "JSMITH  ");
     EXPECT_EQ(FieldOf(r, "ParamD") + FieldOf(r, "ParamB") + FieldOf(r, "ParamC"), "20250601");
@@ -190,6 +202,7 @@ TEST_F(UsersTest, AStorePutInPlaceWhileTheEndLetsEventsRunIsTheOneFilled)
     startup_->all = true;
     HostLink().gstrLoadUsers = "0";
     HostLink().gServerUserAccessEntries = {QByteArray(), AccessEntry({"KJONES"})};
+    Ask("03", "00");
     Reply(Header("03", "00", "01"));
     Reply(Header("03", "00", "02"), FirstData(2, {"JSMITH", "ALICE"}));
     QTimer::singleShot(0, [] { hostlink::InstallUserStore(std::make_unique<RecordingUserStore>()); });

@@ -3,6 +3,7 @@
 // the hand-off copies, and the refusals.
 
 #include "BrowserTestSupport.h"
+#include "FakeHost.h"
 #include "FileSizeLimit.h"
 #include "HostFilesTestSupport.h"
 #include "RecordingPorts.h"
@@ -101,9 +102,16 @@ protected:
         hooks.clearSelection = [this] { ++clears_; };
         hostlink::InstallPdf(std::make_unique<PdfFake>(&converted_));
         hostlink::InstallDesigner(std::make_unique<DesignerFake>(&designed_));
-        // A link that reaches no host: marking a file printed sends into it; without one the
-        // mark would be an error for the error window.
-        hostlink::InstallSocketPVRT(std::make_unique<hostlink::CSocketPVRT>());
+        // A link to a host that takes the requests and answers none within the test: marking a
+        // file printed goes to it and stands until it answers. (Without a link the mark would
+        // be an error for the error window; a request that cannot go counts as refused.)
+        host_ = std::make_unique<sockettest::FakeHost>();
+        auto link = std::make_unique<hostlink::CSocketPVRT>();
+        link->Let_Server(QStringLiteral("127.0.0.1"));
+        link->Let_Port(host_->PortText());
+        link->MakeConnection();
+        hostlink::InstallSocketPVRT(std::move(link));
+        ASSERT_TRUE(sockettest::PumpUntil([&] { return host_->Accepted() == 1; }));
         errortrap::ResetForTesting();
         errortrap::SetErrorDialogHandler([this] {
             ++errorWindows_;
@@ -115,6 +123,8 @@ protected:
         EXPECT_EQ(errorWindows_, 0) << errortrap::DavuZedi().fsLastError.Procedure.toStdString();
         errortrap::SetErrorDialogHandler({});
         hostlink::ReleaseSocketPVRT();
+        testsupport::SettleDeferredDeletes();
+        host_.reset();
         output::ResetOutputForTesting();
         printing::ResetPrintStateForTesting();
         h_.reset();
@@ -134,6 +144,7 @@ protected:
     }
 
     QTemporaryDir dir_;
+    std::unique_ptr<sockettest::FakeHost> host_;
     std::unique_ptr<hostfilestest::Harness> h_;
     std::shared_ptr<printing::RecordingSink> sink_;
     QList<QByteArray> texts_;

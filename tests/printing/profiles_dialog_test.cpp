@@ -15,6 +15,7 @@
 #include "platform/controls/ZRVListControls.h"
 #include "platform/controls/ZRVTextBox.h"
 #include "platform/registry/Registry.h"
+#include "platform/runtime/Clock.h"
 #include "platform/shell/MsgBox.h"
 #include "printing/PrintProfiles.h"
 #include "printing/PrintState.h"
@@ -30,6 +31,7 @@
 #include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -723,7 +725,8 @@ TEST_F(ProfileDialogTest, ValuesRepliesReachTheLoadedDialog)
     EXPECT_EQ(f.ZRVTextBox1(2)->Text(), QStringLiteral("4"));
     EXPECT_EQ(f.ZRVDropList1(7)->Text(), QStringLiteral(".8"));
     EXPECT_FALSE(Print().booDirty);
-    // A reply with no pairs leaves the reset's changed state.
+    // A reply with no pairs (to a fetch asked again) leaves the reset's changed state.
+    f.CancelProfile();
     ValuesReply({});
     EXPECT_EQ(f.ZRVDropList1(2)->Text(), QStringLiteral("4.5"));
     EXPECT_TRUE(Print().booDirty);
@@ -732,24 +735,25 @@ TEST_F(ProfileDialogTest, ValuesRepliesReachTheLoadedDialog)
 TEST_F(ProfileDialogTest, OnlyTheAnswerToTheFetchThatStillCountsReachesTheScreen)
 {
     // Opening fetches "P:ONE"; then something happens before the host answers; then two
-    // answers arrive, the first with font size 12, the second with 10.
+    // answers arrive, the first with font size 12, the second with 10. An answer no fetch is
+    // waiting for (the second, when only one fetch went) answers nothing.
     struct Case {
         const char* what;
         std::function<void(printing::frmPrint&)> before;
         QString afterFirst, afterSecond;  // the font size shown after each answer
     };
     const Case cases[] = {
-        {"nothing in between: the answer is shown", [](printing::frmPrint&) {}, "12", "10"},
+        {"nothing in between: the answer is shown", [](printing::frmPrint&) {}, "12", "12"},
         {"another entry chosen: the late answer for the first is passed over",
          [](printing::frmPrint& f) { f.qdpOutputName()->SetListIndex(2); }, "8", "10"},
         {"cancel asks again: only the newer answer counts", [](printing::frmPrint& f) { f.CancelProfile(); }, "8",
          "10"},
         {"the host refused the first fetch: the answer to the next one counts",
-         [](printing::frmPrint& f) {
-             f.ProfileFetchRefused();
+         [this](printing::frmPrint& f) {
+             Reply(linktest::Header("13", "02", "04"));
              f.CancelProfile();
          },
-         "12", "10"},
+         "12", "12"},
         {"saved: the screen is what was saved", [](printing::frmPrint& f) { f.SaveProfile(); }, "8", "8"},
         {"a new entry selected: it keeps the screen",
          [](printing::frmPrint& f) {
@@ -789,6 +793,69 @@ TEST_F(ProfileDialogTest, OnlyTheAnswerToTheFetchThatStillCountsReachesTheScreen
         EXPECT_EQ(f.ZRVDropList1(2)->Text(), QStringLiteral("12"));
         EXPECT_EQ(f.ZRVDropList1(7)->Text(), QStringLiteral("1.0"));
         f.Unload(controls::FormCode);
+    }
+}
+
+// The host drops the fetch of the profile shown first; the user chooses another. The check
+// sent between the two fetches tells the answers apart: the profile chosen shows its own
+// values, not the ones on screen before.
+TEST_F(ProfileDialogTest, AFetchTheHostDropsLeavesTheNextChoiceItsOwnValues)
+{
+    printing::frmPrint& f = Open({HostEntry("P:ONE"), HostEntry("P:TWO")});
+    ASSERT_EQ(f.ZRVDropList1(2)->Text(), QStringLiteral("8"));
+    f.qdpOutputName()->SetListIndex(2);
+    ASSERT_EQ(Codes(Sent()), (QStringList{"13/02/00", "13/02/00"}));
+    // The check's answer comes first (the first fetch never will), then the second fetch's.
+    Reply(linktest::Header("07", "01", "03"), "20260115103000000001");
+    ValuesReply({{Pad("FontSize", 30), Pad("10", 60)}, {Pad("MarginTop", 30), Pad(".25", 60)}});
+    EXPECT_EQ(f.qdpOutputName()->Text(), QString::fromLatin1(HostEntry("P:TWO")));
+    EXPECT_EQ(f.ZRVDropList1(2)->Text(), QStringLiteral("10"));
+    EXPECT_EQ(f.ZRVDropList1(4)->Text(), QStringLiteral(".25"));
+    EXPECT_FALSE(Print().booDirty);
+}
+
+// A save or a delete the host does not carry out, refused or never answered (nothing for the
+// connection wait time), is told, and what the dialog showed as done is taken back: the saved
+// profile counts as changed again, the deleted one is listed again, in the store as well.
+TEST_F(ProfileDialogTest, ASaveOrDeleteTheHostDoesNotCarryOutIsTakenBack)
+{
+    for (bool silent : {false, true}) {
+        SCOPED_TRACE(silent ? "never answered" : "refused");
+        printing::frmPrint& f = Open({HostEntry("P:ONE"), HostEntry("P:TWO")});
+        ValuesReply({});
+        MakeDirty(f);
+        std::optional<rt::ScopedTestClock> clock;
+        if (silent) {
+            clock.emplace();
+            (*clock)->SetAdvanceOnPump(false);
+        }
+        f.SaveProfile();
+        EXPECT_FALSE(Print().booDirty);
+        if (silent)
+            (*clock)->Advance(31 * 1000);
+        else
+            Reply(linktest::Header("13", "03", "04"));
+        EXPECT_TRUE(sockettest::PumpUntil([] { return Print().booDirty; }, 5000)) << "counted unsaved again";
+
+        Print().booDirty = false;
+        const QString entry = f.qdpOutputName()->Text();
+        MsgBoxes().Answer(shell::ResultYes);
+        ASSERT_TRUE(f.DeleteProfile());
+        ASSERT_FALSE(f.qdpOutputName()->ListAsArray().contains(entry));
+        if (silent)
+            (*clock)->Advance(31 * 1000);
+        else
+            Reply(linktest::Header("13", "04", "04"));
+        EXPECT_TRUE(sockettest::PumpUntil([&] { return f.qdpOutputName()->ListAsArray().contains(entry); }, 5000))
+            << "listed again";
+        bool stored = false;
+        for (const QByteArray& e : Print().gProfileNames)
+            stored = stored || e == entry.toLatin1();
+        EXPECT_TRUE(stored);
+        clock.reset();
+        f.Unload(controls::FormCode);
+        Print().booDirty = false;
+        Print().booDirtyProfileAdded = false;
     }
 }
 
