@@ -230,11 +230,6 @@ void CSocketPVRT::GiveUp(uint64_t number)
     TellUnanswered(std::move(asks), Unanswered::GivenUp);
 }
 
-bool CSocketPVRT::LeftUnanswered(uint64_t number) const
-{
-    return number != 0 && std::find(unanswered_.begin(), unanswered_.end(), number) != unanswered_.end();
-}
-
 bool CSocketPVRT::ReportListEnded(uint64_t number) const
 {
     const Ask* ask = ledger_.Find(number);
@@ -457,10 +452,7 @@ void CSocketPVRT::TellUnanswered(std::vector<Ask> asks, Unanswered why)
     HostLinkState& g = HostLink();
     for (Ask& ask : asks) {
         const int64_t wait = ask.purpose.waitMs > 0 ? ask.purpose.waitMs : WaitTimeMs();
-        unanswered_.push_back(ask.number);
-        while (unanswered_.size() > 64)
-            unanswered_.pop_front();
-        // A wait on it ends now.
+        // A wait on it ends now; its purpose tells the user.
         if (ask.number == g.glngAwaitedRequest)
             g.gbooServerReplied = true;
         RunAfterReply([link = QPointer<CSocketPVRT>(this), ask = std::move(ask), why, wait] {

@@ -112,9 +112,6 @@ public:
     // format file's lines, a PDF's bytes) touches nothing, and it counts as unanswered (told
     // once, as its purpose says).
     void GiveUp(uint64_t number);
-    // Whether request `number` is known to have gone unanswered: a later one was answered,
-    // or its wait ran out first.
-    bool LeftUnanswered(uint64_t number) const;
     // Whether the report-file list request (04) `number` has ended: its last reply came, or
     // it counts unanswered (what still comes of it then touches nothing).
     bool ReportListEnded(uint64_t number) const;
@@ -255,8 +252,6 @@ private:
     uint64_t requestsSent_ = 0;
     // The requests the host has still to answer, with what each was sent for.
     RequestLedger ledger_;
-    // Requests that waited on gbooServerReplied and went unanswered (the latest few).
-    std::deque<uint64_t> unanswered_;
     // The one wait on gbooServerReplied, for request `number`, ends (any other reply leaves
     // it alone).
     void Replied(uint64_t number);

@@ -220,6 +220,9 @@ void CSocketPVRT::Reply07(const sockets::udtMessageHeader& MH, const QByteArray&
     if (const Ask* waiting = ledger_.Find(g.glngAwaitedRequest);
         waiting && waiting->kind == "07" && !waiting->purpose.mark)
         asked = waiting->number;
+    // Every check asked before this answer came has had its answer: one whose own answer the
+    // host drops is no unanswered check.
+    ledger_.Serve([](const Ask& a) { return a.kind == "07" && !a.purpose.mark; });
     if (MH.status != "03") {
         Replied(asked);
         return;

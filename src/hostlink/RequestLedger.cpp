@@ -166,6 +166,13 @@ std::vector<Ask> RequestLedger::Overdue(int64_t nowMs, int64_t defaultWaitMs)
     return due;
 }
 
+void RequestLedger::Serve(const std::function<bool(const Ask&)>& which)
+{
+    for (Ask& ask : book_)
+        if (which(ask))
+            ask.told = true;
+}
+
 const Ask* RequestLedger::Find(uint64_t number) const
 {
     const auto it = std::find_if(book_.begin(), book_.end(), [&](const Ask& a) { return a.number == number; });

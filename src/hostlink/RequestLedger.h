@@ -105,6 +105,11 @@ public:
     // The host was heard (a reply came, or one is still being handled) at `nowMs`.
     void Heard(int64_t nowMs) { heardMs_ = std::max(heardMs_, nowMs); }
 
+    // The requests `which` picks have had what they were sent for (a check for new files is
+    // served by any answer that comes after it was asked): should their own answer never
+    // come, they are not counted unanswered.
+    void Serve(const std::function<bool(const Ask&)>& which);
+
     const Ask* Find(uint64_t number) const;
     Ask* Find(uint64_t number);
     bool Empty() const { return book_.empty(); }

@@ -100,6 +100,9 @@ void CSocketPVRT::Unanswer(const Ask& ask, Unanswered why, int64_t waitMs)
         }
         const QString what = kind == "03" ? QStringLiteral("the user list") : QStringLiteral("the job listings");
         if (Browser().ReloadRunning()) {
+            // The reload disabled the main window itself; the user list's end or the job
+            // listings' would have enabled it again.
+            ReplyStep([] { MainWindow().SetEnabled(true); });
             Reply04Failed(reason, what);
             ReplyStep([] { Browser().ReportListEnded(); });
             return;
@@ -123,8 +126,7 @@ void CSocketPVRT::Unanswer(const Ask& ask, Unanswered why, int64_t waitMs)
         ReplyStep([] { Feedback().SetBusyPointer(false); });
         Tell(QStringLiteral("The command was not answered: ") + reason + QLatin1Char('.'));
     } else if (kind == "1302") {
-        if (!ask.givenUp || why != Unanswered::GivenUp)
-            Tell(QStringLiteral("The printer profile's settings did not come: ") + reason + QLatin1Char('.'));
+        Tell(QStringLiteral("The printer profile's settings did not come: ") + reason + QLatin1Char('.'));
     } else if (kind == "07" && !ask.purpose.mark && !ask.purpose.userCheck) {
         ReplyStep([&] { util::Add_status(1, QStringLiteral("A check for new files was not answered: ") + reason); });
     }

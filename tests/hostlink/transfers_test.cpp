@@ -1153,6 +1153,51 @@ TEST_F(TransferTest, AStoppedTransfersLateRepliesAreItsOwnAndTouchNothing)
     testsupport::MsgBoxes().Reset();
 }
 
+// The job-listing flag belongs to the retrievals that took it: one that ends, is cancelled or
+// is let go unsent gives it back only when no other retrieval that took it runs or waits, and
+// one that did not take it leaves it alone.
+TEST_F(TransferTest, TheJobListingFlagBelongsToTheRetrievalsThatTookIt)
+{
+    auto start = [&](int slot, bool listing) {
+        viewer_->slots_[slot];
+        TransferContext t;
+        t.slot = slot;
+        t.key = "P0000" + QByteArray::number(slot);
+        t.localName = QString::fromLatin1(t.key);
+        t.jobListingOfRow = listing;
+        t.viewer = viewer_->slots_[slot].holder;
+        if (listing)
+            HostLink().gbooJobListingOfRow = true;
+        link_->StartTransfer(t, HostRequest::Standard("05", "01", "01")
+                                    .Message("&" + t.key + "&")
+                                    .Set(Field::ParamC, QByteArray::number(slot).rightJustified(2, '0')),
+                             [this, slot] { return viewer_->Exists(slot); });
+    };
+    // Two that took it: the first cancelled, the second still waits.
+    start(1, true);
+    start(2, true);
+    EXPECT_TRUE(link_->CancelLoad(1));
+    EXPECT_TRUE(HostLink().gbooJobListingOfRow) << "the waiting one still holds it";
+    ASSERT_TRUE(link_->Gate().Running());
+    EXPECT_EQ(link_->Gate().Running()->slot, 2);
+    EXPECT_TRUE(link_->CancelLoad(2));
+    EXPECT_FALSE(HostLink().gbooJobListingOfRow);
+
+    // One that did not take it ends while one that did waits.
+    start(3, false);
+    start(4, true);
+    EXPECT_TRUE(link_->CancelLoad(3));
+    EXPECT_TRUE(HostLink().gbooJobListingOfRow);
+    // The waiting one let go unsent gives it back.
+    start(5, false);
+    start(6, true);
+    EXPECT_TRUE(link_->CancelLoad(6)) << "taken from the queue";
+    EXPECT_TRUE(HostLink().gbooJobListingOfRow) << "slot 4 still runs with it";
+    EXPECT_TRUE(link_->CancelLoad(4));
+    EXPECT_FALSE(HostLink().gbooJobListingOfRow);
+    link_->CancelLoad(5);
+}
+
 TEST_F(TransferTest, FileCommandOutcomesAreToldAndReleaseTheWaits)
 {
     struct Recording : hostlink::MainWindowPort {

@@ -192,16 +192,23 @@ TEST_F(UnansweredTest, AConsoleCommandTheHostNeverAnswersFailsAndGivesExecuteBac
     EXPECT_EQ(console_->panel, QStringList{"Command failed"});
 }
 
-// A wait on gbooServerReplied ends when its request is known unanswered, and the link says so.
+// A wait on gbooServerReplied ends when its request is known unanswered, and its purpose hears
+// why, once.
 TEST_F(UnansweredTest, AWaitEndsWhenItsRequestIsKnownUnanswered)
 {
-    Await("05", "07");
-    const uint64_t owner = HostLink().glngAwaitedRequest;
+    QList<hostlink::Unanswered> heard;
+    hostlink::Purpose purpose;
+    purpose.unanswered = [&](hostlink::Unanswered why, int64_t) { heard << why; };
+    HostLink().gbooServerReplied = false;
+    link_->Await(hostlink::HostRequest::Standard("05", "07", "01").Message("OWNER"), purpose);
     Ask("07", "01");
-    EXPECT_FALSE(link_->LeftUnanswered(owner));
+    EXPECT_TRUE(heard.isEmpty());
     Reply(Header("07", "01", "03"), "20260115103000000001");
     EXPECT_TRUE(HostLink().gbooServerReplied);
-    EXPECT_TRUE(link_->LeftUnanswered(owner));
+    EXPECT_EQ(heard, QList<hostlink::Unanswered>{hostlink::Unanswered::Passed});
+    // Its late answer is let go: nothing more is heard of it.
+    Reply(Header("05", "07", "03"));
+    EXPECT_EQ(heard.size(), 1);
 }
 
 }  // namespace

@@ -545,6 +545,30 @@ TEST_F(OutputRunTest, AFetchsOutcomeReachesOnlyTheRunThatAskedForIt)
     EXPECT_EQ(h_->boxes, QStringList{"Output|The host could not send the file P0000101."});
 }
 
+// A run's fetch fails inside a reply; its failure is told once the reply has been handled.
+// An output command the user gives before that finds the failure noted: it is told first,
+// once, and the failed run ends, rather than the new command ending it without a word.
+TEST_F(OutputRunTest, ARunsFailureNotedBeforeANewCommandIsToldFirstAndOnce)
+{
+    output::InstallOutputPort();
+    h_->w->useLocalCopy = 2;  // every file asked of the host, which never answers here
+    output::State().glngOutputFilesMode = 3;
+    output::ProcessPDFFiles(true);
+    ASSERT_TRUE(output::RunActive());
+    const uint64_t run = output::State().lngRun;
+    h_->boxes.clear();
+    const QString failure = QStringLiteral("The host could not send the file P0000101.");
+    output::NoteFailure(run, failure);
+    output::PrintPDFFile();
+    ASSERT_FALSE(h_->boxes.isEmpty());
+    EXPECT_EQ(h_->boxes.front(), "Output|" + failure);
+    EXPECT_FALSE(output::RunActive(run));
+    // The call that was to tell it after the reply finds it told.
+    output::TellFailure(run);
+    EXPECT_EQ(h_->boxes.count("Output|" + failure), 1);
+    output::CancelRun();
+}
+
 // A converter whose window met the program's close.
 class ClosingPdf : public hostlink::PdfPort {
 public:
