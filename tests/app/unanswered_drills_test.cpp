@@ -635,16 +635,30 @@ void ChooseQueue(printing::frmPrint& dialog, int format)
             del->SetListIndex(i);
 }
 
+// A private print queue, then the program on the district; false when either does not come
+// (the case is skipped where no queue can run here).
+bool BeginWithQueue(UnansweredDrill& t, std::optional<PrintQueue>& queue)
+{
+    if (const QString why = testsupport::CupsdProcess::Unavailable(); !why.isEmpty()) {
+        [&] { GTEST_SKIP() << why.toStdString(); }();
+        return false;
+    }
+    queue.emplace();
+    if (!queue->cups.Started()) {
+        ADD_FAILURE() << queue->cups.Error().toStdString();
+        return false;
+    }
+    t.Begin();
+    return t.Begun();
+}
+
 // A format file the host leaves unanswered: the print dialog's wait ends and the user is
 // asked whether to print without it.
 void FormatFileUnanswered(UnansweredDrill& t)
 {
-    if (const QString why = testsupport::CupsdProcess::Unavailable(); !why.isEmpty())
-        GTEST_SKIP() << why.toStdString();
-    PrintQueue queue;
-    ASSERT_TRUE(queue.cups.Started()) << queue.cups.Error().toStdString();
-    t.Begin();
-    ASSERT_TRUE(t.Begun());
+    std::optional<PrintQueue> queue;
+    if (!BeginWithQueue(t, queue))
+        return;
     const int row = t.FreshRow(t.Grid(), false, true);
     ASSERT_GT(row, 0);
     t.Choose(row);
@@ -660,7 +674,7 @@ void FormatFileUnanswered(UnansweredDrill& t)
     });
     EXPECT_TRUE(t.Reached("14/01/00"));
     EXPECT_TRUE(t.Told("did not arrive from the host")) << t.AllTold().join('\n').toStdString();
-    EXPECT_TRUE(queue.cups.Jobs(PrintQueue::Name()).isEmpty()) << "printed without being asked";
+    EXPECT_TRUE(queue->cups.Jobs(PrintQueue::Name()).isEmpty()) << "printed without being asked";
 }
 
 // A PDF run whose fetch and the stop that follows it the host leaves unanswered fails, told;
@@ -669,12 +683,9 @@ void FormatFileUnanswered(UnansweredDrill& t)
 // reloaded under the print dialog.
 void PrintRunAfterADroppedStop(UnansweredDrill& t)
 {
-    if (const QString why = testsupport::CupsdProcess::Unavailable(); !why.isEmpty())
-        GTEST_SKIP() << why.toStdString();
-    PrintQueue queue;
-    ASSERT_TRUE(queue.cups.Started()) << queue.cups.Error().toStdString();
-    t.Begin();
-    ASSERT_TRUE(t.Begun());
+    std::optional<PrintQueue> queue;
+    if (!BeginWithQueue(t, queue))
+        return;
     QTemporaryDir pdfs;
     ASSERT_TRUE(pdfs.isValid());
     t.Silent();
@@ -707,7 +718,7 @@ void PrintRunAfterADroppedStop(UnansweredDrill& t)
         ASSERT_EQ(dialog.ZRVDLFormat()->Text(), QLatin1String(output::kRawEntry));
         dialog.mnuPrint()->trigger();
     });
-    EXPECT_TRUE(queue.cups.WaitForJobs(PrintQueue::Name(), 2, kChainMs))
+    EXPECT_TRUE(queue->cups.WaitForJobs(PrintQueue::Name(), 2, kChainMs))
         << t.History().toStdString() << "\ntold: " << t.AllTold().join('\n').toStdString() << "\nasked: "
         << t.Asked().join(' ').toStdString() << "\n" << t.Debug().toStdString();
     EXPECT_TRUE(PumpUntil([&] { return t.Idle() && !output::RunActive(); }, kChainMs));

@@ -36,19 +36,19 @@ TEST(RequestLedger, KindsTellRepliesApartByCommandOptionAndSlot)
     };
     for (const Case& c : cases)
         EXPECT_EQ(RequestLedger::Kind(c.cmd, c.option, c.paramC), c.kind) << c.cmd.data() << "/" << c.option.data();
-    EXPECT_FALSE(RequestLedger::ExpectsAnswer("98", "00", "00"));
-    EXPECT_FALSE(RequestLedger::ExpectsAnswer("13", "03", "01"));
-    EXPECT_FALSE(RequestLedger::ExpectsAnswer("13", "03", "02"));
-    EXPECT_TRUE(RequestLedger::ExpectsAnswer("13", "03", "03"));
-    EXPECT_FALSE(RequestLedger::ExpectsAnswer("99", "00", "00"));
-    // A list's start and blocks are followed by more; its end or refusal settles it.
-    EXPECT_FALSE(RequestLedger::LastReply("04", "00", "02"));
-    EXPECT_FALSE(RequestLedger::LastReply("13", "02", "01"));
-    EXPECT_TRUE(RequestLedger::LastReply("13", "04", "03"));
-    EXPECT_TRUE(RequestLedger::LastReply("15", "00", "04"));
-    EXPECT_FALSE(RequestLedger::LastReply("05", "02", "02"));
-    EXPECT_TRUE(RequestLedger::LastReply("05", "02", "05"));
-    EXPECT_TRUE(RequestLedger::LastReply("05", "01", "01"));
+    // What the host answers at all; and which replies are the last to their request (a list's
+    // start and blocks are followed by more, its end or refusal settles it).
+    struct Code {
+        QByteArray cmd, option, status;
+        bool yes;
+    };
+    for (const Code& c : {Code{"98", "00", "00", false}, Code{"13", "03", "01", false}, Code{"13", "03", "02", false},
+                          Code{"13", "03", "03", true}, Code{"99", "00", "00", false}})
+        EXPECT_EQ(RequestLedger::ExpectsAnswer(c.cmd, c.option, c.status), c.yes) << c.cmd.data() << "/" << c.status.data();
+    for (const Code& c : {Code{"04", "00", "02", false}, Code{"13", "02", "01", false}, Code{"13", "04", "03", true},
+                          Code{"15", "00", "04", true}, Code{"05", "02", "02", false}, Code{"05", "02", "05", true},
+                          Code{"05", "01", "01", true}})
+        EXPECT_EQ(RequestLedger::LastReply(c.cmd, c.option, c.status), c.yes) << c.cmd.data() << "/" << c.status.data();
 }
 
 TEST(RequestLedger, AnAnswerIsTheOldestOfItsKindAndPassesWhatWasAskedBeforeIt)

@@ -135,6 +135,16 @@ protected:
         return dir_.path() + "/" + hostfiles::Get_File_Name(i == 0 ? "P0000101" : "P0000102") + ".txt";
     }
     QByteArray Printed(int i) const { return hostlink::HostLink().gShownPrintFiles[size_t(i + 1)].Printed(); }
+    // A PDF run of the selected files that asks the host for each of them (the host never
+    // answers here); its number, 0 when it did not start.
+    uint64_t StartPdfRunOnTheHost()
+    {
+        output::InstallOutputPort();
+        h_->w->useLocalCopy = 2;
+        output::State().glngOutputFilesMode = 3;
+        output::ProcessPDFFiles(true);
+        return output::RunActive() ? output::State().lngRun : 0;
+    }
     bool HistoryHas(const QString& part) const
     {
         for (const QString& line : h_->history)
@@ -520,12 +530,8 @@ TEST_F(OutputRunTest, PerFilePdfAndTheSingleFile)
 // way to another, is neither continued nor failed (no box, no cancel) by it; its own run is.
 TEST_F(OutputRunTest, AFetchsOutcomeReachesOnlyTheRunThatAskedForIt)
 {
-    output::InstallOutputPort();
-    h_->w->useLocalCopy = 2;  // every file asked of the host, which never answers here
-    output::State().glngOutputFilesMode = 3;
-    output::ProcessPDFFiles(true);
-    ASSERT_TRUE(output::RunActive());
-    const uint64_t first = output::State().lngRun;
+    const uint64_t first = StartPdfRunOnTheHost();
+    ASSERT_NE(first, 0u);
     // The first run is cancelled and a second one starts; the first one's fetch then ends.
     output::CancelRun();
     output::ProcessPDFFiles(true);
@@ -550,12 +556,8 @@ TEST_F(OutputRunTest, AFetchsOutcomeReachesOnlyTheRunThatAskedForIt)
 // once, and the failed run ends, rather than the new command ending it without a word.
 TEST_F(OutputRunTest, ARunsFailureNotedBeforeANewCommandIsToldFirstAndOnce)
 {
-    output::InstallOutputPort();
-    h_->w->useLocalCopy = 2;  // every file asked of the host, which never answers here
-    output::State().glngOutputFilesMode = 3;
-    output::ProcessPDFFiles(true);
-    ASSERT_TRUE(output::RunActive());
-    const uint64_t run = output::State().lngRun;
+    const uint64_t run = StartPdfRunOnTheHost();
+    ASSERT_NE(run, 0u);
     h_->boxes.clear();
     const QString failure = QStringLiteral("The host could not send the file P0000101.");
     output::NoteFailure(run, failure);
