@@ -238,9 +238,9 @@ bool CSocketPVRT::ReportListEnded(uint64_t number) const
 
 size_t CSocketPVRT::PendingFileCommands() const
 {
-    return size_t(std::count_if(ledger_.Book().begin(), ledger_.Book().end(), [](const Ask& a) {
-        return a.kind == "0801" || a.kind == "0503" || a.kind == "0504" || a.kind == "0505" || a.kind == "0506";
-    }));
+    return held_.size() + size_t(std::count_if(ledger_.Book().begin(), ledger_.Book().end(), [](const Ask& a) {
+               return a.kind == "0801" || a.kind == "0503" || a.kind == "0504" || a.kind == "0505" || a.kind == "0506";
+           }));
 }
 
 uint64_t CSocketPVRT::SendNewFilesCheck(Purpose purpose)
@@ -250,13 +250,87 @@ uint64_t CSocketPVRT::SendNewFilesCheck(Purpose purpose)
 
 void CSocketPVRT::SendFileCommand(const HostRequest& request, const QByteArray& designator, AnswerHandler onAnswer)
 {
+    if (util::Util().gbooClosing)
+        return;
     Purpose purpose;
     purpose.designator = designator;
     purpose.answered = onAnswer;
-    if (Send(request, std::move(purpose)) != 0 || util::Util().gbooClosing || !onAnswer)
+    const QByteArray kind = RequestLedger::Kind(request.Value(Field::cmd), request.Value(Field::OptionIn), {});
+    // A route or a make ready is acted on by what its answer says (a delete follows a route,
+    // the delete's question trusts a make ready): one of its kind goes only once the one
+    // before it has been answered, or is known unanswered, so that no answer can be taken for
+    // another's, however many requests the host drops.
+    const bool holds = kind == "0801" || kind == "0504";
+    if (holds && (ledger_.Pending(kind) || std::any_of(held_.begin(), held_.end(), [&](const Held& h) { return h.kind == kind; }))) {
+        held_.push_back({request, std::move(purpose), kind, rt::MonotonicMs()});
+        ReleaseHeld();
+        if (!transferWatch_->isActive())
+            transferWatch_->start();
+        return;
+    }
+    if (Send(request, std::move(purpose)) != 0 || !onAnswer)
         return;
     // Refused by the component (nothing went): no answer will come, so it counts as refused.
     RunAfterReply([onAnswer] { onAnswer(QByteArray(), false); });
+}
+
+void CSocketPVRT::ReleaseHeld()
+{
+    if (held_.empty() || util::Util().gbooClosing)
+        return;
+    const int64_t now = rt::MonotonicMs();
+    QByteArrayList blocked;
+    for (auto it = held_.begin(); it != held_.end();) {
+        if (blocked.contains(it->kind)) {
+            ++it;
+            continue;
+        }
+        if (ledger_.Pending(it->kind)) {
+            // Waiting on the one before it: a check asked after that one tells when its
+            // answers are over (another goes when the host drops that check too). One that
+            // waits twice the connection wait time goes unsent and counts as refused.
+            blocked << it->kind;
+            if (now - it->heldMs >= 2 * WaitTimeMs()) {
+                Held gone = std::move(*it);
+                it = held_.erase(it);
+                Ask ask;
+                ask.kind = gone.kind;
+                ask.purpose = std::move(gone.purpose);
+                ask.givenUp = ask.told = true;
+                RunAfterReply([link = QPointer<CSocketPVRT>(this), ask, wait = WaitTimeMs()] {
+                    if (link)
+                        link->Unanswer(ask, Unanswered::Overdue, wait);
+                });
+                blocked.removeAll(gone.kind);
+                continue;
+            }
+            MarkAfter(it->kind);
+            ++it;
+            continue;
+        }
+        Held next = std::move(*it);
+        it = held_.erase(it);
+        AnswerHandler onAnswer = next.purpose.answered;
+        if (Send(next.request, std::move(next.purpose)) == 0 && onAnswer)
+            RunAfterReply([onAnswer] { onAnswer(QByteArray(), false); });
+        // Those of its kind behind it wait for it in turn.
+        blocked << next.kind;
+    }
+}
+
+void CSocketPVRT::MarkAfter(const QByteArray& kind)
+{
+    uint64_t newest = 0;
+    for (const Ask& a : ledger_.Book())
+        if (a.kind == kind)
+            newest = std::max(newest, a.number);
+    const bool marked = std::any_of(ledger_.Book().begin(), ledger_.Book().end(),
+                                    [&](const Ask& a) { return a.purpose.mark && !a.told && a.number > newest; });
+    if (marked)
+        return;
+    Purpose mark;
+    mark.mark = true;
+    SendNewFilesCheck(std::move(mark));
 }
 
 bool CSocketPVRT::FileCommandAccepted(const QByteArray& cmd, const QByteArray& option, const QByteArray& status)
@@ -386,6 +460,7 @@ void CSocketPVRT::mSockets_ErrorInfo(int32_t lngErrorNum, const QString& strErro
     running_ = Exchange();
     stopped_.clear();
     ledger_.Clear();
+    held_.clear();
     transferWatch_->stop();
     frame.Do(1, [&] {
         shell::MsgBox(strErrorInformation + QStringLiteral("' program will now close!"), shell::Critical | shell::OKOnly,
@@ -464,7 +539,8 @@ void CSocketPVRT::TellUnanswered(std::vector<Ask> asks, Unanswered why)
 
 void CSocketPVRT::CheckWaits()
 {
-    if (ledger_.Empty()) {
+    ReleaseHeld();
+    if (ledger_.Empty() && held_.empty()) {
         transferWatch_->stop();
         return;
     }
@@ -504,6 +580,7 @@ void CSocketPVRT::Process_Command(const udtMessageHeader& MH, const QByteArray& 
     current_.reset();
     TellUnanswered(std::exchange(passed_, {}), Unanswered::Passed);
     ForgetSettledStops();
+    ReleaseHeld();
     // The time the handler took was the program's, not the host's silence.
     ledger_.Heard(rt::MonotonicMs());
 }

@@ -98,7 +98,7 @@ public:
     // and `onAnswer` runs with an empty status and false.
     using AnswerHandler = std::function<void(const QByteArray& status, bool accepted)>;
     void SendFileCommand(const HostRequest& request, const QByteArray& designator, AnswerHandler onAnswer = {});
-    // The file commands still in the ledger.
+    // The file commands not answered yet (waiting to go, or gone and in the ledger).
     size_t PendingFileCommands() const;
     // Whether the host accepted a file command of that command and option with that status.
     static bool FileCommandAccepted(const QByteArray& cmd, const QByteArray& option, const QByteArray& status);
@@ -252,6 +252,18 @@ private:
     uint64_t requestsSent_ = 0;
     // The requests the host has still to answer, with what each was sent for.
     RequestLedger ledger_;
+    // Routes and make readies waiting for the one of their kind before them, in order.
+    struct Held {
+        HostRequest request;
+        Purpose purpose;
+        QByteArray kind;
+        int64_t heldMs = 0;
+    };
+    std::deque<Held> held_;
+    // Sends what waits and may go now; what waits too long goes unsent, told.
+    void ReleaseHeld();
+    // A check asked after the newest request of `kind` in the ledger, unless one is pending.
+    void MarkAfter(const QByteArray& kind);
     // The one wait on gbooServerReplied, for request `number`, ends (any other reply leaves
     // it alone).
     void Replied(uint64_t number);

@@ -74,7 +74,10 @@ void CSocketPVRT::Unanswer(const Ask& ask, Unanswered why, int64_t waitMs)
     // host that does not answer.
     const bool starting = !g.gbooMainShown && !MainWindow().Visible();
     if (const QString name = FileCommandName(kind); !name.isEmpty()) {
-        Tell(name + QStringLiteral(" not answered by the host: ") + rt::FromCp1252(rt::RTrim(ask.purpose.designator)));
+        // One that never went (number 0) waited for an answer the host did not give.
+        Tell(name + (ask.number == 0 ? QStringLiteral(" not sent, the host did not answer the one before it: ")
+                                     : QStringLiteral(" not answered by the host: ")) +
+             rt::FromCp1252(rt::RTrim(ask.purpose.designator)));
         if (ask.purpose.answered)
             ask.purpose.answered(QByteArray(), false);
         return;

@@ -316,6 +316,37 @@ void RouteAThenB(UnansweredDrill& t)
     EXPECT_TRUE(t.Told("Route not answered by the host: P0" + QString::fromLatin1(numberA))) << t.History().toStdString();
 }
 
+// Route A: the host leaves it unanswered, and the check the program asks after it to tell
+// the answers apart. Route B, with delete after route: it goes once another check has shown
+// that A will never be answered, and only B is deleted.
+void RouteAAndItsCheckThenB(UnansweredDrill& t)
+{
+    t.Begin();
+    ASSERT_TRUE(t.Begun());
+    const int a = t.FreshRow(t.Grid(), false, true), b = t.FreshRow(t.Grid(), false, true);
+    ASSERT_GT(b, 0);
+    const QByteArray numberA = t.NumberOf(a), numberB = t.NumberOf(b);
+    t.Silent();
+    t.Drop("08");
+    t.Drop("07");
+    t.Choose(a);
+    t.Route(true);
+    ASSERT_TRUE(t.Reached("08/01/01"));
+    t.Choose(t.RowOf(numberB));
+    t.Route(true);
+    ASSERT_TRUE(t.Reached("07/01/01"));
+    EXPECT_EQ(t.Asked().count(QStringLiteral("08/01/01")), 1) << "B waits for A's answer";
+    t.StepAfter("07/01/01");
+    EXPECT_TRUE(PumpUntil([&] { return t.Told("Route not answered by the host: P0" + QString::fromLatin1(numberA)); }, kChainMs))
+        << t.History().toStdString();
+    t.StopStepping();
+    ASSERT_TRUE(PumpUntil([&] { return t.Asked().contains("05/03/01") && t.Idle(); }, kChainMs)) << t.Asked().join(' ').toStdString();
+    EXPECT_TRUE(t.HostRecord(numberA)) << "A stays on the host";
+    EXPECT_FALSE(t.HostRecord(numberB)) << "B, routed, is deleted";
+    for (const QByteArray& m : t.Messages("05/03/01"))
+        EXPECT_FALSE(m.contains(numberA)) << "a delete of A went: " << m.constData();
+}
+
 // Make ready: the host leaves it unanswered. Delete the file: the question for a file that
 // is not ready comes, because nothing says the host made it ready.
 void MakeReadyThenDelete(UnansweredDrill& t)
@@ -851,6 +882,7 @@ TEST_P(UnansweredDrill, NothingActsForAnotherAndEveryWaitEndsTold)
 
 const Silence kSilences[] = {
     {"route A unanswered, then B, with delete after route", RouteAThenB},
+    {"route A and the check after it unanswered, then B", RouteAAndItsCheckThenB},
     {"make ready unanswered, then delete", MakeReadyThenDelete},
     {"delete unanswered", DeleteUnanswered},
     {"mark printed unanswered", MarkPrintedUnanswered},

@@ -44,17 +44,19 @@ TEST_F(FileAnswers, RefusalsNameTheirFileAndEachAnswerReachesItsHandlerAfterTheR
     Send("05", "03", "P0000006.PUB");
     Send("05", "03", "P0000007.PUB");
     EXPECT_EQ(link_->PendingFileCommands(), 7u);
+    // In the order the host answers them: the second route went only once the first was
+    // answered, after the others.
     struct Case {
         QByteArray cmd, option, status;
         QString line;
     } cases[] = {
         {"08", "01", "03", "Route accepted"},
         {"05", "05", "04", "Mark printed refused (host status 04): P0000002"},
-        {"08", "01", "04", "Route refused (host status 04): P0000003.PUB"},
         {"05", "04", "04", "Make ready refused (host status 04): P0000004.PUB"},
         {"05", "03", "05", "DB Entry Delete - No File Found"},
         {"05", "03", "07", "Delete failed (host status 07): P0000006.PUB"},
         {"05", "03", "01", "File Deleted"},
+        {"08", "01", "04", "Route refused (host status 04): P0000003.PUB"},
     };
     for (const Case& c : cases)
         Reply(Header(c.cmd, c.option, c.status));
@@ -64,9 +66,9 @@ TEST_F(FileAnswers, RefusalsNameTheirFileAndEachAnswerReachesItsHandlerAfterTheR
         lines << c.line;
     EXPECT_EQ(history_, lines);
     EXPECT_EQ(answers_,
-              (QStringList{"P0000001.PUB 03 accepted", "P0000002 04 refused", "P0000003.PUB 04 refused",
-                           "P0000004.PUB 04 refused", "P0000005.PUB 05 accepted", "P0000006.PUB 07 refused",
-                           "P0000007.PUB 01 accepted"}));
+              (QStringList{"P0000001.PUB 03 accepted", "P0000002 04 refused", "P0000004.PUB 04 refused",
+                           "P0000005.PUB 05 accepted", "P0000006.PUB 07 refused", "P0000007.PUB 01 accepted",
+                           "P0000003.PUB 04 refused"}));
     EXPECT_EQ(link_->PendingFileCommands(), 0u);
     // An answer no request waits for answers nothing: it is let go, told to nobody.
     Reply(Header("05", "04", "03"));
@@ -117,10 +119,13 @@ TEST_F(FileAnswers, ACommandTheHostLeavesUnansweredCountsAsRefusedAndTheNextAnsw
                 continue;
             }
             Send(c.cmd, c.option, "P0000002.PUB");
-            // A check went between the two.
-            ASSERT_TRUE(sockettest::PumpUntil([&] { return Requests().size() == before + 3; }, 5000));
+            // A check goes between the two (a route or a make ready waits for its answer
+            // before it goes itself).
+            ASSERT_TRUE(sockettest::PumpUntil([&] { return Requests().size() >= before + 2; }, 5000));
             EXPECT_EQ(FieldOf(Requests()[before + 1], "cmd"), "07");
             Reply(Header("07", "01", "03"), "20260115103000000001");
+            ASSERT_TRUE(sockettest::PumpUntil([&] { return Requests().size() == before + 3; }, 5000));
+            EXPECT_EQ(FieldOf(Requests()[before + 2], "Message"), "P0000002.PUB");
             Reply(Header(c.cmd, c.option, c.accepted));
             ASSERT_TRUE(sockettest::PumpUntil([&] { return answers_.size() == 2; }, 5000));
             EXPECT_EQ(answers_, (QStringList{"P0000001.PUB  refused", "P0000002.PUB " + QString::fromLatin1(c.accepted) +
