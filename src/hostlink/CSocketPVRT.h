@@ -95,7 +95,8 @@ public:
     // with the status and whether the host accepted (08 "03"; 05/03 "01" to "06"; 05/04 "03";
     // 05/05 "01"; 05/06 "03"). A command the host leaves unanswered counts as refused once
     // that is known (a later request was answered, or its wait ran out): the user is told
-    // and `onAnswer` runs with an empty status and false.
+    // and `onAnswer` runs with an empty status and false. A route or a make ready goes only
+    // once the one of its kind before it has been answered or is known unanswered.
     using AnswerHandler = std::function<void(const QByteArray& status, bool accepted)>;
     void SendFileCommand(const HostRequest& request, const QByteArray& designator, AnswerHandler onAnswer = {});
     // The file commands not answered yet (waiting to go, or gone and in the ledger).
