@@ -94,7 +94,7 @@ public:
 
     void WaitForNewFilesReply() override
     {
-        int32_t seconds = 180;
+        int32_t seconds = kNewFilesWaitSeconds;
         ui::WaitForServer(hostlink::HostLink().gbooServerReplied, true, seconds, nullptr, true, QStringLiteral("FRMSPLASH"),
                           QStringLiteral("NOFORM2"), QStringLiteral("NOFORM3"), QStringLiteral("NOFORM4"),
                           QStringLiteral("refresh files 07"), false, false);

@@ -45,9 +45,6 @@ const QString kForm = QStringLiteral("TolqafrmMain");
 // A reload whose report-file list never ended (its chain broke off) stops holding others
 // back after this long.
 constexpr int64_t kReloadGiveUpMs = 10 * 60 * 1000;
-// The user's check for new files is waited for this long, or the session's longer
-// connection wait time.
-constexpr int32_t kNewFilesWaitSeconds = 180;
 
 QByteArray ServerUserName()
 {
@@ -242,7 +239,7 @@ void RefreshFiles(TreeWindow& w, bool booCheckNewFiles)
                 // host never gives is told in a status line.
                 hostlink::Purpose purpose;
                 purpose.userCheck = true;
-                purpose.waitMs = int64_t(ui::ServerWaitSeconds(kNewFilesWaitSeconds)) * 1000;
+                purpose.waitMs = int64_t(ui::ServerWaitSeconds(TreeWindow::kNewFilesWaitSeconds)) * 1000;
                 purpose.unanswered = [](hostlink::Unanswered, int64_t) {
                     hostlink::MainWindow().SetStatusMess(QStringLiteral("The host did not answer the check for new files."), 2, 0);
                 };

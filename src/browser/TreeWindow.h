@@ -68,8 +68,10 @@ public:
     virtual void SaveGridColsSizes(int /*grid*/) {}
     // Sends the queued setting updates and asks again for the sections the start asked for.
     virtual void RequestSettingsAgain() {}
-    // Waits (letting events run, windows locked) for the new-files reply, 180 seconds at most.
+    // Waits (letting events run, windows locked) for the new-files reply, kNewFilesWaitSeconds
+    // at most, or the session's longer connection wait time.
     virtual void WaitForNewFilesReply() {}
+    static constexpr int32_t kNewFilesWaitSeconds = 180;
 
 private:
     std::array<bool, 6> gridColsChanged_{};

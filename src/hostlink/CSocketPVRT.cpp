@@ -238,9 +238,8 @@ bool CSocketPVRT::ReportListEnded(uint64_t number) const
 
 size_t CSocketPVRT::PendingFileCommands() const
 {
-    return held_.size() + size_t(std::count_if(ledger_.Book().begin(), ledger_.Book().end(), [](const Ask& a) {
-               return a.kind == "0801" || a.kind == "0503" || a.kind == "0504" || a.kind == "0505" || a.kind == "0506";
-           }));
+    return held_.size() + size_t(std::count_if(ledger_.Book().begin(), ledger_.Book().end(),
+                                               [](const Ask& a) { return !FileCommandName(a.kind).isEmpty(); }));
 }
 
 uint64_t CSocketPVRT::SendNewFilesCheck(Purpose purpose)
@@ -293,14 +292,11 @@ void CSocketPVRT::ReleaseHeld()
             if (now - it->heldMs >= 2 * WaitTimeMs()) {
                 Held gone = std::move(*it);
                 it = held_.erase(it);
-                Ask ask;
-                ask.kind = gone.kind;
-                ask.purpose = std::move(gone.purpose);
-                ask.givenUp = ask.told = true;
-                RunAfterReply([link = QPointer<CSocketPVRT>(this), ask, wait = WaitTimeMs()] {
-                    if (link)
-                        link->Unanswer(ask, Unanswered::Overdue, wait);
-                });
+                std::vector<Ask> unsent(1);
+                unsent[0].kind = gone.kind;
+                unsent[0].purpose = std::move(gone.purpose);
+                unsent[0].givenUp = unsent[0].told = true;
+                TellUnanswered(std::move(unsent), Unanswered::Overdue);
                 blocked.removeAll(gone.kind);
                 continue;
             }
@@ -339,15 +335,18 @@ bool CSocketPVRT::FileCommandAccepted(const QByteArray& cmd, const QByteArray& o
         return status == "03";
     if (option == "03")
         return status == "01" || status == "02" || status == "03" || status == "04" || status == "05" || status == "06";
-    if (option == "04" || option == "06")
+    if (option == "04")
         return status == "03";
+    // A title fails only by its "Failed" answer; any other leaves the new title standing.
+    if (option == "06")
+        return status != "04";
     if (option == "05")
         return status == "01";
     return false;
 }
 
 void CSocketPVRT::AnswerFileCommand(const QByteArray& cmd, const QByteArray& option, const QByteArray& status,
-                                    const std::function<QString(const QByteArray&, bool)>& text, bool nameFile)
+                                    const std::function<QString(const QByteArray&, bool)>& text, bool statusOnly)
 {
     // A command already counted unanswered (its wait ran out) was told so: what comes of it
     // late acts for nothing.
@@ -362,11 +361,12 @@ void CSocketPVRT::AnswerFileCommand(const QByteArray& cmd, const QByteArray& opt
     QString message = text(status, accepted);
     const QByteArray designator = current_ ? current_->ask.purpose.designator : QByteArray();
     // A refusal names its file; a success keeps its own words ("File Deleted").
-    if (nameFile && !accepted && !message.isEmpty() && !rt::RTrim(designator).isEmpty())
+    if (!statusOnly && !accepted && !message.isEmpty() && !rt::RTrim(designator).isEmpty())
         message += QStringLiteral(": ") + rt::FromCp1252(rt::RTrim(designator));
     if (!message.isEmpty()) {
         ReplyStep([&] { MainWindow().SetStatusMess(message, 2, 5); });
-        ReplyStep([&] { History().Add_History_Line(message); });
+        if (!statusOnly)
+            ReplyStep([&] { History().Add_History_Line(message); });
     }
     if (current_ && current_->ask.purpose.answered) {
         AnswerHandler handler = current_->ask.purpose.answered;
@@ -528,7 +528,7 @@ void CSocketPVRT::TellUnanswered(std::vector<Ask> asks, Unanswered why)
     for (Ask& ask : asks) {
         const int64_t wait = ask.purpose.waitMs > 0 ? ask.purpose.waitMs : WaitTimeMs();
         // A wait on it ends now; its purpose tells the user.
-        if (ask.number == g.glngAwaitedRequest)
+        if (ask.number != 0 && ask.number == g.glngAwaitedRequest)
             g.gbooServerReplied = true;
         RunAfterReply([link = QPointer<CSocketPVRT>(this), ask = std::move(ask), why, wait] {
             if (link)

@@ -93,7 +93,7 @@ public:
     // 05/06. Its answer's message (naming the file where it is refused) goes to the status bar
     // and the history, and `onAnswer` (when given) runs once the reply handler has returned,
     // with the status and whether the host accepted (08 "03"; 05/03 "01" to "06"; 05/04 "03";
-    // 05/05 "01"; 05/06 "03"). A command the host leaves unanswered counts as refused once
+    // 05/05 "01"; 05/06 anything but "04"). A command the host leaves unanswered counts as refused once
     // that is known (a later request was answered, or its wait ran out): the user is told
     // and `onAnswer` runs with an empty status and false. A route or a make ready goes only
     // once the one of its kind before it has been answered or is known unanswered.
@@ -150,6 +150,8 @@ private:
     // Requests known unanswered: each told once, after the reply being handled.
     void TellUnanswered(std::vector<Ask> asks, Unanswered why);
     void Unanswer(const Ask& ask, Unanswered why, int64_t waitMs);
+    // How the user is told of a file command by its kind; empty for any other kind.
+    static QString FileCommandName(const QByteArray& kind);
     // Every quarter of a second while the ledger holds requests: those the host has left
     // without a word for their wait time count as unanswered.
     void CheckWaits();
@@ -188,11 +190,12 @@ private:
     void Reply08(const sockets::udtMessageHeader& MH, const QByteArray& strInfo);
     void Reply09(const sockets::udtMessageHeader& MH, const QByteArray& strInfo);
     // The answer to the file command the reply answers: its message (a refusal naming the
-    // file, unless `nameFile` is false) to the status bar and the history, then its handler
-    // after the reply. `text` gives the message for a status.
+    // file) to the status bar and the history, or as it stands to the status bar alone when
+    // `statusOnly` (a title's), then its handler after the reply. `text` gives the message for
+    // a status.
     void AnswerFileCommand(const QByteArray& cmd, const QByteArray& option, const QByteArray& status,
                            const std::function<QString(const QByteArray& status, bool accepted)>& text,
-                           bool nameFile = true);
+                           bool statusOnly = false);
     void Reply10(const sockets::udtMessageHeader& MH, const QByteArray& strInfo);
     void Reply14(const sockets::udtMessageHeader& MH, const QByteArray& strInfo);
     void Reply15(const sockets::udtMessageHeader& MH, const QByteArray& strInfo);

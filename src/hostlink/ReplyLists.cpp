@@ -170,9 +170,9 @@ void CSocketPVRT::Reply13(const sockets::udtMessageHeader& MH, const QByteArray&
             }
         }
     } else if (MH.OptionIn == "03" || MH.OptionIn == "04") {
-        // A save or delete the host could not carry out is told, and its sender takes back
-        // what it showed as done.
-        const bool accepted = MH.status == "03";
+        // A save or delete the host could not carry out (status 04) is told, and its sender
+        // takes back what it showed as done; other answers stand as done.
+        const bool accepted = MH.status != "04";
         if (!accepted) {
             const QString message = MH.OptionIn == "03"
                                         ? QStringLiteral("The printer profile could not be saved on the host.")

@@ -612,7 +612,7 @@ void CSocketPVRT::Reply05(const sockets::udtMessageHeader& header, const QByteAr
                 return s == "03" ? QStringLiteral("Report Title Updated..")
                                  : s == "04" ? QStringLiteral("Report Title Update - Failed..") : QString();
             },
-            false);
+            true);
     } else if (option == "07") {
         if (!StillWanted(MH))
             return;

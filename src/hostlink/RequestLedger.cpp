@@ -106,7 +106,6 @@ void RequestLedger::Reach(uint64_t number, std::vector<Ask>& passed)
 
 RequestLedger::Taken RequestLedger::Settle(std::deque<Ask>::iterator it, bool last)
 {
-    it->heard = true;
     Taken taken;
     taken.newest = std::none_of(std::next(it), book_.end(), [&](const Ask& a) { return a.kind == it->kind; });
     taken.ask = *it;
@@ -183,13 +182,6 @@ Ask* RequestLedger::Find(uint64_t number)
 {
     const auto it = std::find_if(book_.begin(), book_.end(), [&](const Ask& a) { return a.number == number; });
     return it == book_.end() ? nullptr : &*it;
-}
-
-std::vector<Ask> RequestLedger::Clear()
-{
-    std::vector<Ask> gone(std::make_move_iterator(book_.begin()), std::make_move_iterator(book_.end()));
-    book_.clear();
-    return gone;
 }
 
 }  // namespace hostlink

@@ -51,7 +51,6 @@ struct Ask {
     QByteArray kind;
     Purpose purpose;
     int64_t sentMs = 0;
-    bool heard = false;    // a reply of it came
     bool givenUp = false;  // its wait ended first: what still comes of it touches nothing
     bool told = false;     // counted unanswered (its `unanswered` ran or was due)
     // When counted unanswered: a later request of its kind was in the ledger by then.
@@ -115,8 +114,8 @@ public:
     bool Empty() const { return book_.empty(); }
     size_t Size() const { return book_.size(); }
     const std::deque<Ask>& Book() const { return book_; }
-    // The connection is gone: nothing in the book will be answered. Returned for telling.
-    std::vector<Ask> Clear();
+    // The connection is gone: nothing in the book will be answered.
+    void Clear() { book_.clear(); }
 
 private:
     // Everything sent before `number` still in the book goes to `passed`.

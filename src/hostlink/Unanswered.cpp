@@ -18,22 +18,6 @@ namespace hostlink {
 
 namespace {
 
-// How the user is told of a file command by its kind.
-QString FileCommandName(const QByteArray& kind)
-{
-    if (kind == "0801")
-        return QStringLiteral("Route");
-    if (kind == "0503")
-        return QStringLiteral("Delete");
-    if (kind == "0504")
-        return QStringLiteral("Make ready");
-    if (kind == "0505")
-        return QStringLiteral("Mark printed");
-    if (kind == "0506")
-        return QStringLiteral("Report Title Update");
-    return {};
-}
-
 QString Reason(Unanswered why, int64_t waitMs)
 {
     if (why == Unanswered::Overdue)
@@ -48,6 +32,21 @@ void Tell(const QString& message)
 }
 
 }  // namespace
+
+QString CSocketPVRT::FileCommandName(const QByteArray& kind)
+{
+    if (kind == "0801")
+        return QStringLiteral("Route");
+    if (kind == "0503")
+        return QStringLiteral("Delete");
+    if (kind == "0504")
+        return QStringLiteral("Make ready");
+    if (kind == "0505")
+        return QStringLiteral("Mark printed");
+    if (kind == "0506")
+        return QStringLiteral("Report Title Update");
+    return {};
+}
 
 void CSocketPVRT::Unanswer(const Ask& ask, Unanswered why, int64_t waitMs)
 {

@@ -1204,9 +1204,16 @@ TEST_F(TransferTest, FileCommandOutcomesAreToldAndReleaseTheWaits)
         QStringList messages;
         void SetStatusMess(const QString& text, int, int) override { messages.append(text); }
     };
+    struct HistoryBox : hostlink::HistoryPort {
+        QStringList lines;
+        void Add_History_Line(const QString& text) override { lines.append(text); }
+    };
     auto main = std::make_unique<Recording>();
     Recording* window = main.get();
     hostlink::InstallMainWindow(std::move(main));
+    auto history = std::make_unique<HistoryBox>();
+    HistoryBox* box = history.get();
+    hostlink::InstallHistory(std::move(history));
     for (const char* s : {"01", "04", "05", "06"}) {
         Ask("05", "03");
         Reply(Header("05", "03", s));
@@ -1217,11 +1224,13 @@ TEST_F(TransferTest, FileCommandOutcomesAreToldAndReleaseTheWaits)
               (QStringList{"File Deleted", "File Deleted - No DB Entry", "DB Entry Delete - No File Found",
                            "No DB Entry or File Found to delete", "File Deleted - No DB Entry"}));
     window->messages.clear();
+    box->lines.clear();
     for (const char* status : {"03", "04", "05"}) {
         Ask("05", "06");
         Reply(Header("05", "06", status));
     }
     EXPECT_EQ(window->messages, (QStringList{"Report Title Updated..", "Report Title Update - Failed.."}));
+    EXPECT_TRUE(box->lines.isEmpty()) << "a title's answer goes to the status bar alone: " << box->lines.join(" | ").toStdString();
 
     // A mark printed or an owner change waited for: its answer ends the wait.
     for (const char* status : {"02", "01"}) {
