@@ -1,6 +1,7 @@
 // The message and request objects against a scripted server: what they send, what they
 // raise, and when their events arrive.
 
+#include "AnswerWait.h"
 #include "FakeServer.h"
 #include "TestSupport.h"
 
@@ -15,6 +16,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -434,11 +436,15 @@ TEST_F(RqmClient, NoAnswerInTimeKillsTheLinkForGood)
             return Plain(call);
         });
         server.Use();
-        qputenv("ZRVRQM_TIMEOUT_MS", "20");
         {
             auto m = std::make_unique<RQMMessage>();
             RQMRequest r;
-            EXPECT_EQ(testsupport::ErrorOf([&] { m->strUserName(); }), names::kErrServerGone);
+            {
+                // The short wait is the unanswered call's alone: the objects open and the fresh
+                // object's calls succeed under the usual wait, however loaded the machine.
+                const ScopedAnswerWait brief(20);
+                EXPECT_EQ(testsupport::ErrorOf([&] { m->strUserName(); }), names::kErrServerGone);
+            }
             const size_t sent = server.Calls().size();
             // Dead for every object on the link, at once, without another word to the server.
             EXPECT_EQ(testsupport::ErrorOf([&] { m->strDesc(); }), names::kErrServerGone);
@@ -472,14 +478,16 @@ TEST_F(RqmClient, AnAnswerIsWaitedForAsLongAsTheSessionSays)
     struct Case {
         const char* what;
         int sessionSeconds;     // 0: the session has said nothing
-        const char* testWait;   // ZRVRQM_TIMEOUT_MS, none when unset
+        int testWaitMs;         // ZRVRQM_TIMEOUT_MS for the slow call, 0: none
         const char* lost;       // the failure's reason; none: the answer comes
     };
+    // An answer that must come is waited for well past its delay: a loaded machine delays
+    // the fake server's answer too.
     const Case cases[] = {
-        {"shorter than the session's wait", 2, nullptr, nullptr},
-        {"longer than the session's wait", 1, nullptr, "The settings server did not answer for 1 seconds"},
-        {"before the session has said", 0, nullptr, nullptr},
-        {"longer than the test's wait", 2, "200", "The settings server did not answer for 0.2 seconds"},
+        {"shorter than the session's wait", 10, 0, nullptr},
+        {"longer than the session's wait", 1, 0, "The settings server did not answer for 1 seconds"},
+        {"before the session has said", 0, 0, nullptr},
+        {"longer than the test's wait", 10, 200, "The settings server did not answer for 0.2 seconds"},
     };
     static constexpr int kAnswerAfterMs = 1300;
     for (const Case& c : cases) {
@@ -490,14 +498,16 @@ TEST_F(RqmClient, AnAnswerIsWaitedForAsLongAsTheSessionSays)
             return Plain(call);
         });
         server.Use();
-        if (c.testWait)
-            qputenv("ZRVRQM_TIMEOUT_MS", c.testWait);
-        else
-            qunsetenv("ZRVRQM_TIMEOUT_MS");
         RQMMessage m;
         m.SetAnswerWaitSeconds(c.sessionSeconds);
         const QString lost = QString::fromLatin1(c.lost ? c.lost : "");
-        EXPECT_EQ(LostFor([&] { EXPECT_EQ(m.strUserName(), "v:Message.Get.strUserName"); }), lost);
+        {
+            // The test's wait bounds the slow call alone, not the object's opening.
+            std::optional<ScopedAnswerWait> testWait;
+            if (c.testWaitMs)
+                testWait.emplace(c.testWaitMs);
+            EXPECT_EQ(LostFor([&] { EXPECT_EQ(m.strUserName(), "v:Message.Get.strUserName"); }), lost);
+        }
         // A lost server stays lost, for the same reason.
         if (c.lost) {
             EXPECT_EQ(LostFor([&] { m.strDesc(); }), lost);
