@@ -3,6 +3,7 @@
 // mutated frame, or not at all. The client never crashes or hangs, a call returns only what a
 // well-formed answer to it carried, and once the link is broken every call fails.
 
+#include "AnswerWait.h"
 #include "FakeServer.h"
 
 #include "platform/rqm/RQMMessage.h"
@@ -38,6 +39,9 @@ enum class Act {
 constexpr int kActs = 9;
 
 constexpr int32_t kErrorNumber = 1234;
+// The wait for the call the server leaves unanswered, and for every other call.
+constexpr int kSilentWaitMs = 300;
+constexpr int kAnswerWaitMs = 20000;
 const QByteArray kMember = "Message.Get.strUserName";
 
 std::vector<Step> Perform(Act act, const Frame& call, std::mt19937& random)
@@ -85,7 +89,6 @@ std::vector<Step> Perform(Act act, const Frame& call, std::mt19937& random)
 
 TEST(HostileSettingsServer, CallsReturnOnlyWhatAWellFormedAnswerCarried)
 {
-    qputenv("ZRVRQM_TIMEOUT_MS", "300");
     for (uint32_t round = 1; round <= 24; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         std::mt19937 plan(round);
@@ -109,10 +112,15 @@ TEST(HostileSettingsServer, CallsReturnOnlyWhatAWellFormedAnswerCarried)
             SCOPED_TRACE("call " + std::to_string(i) + ", act " + std::to_string(int(acts[i])));
             std::optional<QByteArray> got;
             int32_t error = 0;
+            QString why;
             try {
+                // Only the call left unanswered waits briefly; what the server does send is
+                // waited for long enough on a loaded machine, and a hang still ends.
+                const ScopedAnswerWait wait(acts[i] == Act::Silent ? kSilentWaitMs : kAnswerWaitMs);
                 got = message.strUserName();
             } catch (const rt::RuntimeError& e) {
                 error = e.Number();
+                why = e.Description();
             }
             if (broken) {
                 EXPECT_EQ(error, names::kErrServerGone) << "a broken link fails every call";
@@ -139,12 +147,15 @@ TEST(HostileSettingsServer, CallsReturnOnlyWhatAWellFormedAnswerCarried)
             default:
                 EXPECT_FALSE(got.has_value()) << "a broken exchange reported as success";
                 EXPECT_EQ(error, names::kErrServerGone);
+                // What broke the link is told at once, not found out by waiting for an answer.
+                if (acts[i] != Act::Silent) {
+                    EXPECT_FALSE(why.contains(QStringLiteral("did not answer"))) << why.toStdString();
+                }
                 broken = true;
                 break;
             }
         }
     }
-    qunsetenv("ZRVRQM_TIMEOUT_MS");
     qunsetenv("ZRVRQM_SOCKET");
 }
 
