@@ -2,6 +2,7 @@
 // each call's answer, and the line the server logged for it (member and arguments, byte
 // for byte). The seed lives beside this file.
 
+#include "AnswerWait.h"
 #include "FakeServer.h"
 #include "SuitedProcess.h"
 #include "TestSupport.h"
@@ -954,22 +955,28 @@ TEST_F(SuitedMembers, InjectedFailuresReachTheCallerAsTheirNumbers)
 TEST_F(SuitedMembers, NoAnswerInTimeEndsTheLinkForGood)
 {
     constexpr int kTimeoutMs = 150;
+    // A wait no dead link's call may come near: "at once" is told from waiting it out even
+    // on a loaded machine.
+    constexpr int kLongWaitMs = 10000;
     auto m = Registered();
     RQMRequest r;
-    qputenv("ZRVRQM_TIMEOUT_MS", QByteArray::number(kTimeoutMs));
     ASSERT_TRUE(Admin({{"cmd", "fail"}, {"kind", "noanswer"}, {"member", "Request.GetMF"}}));
-    // The link's own clock, so that the two measures cannot round apart.
-    const int64_t started = rt::MonotonicMs();
-    EXPECT_EQ(ExpectCallError("Request.GetMF", {T("SYSCTL.D_USER")}, [&] { r.GetMF("SYSCTL.D_USER"); }),
-              names::kErrServerGone);
-    EXPECT_GE(rt::MonotonicMs() - started, kTimeoutMs);
+    {
+        const rqmtest::ScopedAnswerWait brief(kTimeoutMs);
+        // The link's own clock, so that the two measures cannot round apart.
+        const int64_t started = rt::MonotonicMs();
+        EXPECT_EQ(ExpectCallError("Request.GetMF", {T("SYSCTL.D_USER")}, [&] { r.GetMF("SYSCTL.D_USER"); }),
+                  names::kErrServerGone);
+        EXPECT_GE(rt::MonotonicMs() - started, kTimeoutMs);
+    }
+    const rqmtest::ScopedAnswerWait longWait(kLongWaitMs);
     QElapsedTimer timer;
     // Dead now: every member of every object fails at once, without asking the server.
     const size_t logged = server_->Messages("call").size();
     timer.start();
     EXPECT_EQ(ErrorOf([&] { m->strUserName(); }), names::kErrServerGone);
     EXPECT_EQ(ErrorOf([&] { r.booIfHaveSettingsToUpdate(); }), names::kErrServerGone);
-    EXPECT_LT(timer.elapsed(), kTimeoutMs);
+    EXPECT_LT(timer.elapsed(), kLongWaitMs / 2) << "a dead link waited for an answer";
     EXPECT_EQ(server_->Messages("call").size(), logged);
 }
 

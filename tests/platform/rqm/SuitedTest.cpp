@@ -1,6 +1,7 @@
 // The message and request objects against the settings-server stand-in, started for
 // each test with a small seed.
 
+#include "AnswerWait.h"
 #include "FakeServer.h"
 #include "SuitedProcess.h"
 #include "TestSupport.h"
@@ -293,9 +294,13 @@ TEST_F(RqmSuited, AServerThatStopsAnsweringOrGoesAwayEndsTheLink)
 {
     {
         auto m = Registered();
-        qputenv("ZRVRQM_TIMEOUT_MS", "100");
         ASSERT_TRUE(Admin({{"cmd", "fail"}, {"kind", "noanswer"}, {"count", 1}}));
-        EXPECT_EQ(testsupport::ErrorOf([&] { m->strUserName(); }), names::kErrServerGone);
+        {
+            // The unanswered call alone waits briefly; the fresh link's calls below keep the
+            // usual wait.
+            const rqmtest::ScopedAnswerWait brief(100);
+            EXPECT_EQ(testsupport::ErrorOf([&] { m->strUserName(); }), names::kErrServerGone);
+        }
         EXPECT_EQ(testsupport::ErrorOf([&] { m->strUserName(); }), names::kErrServerGone);
     }
     auto m = Registered();
