@@ -41,8 +41,8 @@ constexpr int kPressAgainMs = 5000;
 // Xvfb and openbox on two cores shared with sanitized tests have taken over 20 s to come up.
 constexpr int kDesktopMs = 60000;
 
-// The output of a short X client against the display; empty when it fails.
-QByteArray RunOn(const QString& display, const QString& program, const QStringList& arguments)
+// The output of a short X client against the display; nothing when it fails.
+std::optional<QByteArray> ClientOn(const QString& display, const QString& program, const QStringList& arguments)
 {
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -52,10 +52,17 @@ QByteArray RunOn(const QString& display, const QString& program, const QStringLi
     if (!process.waitForFinished(20000)) {
         process.kill();
         process.waitForFinished(5000);
-        return {};
+        return std::nullopt;
     }
-    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0 ? process.readAllStandardOutput()
-                                                                                    : QByteArray();
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return std::nullopt;
+    return process.readAllStandardOutput();
+}
+
+// The same, empty when it fails.
+QByteArray RunOn(const QString& display, const QString& program, const QStringList& arguments)
+{
+    return ClientOn(display, program, arguments).value_or(QByteArray());
 }
 
 QByteArray NetUtilityLog()
@@ -69,10 +76,12 @@ class VirtualDesktop {
 public:
     VirtualDesktop()
     {
-        // The server writes its display number to our end of its output when it is ready.
+        // The server writes its display number to our end of its output. No reset when a
+        // client leaves: the probes below come and go before the manager is there.
         xvfb_.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
                                              QStringLiteral("0"), QStringLiteral("1600x1000x24"),
-                                             QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+                                             QStringLiteral("-nolisten"), QStringLiteral("tcp"),
+                                             QStringLiteral("-noreset")});
         if (!xvfb_.waitForStarted(10000)) {
             why_ = QStringLiteral("Xvfb did not start: ") + xvfb_.errorString();
             return;
@@ -91,6 +100,22 @@ public:
             return;
         }
         display_ = QLatin1Char(':') + QString::fromLatin1(number.trimmed());
+        // Named is not yet serving: a slow server has refused a client that came at once. The
+        // manager, which tries the display once, starts when an X client has read the root
+        // window.
+        const bool serving = apptest::PumpUntil(
+            [&] {
+                return xvfb_.state() == QProcess::NotRunning ||
+                       ClientOn(display_, QStringLiteral("xprop"), {QStringLiteral("-root")}).has_value();
+            },
+            kDesktopMs);
+        if (!serving || xvfb_.state() == QProcess::NotRunning) {
+            why_ = QStringLiteral("Xvfb named %1 but did not serve it (%2); it said: %3")
+                       .arg(display_,
+                            xvfb_.state() == QProcess::NotRunning ? QStringLiteral("ended") : QStringLiteral("still running"),
+                            QString::fromLocal8Bit(xvfb_.readAllStandardError()));
+            return;
+        }
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("DISPLAY"), display_);
         wm_.setProcessEnvironment(env);
