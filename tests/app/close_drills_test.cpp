@@ -49,8 +49,9 @@ namespace {
 
 using apptest::kChainMs;
 constexpr int kEndMs = 60000;
-// A settings call left unanswered is waited for this long, in place of the session's
-// connection wait time.
+// A settings call left unanswered by the stopped server is waited for this long, in place of
+// the session's connection wait time. Only then: the calls a running server answers keep the
+// session's wait, which a loaded machine never comes near.
 constexpr int kSettingsWaitMs = 5000;
 
 enum class Road { FileExit, Closedown, Terminate, HostCut, SettingsClosed, SettingsStopped, SettingsGarbage };
@@ -149,7 +150,6 @@ protected:
         random_.seed(DrillSeed() ^ static_cast<quint32>(qHash(QString::fromLatin1(
                                         ::testing::UnitTest::GetInstance()->current_test_info()->name()))));
         std::cout << "drill seed " << DrillSeed() << " (ZRV_DRILL_SEED gives it again)" << std::endl;
-        qputenv("ZRVRQM_TIMEOUT_MS", QByteArray::number(kSettingsWaitMs));
         // A person answers each box with its default button, but keeps the user list as it is.
         shell::SetMsgBoxHandler([this](const shell::MsgBoxCall& call) {
             told_ << call.prompt;
@@ -222,6 +222,7 @@ protected:
             ::kill(static_cast<pid_t>(district_->Suited().Pid()), SIGCONT);
             stopped_ = false;
         }
+        qunsetenv("ZRVRQM_TIMEOUT_MS");
     }
 
     // The road taken now, from inside whatever the program is doing; false when it could not
@@ -245,6 +246,8 @@ protected:
             if (::kill(static_cast<pid_t>(district_->Suited().Pid()), SIGSTOP) != 0)
                 return false;
             stopped_ = true;
+            // Read at each call: no call is under way while a timer of the test runs.
+            qputenv("ZRVRQM_TIMEOUT_MS", QByteArray::number(kSettingsWaitMs));
             return true;
         case Road::SettingsGarbage: return district_->Suited().AdminOk({{"cmd", "fail"}, {"kind", "garbage"}});
         }
