@@ -14,6 +14,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <csignal>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -114,9 +115,16 @@ protected:
         s.write(QJsonDocument(request).toJson(QJsonDocument::Compact) + '\n');
         s.waitForBytesWritten(5000);
         QByteArray line;
+        // The answer is waited for until the deadline: a server slow to answer on a loaded
+        // machine is not one that said nothing.
         QDeadlineTimer deadline(5000);
-        while (!line.contains('\n') && !deadline.hasExpired() && s.waitForReadyRead(100))
+        while (!line.contains('\n') && !deadline.hasExpired()) {
+            if (!s.waitForReadyRead(static_cast<int>(std::max<qint64>(1, deadline.remainingTime()))) &&
+                s.state() != QLocalSocket::ConnectedState)
+                break;
             line += s.readAll();
+        }
+        line += s.readAll();
         if (why)
             *why = QString::fromUtf8(line);
         const QJsonDocument doc = QJsonDocument::fromJson(line.left(line.indexOf('\n')));
