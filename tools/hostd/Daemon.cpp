@@ -60,6 +60,8 @@ bool Daemon::Start(const DaemonOptions& options, QString* error) {
     if (!data_->Load(error))
         return false;
     faults_ = std::make_unique<Faults>(options.faultsPath);
+    holdWatch_.setInterval(50);
+    connect(&holdWatch_, &QTimer::timeout, this, [this] { ReleaseHeld(); });
     const QString logPath =
         options.logPath.isEmpty() ? QDir(options.dataDir).filePath("requests.log") : options.logPath;
     if (!log_.Open(logPath, error))
@@ -261,9 +263,9 @@ void Daemon::OnRequest(Connection* c, const hostwire::Request& request) {
     // The replies to one request leave in one write; a window's blocks one at a time.
     const QByteArray bytes = Encode(out.replies);
     if (!bytes.isEmpty())
-        Queue(c, bytes, acts.delayMs);
+        Queue(c, bytes, acts.delayMs, false, acts.hold);
     if (out.close)
-        Queue(c, {}, acts.delayMs, true);
+        Queue(c, {}, acts.delayMs, true, acts.hold);
     if (c->conversation->Sending()) {
         c->windowSeq = seq;
         c->windowDelayMs = acts.delayMs;
@@ -379,13 +381,21 @@ void Daemon::Cut(Connection* c, const QByteArray& why) {
     c->socket->abort();
 }
 
-void Daemon::Queue(Connection* c, const QByteArray& bytes, int delayMs, bool close) {
+void Daemon::Queue(Connection* c, const QByteArray& bytes, int delayMs, bool close, bool hold) {
     if (c->closing)
         return;  // nothing follows a close
-    qint64 due = clock_.elapsed() + qMax(0, delayMs);
+    Pending p;
+    p.bytes = bytes;
+    p.close = close;
+    p.ownDue = hold ? kHeld : clock_.elapsed() + qMax(0, delayMs);
+    p.due = p.ownDue;
+    if (hold) {
+        p.heldIn = faults_->Generation();
+        holdWatch_.start();
+    }
     if (!c->queue.empty())
-        due = qMax(due, c->queue.back().due);  // replies never overtake each other
-    c->queue.push_back({bytes, due, close});
+        p.due = qMax(p.due, c->queue.back().due);  // replies never overtake each other
+    c->queue.push_back(std::move(p));
     c->queued += bytes.size();
     c->made += bytes.size();
     if (close) {
@@ -401,7 +411,9 @@ void Daemon::Drain(Connection* c) {
         Pending& p = c->queue.front();
         const qint64 now = clock_.elapsed();
         if (p.due > now) {
-            c->timer.start(int(p.due - now));
+            // A held reply waits for the faults file to be written again, not for a time.
+            if (p.due != kHeld)
+                c->timer.start(int(qMin<qint64>(p.due - now, std::numeric_limits<int>::max())));
             break;
         }
         if (!c->socket)
@@ -427,6 +439,32 @@ void Daemon::Drain(Connection* c) {
     if (c->socket)
         c->socket->flush();
     Watch(c);
+}
+
+void Daemon::ReleaseHeld() {
+    faults_->Refresh();
+    bool held = false;
+    const qint64 now = clock_.elapsed();
+    for (const std::unique_ptr<Connection>& c : connections_) {
+        qint64 due = 0;
+        bool released = false;
+        for (Pending& p : c->queue) {
+            if (p.heldIn >= 0 && p.heldIn != faults_->Generation()) {
+                p.heldIn = -1;
+                p.ownDue = now;
+                released = true;
+            }
+            held = held || p.heldIn >= 0;
+            due = qMax(due, p.ownDue);
+            p.due = due;
+        }
+        if (released) {
+            c->timer.stop();
+            Drain(c.get());
+        }
+    }
+    if (!held)
+        holdWatch_.stop();
 }
 
 void Daemon::Closed(Connection* c) {

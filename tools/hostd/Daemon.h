@@ -24,6 +24,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
+#include <limits>
 #include <list>
 #include <memory>
 
@@ -57,9 +58,12 @@ signals:
 private:
     struct Pending {
         QByteArray bytes;
-        qint64 due = 0;
+        qint64 due = 0;      // when it may leave: its own time, or a later one queued before it
+        qint64 ownDue = 0;   // its own time (kHeld: until the faults file is written again)
         bool close = false;
+        int heldIn = -1;     // the faults file's generation it is held in (-1: not held)
     };
+    static constexpr qint64 kHeld = std::numeric_limits<qint64>::max();
     struct Connection {
         int id = 0;
         QPointer<QTcpSocket> socket;
@@ -98,8 +102,10 @@ private:
     void Watch(Connection* c);   // sets the timer to that time
     void Expire(Connection* c);  // the timer's end: cuts the link when it is due
     void Cut(Connection* c, const QByteArray& why);
-    void Queue(Connection* c, const QByteArray& bytes, int delayMs, bool close = false);
+    void Queue(Connection* c, const QByteArray& bytes, int delayMs, bool close = false, bool hold = false);
     void Drain(Connection* c);
+    // Replies held until the faults file is written again go once it has been.
+    void ReleaseHeld();
     void Closed(Connection* c);
     QByteArray Encode(const Packet& reply) const;
     QByteArray Encode(const QList<Packet>& replies) const;
@@ -112,6 +118,7 @@ private:
     RequestLog log_;
     std::list<std::unique_ptr<Connection>> connections_;
     QElapsedTimer clock_;
+    QTimer holdWatch_;  // looks at the faults file while replies are held
     int nextId_ = 1;
     qint64 seq_ = 0;
 };

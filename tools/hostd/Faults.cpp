@@ -43,6 +43,7 @@ void Faults::Reload() {
     loaded_ = true;
     bytes_ = bytes;
     stamp_ = stamp;
+    ++generation_;
     rules_.clear();
     error_.clear();
     if (bytes.trimmed().isEmpty())
@@ -94,6 +95,8 @@ FaultActs Faults::Match(const Packet& req, bool greeting) {
             acts.garbage = true;
         else if (r.act == "delay")
             acts.delayMs = r.value.isEmpty() ? 1000 : n;
+        else if (r.act == "hold")
+            acts.hold = true;
         else if (r.act == "count_above")
             acts.countAbove = r.value.isEmpty() ? 1 : n;
         else if (r.act == "odd_width")

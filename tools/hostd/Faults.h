@@ -14,6 +14,8 @@
 //   close        close the connection instead of replying
 //   garbage      send bytes that are not a frame
 //   delay        hold this request's replies (and what follows them) `value` ms (1000)
+//   hold         hold this request's replies (and what follows them) until the faults file
+//                is written again (a transfer's later windows are not held)
 //   count_above  data replies announce `value` (1) more records than they carry
 //   odd_width    data records are cut or padded to `value` (135) bytes
 //   tiny_blocks  one record per data reply
@@ -52,7 +54,7 @@ struct FaultRule {
 struct FaultActs {
     QByteArray failStatus;   // empty: none
     QByteArray version;      // empty: none
-    bool refuse = false, close = false, garbage = false, noReply = false, tinyBlocks = false;
+    bool refuse = false, close = false, garbage = false, noReply = false, tinyBlocks = false, hold = false;
     int delayMs = 0;
     int countAbove = 0;
     int oddWidth = 0;
@@ -72,6 +74,9 @@ public:
     // Matches the request (or the greeting) against the rules, re-reading the file first.
     FaultActs Match(const Packet& request, bool greeting);
     const QString& Error() const { return error_; }
+    // Reads the file again when it was written since; each new reading counts one generation.
+    void Refresh() { Reload(); }
+    int Generation() const { return generation_; }
 
 private:
     void Reload();
@@ -81,6 +86,7 @@ private:
     bool loaded_ = false;
     QList<FaultRule> rules_;
     QString error_;
+    int generation_ = 0;
 };
 
 }  // namespace hostd

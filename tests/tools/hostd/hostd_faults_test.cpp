@@ -158,6 +158,30 @@ TEST_F(HostdFaults, DelayHoldsRepliesInOrder) {
     EXPECT_EQ(c.Next()->Code(), "12/00/01");  // the later reply did not overtake
 }
 
+// A held reply, and every reply after it, waits until the faults file is written again: the
+// request itself is carried out at once (the delete is done while its answer waits).
+TEST_F(HostdFaults, HoldWaitsForTheFaultsFileToBeWrittenAgain) {
+    QByteArray number;
+    for (const QByteArray& r : data_->reports)
+        number = hostd::Get(r, hostd::report::FileNum);
+    hostd_.SetFaults(R"([{"cmd":"05","option":"03","act":"hold"}])");
+    Client c;
+    Open(c);
+    c.Send(Fields("05", "03", "01"), "P0" + number);
+    c.Send(Fields("12", "00", "00"), " ");
+    EXPECT_FALSE(c.Next(500)) << "a held reply left";
+    hostd::DataFolder after(dir_.filePath("d"));
+    QString error;
+    ASSERT_TRUE(after.Load(&error)) << error.toStdString();
+    for (const QByteArray& r : after.reports)
+        EXPECT_NE(hostd::Get(r, hostd::report::FileNum), number) << "the delete waits for nothing";
+    hostd_.SetFaults("[]");
+    const auto answer = c.Next();
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->Code().left(5), "05/03");
+    EXPECT_EQ(c.Next()->Code(), "12/00/01");
+}
+
 TEST_F(HostdFaults, StopAfterLeavesATransferHanging) {
     hostd_.SetFaults(R"([{"cmd":"05","option":"01","act":"stop_after","value":"3"}])");
     QByteArray number;
