@@ -243,7 +243,14 @@ ZRV_FUZZ_TARGET(HostReplies) {
     g_told = {};
 
     QSet<QString> named;  // the local copies the program may write
-    std::map<int, int> answers;
+    // Per file command: its answers in time (or counted unanswered), and late.
+    struct Heard {
+        int inTime = 0;
+        int late = 0;
+        bool refusedFirst = false;
+        bool lateRefused = false;
+    };
+    std::map<int, Heard> answers;
     qint64 bodyBytes = 0;
     QByteArray pdfExpected;
 
@@ -272,9 +279,18 @@ ZRV_FUZZ_TARGET(HostReplies) {
                 const QByteArray cmd = (what & 1) ? "08" : "05";
                 const QByteArray option = TwoDigits(1 + (what >> 1) % 5);
                 const int id = int(answers.size());
-                answers[id] = 0;
+                answers[id] = Heard();
                 link.SendFileCommand(hostlink::HostRequest::Standard(cmd, option, "00"), "FILE" + QByteArray::number(id),
-                                     [&answers, id](const QByteArray&, bool) { ++answers[id]; });
+                                     [&answers, id](const QByteArray&, bool accepted, bool late) {
+                                         Heard& h = answers[id];
+                                         if (!late) {
+                                             ++h.inTime;
+                                             h.refusedFirst = !accepted;
+                                             return;
+                                         }
+                                         ++h.late;
+                                         h.lateRefused = h.lateRefused || !accepted;
+                                     });
                 continue;
             }
             case 2: {
@@ -344,8 +360,12 @@ ZRV_FUZZ_TARGET(HostReplies) {
                 fuzz::Check(bytes.size() < util::kCipherMinimumLength || bytes.startsWith(util::kCipherMarker),
                             "a local copy is never in clear text");
             }
-            for (const auto& [id, count] : answers)
-                fuzz::Check(count <= 1, "a file command's answer runs once");
+            for (const auto& [id, h] : answers) {
+                fuzz::Check(h.inTime <= 1, "a file command's answer runs once in time");
+                // Late: only an acceptance, once, of a command first counted refused.
+                fuzz::Check(h.late == 0 || (h.late == 1 && h.inTime == 1 && h.refusedFirst && !h.lateRefused),
+                            "a late answer acts once, for a command counted unanswered, and only to accept it");
+            }
         }
     }
     // The link gone, no half-written download is left behind.

@@ -47,26 +47,27 @@ QByteArray TitleOf(const std::vector<hostlink::typPrintFileEntry>& records, cons
     return {};
 }
 
-// A title the host did not take (refused, or never answered) goes back to the old one
-// wherever the new one still shows: in the records and on the file's row.
-void TakeBackTitle(const QByteArray& number, const QByteArray& title, const QByteArray& oldTitle)
+// One title of a file in place of another wherever that one still shows: in the records and
+// on the file's row. A title the host did not take (refused, or never answered) goes back to
+// the old one; one it took after all (answered late) comes back.
+void ReplaceTitle(const QByteArray& number, const QByteArray& from, const QByteArray& to)
 {
     // A file no list knew: nothing was shown of it but its row, which keeps what it shows.
-    if (oldTitle.isEmpty())
+    if (from.isEmpty() || to.isEmpty())
         return;
     hostlink::HostLinkState& g = hostlink::HostLink();
     for (auto* records : {&g.gShownPrintFiles, &g.gPrintFiles})
         for (size_t i = 1; i < records->size(); ++i)
-            if ((*records)[i].FileNum() == number && (*records)[i].ReportTitle() == title)
-                (*records)[i].SetReportTitle(oldTitle);
+            if ((*records)[i].FileNum() == number && (*records)[i].ReportTitle() == from)
+                (*records)[i].SetReportTitle(to);
     controls::ZRVDataGrid* grid = ReportDialogGrid();
     if (!grid)
         return;
-    const QString shown = rt::FromCp1252(rt::RTrim(title));
+    const QString shown = rt::FromCp1252(rt::RTrim(from));
     for (int row = 1; row < grid->RowTotal(); ++row)
         if (rt::Trim(grid->CellValue(row, kChangeTitleFileColumn)) == rt::Trim(number) &&
             rt::RTrim(grid->CellText(row, kTitleColumn)) == shown)
-            grid->SetCellText(row, kTitleColumn, rt::FromCp1252(rt::RTrim(oldTitle)));
+            grid->SetCellText(row, kTitleColumn, rt::FromCp1252(rt::RTrim(to)));
 }
 
 }  // namespace
@@ -198,10 +199,13 @@ void frmChangeTitle::Update()
         .Set(Field::OptionIn, "06")
         .Set(Field::status, "01")
         .Message(ReportFileNumber(fileNumber_) + title);
-    link->SendFileCommand(request, ReportFileNumber(fileNumber_), [number, title, oldTitle](const QByteArray&, bool accepted) {
-        if (!accepted)
-            TakeBackTitle(number, title, oldTitle);
-    });
+    link->SendFileCommand(request, ReportFileNumber(fileNumber_),
+                          [number, title, oldTitle](const QByteArray&, bool accepted, bool late) {
+                              if (!accepted)
+                                  ReplaceTitle(number, title, oldTitle);
+                              else if (late)
+                                  ReplaceTitle(number, oldTitle, title);
+                          });
 }
 
 }  // namespace admin

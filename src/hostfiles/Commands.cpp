@@ -53,6 +53,15 @@ bool InCreateMode(const controls::ZRVDataGrid* grid, int row)
     return rt::RTrim(Cell(grid, row, 11)).toUpper() == QLatin1String("CREATE");
 }
 
+// Whether a job listing of that spool file id is listed.
+bool ListingListed(const QByteArray& spoolId)
+{
+    for (const hostlink::typSpoolFileEntry& e : hostlink::HostLink().gSpoolFiles)
+        if (rt::RTrim(e.SpoolFileId()) == rt::RTrim(spoolId))
+            return true;
+    return false;
+}
+
 // The file leaves the lists before its request goes; `rebuild` (the one-file road) shows
 // the list again in between.
 void SendReportDelete(const QByteArray& designator, bool rebuild)
@@ -82,9 +91,16 @@ void SendListingDelete(const QByteArray& designator, const QByteArray& spoolId, 
     r.Set(Field::status, "02");
     if (rebuild)
         browser::ShowNewSpoolFileList();
-    SendFileCommand(r, designator, [record](const QByteArray&, bool accepted) {
-        if (!accepted && record)
+    SendFileCommand(r, designator, [record, spoolId](const QByteArray&, bool accepted, bool late) {
+        if (!record)
+            return;
+        if (!accepted) {
             browser::RestoreDeletedSpoolFile(*record);
+        } else if (late && ListingListed(spoolId)) {
+            // Deleted after all: it leaves the list again.
+            browser::RemoveDeletedSpoolFile(spoolId);
+            browser::ShowNewSpoolFileList();
+        }
     });
 }
 
@@ -144,15 +160,16 @@ void RefreshAfterDelete(CommandWindow& w, const QString& user,
     run(95, [&] { w.UpdateMenuAndToolbars(0); });
 }
 
-// A refused make ready takes back its mark in the records and on its row.
-void TakeBackReady(const QByteArray& number, const QByteArray& oldReady)
+// The ready mark of a file in the records and on its row: a refused make ready takes it
+// back, one the host accepted late puts it again.
+void ShowReady(const QByteArray& number, const QByteArray& ready)
 {
-    SetReadyInLists(number, oldReady);
+    SetReadyInLists(number, ready);
     CommandWindow* w = Window();
     if (!w)
         return;
     controls::ZRVDataGrid* grid = w->Grid(0);
-    const QString text = oldReady == "E" ? QStringLiteral("E") : QStringLiteral("N");
+    const QString text = ready == "F" ? QStringLiteral("Y") : ready == "E" ? QStringLiteral("E") : QStringLiteral("N");
     for (int row = 1; row < RowTotal(grid); ++row)
         if (CellBytes(grid, row, 7) == rt::RTrim(number))
             SetCell(grid, row, 4, text);
@@ -178,12 +195,17 @@ void MakeRowReady(controls::ZRVDataGrid* grid, int row, const QByteArray& cellNu
     SetCell(grid, row, 4, QStringLiteral("Y"));
     MakeFileReady(number);
     State().readyUnanswered.insert(number);
-    SendFileCommand(r, designator, [number, oldReady](const QByteArray&, bool accepted) {
+    SendFileCommand(r, designator, [number, oldReady](const QByteArray&, bool accepted, bool late) {
+        if (late) {
+            // Made ready after all: the file shows ready again.
+            ShowReady(number, "F");
+            return;
+        }
         std::multiset<QByteArray>& waiting = State().readyUnanswered;
         if (const auto it = waiting.find(number); it != waiting.end())
             waiting.erase(it);
         if (!accepted)
-            TakeBackReady(number, oldReady);
+            ShowReady(number, oldReady);
     });
 }
 

@@ -101,7 +101,7 @@ bool AskDeleteNotReady()
 }
 
 void SendFileCommand(const hostlink::HostRequest& request, const QByteArray& designator,
-                     std::function<void(const QByteArray& status, bool accepted)> onAnswer)
+                     AnswerHandler onAnswer)
 {
     hostlink::CSocketPVRT* link = hostlink::gSocketPVRT;
     if (!link)
@@ -122,12 +122,17 @@ std::optional<hostlink::typPrintFileEntry> ReportRecord(const QByteArray& number
     return std::nullopt;
 }
 
-std::function<void(const QByteArray& status, bool accepted)> DeleteTakenBack(
-    std::optional<hostlink::typPrintFileEntry> record)
+AnswerHandler DeleteTakenBack(std::optional<hostlink::typPrintFileEntry> record)
 {
-    return [record = std::move(record)](const QByteArray&, bool accepted) {
-        if (!accepted && record)
+    return [record = std::move(record)](const QByteArray&, bool accepted, bool late) {
+        if (!record)
+            return;
+        if (!accepted) {
             browser::RestoreDeleted(*record);
+        } else if (late && ReportRecord(record->FileNum())) {
+            browser::RemoveDeleted(record->FileNum());
+            browser::ShowNewList();
+        }
     };
 }
 

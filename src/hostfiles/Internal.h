@@ -52,19 +52,23 @@ bool AskDeleteNotReady();
 // The program's close has begun: a command ends without a box, a window or a request.
 using util::Closing;
 
+// What follows a file command's answer (the host link's): its status, whether the host did it,
+// and whether that answer came after its wait had ended (it was then taken as refused).
+using AnswerHandler = std::function<void(const QByteArray& status, bool accepted, bool late)>;
+
 // Sends a file command through the host link, keeping its designator until the answer.
 // Without a link it throws error 91, which the caller's guard reports.
 void SendFileCommand(const hostlink::HostRequest& request, const QByteArray& designator,
-                     std::function<void(const QByteArray& status, bool accepted)> onAnswer = {});
+                     AnswerHandler onAnswer = {});
 
 // A report file's 6-character number as the records hold it, from a grid cell or a designator.
 QByteArray RecordNumber(const QByteArray& number);
 // The report file's record (the full list's, else the shown one's); none when no list has it.
 std::optional<hostlink::typPrintFileEntry> ReportRecord(const QByteArray& number);
 // What follows a delete of that record: when the host does not carry it out (refused, or
-// never answered) the file is listed again.
-std::function<void(const QByteArray& status, bool accepted)> DeleteTakenBack(
-    std::optional<hostlink::typPrintFileEntry> record);
+// never answered) the file is listed again; should the host then answer late that it deleted
+// it after all, it leaves the list again.
+AnswerHandler DeleteTakenBack(std::optional<hostlink::typPrintFileEntry> record);
 // A make ready sent here for the file that the host has not answered yet.
 bool ReadyUnanswered(const QByteArray& number);
 // A delete goes without the not-ready question only for a row marked "Y" whose make ready,

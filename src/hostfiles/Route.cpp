@@ -122,6 +122,18 @@ void TakeBackPrinted(const QByteArray& number, const QByteArray& wasPrinted)
             SetCell(grid, row, 5, shown);
 }
 
+// A file the host marked printed: its records and its row say so.
+void ShowPrinted(const QByteArray& number)
+{
+    MarkPrintedRecords(number);
+    CommandWindow* w = Window();
+    controls::ZRVDataGrid* grid = w ? w->Grid(0) : nullptr;
+    const QString shown = rt::FromCp1252(rt::Trim(number));
+    for (int row = RowTotal(grid) - 1; row >= 1; --row)
+        if (Cell(grid, row, 7) == shown)
+            SetCell(grid, row, 5, QStringLiteral("Y"));
+}
+
 // Deletes the report file of the record after a route or a print, or marks it printed
 // when the delete is not wanted, not allowed or answered Cancel. Unknown when the file is
 // known nowhere; Left when the program began to close during the question (nothing sent).
@@ -183,11 +195,14 @@ void MarkFilePrinted(const QByteArray& strFile, const QByteArray& wasPrinted)
     CommandWindow* w = Window();
     if (!w || w->Tab() != 0)
         return;
-    // A mark the host does not carry out (refused, or never answered) is taken back.
+    // A mark the host does not carry out (refused, or never answered) is taken back; one it
+    // carries out after all (answered late) shows again.
     const QByteArray number = strFile.right(6);
-    auto takeBack = [number, wasPrinted](const QByteArray&, bool accepted) {
+    auto takeBack = [number, wasPrinted](const QByteArray&, bool accepted, bool late) {
         if (!accepted)
             TakeBackPrinted(number, wasPrinted);
+        else if (late)
+            ShowPrinted(number);
     };
     if (!frame.Do(1, [&] { SendFileCommand(FileRequest("05", "05", strFile, "01", true), strFile, takeBack); }))
         return;
@@ -259,7 +274,7 @@ void SendRouteSteps(bool afterRoute, const std::shared_ptr<RouteRun>& run, bool 
         return;
     step(3, [&] {
         SendFileCommand(FileRequest("08", "01", message, "01", true), routed.Designator(),
-                        [routed, afterRoute, run](const QByteArray&, bool accepted) {
+                        [routed, afterRoute, run](const QByteArray&, bool accepted, bool late) {
                             if (afterRoute) {
                                 if (accepted)
                                     DeleteFileAfterRoute(routed);
@@ -267,7 +282,9 @@ void SendRouteSteps(bool afterRoute, const std::shared_ptr<RouteRun>& run, bool 
                                     Add_History_Line(QStringLiteral("Not deleted or marked printed: ") +
                                                      rt::FromCp1252(rt::RTrim(routed.Designator())));
                             }
-                            if (run) {
+                            // A route the host accepted late: its run was over when its wait
+                            // ended; what follows it shows on its own.
+                            if (run && !late) {
                                 --run->unanswered;
                                 run->Finish();
                             } else if (afterRoute) {

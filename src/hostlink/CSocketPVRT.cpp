@@ -184,8 +184,12 @@ uint64_t CSocketPVRT::Send(const HostRequest& request, Purpose purpose)
     const QByteArray kind = RequestLedger::Kind(cmd, option, request.Value(Field::ParamC));
     // One of its kind asked before it may still be answered, late or never: a check asked in
     // between is answered after all of that and before anything of this one, so the stream
-    // tells the two apart.
-    if (expects && kind != "07" && ledger_.Pending(kind, purpose.exchange)) {
+    // tells the two apart. A request already between them that takes the first reply of its
+    // own kind does the same (a transfer's always gets its check: a stopped one's replies
+    // may still come).
+    const bool transfer = purpose.exchange != 0 || kind.startsWith("05T") || kind.startsWith("09T");
+    if (expects && kind != "07" && ledger_.Pending(kind, purpose.exchange) &&
+        (transfer || !ledger_.SeparatedAfter(kind))) {
         Purpose mark;
         mark.mark = true;
         SendNewFilesCheck(std::move(mark));
@@ -270,7 +274,7 @@ void CSocketPVRT::SendFileCommand(const HostRequest& request, const QByteArray& 
     if (Send(request, std::move(purpose)) != 0 || !onAnswer)
         return;
     // Refused by the component (nothing went): no answer will come, so it counts as refused.
-    RunAfterReply([onAnswer] { onAnswer(QByteArray(), false); });
+    RunAfterReply([onAnswer] { onAnswer(QByteArray(), false, false); });
 }
 
 void CSocketPVRT::ReleaseHeld()
@@ -287,8 +291,16 @@ void CSocketPVRT::ReleaseHeld()
         if (ledger_.Pending(it->kind)) {
             // Waiting on the one before it: a check asked after that one tells when its
             // answers are over (another goes when the host drops that check too). One that
-            // waits twice the connection wait time goes unsent and counts as refused.
+            // waits twice the connection wait time from the sending of the one before it
+            // goes unsent and counts as refused: a slow host that answers each in time holds
+            // up none of a long run.
             blocked << it->kind;
+            int64_t before = 0;
+            for (const Ask& a : ledger_.Book())
+                if (a.kind == it->kind)
+                    before = std::max(before, a.sentMs);
+            // On the monotonic clock, clamped when it goes back (as the silence watch's).
+            it->heldMs = std::min(std::max(it->heldMs, before), now);
             if (now - it->heldMs >= 2 * WaitTimeMs()) {
                 Held gone = std::move(*it);
                 it = held_.erase(it);
@@ -308,7 +320,7 @@ void CSocketPVRT::ReleaseHeld()
         it = held_.erase(it);
         AnswerHandler onAnswer = next.purpose.answered;
         if (Send(next.request, std::move(next.purpose)) == 0 && onAnswer)
-            RunAfterReply([onAnswer] { onAnswer(QByteArray(), false); });
+            RunAfterReply([onAnswer] { onAnswer(QByteArray(), false, false); });
         // Those of its kind behind it wait for it in turn.
         blocked << next.kind;
     }
@@ -320,9 +332,10 @@ void CSocketPVRT::MarkAfter(const QByteArray& kind)
     for (const Ask& a : ledger_.Book())
         if (a.kind == kind)
             newest = std::max(newest, a.number);
+    // A check of ours, or any request that takes the first reply of its kind, already does it.
     const bool marked = std::any_of(ledger_.Book().begin(), ledger_.Book().end(),
                                     [&](const Ask& a) { return a.purpose.mark && !a.told && a.number > newest; });
-    if (marked)
+    if (marked || ledger_.SeparatedAfter(kind))
         return;
     Purpose mark;
     mark.mark = true;
@@ -348,30 +361,142 @@ bool CSocketPVRT::FileCommandAccepted(const QByteArray& cmd, const QByteArray& o
 void CSocketPVRT::AnswerFileCommand(const QByteArray& cmd, const QByteArray& option, const QByteArray& status,
                                     const std::function<QString(const QByteArray&, bool)>& text, bool statusOnly)
 {
-    // A command already counted unanswered (its wait ran out) was told so: what comes of it
-    // late acts for nothing.
-    if (current_ && current_->ask.givenUp) {
-        ReplyStep([&] {
-            util::Add_status(2, QStringLiteral("A late answer to a command already counted unanswered was let go: ") +
-                                    QString::fromLatin1(cmd + "/" + option + "/" + status) + QLatin1Char('.'));
-        });
+    if (!current_)
+        return;
+    FileAnswer answer;
+    answer.ask = current_->ask;
+    answer.status = status;
+    answer.accepted = FileCommandAccepted(cmd, option, status);
+    answer.message = text(status, answer.accepted);
+    answer.statusOnly = statusOnly;
+    Undecided u;
+    if (MayBeAnothers(answer.ask, u)) {
+        u.answer = std::move(answer);
+        u.sinceMs = rt::MonotonicMs();
+        undecided_.push_back(std::move(u));
         return;
     }
-    const bool accepted = FileCommandAccepted(cmd, option, status);
-    QString message = text(status, accepted);
-    const QByteArray designator = current_ ? current_->ask.purpose.designator : QByteArray();
+    ActOnFileAnswer(answer);
+}
+
+void CSocketPVRT::ActOnFileAnswer(const FileAnswer& a)
+{
+    const AnswerHandler handler = a.ask.purpose.answered;
+    const QString file = rt::FromCp1252(rt::RTrim(a.ask.purpose.designator));
+    if (a.ask.givenUp) {
+        // Told as not answered when its wait ended: a refusal changes nothing of that, an
+        // acceptance is its own and stands, told once.
+        if (!a.accepted) {
+            ReplyStep([&] {
+                util::Add_status(2, QStringLiteral("A late refusal of a command already counted unanswered adds nothing: ") +
+                                        QString::fromLatin1(a.ask.kind + "/" + a.status) + QLatin1Char(' ') + file);
+            });
+            return;
+        }
+        Tell(FileCommandName(a.ask.kind) + QStringLiteral(" done, the host answered late: ") + file);
+        if (handler)
+            RunAfterReply([handler, status = a.status] { handler(status, true, true); });
+        return;
+    }
+    QString message = a.message;
     // A refusal names its file; a success keeps its own words ("File Deleted").
-    if (!statusOnly && !accepted && !message.isEmpty() && !rt::RTrim(designator).isEmpty())
-        message += QStringLiteral(": ") + rt::FromCp1252(rt::RTrim(designator));
+    if (!a.statusOnly && !a.accepted && !message.isEmpty() && !file.isEmpty())
+        message += QStringLiteral(": ") + file;
     if (!message.isEmpty()) {
         ReplyStep([&] { MainWindow().SetStatusMess(message, 2, 5); });
-        if (!statusOnly)
+        if (!a.statusOnly)
             ReplyStep([&] { History().Add_History_Line(message); });
     }
-    if (current_ && current_->ask.purpose.answered) {
-        AnswerHandler handler = current_->ask.purpose.answered;
-        RunAfterReply([handler, status, accepted] { handler(status, accepted); });
+    if (handler)
+        RunAfterReply([handler, status = a.status, accepted = a.accepted] { handler(status, accepted, false); });
+}
+
+bool CSocketPVRT::MayBeAnothers(const Ask& ask, Undecided& u) const
+{
+    const Ask* between = nullptr;
+    for (const Ask& a : ledger_.Book()) {
+        if (a.number <= ask.number)
+            continue;
+        if (a.kind == ask.kind) {
+            // The next of its kind with nothing between to tell them apart: none was needed,
+            // the answer is the first one's.
+            if (!between)
+                return false;
+            u.mark = between->number;
+            u.next = a.number;
+            u.nextDesignator = a.purpose.designator;
+            return true;
+        }
+        if (!between && ledger_.Separates(a))
+            between = &a;
     }
+    return false;
+}
+
+void CSocketPVRT::DecideBy(uint64_t number)
+{
+    std::vector<Undecided> open;
+    for (Undecided& u : undecided_) {
+        if (number <= u.answer.ask.number) {
+            open.push_back(std::move(u));
+            continue;
+        }
+        // The host answers in order: an answer to anything asked before the second (the
+        // check, or the second itself) came after this one, which was therefore the first's.
+        if (number <= u.next)
+            ActOnFileAnswer(u.answer);
+        else
+            EitherOfTwo(u, passed_);
+    }
+    undecided_ = std::move(open);
+}
+
+void CSocketPVRT::DecideByTime(const std::vector<Ask>& unanswered, int64_t nowMs)
+{
+    std::vector<Undecided> open;
+    for (Undecided& u : undecided_) {
+        const bool silent = std::any_of(unanswered.begin(), unanswered.end(), [&](const Ask& a) {
+            return a.number == u.mark || a.number == u.next;
+        });
+        u.sinceMs = std::min(u.sinceMs, nowMs);
+        if (silent || nowMs - std::max(u.sinceMs, ledger_.HeardMs()) >= WaitTimeMs())
+            EitherOfTwo(u, unanswered);
+        else
+            open.push_back(std::move(u));
+    }
+    undecided_ = std::move(open);
+}
+
+void CSocketPVRT::EitherOfTwo(const Undecided& u, const std::vector<Ask>& telling)
+{
+    // The second's silence, unless already told, says nothing of it.
+    const Ask* next = ledger_.Find(u.next);
+    if ((next && !next->told) ||
+        std::any_of(telling.begin(), telling.end(), [&](const Ask& a) { return a.number == u.next; }))
+        untold_.insert(u.next);
+    Tell(FileCommandName(u.answer.ask.kind) + QStringLiteral(": one answer came for ") +
+         rt::FromCp1252(rt::RTrim(u.answer.ask.purpose.designator)) + QStringLiteral(" and ") +
+         rt::FromCp1252(rt::RTrim(u.nextDesignator)) +
+         QStringLiteral(" and could not be told apart; the lists are loaded again from the host."));
+    ListsFromHost();
+}
+
+void CSocketPVRT::ListsFromHost()
+{
+    HostLinkState& g = HostLink();
+    g.gbooListsStale = true;
+    // The next check for new files reloads them; under the print dialog, the first after it.
+    if (g.gbooPrintDialogOpen || util::Util().gbooClosing)
+        return;
+    if (g.gNewFilesShowTop == 0)
+        g.gbooQuietRefresh = true;
+    SendNewFilesCheck();
+}
+
+void CSocketPVRT::Tell(const QString& message)
+{
+    ReplyStep([&] { MainWindow().SetStatusMess(message, 2, 5); });
+    ReplyStep([&] { History().Add_History_Line(message); });
 }
 
 void CSocketPVRT::StartTransfer(TransferContext context, HostRequest request, std::function<bool()> stillWanted)
@@ -461,6 +586,8 @@ void CSocketPVRT::mSockets_ErrorInfo(int32_t lngErrorNum, const QString& strErro
     stopped_.clear();
     ledger_.Clear();
     held_.clear();
+    undecided_.clear();
+    untold_.clear();
     transferWatch_->stop();
     frame.Do(1, [&] {
         shell::MsgBox(strErrorInformation + QStringLiteral("' program will now close!"), shell::Critical | shell::OKOnly,
@@ -506,6 +633,9 @@ bool CSocketPVRT::Claim(const udtMessageHeader& MH)
         return false;
     }
     current_ = std::move(taken);
+    // What this reply answers tells whose an earlier undecided answer was: acted on before it.
+    if (!undecided_.empty())
+        DecideBy(current_->ask.number);
     return true;
 }
 
@@ -540,7 +670,7 @@ void CSocketPVRT::TellUnanswered(std::vector<Ask> asks, Unanswered why)
 void CSocketPVRT::CheckWaits()
 {
     ReleaseHeld();
-    if (ledger_.Empty() && held_.empty()) {
+    if (ledger_.Empty() && held_.empty() && undecided_.empty()) {
         transferWatch_->stop();
         return;
     }
@@ -550,7 +680,10 @@ void CSocketPVRT::CheckWaits()
         ledger_.Heard(now);
         return;
     }
-    TellUnanswered(ledger_.Overdue(now, WaitTimeMs()), Unanswered::Overdue);
+    std::vector<Ask> due = ledger_.Overdue(now, WaitTimeMs());
+    if (!undecided_.empty())
+        DecideByTime(due, now);
+    TellUnanswered(std::move(due), Unanswered::Overdue);
 }
 
 void CSocketPVRT::Process_Command(const udtMessageHeader& MH, const QByteArray& strInfo)

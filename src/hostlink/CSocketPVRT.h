@@ -95,9 +95,12 @@ public:
     // with the status and whether the host accepted (08 "03"; 05/03 "01" to "06"; 05/04 "03";
     // 05/05 "01"; 05/06 anything but "04"). A command the host leaves unanswered counts as refused once
     // that is known (a later request was answered, or its wait ran out): the user is told
-    // and `onAnswer` runs with an empty status and false. A route or a make ready goes only
-    // once the one of its kind before it has been answered or is known unanswered.
-    using AnswerHandler = std::function<void(const QByteArray& status, bool accepted)>;
+    // and `onAnswer` runs with an empty status, false and false. Should the host accept it
+    // after all (its answer came after its wait ended), the user is told once that the host
+    // answered late and `onAnswer` runs again with the status, true and true; a late refusal
+    // adds nothing. A route or a make ready goes only once the one of its kind before it has
+    // been answered or is known unanswered.
+    using AnswerHandler = std::function<void(const QByteArray& status, bool accepted, bool late)>;
     void SendFileCommand(const HostRequest& request, const QByteArray& designator, AnswerHandler onAnswer = {});
     // The file commands not answered yet (waiting to go, or gone and in the ledger).
     size_t PendingFileCommands() const;
@@ -152,6 +155,53 @@ private:
     void Unanswer(const Ask& ask, Unanswered why, int64_t waitMs);
     // How the user is told of a file command by its kind; empty for any other kind.
     static QString FileCommandName(const QByteArray& kind);
+    // A word to the user about the host's answers: the status bar and the history.
+    static void Tell(const QString& message);
+    // The request being answered was already counted unanswered (its wait ended, the user
+    // told): the answer is late, and still its own.
+    bool Late() const { return current_ && current_->ask.givenUp; }
+
+    // A file command's answer, as it is acted on.
+    struct FileAnswer {
+        Ask ask;
+        QByteArray status;
+        bool accepted = false;
+        QString message;  // what the user is told of it in time
+        bool statusOnly = false;
+    };
+    // In time: the message, then the handler. Late (its wait ended): an acceptance stands
+    // again, told once; a refusal adds nothing.
+    void ActOnFileAnswer(const FileAnswer& answer);
+    // One answer came where two requests of its kind were asked with a request between them
+    // that tells their answers apart (a check, or another that takes the first reply of its
+    // kind), and neither that one nor the second has been answered yet: it is the first one's
+    // if that one or the second answers after it, or anything else asked before the second;
+    // else it may be either's. Until then nothing of it is acted on.
+    struct Undecided {
+        FileAnswer answer;      // taken for the first
+        uint64_t mark = 0;      // the request between the two that tells them apart
+        uint64_t next = 0;      // the second
+        QByteArray nextDesignator;
+        int64_t sinceMs = 0;
+    };
+    std::vector<Undecided> undecided_;
+    // Whether the answer taken for `ask` may be another's (see Undecided); fills `u`.
+    bool MayBeAnothers(const Ask& ask, Undecided& u) const;
+    // A reply answered request `number`: each undecided answer it tells of is acted on as its
+    // first request's, or known to be either's.
+    void DecideBy(uint64_t number);
+    // Requests counted unanswered now, and the time: an undecided answer whose check or second
+    // request is among them, or that no reply has followed for the wait time, is either's.
+    void DecideByTime(const std::vector<Ask>& unanswered, int64_t nowMs);
+    // The answer may be either request's: neither is told wrongly (the second's silence is
+    // not told as such) and the lists show the host's own state.
+    // `telling`: requests about to be told unanswered.
+    void EitherOfTwo(const Undecided& u, const std::vector<Ask>& telling);
+    // The second requests of answers found to be either's: their own silence tells nothing.
+    std::set<uint64_t> untold_;
+    // The lists are loaded again from the host, now, or once the print dialog has closed (the
+    // next check for new files then reloads them): nothing reloads them under it.
+    void ListsFromHost();
     // Every quarter of a second while the ledger holds requests: those the host has left
     // without a word for their wait time count as unanswered.
     void CheckWaits();

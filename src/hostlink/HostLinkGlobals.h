@@ -75,8 +75,12 @@ struct HostLinkState {
     // When the main window's timer removes the new-files balloon: seconds of the monotonic
     // clock (so midnight changes nothing); 0 none.
     int32_t glngBalloonEndTime = 0;
-    // The print dialog is loaded (set by its load and unload): no timed check goes out meanwhile.
+    // The print dialog is loaded (set by its load and unload): no timed check goes out meanwhile,
+    // and nothing reloads the lists under it.
     bool gbooPrintDialogOpen = false;
+    // The lists no longer show the host's own state (new files came under the print dialog,
+    // or one answer could not be told apart for two files): the next check reloads them.
+    bool gbooListsStale = false;
 
     // Settings and rights, set by the start-up chain (section "GENERAL" and task options).
     QString gstrLoadUsers = QStringLiteral("0");   // "1" load all users at start

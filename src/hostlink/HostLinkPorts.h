@@ -230,6 +230,11 @@ class PrintDialogPort {
 public:
     virtual ~PrintDialogPort() = default;
     virtual void SetProfileValue(const QByteArray& /*name*/, const QByteArray& /*value*/) {}
+    // The values reply of the newest profile fetch ended (`late`: after its wait had ended);
+    // the dialog knows whether it took them.
+    virtual void ProfileValuesCame(bool /*late*/) {}
+    // The newest profile fetch was counted unanswered: its values did not come, `why`.
+    virtual void ProfileValuesMissing(const QString& /*why*/) {}
     // Its progress label lblPrintPage.
     virtual void SetPrintPageLabel(const QString& /*caption*/) {}
     // gProfileNames: element 0 is the sort's exchange slot; profiles from element 1 on.

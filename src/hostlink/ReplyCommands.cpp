@@ -43,8 +43,10 @@ qint64 RecordsInText(const sockets::udtMessageHeader& MH, const QByteArray& strI
 
 void CSocketPVRT::Reply10(const sockets::udtMessageHeader& MH, const QByteArray& strInfo)
 {
-    // The output of a command asked before the one running now, or given up, is let go.
-    if (!Wanted())
+    // The output of a command asked before the one running now is let go. The newest one's
+    // comes also after its wait ended: it is shown, and the user told once it came late; a
+    // late failure adds nothing to the failure told then.
+    if (!current_ || !current_->newest || (Late() && MH.status == "04"))
         return;
     ConsolePort& console = Console();
     if (MH.status == "01") {
@@ -90,6 +92,8 @@ void CSocketPVRT::Reply10(const sockets::udtMessageHeader& MH, const QByteArray&
         ReplyStep([&] { console.EnableExecute(); });
         ReplyStep([&] { console.SetMessagePanel(QStringLiteral("Command complete.")); });
         ReplyStep([] { Feedback().SetBusyPointer(false); });
+        if (Late())
+            Tell(QStringLiteral("The command's output came after all: the host answered late."));
     } else if (MH.status == "04") {
         ReplyStep([&] { console.SetResultsVisible(true); });
         ReplyStep([&] { console.EnableExecute(); });

@@ -1,6 +1,7 @@
 // Reply 04 (the report-file index: its records, its end that sorts them and brings up the
 // main window, its failure) and reply 07 (the new-files check, whose greater mark reloads
-// the lists).
+// the lists, as does a check asked while they no longer show the host's state; never under
+// the print dialog).
 
 #include "hostlink/CSocketPVRT.h"
 #include "hostlink/HostLinkGlobals.h"
@@ -20,6 +21,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <algorithm>
 #include <functional>
 
 namespace hostlink {
@@ -209,17 +211,21 @@ void CSocketPVRT::Reply04Failed(const QString& why, const QString& what)
 
 void CSocketPVRT::Reply07(const sockets::udtMessageHeader& MH, const QByteArray& strInfo)
 {
-    // A check sent only to mark the stream marks it: its answer refreshes nothing, moves no
-    // baseline and ends no user's wait.
-    if (current_->ask.purpose.mark)
-        return;
     HostLinkState& g = HostLink();
-    // The user's check ends with the first answer that comes after it was asked, also one
-    // that answers an older check (the host may have dropped either).
-    uint64_t asked = Asked();
-    if (const Ask* waiting = ledger_.Find(g.glngAwaitedRequest);
-        waiting && waiting->kind == "07" && !waiting->purpose.mark)
-        asked = waiting->number;
+    // New-files answers are all alike (the newest file's date, time and number): the user's
+    // check ends with the first that arrives after it was asked, whichever check it answers,
+    // an older one the host may have dropped or a mark included.
+    const bool mark = current_->ask.purpose.mark;
+    const Ask* waiting = ledger_.Find(g.glngAwaitedRequest);
+    const bool userWaits = waiting && waiting->kind == "07" && !waiting->purpose.mark;
+    // A check sent only to mark the stream marks it: its answer refreshes nothing and moves no
+    // baseline, unless a check asked for itself waits for an answer (the host may have
+    // dropped the mark): it is served by this one.
+    const bool checkWaits = std::any_of(ledger_.Book().begin(), ledger_.Book().end(),
+                                        [](const Ask& a) { return a.kind == "07" && !a.purpose.mark && !a.told; });
+    if (mark && !userWaits && !checkWaits)
+        return;
+    const uint64_t asked = userWaits ? waiting->number : Asked();
     // Every check asked before this answer came has had its answer: one whose own answer the
     // host drops is no unanswered check.
     ledger_.Serve([](const Ask& a) { return a.kind == "07" && !a.purpose.mark; });
@@ -227,15 +233,21 @@ void CSocketPVRT::Reply07(const sockets::udtMessageHeader& MH, const QByteArray&
         Replied(asked);
         return;
     }
+    const bool newer = rt::StrComp(strInfo, g.gstrNewestFileMark) > 0;
     if (g.gbooNewFilesBaseline) {
         ReplyStep([&] {
             g.gstrNewestFileMark = strInfo;
             g.gbooNewFilesBaseline = false;
         });
-    } else if (rt::StrComp(strInfo, g.gstrNewestFileMark) > 0) {
+    } else if ((newer || g.gbooListsStale) && g.gbooPrintDialogOpen) {
+        // Nothing reloads the lists under the print dialog: the file chosen is the one that
+        // prints. The mark stays, so the next check after the dialog finds the files anew.
+    } else if (newer || g.gbooListsStale) {
         MainWindowPort& main = MainWindow();
         FeedbackPort& feedback = Feedback();
-        const QString found = QStringLiteral("New files found - Refreshing..");
+        const QString found = newer ? QStringLiteral("New files found - Refreshing..")
+                                    : QStringLiteral("Loading the lists again from the host..");
+        g.gbooListsStale = false;
         // Once the shutdown has begun nothing is refreshed and no timer or tray icon comes
         // back; a wait for this reply still ends.
         auto ended = [&] {
@@ -244,7 +256,8 @@ void CSocketPVRT::Reply07(const sockets::udtMessageHeader& MH, const QByteArray&
             Replied(asked);
             return true;
         };
-        ReplyStep([&] { g.gstrNewestFileMark = strInfo; });
+        if (newer)
+            ReplyStep([&] { g.gstrNewestFileMark = strInfo; });
         SilentStep([&] { main.SetTimer1(false); });
         SilentStep([] { rt::DoEvents(); });
         if (ended())
@@ -257,7 +270,8 @@ void CSocketPVRT::Reply07(const sockets::udtMessageHeader& MH, const QByteArray&
             return;
         SilentStep([&] { main.GridColumn(0, 8); });
         SilentStep([&] { main.SetTimer1(true); });
-        if (g.gNewFilesShowTop == 1) {
+        // Only new files bring the window up or show the balloon.
+        if (newer && g.gNewFilesShowTop == 1) {
             SilentStep([&] {
                 if (main.Minimized())
                     main.RestoreNormal();
@@ -267,7 +281,7 @@ void CSocketPVRT::Reply07(const sockets::udtMessageHeader& MH, const QByteArray&
         }
         if (ended())
             return;
-        if (g.gNewFilesPopUp == 1) {
+        if (newer && g.gNewFilesPopUp == 1) {
             SilentStep([&] { feedback.AddTrayIcon(QStringLiteral("Skarnel")); });
             SilentStep([&] {
                 feedback.ShowTrayBalloon(

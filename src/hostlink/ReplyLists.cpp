@@ -153,9 +153,10 @@ void CSocketPVRT::Reply13(const sockets::udtMessageHeader& MH, const QByteArray&
             });
         }
     } else if (MH.OptionIn == "02") {
-        // The values of a fetch asked before the newest one, or given up, are not the profile
-        // chosen now: they are let go.
-        if (!Wanted())
+        // The values of a fetch asked before the newest one are not the profile chosen now:
+        // they are let go. The newest one's come also after its wait ended: the dialog takes
+        // them while the profile is still the one chosen and untouched.
+        if (!current_ || !current_->newest)
             return;
         if (MH.status == "01") {
             ReplyStep([&] { PrintDialog().SetProfileValue("DEFAULT", "DEFAULT"); });
@@ -168,11 +169,25 @@ void CSocketPVRT::Reply13(const sockets::udtMessageHeader& MH, const QByteArray&
                 ReplyStep([&] { PrintDialog().SetProfileValue(strInfo.mid(start + 60, 30), strInfo.mid(start + 90, 60)); });
                 PumpForRecord();
             }
+        } else if (MH.status == "03") {
+            ReplyStep([&] { PrintDialog().ProfileValuesCame(Late()); });
         }
     } else if (MH.OptionIn == "03" || MH.OptionIn == "04") {
         // A save or delete the host could not carry out (status 04) is told, and its sender
         // takes back what it showed as done; other answers stand as done.
         const bool accepted = MH.status != "04";
+        if (Late()) {
+            // Told as not done when its wait ended: a late refusal adds nothing; a late
+            // acceptance is done after all, told once, and its sender shows it done again.
+            if (!accepted)
+                return;
+            Tell(MH.OptionIn == "03"
+                     ? QStringLiteral("The printer profile was saved on the host after all: the host answered late.")
+                     : QStringLiteral("The printer profile was deleted on the host after all: the host answered late."));
+            if (current_->ask.purpose.answered)
+                RunAfterReply([handler = current_->ask.purpose.answered, status = MH.status] { handler(status, true, true); });
+            return;
+        }
         if (!accepted) {
             const QString message = MH.OptionIn == "03"
                                         ? QStringLiteral("The printer profile could not be saved on the host.")
@@ -182,7 +197,7 @@ void CSocketPVRT::Reply13(const sockets::udtMessageHeader& MH, const QByteArray&
         }
         if (current_ && current_->ask.purpose.answered)
             RunAfterReply([handler = current_->ask.purpose.answered, status = MH.status, accepted] {
-                handler(status, accepted);
+                handler(status, accepted, false);
             });
     }
 }

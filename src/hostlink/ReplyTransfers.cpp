@@ -614,6 +614,14 @@ void CSocketPVRT::Reply05(const sockets::udtMessageHeader& header, const QByteAr
             },
             true);
     } else if (option == "07") {
+        // Told as not answered when its wait ended, and the lists reloaded after it (their
+        // answers come after this one): a late completion is told once, a late failure adds
+        // nothing.
+        if (Late()) {
+            if (status == "03")
+                Tell(QStringLiteral("Change Owner Complete - the host answered late.."));
+            return;
+        }
         if (!StillWanted(MH))
             return;
         Replied(Asked());

@@ -88,6 +88,31 @@ bool RequestLedger::Owes(uint64_t exchange) const
            std::any_of(book_.begin(), book_.end(), [&](const Ask& a) { return a.purpose.exchange == exchange; });
 }
 
+bool RequestLedger::Separates(const Ask& ask) const
+{
+    if (ask.kind.startsWith("05T") || ask.kind.startsWith("09T"))
+        return false;
+    for (const Ask& a : book_) {
+        if (a.number >= ask.number)
+            return true;
+        if (a.kind == ask.kind)
+            return false;
+    }
+    return true;
+}
+
+bool RequestLedger::SeparatedAfter(const QByteArray& kind) const
+{
+    uint64_t newest = 0;
+    for (const Ask& a : book_)
+        if (a.kind == kind)
+            newest = a.number;
+    if (newest == 0)
+        return true;
+    return std::any_of(book_.begin(), book_.end(),
+                       [&](const Ask& a) { return a.number > newest && !a.told && Separates(a); });
+}
+
 bool RequestLedger::Superseded(const Ask& ask) const
 {
     return std::any_of(book_.begin(), book_.end(),

@@ -40,8 +40,10 @@ struct Purpose {
     // How long its answer may take, in milliseconds (0: the session's connection wait time).
     int64_t waitMs = 0;
     // Its last reply came: its status and whether the host did what was asked. Runs once
-    // the reply handler has returned.
-    std::function<void(const QByteArray& status, bool accepted)> answered;
+    // the reply handler has returned. A request counted unanswered hears (empty, false, false)
+    // then; should its answer still come and the host have done what was asked, it hears
+    // (status, true, true): what it took back stands again, and what was to follow it follows.
+    std::function<void(const QByteArray& status, bool accepted, bool late)> answered;
     // It is known unanswered: runs once, after the reply that told it (if any) was handled.
     std::function<void(Unanswered why, int64_t waitMs)> unanswered;
 };
@@ -79,6 +81,14 @@ public:
     bool Pending(const QByteArray& kind, uint64_t exchange = 0) const;
     // Whether any request of transfer `exchange` is in the book.
     bool Owes(uint64_t exchange) const;
+    // Whether a request in the book would take the first reply of its kind (the oldest of its
+    // kind, and not a transfer's, whose replies may belong to a stopped one): its answer, when
+    // it comes, shows that everything asked before it has been answered or never will be.
+    bool Separates(const Ask& ask) const;
+    // Whether a request not counted unanswered, sent after the newest request of `kind` in the
+    // book, separates: a new request of that kind needs no check before it to tell the answers
+    // of the two apart. True when none of that kind is in the book.
+    bool SeparatedAfter(const QByteArray& kind) const;
 
     // A reply of `kind` came (its last one when `last`). The request it answers is the
     // oldest of its kind in the book; everything sent before that one goes to `passed`. A
@@ -103,6 +113,8 @@ public:
     std::vector<Ask> Overdue(int64_t nowMs, int64_t defaultWaitMs);
     // The host was heard (a reply came, or one is still being handled) at `nowMs`.
     void Heard(int64_t nowMs) { heardMs_ = std::max(heardMs_, nowMs); }
+    // When the host was last heard (or a request last sent with nothing heard since).
+    int64_t HeardMs() const { return heardMs_; }
 
     // The requests `which` picks have had what they were sent for (a check for new files is
     // served by any answer that comes after it was asked): should their own answer never

@@ -25,12 +25,6 @@ QString Reason(Unanswered why, int64_t waitMs)
     return QStringLiteral("the host did not answer");
 }
 
-void Tell(const QString& message)
-{
-    ReplyStep([&] { MainWindow().SetStatusMess(message, 2, 5); });
-    ReplyStep([&] { History().Add_History_Line(message); });
-}
-
 }  // namespace
 
 QString CSocketPVRT::FileCommandName(const QByteArray& kind)
@@ -58,6 +52,10 @@ void CSocketPVRT::Unanswer(const Ask& ask, Unanswered why, int64_t waitMs)
         util::Add_status(2, QStringLiteral("Request ") + QString::number(ask.number) + QStringLiteral(" (") +
                                 QString::fromLatin1(kind) + QStringLiteral(") left unanswered: ") + reason);
     });
+    // The second of two whose one answer could not be told apart: its silence says nothing
+    // of it, and the lists show what the host did.
+    if (untold_.erase(ask.number) > 0)
+        return;
     if (ask.purpose.unanswered) {
         ask.purpose.unanswered(why, waitMs);
         return;
@@ -78,7 +76,7 @@ void CSocketPVRT::Unanswer(const Ask& ask, Unanswered why, int64_t waitMs)
                                      : QStringLiteral(" not answered by the host: ")) +
              rt::FromCp1252(rt::RTrim(ask.purpose.designator)));
         if (ask.purpose.answered)
-            ask.purpose.answered(QByteArray(), false);
+            ask.purpose.answered(QByteArray(), false, false);
         return;
     }
     if (kind == "1303" || kind == "1304") {
@@ -86,7 +84,7 @@ void CSocketPVRT::Unanswer(const Ask& ask, Unanswered why, int64_t waitMs)
                             : QStringLiteral("The printer profile could not be deleted on the host: ") + reason +
                                   QLatin1Char('.'));
         if (ask.purpose.answered)
-            ask.purpose.answered(QByteArray(), false);
+            ask.purpose.answered(QByteArray(), false, false);
         return;
     }
     // A later request of the same kind stands in its place: that one is told, or answered.
@@ -129,6 +127,7 @@ void CSocketPVRT::Unanswer(const Ask& ask, Unanswered why, int64_t waitMs)
         Tell(QStringLiteral("The command was not answered: ") + reason + QLatin1Char('.'));
     } else if (kind == "1302") {
         Tell(QStringLiteral("The printer profile's settings did not come: ") + reason + QLatin1Char('.'));
+        ReplyStep([&] { PrintDialog().ProfileValuesMissing(reason); });
     } else if (kind == "07" && !ask.purpose.mark && !ask.purpose.userCheck) {
         ReplyStep([&] { util::Add_status(1, QStringLiteral("A check for new files was not answered: ") + reason); });
     }

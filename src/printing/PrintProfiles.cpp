@@ -54,7 +54,7 @@ hostlink::HostRequest ProfileDeleteRequest(const QByteArray& key)
 }
 
 bool SendProfileRequest(const hostlink::HostRequest& request,
-                        std::function<void(const QByteArray& status, bool accepted)> onAnswer)
+                        std::function<void(const QByteArray& status, bool accepted, bool late)> onAnswer)
 {
     // Once the program closes nothing more is asked of the host or saved on it.
     if (!hostlink::gSocketPVRT || util::Util().gbooClosing)
@@ -76,6 +76,8 @@ void ProfileReplies::Fetched(const QByteArray& key)
     newestKey_ = key;
     newestStands_ = true;
     applying_ = false;
+    came_ = false;
+    missing_ = false;
 }
 
 void ProfileReplies::Outgrown()
@@ -88,6 +90,24 @@ bool ProfileReplies::Begins(const QByteArray& selectedKey)
 {
     applying_ = newestStands_ && !selectedKey.isEmpty() && selectedKey == newestKey_;
     return applying_;
+}
+
+bool ProfileReplies::Ends()
+{
+    if (!applying_)
+        return false;
+    applying_ = false;
+    came_ = true;
+    missing_ = false;
+    return true;
+}
+
+bool ProfileReplies::Missed(const QByteArray& selectedKey)
+{
+    if (!Awaited(selectedKey))
+        return false;
+    missing_ = true;
+    return true;
 }
 
 }  // namespace printing

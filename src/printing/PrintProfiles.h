@@ -48,9 +48,10 @@ hostlink::HostRequest ProfileDeleteRequest(const QByteArray& key);
 
 // Sends on the program's host link; false (and nothing sent) when there is none or the
 // program is closing. `onAnswer`, for a save's end or a delete: the host's answer, whether
-// it did what was asked; also false when the host leaves it unanswered.
+// it did what was asked (also false when the host leaves it unanswered), and whether the
+// answer came late: after its wait ended, the host did it after all.
 bool SendProfileRequest(const hostlink::HostRequest& request,
-                        std::function<void(const QByteArray& status, bool accepted)> onAnswer = {});
+                        std::function<void(const QByteArray& status, bool accepted, bool late)> onAnswer = {});
 
 // The signed-on user's name from the session object; empty when there is none.
 QString ProfileUserName();
@@ -60,6 +61,10 @@ QString ProfileUserName();
 // only when that fetch is for the entry now selected and no save or other selection came
 // after it: an older answer would put another profile's (or the overwritten profile's old)
 // values on screen under a clean mark, and printing would use them.
+//
+// Until the newest fetch's values have come, the entry it was for shows no values as its own:
+// they are awaited, and missing once the fetch is known unanswered (a late answer still fills
+// the screen while the fetch stands).
 class ProfileReplies {
 public:
     // A fetch for `key` went out; every earlier one is outgrown.
@@ -72,11 +77,23 @@ public:
     bool Begins(const QByteArray& selectedKey);
     // Whether the pairs of the reply now arriving go on screen.
     bool Applying() const { return applying_; }
+    // The values reply ended; true when it went on screen: the fetch's values came.
+    bool Ends();
+    // The newest fetch is known unanswered; true when it still stands for `selectedKey`.
+    bool Missed(const QByteArray& selectedKey);
+    // Whether the values of the entry of `selectedKey` are awaited (on their way, or missing).
+    bool Awaited(const QByteArray& selectedKey) const
+    {
+        return newestStands_ && !came_ && !selectedKey.isEmpty() && selectedKey == newestKey_;
+    }
+    bool Missing(const QByteArray& selectedKey) const { return Awaited(selectedKey) && missing_; }
 
 private:
     QByteArray newestKey_;
     bool newestStands_ = false;
     bool applying_ = false;
+    bool came_ = false;
+    bool missing_ = false;
 };
 
 }  // namespace printing

@@ -110,6 +110,16 @@ public:
         if (auto* form = static_cast<frmPrint*>(controls::FindLoadedForm(kPrintForm)))
             form->ProfileValueReceived(name, value);
     }
+    void ProfileValuesCame(bool late) override
+    {
+        if (auto* form = static_cast<frmPrint*>(controls::FindLoadedForm(kPrintForm)))
+            form->ProfileValuesCame(late);
+    }
+    void ProfileValuesMissing(const QString& why) override
+    {
+        if (auto* form = static_cast<frmPrint*>(controls::FindLoadedForm(kPrintForm)))
+            form->ProfileValuesMissing(why);
+    }
     void SetPrintPageLabel(const QString& caption) override
     {
         if (auto* form = static_cast<frmPrint*>(controls::FindLoadedForm(kPrintForm)))
@@ -503,6 +513,7 @@ void frmPrint::SwitchList(int index, bool on)
 
 void frmPrint::MarkDirty()
 {
+    ++edits_;
     Print().booDirty = true;
     qdpOutputName_->SetInputEnabled(false);
 }
@@ -799,6 +810,11 @@ void frmPrint::PrintRpt()
     // The question about the profile's changes before it may have met the close or the
     // dialog's unload.
     if (!IsLoaded() || util::Closing())
+        return;
+    // Only the chosen profile's own values print: while they are on their way they are waited
+    // for (the host link ends that wait within the connection wait time); values that did not
+    // come print nothing.
+    if (!WaitForProfileValues())
         return;
     PrintState& s = Print();
     s.booPromptPrintRpts = true;

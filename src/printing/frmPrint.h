@@ -117,6 +117,18 @@ public:
     void ProfileRestored(const QString& entry);
     // What the screen shows is about to be saved: answers to fetches sent so far stay off it.
     void KeepScreenOverFetches();
+    // The host saved (deleted) the profile of `entry` after all, its answer late: it counts
+    // saved again while nothing changed since it counted unsaved (it leaves the list).
+    void ProfileSavedLate(const QString& entry);
+    void ProfileDeletedLate(const QString& entry);
+    // The values reply of the newest fetch ended; it filled the dialog when it was for the
+    // entry still selected and nothing was saved or chosen since.
+    void ProfileValuesCame(bool late);
+    // The newest fetch was counted unanswered (`why`): the selected entry's values did not come.
+    void ProfileValuesMissing(const QString& why);
+    // Whether the selected profile's values are on their way or did not come: the settings
+    // then show no profile's values under its name and print nothing.
+    bool ProfileValuesAwaited() const;
     // One call of a values reply as the host link delivers it: put on screen through
     // SetProfileValue only when the reply answers the fetch that still counts.
     void ProfileValueReceived(const QByteArray& name, const QByteArray& value);
@@ -145,6 +157,14 @@ private:
     void MarkDirty();
     // The settings the output run reads, from the controls.
     void TakeSettings();
+    // The selected profile's settings: on their way (the settings frame off, and a line saying
+    // so), come (the frame on), or missing (off, told).
+    void ShowProfileState();
+    // Print's wait for the selected profile's values; false when they did not come (told)
+    // or the dialog went meanwhile.
+    bool WaitForProfileValues();
+    // The selected entry's profile key; empty when none is selected.
+    QByteArray SelectedKey() const;
 
     QMenuBar* menu_ = nullptr;
     QAction* mnuFile_ = nullptr;
@@ -180,6 +200,12 @@ private:
     QMap<QString, QIcon> imgPrintDA_;
     // The profile fetches of this loading whose answers may still come.
     ProfileReplies profileReplies_;
+    // Changes made on screen so far; where they stood when a save counted unsaved, and its entry.
+    int edits_ = 0;
+    int notSavedEdits_ = 0;
+    QString notSaved_;
+    // What the progress line said of the profile's values (cleared only while it still does).
+    QString profileNote_;
 };
 
 // The one dialog, loaded on first use.

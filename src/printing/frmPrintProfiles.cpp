@@ -9,11 +9,13 @@
 #include "printing/frmPrint.h"
 
 #include "errortrap/TraceFrame.h"
+#include "hostlink/HostLinkPorts.h"
 #include "platform/controls/ZRVChoiceControls.h"
 #include "platform/controls/ZRVListControls.h"
 #include "platform/controls/ZRVTextBox.h"
 #include "platform/registry/Registry.h"
 #include "platform/runtime/Cp1252.h"
+#include "platform/runtime/Events.h"
 #include "platform/runtime/Strings.h"
 #include "platform/shell/MsgBox.h"
 #include "session/SessionSeam.h"
@@ -21,6 +23,8 @@
 
 #include <QAction>
 #include <QByteArray>
+#include <QGroupBox>
+#include <QLabel>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -132,6 +136,7 @@ void frmPrint::FillProfileList()
         }))
         return;
     frame.Do(3, [&] { SelectDefaultEntry(qdpOutputName_); });
+    ShowProfileState();
 }
 
 void frmPrint::ZRVOptionGroup3_ItemCheck(int ItemIndex, bool UserGenerated)
@@ -162,6 +167,7 @@ void frmPrint::qdpOutputName_ItemSelected(int ItemIndex, bool UserGenerated)
             GetProfileSettings();
         else
             profileReplies_.Outgrown();  // the unsaved new entry keeps the screen as it is
+        ShowProfileState();
     });
 }
 
@@ -188,11 +194,95 @@ void frmPrint::GetProfileSettings()
         else
             profileReplies_.Outgrown();
     });
+    ShowProfileState();
 }
 
 void frmPrint::KeepScreenOverFetches()
 {
     profileReplies_.Outgrown();
+    ShowProfileState();
+}
+
+QByteArray frmPrint::SelectedKey() const
+{
+    const QString entry = SelectedEntry(qdpOutputName_);
+    if (entry.isEmpty() || !session::gZRVClass)
+        return {};
+    return ProfileKey(entry, ProfileUserName());
+}
+
+bool frmPrint::ProfileValuesAwaited() const { return profileReplies_.Awaited(SelectedKey()); }
+
+void frmPrint::ShowProfileState()
+{
+    const QByteArray key = SelectedKey();
+    const bool awaited = profileReplies_.Awaited(key);
+    // The settings on screen are another profile's (or the defaults) until the selected
+    // one's come: they can neither be read as its own nor changed under its name.
+    Frame3_->setEnabled(!awaited);
+    QString note;
+    if (awaited) {
+        const QString name = rt::Trim(SelectedEntry(qdpOutputName_).mid(2));
+        note = profileReplies_.Missing(key)
+                   ? QStringLiteral("The settings of profile ") + name +
+                         QStringLiteral(" did not come from the host: choose it again to ask for them.")
+                   : QStringLiteral("Getting the settings of profile ") + name + QStringLiteral(" from the host...");
+    }
+    if (!note.isEmpty()) {
+        lblPrintPage_->setText(note);
+        profileNote_ = note;
+    } else if (!profileNote_.isEmpty()) {
+        // The progress line is also printing's: only a note of ours is taken away.
+        if (lblPrintPage_->text() == profileNote_)
+            lblPrintPage_->clear();
+        profileNote_.clear();
+    }
+}
+
+void frmPrint::ProfileValuesCame(bool late)
+{
+    const bool applied = profileReplies_.Ends();
+    ShowProfileState();
+    if (!applied || !late)
+        return;
+    const QString told = QStringLiteral("The settings of profile ") + rt::Trim(SelectedEntry(qdpOutputName_).mid(2)) +
+                         QStringLiteral(" came from the host late.");
+    lblPrintPage_->setText(told);
+    profileNote_ = told;
+    hostlink::History().Add_History_Line(told);
+}
+
+void frmPrint::ProfileValuesMissing(const QString& why)
+{
+    (void)why;
+    if (profileReplies_.Missed(SelectedKey()))
+        ShowProfileState();
+}
+
+bool frmPrint::WaitForProfileValues()
+{
+    QPointer<frmPrint> self(this);
+    auto onTheirWay = [&] {
+        if (!controls::IsLoaded(self) || util::Closing())
+            return false;
+        const QByteArray key = SelectedKey();
+        return profileReplies_.Awaited(key) && !profileReplies_.Missing(key);
+    };
+    if (onTheirWay()) {
+        // The host link counts the fetch unanswered within the connection wait time.
+        rt::PeerWait peer(onTheirWay);
+        while (onTheirWay())
+            rt::PumpBriefly(20);
+    }
+    if (!controls::IsLoaded(self) || util::Closing())
+        return false;
+    if (!ProfileValuesAwaited())
+        return true;
+    shell::MsgBox(QStringLiteral("The settings of profile ") + rt::Trim(SelectedEntry(qdpOutputName_).mid(2)) +
+                      QStringLiteral(" did not come from the host: nothing was printed.\r\n"
+                                     "Choose the profile again to ask for them."),
+                  shell::OKOnly | shell::Exclamation, QStringLiteral("Print Report"));
+    return false;
 }
 
 void frmPrint::ProfileRestored(const QString& entry)
@@ -213,6 +303,35 @@ void frmPrint::ProfileNotSaved(const QString& entry, bool added)
     PrintState& s = Print();
     s.booDirty = true;
     s.booDirtyProfileAdded = s.booDirtyProfileAdded || added;
+    notSaved_ = entry;
+    notSavedEdits_ = edits_;
+}
+
+void frmPrint::ProfileSavedLate(const QString& entry)
+{
+    ProfileRestored(entry);
+    // Still the entry shown, and nothing changed since it counted unsaved: it is saved.
+    if (notSaved_ != entry || SelectedEntry(qdpOutputName_) != entry || edits_ != notSavedEdits_)
+        return;
+    notSaved_.clear();
+    PrintState& s = Print();
+    s.booDirty = false;
+    s.booDirtyProfileAdded = false;
+    qdpOutputName_->SetInputEnabled(true);
+}
+
+void frmPrint::ProfileDeletedLate(const QString& entry)
+{
+    for (int i = 1; i <= qdpOutputName_->ListCount(); ++i) {
+        if (qdpOutputName_->List(i) != entry)
+            continue;
+        const bool shown = qdpOutputName_->ListIndex() == i;
+        qdpOutputName_->RemoveItem(i);
+        if (shown && qdpOutputName_->ListCount() > 0)
+            SelectDefaultEntry(qdpOutputName_);
+        ShowProfileState();
+        return;
+    }
 }
 
 void frmPrint::ProfileValueReceived(const QByteArray& name, const QByteArray& value)
@@ -337,6 +456,7 @@ void frmPrint::SaveProfile()
         return;
     // What is saved is what stays on screen: no answer to an earlier fetch replaces it.
     profileReplies_.Outgrown();
+    ShowProfileState();
     const bool added = s.booDirtyProfileAdded;
     QByteArray key;
     if (!frame.Do(2, [&] { SendProfileRequest(ProfileSaveBeginRequest(IsGlobalEntry(entry))); }))
@@ -353,10 +473,17 @@ void frmPrint::SaveProfile()
         }))
         return;
     // A save the host does not carry out is no save: the dialog (or, once closed, the store
-    // for a new entry) takes back what counted it saved.
-    auto notSaved = [self = QPointer<frmPrint>(this), entry, added](const QByteArray&, bool accepted) {
-        if (accepted)
+    // for a new entry) takes back what counted it saved. One the host carries out after all
+    // (answered late) is a save again.
+    auto notSaved = [self = QPointer<frmPrint>(this), entry, added](const QByteArray&, bool accepted, bool late) {
+        if (accepted) {
+            if (late) {
+                RestoreStoreEntry(entry);
+                if (controls::IsLoaded(self))
+                    self->ProfileSavedLate(entry);
+            }
             return;
+        }
         if (controls::IsLoaded(self)) {
             self->ProfileNotSaved(entry, added);
             return;
@@ -416,10 +543,17 @@ bool frmPrint::DeleteProfile()
         return false;
     if (!frame.Do(4, [&] { BlankStoreEntry(entry); }))
         return false;
-    // A delete the host does not carry out puts the entry back, in the store and in the list.
-    auto notDeleted = [self = QPointer<frmPrint>(this), entry](const QByteArray&, bool accepted) {
-        if (accepted)
+    // A delete the host does not carry out puts the entry back, in the store and in the list;
+    // one it carries out after all (answered late) takes it out again.
+    auto notDeleted = [self = QPointer<frmPrint>(this), entry](const QByteArray&, bool accepted, bool late) {
+        if (accepted) {
+            if (late) {
+                BlankStoreEntry(entry);
+                if (controls::IsLoaded(self))
+                    self->ProfileDeletedLate(entry);
+            }
             return;
+        }
         RestoreStoreEntry(entry);
         if (controls::IsLoaded(self))
             self->ProfileRestored(entry);
@@ -430,12 +564,14 @@ bool frmPrint::DeleteProfile()
         return false;
     if (qdpOutputName_->ListCount() < 1) {
         s.booDirtyProfileAdded = false;
+        ShowProfileState();
         return true;
     }
     frame.Do(8, [&] {
         SelectDefaultEntry(qdpOutputName_);
         s.booDirtyProfileAdded = false;
     });
+    ShowProfileState();
     return true;
 }
 

@@ -249,7 +249,7 @@ TEST_F(TreeReload, AFileDeletedOnTheHostStaysGoneAfterTheReload)
     const QByteArray designator = "P0" + number + "." + victim.Group();
     std::optional<bool> accepted;
     hostlink::gSocketPVRT->SendFileCommand(hostlink::HostRequest::Standard("05", "03", "01").Message(designator), designator,
-                                           [&](const QByteArray&, bool ok) { accepted = ok; });
+                                           [&](const QByteArray&, bool ok, bool) { accepted = ok; });
     ASSERT_TRUE(PumpUntil([&] { return accepted.has_value(); }, kChainMs)) << Dump(mark);
     ASSERT_TRUE(*accepted);
     browser::RemoveDeleted(number);

@@ -79,6 +79,42 @@ TEST(RequestLedger, AnAnswerIsTheOldestOfItsKindAndPassesWhatWasAskedBeforeIt)
     EXPECT_FALSE(book.Take("0801", true, passed)) << "nobody asked";
 }
 
+// A request separates what was asked before it from what is asked after it when it takes the
+// first reply of its kind: the oldest of its kind, not a transfer's. A new request of a kind
+// still owed needs a check before it only when nothing sent since separates.
+TEST(RequestLedger, ARequestThatTakesTheFirstReplyOfItsKindSeparatesTheAnswersAroundIt)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::pair<uint64_t, QByteArray>> book;  // in the order sent
+        QByteArray kind;                                     // a new request of this kind
+        bool separated;
+    };
+    const Case cases[] = {
+        {"nothing of its kind owed", {{1, "0801"}}, "0503", true},
+        {"owed, nothing since", {{1, "0503"}}, "0503", false},
+        {"a route since, the only one", {{1, "0503"}, {2, "0801"}}, "0503", true},
+        {"a check since, with an older check owed", {{1, "07"}, {2, "0503"}, {3, "07"}}, "0503", false},
+        {"a delete since, with an older delete owed", {{1, "0503"}, {2, "0505"}, {3, "0503"}}, "0505", false},
+        {"a transfer's request since", {{1, "0503"}, {2, "05T01"}}, "0503", false},
+        {"a list since", {{1, "0506"}, {2, "04"}}, "0506", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RequestLedger book;
+        for (const auto& [number, kind] : c.book)
+            book.Asked(number, kind, {}, 0);
+        EXPECT_EQ(book.SeparatedAfter(c.kind), c.separated);
+    }
+    // One counted unanswered separates nothing any more: its answer may never come.
+    RequestLedger book;
+    book.Asked(1, "0503", {}, 0);
+    book.Asked(2, "0801", {}, 0);
+    EXPECT_TRUE(book.SeparatedAfter("0503"));
+    EXPECT_EQ(book.Overdue(60 * 1000, 30 * 1000).size(), 2u);
+    EXPECT_FALSE(book.SeparatedAfter("0503"));
+}
+
 TEST(RequestLedger, ListsSettleOnTheirLastReplyAndAnOlderOneIsNoLongerWanted)
 {
     RequestLedger book;

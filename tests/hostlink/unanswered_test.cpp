@@ -174,12 +174,53 @@ TEST_F(UnansweredTest, TheUsersCheckTakesTheFirstAnswerAndAMarkOnlyMarks)
     EXPECT_EQ(HostLink().gstrNewestFileMark, "20260115120000000010");
     EXPECT_FALSE(HostLink().gbooNewFilesBaseline);
     EXPECT_FALSE(Events().Has("RefreshFiles 0"));
+
+    // A mark the host drops, then the user's check: the one answer is taken for the mark, and
+    // serves the user's check all the same (new-files answers are all alike).
+    link_->SendNewFilesCheck(mark);
+    HostLink().gbooNewFilesBaseline = true;
+    Await("07", "01");
+    HostLink().gbooServerReplied = false;
+    Reply(Header("07", "01", "03"), "20260115130000000011");
+    EXPECT_TRUE(HostLink().gbooServerReplied) << "the user's check ends with the first answer after it";
+    EXPECT_EQ(HostLink().gstrNewestFileMark, "20260115130000000011");
+    EXPECT_FALSE(Events().Has("RefreshFiles 0"));
+}
+
+// While the print dialog is open a new-files answer reloads nothing, in time or after its
+// wait ended: the file the user chose is the one that prints. The first check after the
+// dialog finds the new files and reloads the lists.
+TEST_F(UnansweredTest, ANewFilesAnswerReloadsNothingUnderThePrintDialog)
+{
+    for (bool late : {false, true}) {
+        SCOPED_TRACE(late ? "answered after its wait" : "answered in time");
+        Events().lines.clear();
+        HostLink().gbooNewFilesBaseline = false;
+        HostLink().gstrNewestFileMark = "20260115100000000001";
+        if (late)
+            Silence();
+        Ask("07", "01");
+        HostLink().gbooPrintDialogOpen = true;
+        if (late)
+            PassTheWaitTime();
+        Reply(Header("07", "01", "03"), "20260115110000000009");
+        EXPECT_FALSE(Events().Has("RefreshFiles 0")) << Events().lines.join(" | ").toStdString();
+        EXPECT_EQ(HostLink().gstrNewestFileMark, "20260115100000000001");
+        HostLink().gbooPrintDialogOpen = false;
+        clock_.reset();
+        Ask("07", "01");
+        Reply(Header("07", "01", "03"), "20260115110000000009");
+        EXPECT_TRUE(Events().Has("RefreshFiles 0"));
+        EXPECT_EQ(HostLink().gstrNewestFileMark, "20260115110000000009");
+    }
 }
 
 // A server command the host never answers: its wait ends, Execute comes back and the user is
-// told; its late output, should it come, shows nothing.
+// told. Its output, should it come late, is its own: shown, and the user told once it came
+// late; a late failure adds nothing to the failure told.
 TEST_F(UnansweredTest, AConsoleCommandTheHostNeverAnswersFailsAndGivesExecuteBack)
 {
+    const QString late = QStringLiteral("The command's output came after all: the host answered late.");
     Silence();
     Ask("10", "01", "SHOWTIME");
     PassTheWaitTime();
@@ -189,7 +230,17 @@ TEST_F(UnansweredTest, AConsoleCommandTheHostNeverAnswersFailsAndGivesExecuteBac
         << main_->messages.join(" | ").toStdString();
     Reply(Header("10", "01", "01"));
     Reply(Header("10", "01", "03"));
+    EXPECT_EQ(console_->panel, (QStringList{"Command failed", "Processing command.", "Command complete."}));
+    EXPECT_EQ(console_->enables, 2);
+    EXPECT_EQ(main_->messages.count(late), 1) << main_->messages.join(" | ").toStdString();
+
+    console_->panel.clear();
+    Silence();
+    Ask("10", "01", "SHOWTIME");
+    PassTheWaitTime();
+    Reply(Header("10", "01", "04"));
     EXPECT_EQ(console_->panel, QStringList{"Command failed"});
+    EXPECT_EQ(main_->messages.count(late), 1);
 }
 
 // A wait on gbooServerReplied ends when its request is known unanswered, and its purpose hears

@@ -1,6 +1,7 @@
 // The print dialog's profile procedures offscreen: the name list and the default choice,
 // applying values, the changed-state table, the name dialog and the commands gated by the
 // global-profile right. Requests go to a scripted host; message boxes are scripted.
+#include "HostFilesTestSupport.h"
 #include "LinkFixture.h"
 
 #include "FakeHost.h"
@@ -27,6 +28,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QGroupBox>
 #include <QTest>
 #include <QTimer>
 #include <functional>
@@ -66,6 +68,7 @@ protected:
         h.gbooGlobalProfiles = [this] { return right_; };
         h.ProcessPrintFiles = [this](bool) { ++printRuns_; };
         printing::InstallPrintDialogPort();
+        hostlink::InstallHistory(std::make_unique<hostfilestest::History>(&history_));
         registry::DeleteSetting(QStringLiteral("ZRVTolqa"), QStringLiteral("Default"));
         registry::DeleteSetting(QStringLiteral("ZRVTolqa"), QStringLiteral("PRT"));
         hostlink::HostLinkState& g = hostlink::HostLink();
@@ -158,6 +161,15 @@ protected:
 
     void MakeDirty(printing::frmPrint& f) { f.ZRVDropList1(2)->SetListIndex(20); }
 
+    // Nothing asked so far is owed any more: a check answered shows the rest unanswered.
+    void Settle()
+    {
+        link_->SendNewFilesCheck();
+        for (int i = 0; i < 8 && !link_->Ledger().Empty(); ++i)
+            Reply(linktest::Header("07", "01", "03"), "20260115103000000001");
+        ASSERT_TRUE(link_->Ledger().Empty());
+    }
+
     printing::PrintHooksT saved_;
     QPointer<printing::frmPrint> form_;
     QStringList installed_{QStringLiteral("Alpha"), QStringLiteral("Beta"), QStringLiteral("Gamma")};
@@ -165,6 +177,7 @@ protected:
     int32_t loadFast_ = 0;
     bool right_ = false;
     int printRuns_ = 0;
+    QStringList history_;
     int marks_ = 0;
     int seen_ = 0;
     QString caption_;  // of the name dialog, as it was shown
@@ -672,11 +685,19 @@ TEST_F(ProfileDialogTest, CancelReloadsAndCloseOrPrintAskFirst)
     f.mnuCancel_Click();
     auto sent = Sent();
     ASSERT_EQ(Codes(sent), QStringList{"13/02/00"}) << "even without a change";
+    // The profile's values come: the settings are its own, and the user's to change.
+    EXPECT_FALSE(f.Frame3()->isEnabled()) << "no values under its name before its own come";
+    ValuesReply({});  // the opening's fetch
+    EXPECT_FALSE(f.Frame3()->isEnabled()) << "the opening's values are not the ones asked for now";
+    Reply(linktest::Header("07", "01", "03"), "20260115103000000001");
+    ValuesReply({});
+    EXPECT_TRUE(f.Frame3()->isEnabled());
     MakeDirty(f);
     f.tbrPrint_ButtonClick(2);
     EXPECT_EQ(Codes(Sent()), QStringList{"13/02/00"});
     EXPECT_FALSE(Print().booDirty);
     EXPECT_TRUE(f.qdpOutputName()->InputEnabled());
+    ValuesReply({});
 
     // Print with a change: the question, then the print whatever the answer.
     MakeDirty(f);
@@ -817,10 +838,18 @@ TEST_F(ProfileDialogTest, AFetchTheHostDropsLeavesTheNextChoiceItsOwnValues)
 // A save or a delete the host does not carry out, refused or never answered (nothing for the
 // connection wait time), is told, and what the dialog showed as done is taken back: the saved
 // profile counts as changed again, the deleted one is listed again, in the store as well.
+// Should the host's acceptance then come late, it is done after all: the profile counts as
+// saved again, the deleted one leaves the list and the store again, told once each; a late
+// refusal adds nothing.
 TEST_F(ProfileDialogTest, ASaveOrDeleteTheHostDoesNotCarryOutIsTakenBack)
 {
-    for (bool silent : {false, true}) {
-        SCOPED_TRACE(silent ? "never answered" : "refused");
+    enum class Road { Refused, Silent, AcceptedLate, RefusedLate };
+    for (Road road : {Road::Refused, Road::Silent, Road::AcceptedLate, Road::RefusedLate}) {
+        SCOPED_TRACE(road == Road::Refused ? "refused" : road == Road::Silent ? "never answered"
+                     : road == Road::AcceptedLate                              ? "accepted late"
+                                                                               : "refused late");
+        const bool silent = road != Road::Refused;
+        history_.clear();
         printing::frmPrint& f = Open({HostEntry("P:ONE"), HostEntry("P:TWO")});
         ValuesReply({});
         MakeDirty(f);
@@ -829,6 +858,13 @@ TEST_F(ProfileDialogTest, ASaveOrDeleteTheHostDoesNotCarryOutIsTakenBack)
             clock.emplace();
             (*clock)->SetAdvanceOnPump(false);
         }
+        auto late = [&](const QByteArray& option) {
+            if (road == Road::AcceptedLate)
+                Reply(linktest::Header("13", option, "03"));
+            else if (road == Road::RefusedLate)
+                Reply(linktest::Header("13", option, "04"));
+            sockettest::PumpUntil([] { return false; }, 50);
+        };
         f.SaveProfile();
         EXPECT_FALSE(Print().booDirty);
         if (silent)
@@ -836,6 +872,8 @@ TEST_F(ProfileDialogTest, ASaveOrDeleteTheHostDoesNotCarryOutIsTakenBack)
         else
             Reply(linktest::Header("13", "03", "04"));
         EXPECT_TRUE(sockettest::PumpUntil([] { return Print().booDirty; }, 5000)) << "counted unsaved again";
+        late("03");
+        EXPECT_EQ(Print().booDirty, road != Road::AcceptedLate) << "saved after all";
 
         Print().booDirty = false;
         const QString entry = f.qdpOutputName()->Text();
@@ -848,14 +886,87 @@ TEST_F(ProfileDialogTest, ASaveOrDeleteTheHostDoesNotCarryOutIsTakenBack)
             Reply(linktest::Header("13", "04", "04"));
         EXPECT_TRUE(sockettest::PumpUntil([&] { return f.qdpOutputName()->ListAsArray().contains(entry); }, 5000))
             << "listed again";
+        late("04");
         bool stored = false;
         for (const QByteArray& e : Print().gProfileNames)
             stored = stored || e == entry.toLatin1();
-        EXPECT_TRUE(stored);
+        EXPECT_EQ(stored, road != Road::AcceptedLate);
+        EXPECT_EQ(f.qdpOutputName()->ListAsArray().contains(entry), road != Road::AcceptedLate) << "deleted after all";
+        EXPECT_EQ(history_.filter(QStringLiteral("after all: the host answered late.")).size(),
+                  road == Road::AcceptedLate ? 2 : 0)
+            << history_.join(" | ").toStdString();
         clock.reset();
         f.Unload(controls::FormCode);
         Print().booDirty = false;
         Print().booDirtyProfileAdded = false;
+        Settle();
+    }
+}
+
+// The chosen profile's values are the only ones shown and printed under its name. While they
+// are on their way the settings are off and say so; once the host is known not to have sent
+// them (its wait ended) they stay off, the user is told, and Print prints nothing. Should they
+// come late, while the profile is still the one chosen and untouched, they fill the dialog,
+// the user is told, and Print prints with them; another profile's values never show.
+TEST_F(ProfileDialogTest, AProfileWhoseValuesHaveNotComeShowsAndPrintsNoOtherProfilesValues)
+{
+    struct Case {
+        const char* name;
+        bool firstLate;   // the opening's fetch (P:ONE) is left unanswered as well, then comes late
+        bool secondComes; // P:TWO's values come late (else never)
+    };
+    const Case cases[] = {
+        {"the first late, then the second late", true, true},
+        {"the second late", false, true},
+        {"the second dropped", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        history_.clear();
+        printRuns_ = 0;
+        rt::ScopedTestClock clock;
+        clock->SetAdvanceOnPump(false);
+        printing::frmPrint& f = Open({HostEntry("P:ONE"), HostEntry("P:TWO")});
+        if (!c.firstLate)
+            ValuesReply({{Pad("FontSize", 30), Pad("12", 60)}, {Pad("Copies", 30), Pad("3", 60)}});
+        f.qdpOutputName()->SetListIndex(2);
+        EXPECT_FALSE(f.Frame3()->isEnabled());
+        EXPECT_TRUE(f.lblPrintPage()->text().contains("Getting the settings of profile TWO")) << f.lblPrintPage()->text().toStdString();
+        clock->Advance(31 * 1000);
+        ASSERT_TRUE(sockettest::PumpUntil([&] { return f.lblPrintPage()->text().contains("did not come"); }, 5000))
+            << f.lblPrintPage()->text().toStdString();
+        EXPECT_FALSE(f.Frame3()->isEnabled());
+        // Print prints nothing under its name that is not its own.
+        MsgBoxes().Answer(shell::ResultOK);
+        f.mnuPrint_Click();
+        EXPECT_EQ(printRuns_, 0);
+        ASSERT_FALSE(MsgBoxes().Shown().empty());
+        EXPECT_TRUE(MsgBoxes().Shown().back().prompt.startsWith("The settings of profile TWO did not come from the host"))
+            << MsgBoxes().Shown().back().prompt.toStdString();
+        MsgBoxes().Reset();
+        if (c.firstLate)
+            ValuesReply({{Pad("FontSize", 30), Pad("12", 60)}, {Pad("Copies", 30), Pad("3", 60)}});
+        if (c.firstLate) {
+            EXPECT_NE(f.ZRVDropList1(2)->Text(), QStringLiteral("12")) << "the first profile's late values never show";
+        }
+        Reply(linktest::Header("07", "01", "03"), "20260115103000000001");
+        if (c.secondComes) {
+            ValuesReply({{Pad("FontSize", 30), Pad("10", 60)}, {Pad("MarginTop", 30), Pad(".25", 60)}});
+            EXPECT_TRUE(f.Frame3()->isEnabled());
+            EXPECT_EQ(f.ZRVDropList1(2)->Text(), QStringLiteral("10"));
+            EXPECT_TRUE(f.lblPrintPage()->text().contains("came from the host late"));
+            EXPECT_EQ(history_.filter("came from the host late").size(), 1);
+            f.mnuPrint_Click();
+            EXPECT_EQ(printRuns_, 1);
+            EXPECT_EQ(Print().Settings.FontSize, QStringLiteral("10"));
+            EXPECT_EQ(Print().Settings.MarginTop, QStringLiteral(".25"));
+        } else {
+            EXPECT_FALSE(f.Frame3()->isEnabled());
+        }
+        EXPECT_TRUE(MsgBoxes().Shown().empty());
+        f.Unload(controls::FormCode);
+        Print().booDirty = false;
+        Settle();
     }
 }
 
