@@ -132,6 +132,8 @@ struct State {
     int32_t fsNextRecord = 0;
     bool fsMonitorPresent = false;
     std::unique_ptr<QLocalSocket> fsMonitorWindow;
+    // A monitor that keeps silent this long, in milliseconds, counts as "go on".
+    int fsMonitorAnswerMs = 250;
     QString fsOwnSource;
 
     // The latest error, read by the dialog and the crash report.

@@ -67,18 +67,16 @@ constexpr int kHeaderSize = 10;
 
 const QFileDevice::Permissions kPrivate = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 
-// A monitor that keeps silent this long counts as "go on".
-constexpr int kMonitorAnswerMs = 250;
-
 int AskMonitor(QLocalSocket& socket, const QByteArray& message)
 {
+    const int answerMs = DavuZedi().fsMonitorAnswerMs;
     socket.write(message);
-    if (!socket.waitForBytesWritten(kMonitorAnswerMs))
+    if (!socket.waitForBytesWritten(answerMs))
         return 0;
-    if (!socket.canReadLine() && !socket.waitForReadyRead(kMonitorAnswerMs))
+    if (!socket.canReadLine() && !socket.waitForReadyRead(answerMs))
         return 0;
     for (int tries = 0; !socket.canReadLine() && tries < 5; ++tries)
-        if (!socket.waitForReadyRead(kMonitorAnswerMs))
+        if (!socket.waitForReadyRead(answerMs))
             return 0;
     return socket.readLine().trimmed().toInt();
 }

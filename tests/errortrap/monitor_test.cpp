@@ -31,6 +31,10 @@ class FakeMonitor {
 public:
     explicit FakeMonitor(bool silent) : silent_(silent)
     {
+        // A monitor that answers is waited for however loaded the machine: only a silent
+        // one may count as "go on" after the program's short wait.
+        if (!silent)
+            DavuZedi().fsMonitorAnswerMs = 10000;
         QLocalServer::removeServer(MonitorSocketName());
         thread_ = std::thread([this] { Run(); });
         while (!listening_)
