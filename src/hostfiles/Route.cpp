@@ -139,7 +139,7 @@ void ShowPrinted(const QByteArray& number)
 // known nowhere; Left when the program began to close during the question (nothing sent).
 enum class After { Deleted, Marked, Unknown, Left };
 
-After DeleteOrMark(const QByteArray& shortDesignator, bool deleteWanted, const QString& who)
+After DeleteOrMark(const QByteArray& shortDesignator, bool deleteWanted, const QString& who, bool late = false)
 {
     const QByteArray number = shortDesignator.right(6);
     const hostlink::typPrintFileEntry* found = RecordOf(number);
@@ -157,7 +157,7 @@ After DeleteOrMark(const QByteArray& shortDesignator, bool deleteWanted, const Q
     const hostlink::typPrintFileEntry record = *found;
     auto mark = [&] {
         MarkPrintedRecords(number);
-        MarkFilePrinted(shortDesignator, record.Printed());
+        MarkFilePrinted(shortDesignator, record.Printed(), late);
         return After::Marked;
     };
     if (!deleteWanted)
@@ -188,12 +188,12 @@ After DeleteOrMark(const QByteArray& shortDesignator, bool deleteWanted, const Q
 
 }  // namespace
 
-void MarkFilePrinted(const QByteArray& strFile, const QByteArray& wasPrinted)
+void MarkFilePrinted(const QByteArray& strFile, const QByteArray& wasPrinted, bool reportFile)
 {
     errortrap::TraceFrame frame(QStringLiteral("modMain"), QStringLiteral("Sub MarkFilePrinted"),
                                 [&] { return errortrap::TraceArgs().Value("strFile", strFile).Text(); });
     CommandWindow* w = Window();
-    if (!w || w->Tab() != 0)
+    if (!w || (w->Tab() != 0 && !reportFile))
         return;
     // A mark the host does not carry out (refused, or never answered) is taken back; one it
     // carries out after all (answered late) shows again.
@@ -219,12 +219,13 @@ void MarkFilePrinted(const QByteArray& strFile, const QByteArray& wasPrinted)
     });
 }
 
-void DeleteFileAfterRoute(const typRouteRec& routed)
+void DeleteFileAfterRoute(const typRouteRec& routed, bool late)
 {
     errortrap::TraceFrame frame(QStringLiteral("modMain"), QStringLiteral("Sub DeleteFileAfterRoute"),
                                 QStringLiteral("()"));
-    Guarded(QStringLiteral("DeleteFileAfterRoute"), QStringLiteral(". "),
-            [&] { DeleteOrMark(routed.Designator().left(8), routed.DeleteFlag() == "Y", QStringLiteral("routed")); });
+    Guarded(QStringLiteral("DeleteFileAfterRoute"), QStringLiteral(". "), [&] {
+        DeleteOrMark(routed.Designator().left(8), routed.DeleteFlag() == "Y", QStringLiteral("routed"), late);
+    });
 }
 
 void DeleteFileAfterRoute() { DeleteFileAfterRoute(State().gRouteRec); }
@@ -277,7 +278,7 @@ void SendRouteSteps(bool afterRoute, const std::shared_ptr<RouteRun>& run, bool 
                         [routed, afterRoute, run](const QByteArray&, bool accepted, bool late) {
                             if (afterRoute) {
                                 if (accepted)
-                                    DeleteFileAfterRoute(routed);
+                                    DeleteFileAfterRoute(routed, late);
                                 else
                                     Add_History_Line(QStringLiteral("Not deleted or marked printed: ") +
                                                      rt::FromCp1252(rt::RTrim(routed.Designator())));

@@ -242,7 +242,7 @@ bool CSocketPVRT::ReportListEnded(uint64_t number) const
 
 size_t CSocketPVRT::PendingFileCommands() const
 {
-    return held_.size() + size_t(std::count_if(ledger_.Book().begin(), ledger_.Book().end(),
+    return held_.size() + undecided_.size() + size_t(std::count_if(ledger_.Book().begin(), ledger_.Book().end(),
                                                [](const Ask& a) { return !FileCommandName(a.kind).isEmpty(); }));
 }
 

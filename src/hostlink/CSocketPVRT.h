@@ -102,7 +102,8 @@ public:
     // been answered or is known unanswered.
     using AnswerHandler = std::function<void(const QByteArray& status, bool accepted, bool late)>;
     void SendFileCommand(const HostRequest& request, const QByteArray& designator, AnswerHandler onAnswer = {});
-    // The file commands not answered yet (waiting to go, or gone and in the ledger).
+    // The file commands whose answer has not been acted on yet (waiting to go, gone and in the
+    // ledger, or answered where the answer could still be another's).
     size_t PendingFileCommands() const;
     // Whether the host accepted a file command of that command and option with that status.
     static bool FileCommandAccepted(const QByteArray& cmd, const QByteArray& option, const QByteArray& status);
