@@ -23,6 +23,9 @@ void HistoryBox::Add_History_Line(const QString& text)
         const QString line = rt::Format(rt::Time(), QStringLiteral("Long Time")) + QLatin1Char(' ') + text;
         QTextDocument* doc = box_->document();
         QTextCursor cursor(doc);
+        // One edit: the cursor places the text without laying out its line, which is laid out
+        // only when the box shows it (a hidden tab costs no text shaping per line).
+        cursor.beginEditBlock();
         cursor.movePosition(QTextCursor::Start);
         // Every line ends with its line end, so the box always ends with an empty block.
         cursor.insertText(line + QLatin1Char('\n'));
@@ -34,6 +37,7 @@ void HistoryBox::Add_History_Line(const QString& text)
             last.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
             last.removeSelectedText();
         }
+        cursor.endEditBlock();
     });
 }
 

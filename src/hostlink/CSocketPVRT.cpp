@@ -633,6 +633,8 @@ bool CSocketPVRT::Claim(const udtMessageHeader& MH)
         return false;
     }
     current_ = std::move(taken);
+    // Its own answer came after all: nothing is left to keep quiet of it.
+    untold_.erase(current_->ask.number);
     // What this reply answers tells whose an earlier undecided answer was: acted on before it.
     if (!undecided_.empty())
         DecideBy(current_->ask.number);
