@@ -5,55 +5,32 @@
 // that the host did not accept, every wait ends within the connection wait time and is told,
 // and the windows come back.
 
-#include "AppTestSupport.h"
-#include "DemoDistrict.h"
-#include "CupsdProcess.h"
-#include "HostDrills.h"
+#include "SilenceDrills.h"
 
-#include "admin/frmChangeOwner.h"
-#include "admin/frmChangeTitle.h"
 #include "app/AppState.h"
-#include "app/modMain.h"
-#include "app/frmMain.h"
 #include "app/MainWindowGlobals.h"
-#include "browser/GridColumns.h"
-#include "hostd/Records.h"
-#include "hostfiles/HostFilesState.h"
-#include "hostlink/CSocketPVRT.h"
-#include "platform/controls/PlainListBox.h"
-#include "platform/controls/ZRVButtons.h"
-#include "platform/controls/ZRVListControls.h"
-#include "platform/runtime/Clock.h"
-#include "output/OutputRun.h"
+#include "app/modMain.h"
 #include "output/RawPrint.h"
-#include "platform/printing/Spooler.h"
-#include "printing/PrintState.h"
-#include "printing/dlgAddProfile.h"
-#include "printing/frmPrint.h"
-#include "ui/Wait.h"
-#include "viewer/frmRoute.h"
 #include "viewer/frmView.h"
 
-#include <QFile>
-#include <QJsonDocument>
 #include <QJsonObject>
-#include <QLineEdit>
-#include <QPlainTextEdit>
-#include <QProcess>
-#include <QString>
-#include <QStringList>
 #include <QTemporaryDir>
-#include <QTimer>
-#include <cctype>
-#include <functional>
-#include <optional>
-#include <string>
-#include <vector>
 
 namespace {
 
+using apptest::BeginWithQueue;
+using apptest::ChangeOwner;
+using apptest::ChooseCommand;
+using apptest::ChooseProfile;
+using apptest::ChooseQueue;
+using apptest::InPrintDialog;
 using apptest::kChainMs;
+using apptest::MakeReady;
+using apptest::NotReadyRow;
+using apptest::PrintQueue;
 using apptest::PumpUntil;
+using apptest::Retitle;
+using apptest::SaveNewProfile;
 
 class UnansweredDrill;
 
@@ -63,228 +40,7 @@ struct Silence {
     std::function<void(UnansweredDrill&)> road;
 };
 
-class UnansweredDrill : public apptest::HostDrillTest, public ::testing::WithParamInterface<Silence> {
-public:
-    // The district's stand-ins and the program on them, up to its settled main window.
-    void Begin()
-    {
-        ASSERT_TRUE(StartDistrict()) << district_->Error().toStdString();
-        frm_ = Start();
-        ASSERT_NE(frm_, nullptr) << district_->Codes().join(' ').toStdString();
-        logStart_ = district_->Host().Log().size();
-        told_.clear();
-        statusBefore_ = StatusTexts();
-    }
-    bool Begun() const { return frm_ != nullptr; }
-    using HostDrillTest::FreshRow;
-    using HostDrillTest::Idle;
-    using HostDrillTest::RunRoad;
-    using HostDrillTest::Trigger;
-    using HostDrillTest::UnloadOutputWindows;
-
-    // The host answers nothing to the `occurrence`-th request of this command (and option,
-    // and status) from now on.
-    void Drop(const QByteArray& cmd, const QByteArray& option = {}, const QByteArray& status = {}, int occurrence = 1)
-    {
-        QByteArray rule = R"({"cmd": ")" + cmd + '"';
-        if (!option.isEmpty())
-            rule += R"(, "option": ")" + option + '"';
-        if (!status.isEmpty())
-            rule += R"(, "status": ")" + status + '"';
-        rule += R"(, "act": "no_reply", "occurrence": )" + QByteArray::number(occurrence) + "}";
-        rules_ << rule;
-        ASSERT_TRUE(district_->Host().SetFaults("[" + rules_.join(", ") + "]"));
-    }
-
-    // The requests the host has received since the drill began, "cmd/option/status" each, and
-    // their messages.
-    QStringList Asked() const
-    {
-        QStringList codes;
-        const auto log = district_->Host().Log();
-        for (size_t i = logStart_; i < log.size(); ++i)
-            if (apptest::IsRequest(log[i]))
-                codes << apptest::Code(log[i]);
-        return codes;
-    }
-    QList<QByteArray> Messages(const QString& code) const
-    {
-        QList<QByteArray> messages;
-        const auto log = district_->Host().Log();
-        for (size_t i = logStart_; i < log.size(); ++i)
-            if (apptest::IsRequest(log[i]) && apptest::Code(log[i]) == code)
-                messages << log[i].value("fields").toObject().value("Message").toString().toLatin1();
-        return messages;
-    }
-    // Waits until the host has received `n` requests of the code.
-    bool Reached(const QString& code, int n = 1)
-    {
-        return PumpUntil([&] { return Asked().count(code) >= n; }, kChainMs);
-    }
-
-    // The host is silent from here on the test's clock: `PassTheWaitTime` moves it past the
-    // connection wait time (in steps, so that the settings server's answers keep up) until
-    // `done` holds.
-    void Silent()
-    {
-        clock_.emplace();
-        (*clock_)->SetAdvanceOnPump(false);
-    }
-    bool PassTheWaitTime(const std::function<bool()>& done)
-    {
-        for (int step = 0; step < 12; ++step) {
-            if (PumpUntil(done, 300))
-                return true;
-            (*clock_)->Advance(31 * 1000);
-        }
-        return PumpUntil(done, kChainMs);
-    }
-    // Once the host has received `n` requests of `code`, the test's clock moves on by the
-    // connection wait time in steps, also from inside a wait of the program's, until stopped.
-    void StepAfter(const QString& code, int n = 1)
-    {
-        stepper_.disconnect();
-        QObject::connect(&stepper_, &QTimer::timeout, [this, code, n] {
-            if (clock_ && Asked().count(code) >= n)
-                (*clock_)->Advance(31 * 1000);
-        });
-        stepper_.start(100);
-    }
-    void StopStepping() { stepper_.stop(); }
-    void ClearFaults()
-    {
-        rules_.clear();
-        ASSERT_TRUE(district_->Host().SetFaults("[]"));
-    }
-    QString HostData() const { return district_->Host().DataFolder(); }
-    QString Debug() const
-    {
-        QStringList out;
-        const auto log = district_->Host().Log();
-        for (size_t i = logStart_; i < log.size(); ++i)
-            out << log[i].value("type").toString() + " " + apptest::Code(log[i]);
-        QStringList book;
-        if (hostlink::gSocketPVRT)
-            for (const hostlink::Ask& a : hostlink::gSocketPVRT->Ledger().Book())
-                book << QString::number(a.number) + ":" + QString::fromLatin1(a.kind) + (a.told ? "(told)" : "");
-        return out.join(' ') + "\nbook: " + book.join(' ') + "\nrunning " +
-               QString::number(hostlink::gSocketPVRT && hostlink::gSocketPVRT->Gate().Running() ? 1 : 0) + " run active " +
-               QString::number(output::RunActive());
-    }
-
-    // The main window and its report grid.
-    app::frmMain* Main() const { return frm_; }
-    controls::ZRVDataGrid* Grid() const
-    {
-        return testsupport::FindControl<controls::ZRVDataGrid>(frm_, QStringLiteral("qdegItems(0)"));
-    }
-    // The row of a report by its file number; 0 when the grid does not show it.
-    int RowOf(const QByteArray& number) const
-    {
-        controls::ZRVDataGrid* grid = Grid();
-        for (int row = 1; row < grid->RowTotal(); ++row)
-            if (grid->CellValue(row, browser::kColFileNum).trimmed() == number)
-                return row;
-        return 0;
-    }
-    QByteArray NumberOf(int row) const { return Grid()->CellValue(row, browser::kColFileNum).trimmed(); }
-    // Only this row chosen, and current.
-    void Choose(int row)
-    {
-        controls::ZRVDataGrid* grid = Grid();
-        for (int r = 1; r < grid->RowTotal(); ++r)
-            grid->SetCellValue(r, browser::kColSlct, "N");
-        grid->SetCurrentCell(row, 1);
-    }
-    // The report's index record on the host now; none when the host has no such file.
-    std::optional<QByteArray> HostRecord(const QByteArray& number)
-    {
-        hostd::DataFolder data(district_->Host().DataFolder());
-        QString error;
-        if (!data.Load(&error))
-            return std::nullopt;
-        for (const QByteArray& r : data.reports)
-            if (hostd::Get(r, hostd::report::FileNum) == number.rightJustified(6, '0'))
-                return r;
-        return std::nullopt;
-    }
-    // The routes the host carried out, the designators they named.
-    QStringList Routed() const
-    {
-        QStringList routed;
-        QFile log(district_->Host().DataFolder() + QStringLiteral("/routes.log"));
-        if (!log.open(QIODevice::ReadOnly))
-            return routed;
-        for (const QByteArray& line : log.readAll().split('\n'))
-            if (!line.trimmed().isEmpty())
-                routed << QString::fromUtf8(line);
-        return routed;
-    }
-    QString History() const
-    {
-        const auto* history = testsupport::FindControl<QPlainTextEdit>(frm_, QStringLiteral("txtHistory"));
-        return history ? history->toPlainText() : QString();
-    }
-    bool Told(const QString& part) const
-    {
-        for (const QString& t : apptest::HostDrillTest::Told())
-            if (t.contains(part))
-                return true;
-        return History().contains(part);
-    }
-    QStringList AllTold() const { return apptest::HostDrillTest::Told(); }
-
-    // Routes the current row (or the chosen rows) through the route dialog, deleting after the
-    // route or not.
-    void Route(bool deleteAfter)
-    {
-        bool shown = false;
-        testsupport::WhenShown<viewer::frmRoute>(
-            [&](viewer::frmRoute& dialog) {
-                shown = true;
-                auto* del = testsupport::FindControl<controls::ZRVDropList>(&dialog, QStringLiteral("ZRVDropList1(0)"));
-                for (int i = 1; del && i <= del->ListCount(); ++i)
-                    if (del->List(i) == (deleteAfter ? QLatin1String("Yes") : QLatin1String("No")))
-                        del->SetListIndex(i);
-                testsupport::FindControl<QAction>(&dialog, QStringLiteral("mnuRoute"))->trigger();
-            },
-            [&] {
-                Trigger(frm_, "mnuOptions(5)");
-                return true;
-            });
-        EXPECT_TRUE(shown) << "no route dialog";
-    }
-    // Deletes the chosen file(s), answering every question with its default.
-    void Delete() { Trigger(frm_, "mnuOptions(3)"); }
-
-    // The program is usable again: its windows enabled, no wait or reload under way.
-    void ExpectUsable(const char* after)
-    {
-        EXPECT_TRUE(PumpUntil([&] { return Idle() && frm_->isEnabled() && !ui::WaitingForServer(); }, kChainMs))
-            << after << ": the windows did not come back";
-        EXPECT_EQ(EndsOfRun(), 0) << after;
-    }
-
-protected:
-    void SetUp() override
-    {
-        HostDrillTest::SetUp();
-        if (!testsupport::HostdProcess::Available())
-            GTEST_SKIP() << "no hostd in the program folder";
-    }
-    void TearDown() override
-    {
-        stepper_.stop();
-        clock_.reset();
-        HostDrillTest::TearDown();
-    }
-
-    app::frmMain* frm_ = nullptr;
-    size_t logStart_ = 0;
-    QByteArrayList rules_;
-    std::optional<rt::ScopedTestClock> clock_;
-    QTimer stepper_;
-};
+class UnansweredDrill : public apptest::SilenceDrill, public ::testing::WithParamInterface<Silence> {};
 
 // ---- The roads
 
@@ -353,17 +109,11 @@ void MakeReadyThenDelete(UnansweredDrill& t)
 {
     t.Begin();
     ASSERT_TRUE(t.Begun());
-    int row = 0;
-    for (int r = 1; r < t.Grid()->RowTotal() && row == 0; ++r)
-        if (t.Grid()->CellValue(r, browser::kColReady) == "N" && t.Grid()->CellValue(r, browser::kColPFile) == "Exists")
-            row = r;
+    const int row = NotReadyRow(t);
     ASSERT_GT(row, 0) << "no file that is not ready";
     const QByteArray number = t.NumberOf(row);
     t.Drop("05", "04");
-    t.Choose(row);
-    // The menu, as it opens, offers Make Ready for the row.
-    t.Main()->mnuOptionAll_Click();
-    t.Trigger(t.Main(), "mnuOptions(19)");
+    MakeReady(t, row);
     ASSERT_TRUE(t.Reached("05/04/01"));
     EXPECT_EQ(t.Grid()->CellText(t.RowOf(number), 4), QStringLiteral("Y"));
     t.Choose(t.RowOf(number));
@@ -431,16 +181,7 @@ void TitleUnanswered(UnansweredDrill& t)
     const QString before = t.Grid()->CellText(row, 11);
     t.Silent();
     t.Drop("05", "06");
-    t.Choose(row);
-    testsupport::WhenShown<admin::frmChangeTitle>(
-        [&](admin::frmChangeTitle& dialog) {
-            dialog.txtTitle()->setText(QStringLiteral("NEVER ON THE HOST"));
-            dialog.qcbOption_Click(1);
-        },
-        [&] {
-            t.Trigger(t.Main(), "mnuOptions(20)");
-            return true;
-        });
+    Retitle(t, row, QStringLiteral("NEVER ON THE HOST"));
     ASSERT_TRUE(t.Reached("05/06/01"));
     EXPECT_EQ(t.Grid()->CellText(t.RowOf(number), 11), QStringLiteral("NEVER ON THE HOST"));
     t.StepAfter("05/06/01");
@@ -464,26 +205,8 @@ void OwnerUnanswered(UnansweredDrill& t)
     const QByteArray owner = hostd::Get(*t.HostRecord(number), hostd::report::User);
     t.Silent();
     t.Drop("05", "07");
-    t.Choose(row);
     t.StepAfter("05/07/01");
-    bool chosen = false;
-    testsupport::WhenShown<admin::frmChangeOwner>(
-        [&](admin::frmChangeOwner& dialog) {
-            controls::PlainListBox* users = dialog.lstServer();
-            for (int i = 0; i < users->ListCount() && !chosen; ++i)
-                if (users->List(i).trimmed().toLatin1() != owner.trimmed()) {
-                    users->SetListIndex(i);
-                    users->SetSelected(i, true);
-                    dialog.lstServer_MouseUp();
-                    chosen = true;
-                }
-            dialog.qcbOption_Click(1);
-        },
-        [&] {
-            t.Trigger(t.Main(), "mnuOptions(21)");
-            return true;
-        });
-    ASSERT_TRUE(chosen) << "no other host user to choose";
+    ASSERT_FALSE(ChangeOwner(t, row, owner).isEmpty()) << "no other host user to choose";
     EXPECT_TRUE(PumpUntil([&] { return t.Told("Change Owner - the host did not answer.."); }, kChainMs))
         << t.AllTold().join('\n').toStdString();
     t.StopStepping();
@@ -498,14 +221,7 @@ void ConsoleUnanswered(UnansweredDrill& t)
     t.Begin();
     ASSERT_TRUE(t.Begun());
     app::frmMain* frm = t.Main();
-    int entry = 0;
-    for (int i = 1; i <= frm->qctcCommand()->ListCount() && entry == 0; ++i) {
-        frm->qctcCommand()->SetListIndex(i);
-        frm->qctcCommand_ItemSelected(i, true);
-        if (!frm->txtParms()->isEnabled() && frm->cmdSpecial()->Enabled())
-            entry = i;
-    }
-    ASSERT_GT(entry, 0) << "no command that needs no password";
+    ASSERT_TRUE(ChooseCommand(frm)) << "no command that needs no password";
     t.Silent();
     t.Drop("10");
     frm->cmdSpecial_Click();
@@ -605,83 +321,6 @@ void JobTabUnanswered(UnansweredDrill& t)
     t.StopStepping();
 }
 
-// The print dialog and what is done in it; closes it when done, unless a print it started
-// still runs (the run closes it).
-void InPrintDialog(UnansweredDrill& t, const std::function<void(printing::frmPrint&)>& act)
-{
-    bool shown = false;
-    testsupport::WhenShown<printing::frmPrint>(
-        [&](printing::frmPrint& dialog) {
-            shown = true;
-            act(dialog);
-            if (dialog.IsLoaded() && !output::RunActive())
-                dialog.Unload(controls::FormCode);
-        },
-        [&] {
-            t.Trigger(t.Main(), "mnuOptions(4)");
-            return true;
-        });
-    EXPECT_TRUE(shown) << "no print dialog";
-}
-
-// Selects the profile entry whose name (the text after "P:" or "G:", trimmed) is `name`.
-bool ChooseProfile(printing::frmPrint& dialog, const QString& name)
-{
-    controls::ZRVDropList* list = dialog.qdpOutputName();
-    for (int i = 1; i <= list->ListCount(); ++i)
-        if (list->List(i).mid(2).trimmed() == name) {
-            list->SetListIndex(i);
-            return true;
-        }
-    QStringList store;
-    for (const QByteArray& e : printing::Print().gProfileNames)
-        store << QString::fromLatin1(e);
-    ADD_FAILURE() << "no profile " << name.toStdString() << " among " << list->ListAsArray().join('|').toStdString()
-                  << "; the option " << dialog.ZRVOptionGroup3()->Value() << ", the store " << store.join('|').toStdString();
-    return false;
-}
-
-// A private print queue for the roads that print: its name, once it runs (empty: none can).
-struct PrintQueue {
-    static QString Name() { return QStringLiteral("unanswered_queue"); }
-    PrintQueue() : cups({Name()}, Name())
-    {
-        if (cups.Started())
-            printing::SetSpoolerForTesting(nullptr);
-    }
-    testsupport::CupsdProcess cups;
-};
-
-// Chooses the private queue, a format or the raw entry, and no delete after printing.
-void ChooseQueue(printing::frmPrint& dialog, int format)
-{
-    controls::ZRVDropList* printers = dialog.ZRVDropList1(0);
-    for (int i = 1; i <= printers->ListCount(); ++i)
-        if (printers->List(i) == PrintQueue::Name())
-            printers->SetListIndex(i);
-    dialog.ZRVDLFormat()->SetListIndex(format);
-    controls::ZRVDropList* del = dialog.ZRVDropList1(8);
-    for (int i = 1; i <= del->ListCount(); ++i)
-        if (del->List(i) == QLatin1String("No"))
-            del->SetListIndex(i);
-}
-
-// A private print queue, then the program on the district; false when either does not come
-// (the case is skipped where no queue can run here).
-bool BeginWithQueue(UnansweredDrill& t, std::optional<PrintQueue>& queue)
-{
-    if (const QString why = testsupport::CupsdProcess::Unavailable(); !why.isEmpty()) {
-        [&] { GTEST_SKIP() << why.toStdString(); }();
-        return false;
-    }
-    queue.emplace();
-    if (!queue->cups.Started()) {
-        ADD_FAILURE() << queue->cups.Error().toStdString();
-        return false;
-    }
-    t.Begin();
-    return t.Begun();
-}
 
 // A format file the host leaves unanswered: the print dialog's wait ends and the user is
 // asked whether to print without it.
@@ -730,10 +369,7 @@ void PrintRunAfterADroppedStop(UnansweredDrill& t)
     t.StopStepping();
     t.ClearFaults();
 
-    // A new report on the host: the newest-file mark rises.
-    QProcess add;
-    add.start(testsupport::HostdProcess::Program(), {QStringLiteral("--add-report"), t.HostData()});
-    ASSERT_TRUE(add.waitForFinished(30000) && add.exitCode() == 0) << add.readAllStandardError().toStdString();
+    ASSERT_FALSE(t.AddReport().isEmpty());
 
     const int first = t.FreshRow(t.Grid(), false, true), second = t.FreshRow(t.Grid(), false, true);
     ASSERT_GT(second, 0);
@@ -794,20 +430,9 @@ void ProfileSaveAndDeleteUnanswered(UnansweredDrill& t)
     ASSERT_TRUE(t.Begun());
     t.Silent();
     InPrintDialog(t, [&](printing::frmPrint& dialog) {
-        dialog.ZRVOptionGroup3()->SetValue(1);
-        testsupport::WhenShown<printing::dlgAddProfile>(
-            [](printing::dlgAddProfile& name) {
-                name.qtxtbxProfileName()->SetText(QStringLiteral("DRILL"));
-                name.OKButton_Click();
-            },
-            [&] {
-                dialog.NewProfile();
-                return true;
-            });
-        ASSERT_EQ(dialog.qdpOutputName()->Text().trimmed(), QStringLiteral("P:DRILL"));
-        dialog.SaveProfile();
-        ASSERT_TRUE(t.Reached("13/03/03"));
-        ASSERT_TRUE(PumpUntil([&] { return hostlink::gSocketPVRT->Ledger().Empty(); }, kChainMs)) << "the save answered";
+        SaveNewProfile(t, dialog);
+        if (::testing::Test::HasFatalFailure())
+            return;
 
         dialog.ZRVDropList1(2)->SetListIndex(dialog.ZRVDropList1(2)->ListCount());
         ASSERT_TRUE(printing::Print().booDirty);
@@ -904,19 +529,7 @@ const Silence kSilences[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(EachRequest, UnansweredDrill, ::testing::ValuesIn(kSilences),
-                         [](const ::testing::TestParamInfo<Silence>& info) {
-                             std::string name;
-                             bool up = true;
-                             for (const char* c = info.param.name; *c; ++c) {
-                                 if (std::isalnum(static_cast<unsigned char>(*c))) {
-                                     name += up ? char(std::toupper(static_cast<unsigned char>(*c))) : *c;
-                                     up = false;
-                                 } else {
-                                     up = true;
-                                 }
-                             }
-                             return name;
-                         });
+                         [](const ::testing::TestParamInfo<Silence>& info) { return apptest::CaseName(info.param.name); });
 
 // ---- The start's requests, left unanswered: the program as a process, with a connection wait
 // time of ten seconds. Before the main window is shown, the start's road for a host that does
