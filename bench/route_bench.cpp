@@ -34,6 +34,7 @@
 //
 // Arguments: --rounds N (default 15 at 0 ms, 7 at the others), --delays 0,10,100.
 
+#include "BenchSupport.h"
 #include "PeerRounds.h"
 #include "Trapping.h"
 
@@ -569,18 +570,7 @@ Run ProgramRun(Program& p, const District& d, int delayMs, std::map<QByteArray, 
 
 QByteArray Request(const QByteArray& cmd, const QByteArray& option, const QByteArray& status, const QByteArray& message)
 {
-    hostwire::Request request;
-    request.values[0] = "VOSK";
-    request.values[2] = "TOLQA";
-    request.values[4] = "GENERAL";
-    request.values[5] = cmd;
-    request.values[6] = option;
-    request.values[7] = status;
-    request.values[8] = "N";
-    request.values[hostwire::kMessageField] = message;
-    QByteArray out;
-    hostwire::Encode(hostwire::ToFrame(request), out);
-    return out;
+    return bench::RequestFrame(cmd, option, status, message);
 }
 
 enum class PeerKind { OneTripAFile, AllAtOnce };

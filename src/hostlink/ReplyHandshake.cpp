@@ -36,7 +36,12 @@ void CSocketPVRT::Reply01(const sockets::udtMessageHeader& MH, const QByteArray&
         ReplyStep([&] {
             HostRequest request = HostRequest::Standard("01", "01", "00");
             session::SessionServices* z = session::gZRVClass;
-            request.Message(z ? rt::ToCp1252(z->strSessionID()) : QByteArray());
+            const QByteArray sessionId = z ? rt::ToCp1252(z->strSessionID()) : QByteArray();
+            // An id the settings server, gone meanwhile, could not give is told as that loss;
+            // sent empty, the host would refuse it and the user be told the wrong reason.
+            if (z && sessionId.trimmed().isEmpty() && !z->LinkStillThere())
+                return;
+            request.Message(sessionId);
             // The record reads the system, module and task back from the component.
             Apply(request);
             request.Message(BuildRequestHeader(mSockets->Message(), z, *mSockets, "TOLQA", session::ExeName()));

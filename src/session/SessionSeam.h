@@ -34,6 +34,10 @@ public:
     virtual QString strKeyString2() { return {}; }
     virtual QString strBeginSentinel() { return {}; }
     virtual QString strEndSentinel() { return {}; }
+    // Whether the settings server still answers. A getter swallows the server's loss and
+    // answers empty; a reader that cannot go on with an empty value asks here, and when the
+    // server is gone the loss has been told and the close begun before this answers false.
+    virtual bool LinkStillThere() { return true; }
 };
 
 // The program's one session object; null before the start routine creates it and after

@@ -265,6 +265,19 @@ void ZRVClass::LinkLost(const CallOutcome& outcome, bool once)
 
 void ZRVClass::ServerLost(const QString& why) { LinkLost(CallOutcome{462, why}, true); }
 
+bool ZRVClass::LinkStillThere()
+{
+    if (Closing() || Zrv() != this)
+        return false;
+    const CallOutcome outcome = Outcome([&] { (void)Msg().lngTVNInstanceID(); });
+    if (outcome.number == 0)
+        return true;
+    // Nothing of this object is touched after the road: the close may have released it.
+    const bool lost = outcome.number == 462 || outcome.number < 0;
+    LinkLost(outcome, true);
+    return !lost && !Closing();
+}
+
 void ZRVClass::MessageToRQM(kernel::ZRVCollection& qcolMTXParmsTo, kernel::ZRVCollection& qcolMTXParmsFrom)
 {
     const CallOutcome outcome = Outcome([&] { Msg().MessageToRQM(qcolMTXParmsTo, qcolMTXParmsFrom); });

@@ -52,6 +52,7 @@ public:
     // Another object's call found the settings server gone: the link-loss road, once (the
     // box that tells of it, then the orderly close).
     void ServerLost(const QString& why);
+    bool LinkStillThere() override;
 
     QString strCallingProgram();
     void Let_strCallingProgram(const QString& value);

@@ -47,6 +47,14 @@ public:
     QString strKeyString2() override { return V("strKeyString2"); }
     QString strBeginSentinel() override { return V("strBeginSentinel"); }
     QString strEndSentinel() override { return V("strEndSentinel"); }
+    // As the session object answers once the settings server has gone: false, the loss told.
+    bool LinkStillThere() override
+    {
+        ++linkChecks;
+        return linkThere;
+    }
+    bool linkThere = true;
+    int linkChecks = 0;
 };
 
 // Everything the replies did to the windows, in order, as short texts.

@@ -168,6 +168,37 @@ TEST_P(ChainTest, ARefusedIdentificationClosesDown)
         << shown[0].prompt.toStdString();
 }
 
+// An empty session id is sent for the host to refuse only while the settings server is there;
+// one it could not give because it has gone meanwhile is that loss's, told by the session.
+TEST_P(ChainTest, AnEmptySessionIdGoesToTheHostOnlyWhileTheSettingsServerIsThere)
+{
+    if (!testsupport::HostdProcess::Available())
+        GTEST_SKIP() << "no hostd in the program folder";
+    for (const bool there : {true, false}) {
+        SCOPED_TRACE(there ? "the settings server there" : "the settings server gone");
+        Start();
+        session_.values["strSessionID"] = QString();
+        session_.linkThere = there;
+        session_.linkChecks = 0;
+        testsupport::MsgBoxes().Reset();
+        if (there)
+            testsupport::MsgBoxes().Answer(shell::ResultOK);
+        hostlink::gSocketPVRT->MakeConnection();
+        ASSERT_TRUE(sockettest::PumpUntil([&] { return session_.linkChecks > 0; }, 20000)) << Dump();
+        if (there) {
+            ASSERT_TRUE(sockettest::PumpUntil([] { return CloseDowns() > 0; }, 20000)) << Dump();
+            EXPECT_EQ(Codes().value(0), "01/01/00") << Dump();
+            ASSERT_EQ(testsupport::MsgBoxes().Shown().size(), 1u);
+            EXPECT_TRUE(testsupport::MsgBoxes().Shown()[0].prompt.startsWith("The host refused the session"));
+        } else {
+            sockettest::PumpUntil([] { return false; }, 300);
+            EXPECT_FALSE(Codes().contains("01/01/00")) << Dump();
+            EXPECT_TRUE(testsupport::MsgBoxes().Shown().empty());
+        }
+        TearDown();
+    }
+}
+
 TEST_P(ChainTest, AFailedIndexSendsTheCheckFirstAndShowsTheEmptyWindow)
 {
     if (!testsupport::HostdProcess::Available())

@@ -577,6 +577,24 @@ TEST_F(SessionSuited, AliveTickClosesWhenTheServerIsGone)
     EXPECT_NE(util::Util().runExitStatus, 0);
 }
 
+// A reader whose getter answered empty asks whether the server is still there: while it is,
+// nothing is told; once it has gone, the loss is told and the close begun before the answer.
+TEST_F(SessionSuited, LinkStillThereTellsTheLossBeforeItAnswersFalse)
+{
+    ZRVClass* z = Open();
+    EXPECT_TRUE(z->LinkStillThere());
+    EXPECT_EQ(gCloseDowns, 0);
+    EXPECT_TRUE(testsupport::MsgBoxes().Shown().empty());
+    ASSERT_TRUE(Admin({{"cmd", "fail"}, {"kind", "gone"}}));
+    EXPECT_EQ(z->strSessionID(), QString()) << "the getter swallows the loss";
+    testsupport::MsgBoxes().Answer(shell::ResultOK);
+    EXPECT_FALSE(z->LinkStillThere());
+    EXPECT_EQ(gCloseDowns, 1);
+    EXPECT_TRUE(util::Util().gbooClosing);
+    ExpectLossToldOnce();
+    EXPECT_NE(util::Util().runExitStatus, 0);
+}
+
 // ---- Pushed commands ----------------------------------------------------------------------------
 
 TEST_F(SessionSuited, LockTwiceThenUnlockRestoresWhatTheFirstHid)
