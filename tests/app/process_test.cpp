@@ -8,6 +8,7 @@
 #include "TestSupport.h"
 
 #include "app/modMain.h"
+#include "util/ProcessLookup.h"
 
 #include <QFile>
 #include <QJsonObject>
@@ -16,6 +17,10 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <memory>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 using apptest::DemoDistrict;
 using apptest::SkarnelProcess;
@@ -149,6 +154,18 @@ TEST_F(SkarnelProcessTest, OneInstanceRunsPerDataFolder)
     EXPECT_TRUE(next.Boxes().isEmpty()) << next.Boxes().join('\n').toStdString();
 }
 
+// Whether no process holds the instance lock of the data folder under `appData`.
+bool InstanceLockFree(const QString& appData)
+{
+    const QByteArray path = QFile::encodeName(appData + QStringLiteral("/zrv/") + QLatin1String(util::kInstanceLockName));
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return true;
+    const bool free = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    ::close(fd);
+    return free;
+}
+
 // Killed in a PID namespace (a container, a sandbox), where every start is process 1: the
 // next start the same way over the same data folder runs, since the kernel released the
 // killed one's lock; a number in the lock file decides nothing.
@@ -170,8 +187,10 @@ TEST_F(SkarnelProcessTest, AHolderKilledInAPidNamespaceFreesTheFolder)
         ASSERT_TRUE(first.WaitForMark(QStringLiteral("shown"), kStartMs)) << first.Output().toStdString();
         first.Kill();
     }
-    // The namespace's process 1 goes with the command that made it, a moment later.
-    apptest::PumpUntil([] { return false; }, 500);
+    // The namespace's process 1 goes with the command that made it, a moment later: the next
+    // start waits for the lock to be released, not for a moment that usually comes first.
+    ASSERT_TRUE(apptest::PumpUntil([&] { return InstanceLockFree(appData.path()); }, kExitMs))
+        << "the killed start's lock still held";
     SkarnelProcess next(district, {}, appData.path(), inNamespace);
     EXPECT_TRUE(next.WaitForMark(QStringLiteral("shown"), kStartMs)) << next.Output().toStdString();
     EXPECT_TRUE(next.Boxes().isEmpty()) << next.Boxes().join('\n').toStdString();
