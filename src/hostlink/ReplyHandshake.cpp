@@ -56,17 +56,28 @@ void CSocketPVRT::Reply01(const sockets::udtMessageHeader& MH, const QByteArray&
     if (option == 1 && status == 1) {
         ReplyStep([&] { Feedback().SetSplash(QStringLiteral("Skarnel - Send sentinels..."), 32); });
         ReplyStep([&] { util::Add_status(0, rt::FromCp1252(strInfo)); });
+        // A secret read empty may be one the settings server, gone meanwhile, could not give.
+        bool someEmpty = false;
+        const auto read = [&](QString value) {
+            someEmpty = someEmpty || value.isEmpty();
+            return rt::ToCp1252(value);
+        };
         ReplyStep([&] {
             session::SessionServices* z = session::gZRVClass;
-            mSockets->Set_Key_Strings(z ? rt::ToCp1252(z->strKeyString1()) : QByteArray(),
-                                      z ? rt::ToCp1252(z->strKeyString2()) : QByteArray());
+            mSockets->Set_Key_Strings(z ? read(z->strKeyString1()) : QByteArray(),
+                                      z ? read(z->strKeyString2()) : QByteArray());
         });
         ReplyStep([&] {
             session::SessionServices* z = session::gZRVClass;
-            mSockets->Set_Sentinels(QString::number(handle_), z ? rt::ToCp1252(z->strBeginSentinel()) : QByteArray(),
-                                    z ? rt::ToCp1252(z->strEndSentinel()) : QByteArray());
+            mSockets->Set_Sentinels(QString::number(handle_), z ? read(z->strBeginSentinel()) : QByteArray(),
+                                    z ? read(z->strEndSentinel()) : QByteArray());
         });
-        ReplyStep([&] { Send(HostRequest::Standard("01", "02", "00").Message(" ")); });
+        ReplyStep([&] {
+            session::SessionServices* z = session::gZRVClass;
+            if (someEmpty && z && !z->LinkStillThere())
+                return;
+            Send(HostRequest::Standard("01", "02", "00").Message(" "));
+        });
         return;
     }
     if (option == 1 && (status == 2 || status == 3)) {

@@ -168,34 +168,47 @@ TEST_P(ChainTest, ARefusedIdentificationClosesDown)
         << shown[0].prompt.toStdString();
 }
 
-// An empty session id is sent for the host to refuse only while the settings server is there;
-// one it could not give because it has gone meanwhile is that loss's, told by the session.
-TEST_P(ChainTest, AnEmptySessionIdGoesToTheHostOnlyWhileTheSettingsServerIsThere)
+// What the handshake reads of the session goes to the host empty only while the settings
+// server is there; a value it could not give because it has gone meanwhile is that loss's,
+// told by the session, and nothing more is sent.
+TEST_P(ChainTest, AHandshakeValueReadEmptyGoesToTheHostOnlyWhileTheSettingsServerIsThere)
 {
     if (!testsupport::HostdProcess::Available())
         GTEST_SKIP() << "no hostd in the program folder";
-    for (const bool there : {true, false}) {
-        SCOPED_TRACE(there ? "the settings server there" : "the settings server gone");
+    struct Case {
+        const char* value;
+        bool there;
+        QStringList sent;
+    };
+    const Case cases[] = {
+        {"strSessionID", true, {"01/01/00"}},  // the host refuses it: the box and the close
+        {"strSessionID", false, {}},
+        {"strKeyString1", false, {"01/01/00"}},
+        {"strEndSentinel", false, {"01/01/00"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.value) + (c.there ? ", the settings server there" : ", the settings server gone"));
         Start();
-        session_.values["strSessionID"] = QString();
-        session_.linkThere = there;
+        session_.values[QString::fromLatin1(c.value)] = QString();
+        session_.linkThere = c.there;
         session_.linkChecks = 0;
         testsupport::MsgBoxes().Reset();
-        if (there)
+        if (c.there)
             testsupport::MsgBoxes().Answer(shell::ResultOK);
         hostlink::gSocketPVRT->MakeConnection();
         ASSERT_TRUE(sockettest::PumpUntil([&] { return session_.linkChecks > 0; }, 20000)) << Dump();
-        if (there) {
+        if (c.there) {
             ASSERT_TRUE(sockettest::PumpUntil([] { return CloseDowns() > 0; }, 20000)) << Dump();
-            EXPECT_EQ(Codes().value(0), "01/01/00") << Dump();
             ASSERT_EQ(testsupport::MsgBoxes().Shown().size(), 1u);
             EXPECT_TRUE(testsupport::MsgBoxes().Shown()[0].prompt.startsWith("The host refused the session"));
         } else {
             sockettest::PumpUntil([] { return false; }, 300);
-            EXPECT_FALSE(Codes().contains("01/01/00")) << Dump();
             EXPECT_TRUE(testsupport::MsgBoxes().Shown().empty());
         }
+        // After its refusal the host closes: the shut-down request may reach it or not.
+        EXPECT_EQ(c.there ? Codes().mid(0, 1) : Codes(), c.sent) << Dump();
         TearDown();
+        session_ = FakeSession();
     }
 }
 
