@@ -568,11 +568,6 @@ Run ProgramRun(Program& p, const District& d, int delayMs, std::map<QByteArray, 
 
 // ---- The peers
 
-QByteArray Request(const QByteArray& cmd, const QByteArray& option, const QByteArray& status, const QByteArray& message)
-{
-    return bench::RequestFrame(cmd, option, status, message);
-}
-
 enum class PeerKind { OneTripAFile, AllAtOnce };
 
 // One route run of a plain client on a fresh hostd; its time is -1 when it failed, with `why`.
@@ -602,11 +597,11 @@ Run PeerRun(PeerKind kind, const District& d, int delayMs, QString* why)
                              status = r.header[7].rightJustified(2, '0');
             if (cmd == "01") {
                 if (option == "01" && status == "00") {
-                    send(Request("01", "01", "00", QByteArray("BENCH-SESSION").leftJustified(500, ' ')));
+                    send(bench::RequestFrame("01", "01", "00", QByteArray("BENCH-SESSION").leftJustified(500, ' ')));
                 } else if (option == "01" && status == "01") {
                     QByteArray framing;
                     hostwire::Encode(hostwire::ToFrame(hostwire::Framing{"", "", "<", ">"}), framing);
-                    send(framing + Request("01", "02", "00", " "));
+                    send(framing + bench::RequestFrame("01", "02", "00", " "));
                 } else if (option == "02") {
                     ready = true;
                 } else {
@@ -624,8 +619,8 @@ Run PeerRun(PeerKind kind, const District& d, int delayMs, QString* why)
                 // durable write of the index for the delete does not hold the route back.
                 QByteArray next;
                 if (kind == PeerKind::OneTripAFile && i + 1 < kFiles)
-                    next += Request("08", "01", "01", d.routes[size_t(i) + 1]);
-                next += Request("05", "03", "01", d.deletes[size_t(i)]);
+                    next += bench::RequestFrame("08", "01", "01", d.routes[size_t(i) + 1]);
+                next += bench::RequestFrame("05", "03", "01", d.deletes[size_t(i)]);
                 send(next);
             } else if (cmd == "05" && option == "03") {
                 if (status != "03") {
@@ -651,11 +646,11 @@ Run PeerRun(PeerKind kind, const District& d, int delayMs, QString* why)
     start = {0, OwnCpuMs(), host.CpuMs()};
     clock.start();
     if (kind == PeerKind::OneTripAFile) {
-        send(Request("08", "01", "01", d.routes[0]));
+        send(bench::RequestFrame("08", "01", "01", d.routes[0]));
     } else {
         QByteArray all;
         for (const QByteArray& route : d.routes)
-            all += Request("08", "01", "01", route);
+            all += bench::RequestFrame("08", "01", "01", route);
         send(all);
     }
     if (!PumpUntil([&] { return deletes == kFiles || failed; }, 60000 + kFiles * 4 * delayMs) || failed) {

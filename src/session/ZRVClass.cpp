@@ -243,10 +243,15 @@ void ZRVClass::TellServerLost(const QString& why)
                   shell::Critical | shell::OKOnly, QStringLiteral("TOlqa - Connection to Server Error"));
 }
 
+namespace {
+// The numbers of a call that found the settings server gone (negative: the automation layer's).
+bool ServerGone(int32_t number) { return number == 462 || number < 0; }
+}  // namespace
+
 void ZRVClass::LinkLost(const CallOutcome& outcome, bool once)
 {
     const int32_t number = outcome.number;
-    if (number != 462 && number >= 0)
+    if (!ServerGone(number))
         return;
     if (!controls::LoadedForms().empty())
         util::Add_status(6, QStringLiteral("CLosing  err:") + QString::number(number) + QStringLiteral("<errmsg>") +
@@ -270,12 +275,11 @@ bool ZRVClass::LinkStillThere()
     if (Closing() || Zrv() != this)
         return false;
     const CallOutcome outcome = Outcome([&] { (void)Msg().lngTVNInstanceID(); });
-    if (outcome.number == 0)
-        return true;
+    if (!ServerGone(outcome.number))
+        return true;  // answered, or busy: there
     // Nothing of this object is touched after the road: the close may have released it.
-    const bool lost = outcome.number == 462 || outcome.number < 0;
     LinkLost(outcome, true);
-    return !lost && !Closing();
+    return false;
 }
 
 void ZRVClass::MessageToRQM(kernel::ZRVCollection& qcolMTXParmsTo, kernel::ZRVCollection& qcolMTXParmsFrom)
