@@ -233,6 +233,15 @@ void frmChangeOwner::ChangeOwner()
         hostlink::MainWindow().SetStatusMess(told, 2, 0);
         hostlink::History().Add_History_Line(told);
     };
+    // The files show the new owner while the host's answer is awaited and once it is done.
+    const QByteArray owner = rt::ToCp1252(owner_).left(8).leftJustified(8, ' ');
+    for (qsizetype at = 0; at + 6 <= files.size(); at += 6) {
+        const QByteArray number = files.mid(at, 6);
+        if (const uint64_t id = hostlink::Listed().Add({hostlink::FileChange::Kind::Owner, number, owner})) {
+            purpose.listed.push_back(id);
+            hostlink::Browser().ShowReportFile(number);
+        }
+    }
     // A wait already running refuses this one: the answer, or its absence, is told all the same.
     const bool nested = ui::WaitingForServer();
     const uint64_t asked = link->Await(request, std::move(purpose));

@@ -3,8 +3,8 @@
 #include "errortrap/TraceFrame.h"
 #include "hostlink/CSocketPVRT.h"
 #include "hostlink/HostLinkGlobals.h"
+#include "hostlink/HostLinkPorts.h"
 #include "hostlink/HostRequest.h"
-#include "hostlink/typPrintFileEntry.h"
 #include "platform/controls/ZRVButtons.h"
 #include "platform/controls/ZRVDataGrid.h"
 #include "platform/runtime/Cp1252.h"
@@ -29,46 +29,6 @@ constexpr int kTitleColumn = 11;
 constexpr int kTitleWidth = 30;
 
 bool ChangeTitleAllowed() { return ReportDialogHooks().TitleAllowed && ReportDialogHooks().TitleAllowed(); }
-
-void Retitle(std::vector<hostlink::typPrintFileEntry>& records, const QByteArray& number, const QByteArray& title)
-{
-    for (size_t i = 1; i < records.size(); ++i)
-        if (records[i].FileNum() == number) {
-            records[i].SetReportTitle(title);
-            return;
-        }
-}
-
-QByteArray TitleOf(const std::vector<hostlink::typPrintFileEntry>& records, const QByteArray& number)
-{
-    for (size_t i = 1; i < records.size(); ++i)
-        if (records[i].FileNum() == number)
-            return records[i].ReportTitle();
-    return {};
-}
-
-// One title of a file in place of another wherever that one still shows: in the records and
-// on the file's row. A title the host did not take (refused, or never answered) goes back to
-// the old one; one it took after all (answered late) comes back.
-void ReplaceTitle(const QByteArray& number, const QByteArray& from, const QByteArray& to)
-{
-    // A file no list knew: nothing was shown of it but its row, which keeps what it shows.
-    if (from.isEmpty() || to.isEmpty())
-        return;
-    hostlink::HostLinkState& g = hostlink::HostLink();
-    for (auto* records : {&g.gShownPrintFiles, &g.gPrintFiles})
-        for (size_t i = 1; i < records->size(); ++i)
-            if ((*records)[i].FileNum() == number && (*records)[i].ReportTitle() == from)
-                (*records)[i].SetReportTitle(to);
-    controls::ZRVDataGrid* grid = ReportDialogGrid();
-    if (!grid)
-        return;
-    const QString shown = rt::FromCp1252(rt::RTrim(from));
-    for (int row = 1; row < grid->RowTotal(); ++row)
-        if (rt::Trim(grid->CellValue(row, kChangeTitleFileColumn)) == rt::Trim(number) &&
-            rt::RTrim(grid->CellText(row, kTitleColumn)) == shown)
-            grid->SetCellText(row, kTitleColumn, rt::FromCp1252(rt::RTrim(to)));
-}
 
 }  // namespace
 
@@ -176,20 +136,13 @@ void frmChangeTitle::Update()
     if (!row)
         return;
     const QString text = txtTitle_->text();
-    grid->SetCellText(row, kTitleColumn, text);
     // Bytes first, then cut and padded: a character outside ASCII is one byte on the wire.
     const QByteArray title = rt::ToCp1252(text).left(kTitleWidth).leftJustified(kTitleWidth, ' ');
-    const QByteArray number = fileNumber_.right(6);
-    hostlink::HostLinkState& g = hostlink::HostLink();
-    QByteArray oldTitle = TitleOf(g.gPrintFiles, number);
-    if (oldTitle.isEmpty())
-        oldTitle = TitleOf(g.gShownPrintFiles, number);
-    Retitle(g.gShownPrintFiles, number, title);
-    Retitle(g.gPrintFiles, number, title);
-
     hostlink::CSocketPVRT* link = hostlink::gSocketPVRT;
-    if (!link)
+    if (!link) {
+        grid->SetCellText(row, kTitleColumn, text);
         return;
+    }
     using sockets::Field;
     hostlink::HostRequest request;
     request.Set(Field::Task_App, "VOSK")
@@ -199,13 +152,14 @@ void frmChangeTitle::Update()
         .Set(Field::OptionIn, "06")
         .Set(Field::status, "01")
         .Message(ReportFileNumber(fileNumber_) + title);
-    link->SendFileCommand(request, ReportFileNumber(fileNumber_),
-                          [number, title, oldTitle](const QByteArray&, bool accepted, bool late) {
-                              if (!accepted)
-                                  ReplaceTitle(number, title, oldTitle);
-                              else if (late)
-                                  ReplaceTitle(number, oldTitle, title);
-                          });
+    // The lists show the new title while the host's answer is awaited and once it is done;
+    // not while the host has not done it.
+    const QByteArray number = fileNumber_.right(6);
+    link->SendFileCommand(request, ReportFileNumber(fileNumber_), {},
+                          {hostlink::FileChange::Kind::Title, number, title});
+    hostlink::Browser().ShowReportFile(number);
+    // The row shows the title as typed, whole.
+    grid->SetCellText(row, kTitleColumn, text);
 }
 
 }  // namespace admin

@@ -26,6 +26,10 @@ struct BrowserState {
     int64_t lngReloadStartMs = 0;
     bool booReloadWaiting = false;
     bool booReloadWaitingCheck = false;
+    // The lists changed while the print dialog was open: their rows are built again once it
+    // has closed, not under it.
+    bool booReportRowsOwed = false;
+    bool booListingRowsOwed = false;
 };
 
 BrowserState& Browser();

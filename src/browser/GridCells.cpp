@@ -107,6 +107,21 @@ constexpr FlagText kReadyTexts[] = {{'N', "N"}, {' ', "N"}, {'F', "Y"}, {'E', "E
 constexpr FlagText kPrintedTexts[] = {{'N', "N"}, {'Y', "Y"}};
 constexpr FlagText kPdfTexts[] = {{'N', "No"}, {'Y', "Yes"}};
 
+// The cells of a report file that its commands change: ready, printed, title and owner.
+QByteArrayView CommandCell(const typPrintFileEntry& record, int column)
+{
+    const QByteArray& b = record.Bytes();
+    const char* text = nullptr;
+    switch (column) {
+    case kColReady: text = TextOfFlag(FlagOf(b, 139), kReadyTexts); break;
+    case kColPrinted: text = TextOfFlag(FlagOf(b, 138), kPrintedTexts); break;
+    case kColTitle: return Trimmed(Field(b, 100, 30));
+    case kColUser: return Field(b, 6, 8);
+    default: break;
+    }
+    return text ? QByteArrayView(text) : QByteArrayView();
+}
+
 void FillReportColumn(controls::ZRVDataGrid& grid, int column)
 {
     const std::vector<typPrintFileEntry>& files = hostlink::HostLink().gShownPrintFiles;
@@ -127,8 +142,10 @@ void FillReportColumn(controls::ZRVDataGrid& grid, int column)
     switch (column) {
     case kColLine: each([&](size_t k, int row) { put(row, LineNumber(k, 3, digits)); }); break;
     case kColSlct: each([&](size_t, int row) { put(row, "N"); }); break;
-    case kColReady: flagColumn(139, kReadyTexts); break;
-    case kColPrinted: flagColumn(138, kPrintedTexts); break;
+    case kColReady:
+    case kColPrinted:
+    case kColTitle:
+    case kColUser: each([&](size_t k, int row) { put(row, CommandCell(files[k], column)); }); break;
     case kColPdf: flagColumn(142, kPdfTexts); break;
     case kColFileNum: each([&](size_t k, int row) { put(row, RightTrimmed(Field(files[k].Bytes(), 0, 6))); }); break;
     case kColDateTime:
@@ -149,10 +166,8 @@ void FillReportColumn(controls::ZRVDataGrid& grid, int column)
         break;
     case kColJob: stored(38, 6); break;
     case 10: each([&](size_t k, int row) { put(row, RangeText(files[k])); }); break;
-    case 11: each([&](size_t k, int row) { put(row, Trimmed(Field(files[k].Bytes(), 100, 30))); }); break;
     case 12: each([&](size_t k, int row) { put(row, Trimmed(Field(files[k].Bytes(), 50, 50))); }); break;
     case 13: stored(44, 6); break;
-    case 14: stored(6, 8); break;
     case kColGroup: stored(22, 8); break;
     case 16: stored(14, 8); break;
     case kColPFile:
@@ -163,6 +178,18 @@ void FillReportColumn(controls::ZRVDataGrid& grid, int column)
     default: break;  // the button column and columns beyond the table get no text
     }
 }
+
+}  // namespace
+
+void ShowCommandCells(controls::ZRVDataGrid& grid, int row, const typPrintFileEntry& before,
+                      const typPrintFileEntry& after)
+{
+    for (int column : {kColReady, kColPrinted, kColTitle, kColUser})
+        if (column < grid.ColumnTotal() && CommandCell(before, column) != CommandCell(after, column))
+            grid.SetCellValue(row, column, CommandCell(after, column));
+}
+
+namespace {
 
 void FillJobColumn(controls::ZRVDataGrid& grid, int column)
 {

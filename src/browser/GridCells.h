@@ -27,6 +27,11 @@ namespace browser {
 // status window; the cells written before it keep their texts.
 void qdegItems_FetchCellValue(int16_t Index, int32_t ColumnNumber, controls::ZRVDataGrid& grid);
 
+// The cells of a report file's row that its file commands change (ready, printed, title,
+// owner) and that differ between the record it showed and its record now show the latter.
+void ShowCommandCells(controls::ZRVDataGrid& grid, int row, const hostlink::typPrintFileEntry& before,
+                      const hostlink::typPrintFileEntry& after);
+
 // The shown form of a report file's time: unchanged, for every host kind.
 QString FormatTimeByServer(const QString& strtime);
 

@@ -33,6 +33,8 @@ inline constexpr int kColPdf = 6;       // "PDF": "Yes", "No" or nothing
 inline constexpr int kColFileNum = 7;   // "File #"
 inline constexpr int kColDateTime = 8;  // "Date/Time"
 inline constexpr int kColJob = 9;       // "Job#"
+inline constexpr int kColTitle = 11;    // "Report Title"
+inline constexpr int kColUser = 14;     // "User": the host user who owns the file
 inline constexpr int kColGroup = 15;    // "Group"
 inline constexpr int kColPFile = 17;    // "PFile": "Exists" or "Missing"
 

@@ -2,11 +2,13 @@
 #include "browser/Reload.h"
 
 #include "browser/BrowserState.h"
+#include "browser/GridCells.h"
 #include "browser/GridColumns.h"
 #include "browser/NodeFilter.h"
 #include "browser/Tree.h"
 #include "browser/TreeWindow.h"
 #include "errortrap/TraceFrame.h"
+#include "hostlink/CSocketPVRT.h"
 #include "hostlink/HostLinkGlobals.h"
 #include "hostlink/RecordSorts.h"
 #include "hostlink/typPrintFileEntry.h"
@@ -14,6 +16,7 @@
 #include "platform/controls/ZRVDataGrid.h"
 #include "platform/runtime/Cp1252.h"
 #include "util/Status.h"
+#include "util/UtilState.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -23,6 +26,8 @@
 #include <QTreeWidgetItem>
 #include <algorithm>
 #include <cstdint>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace browser {
@@ -168,32 +173,31 @@ void RemoveDeletedSpoolFile(const QByteArray& strFile)
 
 void RestoreDeleted(const hostlink::typPrintFileEntry& record)
 {
-    if (ReloadRunning())
-        return;
     hostlink::HostLinkState& h = hostlink::HostLink();
     CompactRemovedFiles();
     if (FindFile(h.gPrintFiles, record.FileNum()) >= 1)
         return;
     h.gPrintFiles.push_back(record);
     hostlink::SortPrintFiles(h.gPrintFiles, h.glngDefaultSort, h.glngASCDSC, {});
-    ShowNewList();
 }
 
 void RestoreDeletedSpoolFile(const hostlink::typSpoolFileEntry& record)
 {
-    if (ReloadRunning())
-        return;
     std::vector<hostlink::typSpoolFileEntry>& spool = hostlink::HostLink().gSpoolFiles;
     for (size_t i = 1; i < spool.size(); ++i)
         if (spool[i].SpoolFileId() == record.SpoolFileId())
             return;
     spool.push_back(record);
     hostlink::SortSpoolFiles(spool);
-    ShowNewSpoolFileList();
 }
 
 void ShowNewList()
 {
+    if (hostlink::HostLink().gbooPrintDialogOpen) {
+        CompactRemovedFiles();
+        Browser().booReportRowsOwed = true;
+        return;
+    }
     if (TreeWindow* window = CurrentTreeWindow())
         ShowNewList(*window);
     else
@@ -271,10 +275,53 @@ void ShowNewList(TreeWindow& w)
 void ShowNewSpoolFileList()
 {
     errortrap::TraceFrame frame(kModule, QStringLiteral("Sub ShowNewSpoolFileList"), QStringLiteral("()"));
+    if (hostlink::HostLink().gbooPrintDialogOpen) {
+        Browser().booListingRowsOwed = true;
+        return;
+    }
     frame.Do(1, [] {
         if (TreeWindow* w = CurrentTreeWindow())
             w->SetupFilterOutputFiles();
     });
+}
+
+void ShowReportFile(const QByteArray& number)
+{
+    hostlink::HostLinkState& h = hostlink::HostLink();
+    const qsizetype at = FindFile(h.gPrintFiles, number);
+    if (at < 1)
+        return;
+    const hostlink::typPrintFileEntry record = h.gPrintFiles[size_t(at)];
+    // What the rows showed of it: its shown record's fields.
+    std::optional<hostlink::typPrintFileEntry> before;
+    for (size_t i = 1; i < h.gShownPrintFiles.size(); ++i)
+        if (h.gShownPrintFiles[i].FileNum() == number) {
+            if (!before)
+                before = h.gShownPrintFiles[i];
+            h.gShownPrintFiles[i] = record;
+        }
+    TreeWindow* w = CurrentTreeWindow();
+    controls::ZRVDataGrid* grid = w ? w->qdegItems(kReportGrid) : nullptr;
+    if (!grid || !before)
+        return;
+    const QByteArray shown = RightTrimmed(number).toByteArray();
+    for (int row = 1; row < grid->RowTotal(); ++row)
+        if (grid->CellValue(row, kColFileNum) == shown)
+            ShowCommandCells(*grid, row, *before, record);
+}
+
+void PrintDialogClosed()
+{
+    if (util::Closing())
+        return;
+    BrowserState& b = Browser();
+    if (std::exchange(b.booReportRowsOwed, false))
+        ShowNewList();
+    if (std::exchange(b.booListingRowsOwed, false))
+        ShowNewSpoolFileList();
+    // The lists it held back from the host come now.
+    if (hostlink::HostLink().gbooListsStale && hostlink::gSocketPVRT)
+        hostlink::gSocketPVRT->ListsFromHost();
 }
 
 }  // namespace browser

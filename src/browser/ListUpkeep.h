@@ -24,9 +24,8 @@ void RemoveDeleted(const QByteArray& strFile);
 // removed, is strFile; gShownSpoolFiles waits for ShowNewSpoolFileList. An id no listing
 // holds changes nothing and is told in the status window.
 void RemoveDeletedSpoolFile(const QByteArray& strFile);
-// A delete the host did not carry out (refused, or never answered): the file is listed again,
-// in its place in the list's order, unless a reload under way brings the host's own list or
-// the list holds it again already.
+// A file back in its list (the host did not delete it after all), in its place in the list's
+// order, unless the list holds it already. Nothing is shown: the caller shows the list.
 void RestoreDeleted(const hostlink::typPrintFileEntry& record);
 void RestoreDeletedSpoolFile(const hostlink::typSpoolFileEntry& record);
 // Closes the gaps the removals left in gPrintFiles, in one pass, keeping the order.
@@ -37,10 +36,18 @@ void ResetRemovalsForTesting();
 // Shows the current node's files again after removals, keeping the tree's open branches
 // and selection; a node left without files goes from the tree; an empty list clears the
 // tree and leaves the label "No print files or error retrieving print files". Without an
-// installed window only the list is compacted.
+// installed window only the list is compacted. While the print dialog is open nothing is
+// built again under it (what it prints is the row the user chose): the rows follow once it
+// has closed.
 void ShowNewList();
 void ShowNewList(TreeWindow& window);
-// Rebuilds the shown job listings and their grid through the job-listing filters.
+// Rebuilds the shown job listings and their grid through the job-listing filters; under the
+// print dialog, once it has closed.
 void ShowNewSpoolFileList();
+// The report file's row, wherever the report grid shows it, and its shown record take its
+// record in gPrintFiles again: the cells that file commands change.
+void ShowReportFile(const QByteArray& number);
+// The print dialog has closed: what changed in the lists under it shows now.
+void PrintDialogClosed();
 
 }  // namespace browser

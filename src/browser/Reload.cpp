@@ -108,6 +108,13 @@ public:
     }
     void ReportListEnded() override { browser::ReportListEnded(); }
     bool ReloadRunning() override { return browser::ReloadRunning(); }
+    void RemoveReport(const QByteArray& number) override { RemoveDeleted(number); }
+    void RestoreReport(const hostlink::typPrintFileEntry& record) override { RestoreDeleted(record); }
+    void RemoveListing(const QByteArray& id) override { RemoveDeletedSpoolFile(id); }
+    void RestoreListing(const hostlink::typSpoolFileEntry& record) override { RestoreDeletedSpoolFile(record); }
+    void ShowReportFile(const QByteArray& number) override { browser::ShowReportFile(number); }
+    void ShowNewList() override { browser::ShowNewList(); }
+    void ShowNewSpoolFileList() override { browser::ShowNewSpoolFileList(); }
 };
 
 }  // namespace
@@ -229,6 +236,7 @@ void RefreshFiles(TreeWindow& w, bool booCheckNewFiles)
             CompactRemovedFiles();
             h.gShownSpoolFiles.assign(1, hostlink::typSpoolFileEntry());
             h.gPrintFiles.assign(1, hostlink::typPrintFileEntry());
+            hostlink::Listed().Emptied(false);
         }))
         return;
     // One transfer owns the link and its received lines: a reload lets go of them only when

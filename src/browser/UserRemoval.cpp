@@ -47,7 +47,10 @@ bool RemoveUserSlot(QByteArray& userList, QByteArrayView key)
 void ClearUserPrintFilesFromTree(const QByteArray& key, const UserRemovalSteps& steps)
 {
     hostlink::HostLinkState& h = hostlink::HostLink();
-    rt::Quietly([&] { RemoveUserRecords(h.gPrintFiles, key); });
+    rt::Quietly([&] {
+        RemoveUserRecords(h.gPrintFiles, key);
+        hostlink::Listed().ForgetUser(key);
+    });
     rt::Quietly([&] {
         if (steps.removeTreeNode)
             steps.removeTreeNode(key);

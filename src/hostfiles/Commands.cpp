@@ -21,8 +21,6 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
-#include <optional>
-#include <set>
 #include <vector>
 
 namespace hostfiles {
@@ -31,16 +29,7 @@ namespace {
 
 using sockets::Field;
 
-// The ready mark of the file in the shown and the full list, so it survives a rebuild of
-// the shown one.
-void SetReadyInLists(const QByteArray& number, const QByteArray& ready)
-{
-    hostlink::HostLinkState& g = hostlink::HostLink();
-    for (auto* list : {&g.gShownPrintFiles, &g.gPrintFiles})
-        for (size_t i = 1; i < list->size(); ++i)
-            if ((*list)[i].FileNum() == number)
-                (*list)[i].SetReady(ready);
-}
+using Kind = hostlink::FileChange::Kind;
 
 void CreateModeMessage()
 {
@@ -53,55 +42,24 @@ bool InCreateMode(const controls::ZRVDataGrid* grid, int row)
     return rt::RTrim(Cell(grid, row, 11)).toUpper() == QLatin1String("CREATE");
 }
 
-// Whether a job listing of that spool file id is listed.
-bool ListingListed(const QByteArray& spoolId)
-{
-    for (const hostlink::typSpoolFileEntry& e : hostlink::HostLink().gSpoolFiles)
-        if (rt::RTrim(e.SpoolFileId()) == rt::RTrim(spoolId))
-            return true;
-    return false;
-}
-
-// The file leaves the lists before its request goes; `rebuild` (the one-file road) shows
-// the list again in between.
+// The file leaves the lists as its request goes; `rebuild` (the one-file road) shows the
+// list again.
 void SendReportDelete(const QByteArray& designator, bool rebuild)
 {
     hostlink::HostRequest r = FileCommandHeader("05", "03");
-    r.Set(Field::Message, designator);
-    const QByteArray number = designator.mid(2, 6);
-    const std::optional<hostlink::typPrintFileEntry> record = ReportRecord(number);
-    browser::RemoveDeleted(number);
-    r.Set(Field::status, "01");
+    r.Set(Field::Message, designator).Set(Field::status, "01");
+    SendFileCommand(r, designator, {}, {Kind::Delete, RecordNumber(designator.mid(2, 6)), {}});
     if (rebuild)
         browser::ShowNewList();
-    SendFileCommand(r, designator, DeleteTakenBack(record));
 }
 
 void SendListingDelete(const QByteArray& designator, const QByteArray& spoolId, bool rebuild)
 {
     hostlink::HostRequest r = FileCommandHeader("05", "03");
-    r.Set(Field::Message, designator);
-    std::optional<hostlink::typSpoolFileEntry> record;
-    for (const hostlink::typSpoolFileEntry& e : hostlink::HostLink().gSpoolFiles)
-        if (rt::RTrim(e.SpoolFileId()) == rt::RTrim(spoolId) && !rt::Trim(spoolId).isEmpty()) {
-            record = e;
-            break;
-        }
-    browser::RemoveDeletedSpoolFile(spoolId);
-    r.Set(Field::status, "02");
+    r.Set(Field::Message, designator).Set(Field::status, "02");
+    SendFileCommand(r, designator, {}, {Kind::ListingDelete, rt::RTrim(spoolId), {}});
     if (rebuild)
         browser::ShowNewSpoolFileList();
-    SendFileCommand(r, designator, [record, spoolId](const QByteArray&, bool accepted, bool late) {
-        if (!record)
-            return;
-        if (!accepted) {
-            browser::RestoreDeletedSpoolFile(*record);
-        } else if (late && ListingListed(spoolId)) {
-            // Deleted after all: it leaves the list again.
-            browser::RemoveDeletedSpoolFile(spoolId);
-            browser::ShowNewSpoolFileList();
-        }
-    });
 }
 
 // Removes the first item of the server-user list whose text (trailing blanks cut) is the
@@ -160,53 +118,14 @@ void RefreshAfterDelete(CommandWindow& w, const QString& user,
     run(95, [&] { w.UpdateMenuAndToolbars(0); });
 }
 
-// The ready mark of a file in the records and on its row: a refused make ready takes it
-// back, one the host accepted late puts it again.
-void ShowReady(const QByteArray& number, const QByteArray& ready)
-{
-    SetReadyInLists(number, ready);
-    CommandWindow* w = Window();
-    if (!w)
-        return;
-    controls::ZRVDataGrid* grid = w->Grid(0);
-    const QString text = ready == "F" ? QStringLiteral("Y") : ready == "E" ? QStringLiteral("E") : QStringLiteral("N");
-    for (int row = 1; row < RowTotal(grid); ++row)
-        if (CellBytes(grid, row, 7) == rt::RTrim(number))
-            SetCell(grid, row, 4, text);
-}
-
-QByteArray ReadyOf(const QByteArray& number)
-{
-    const auto& shown = hostlink::HostLink().gShownPrintFiles;
-    for (size_t i = 1; i < shown.size(); ++i)
-        if (shown[i].FileNum() == number)
-            return shown[i].Ready();
-    return QByteArrayLiteral(" ");
-}
-
-// Marks the row and the file's records ready at once and sends the make ready; a refusal
-// takes the mark back.
-void MakeRowReady(controls::ZRVDataGrid* grid, int row, const QByteArray& cellNumber, const QByteArray& designator)
+// Sends the make ready of the row's file, which shows as ready at once.
+void MakeRowReady(const QByteArray& cellNumber, const QByteArray& designator)
 {
     hostlink::HostRequest r = FileCommandHeader("05", "04");
     r.Set(Field::Message, designator).Set(Field::status, "01");
     const QByteArray number = RecordNumber(cellNumber);
-    const QByteArray oldReady = ReadyOf(number);
-    SetCell(grid, row, 4, QStringLiteral("Y"));
+    SendFileCommand(r, designator, {}, {Kind::Ready, number, {}});
     MakeFileReady(number);
-    State().readyUnanswered.insert(number);
-    SendFileCommand(r, designator, [number, oldReady](const QByteArray&, bool accepted, bool late) {
-        if (late) {
-            // Made ready after all: the file shows ready again.
-            ShowReady(number, "F");
-            return;
-        }
-        std::multiset<QByteArray>& waiting = State().readyUnanswered;
-        if (const auto it = waiting.find(number); it != waiting.end())
-            waiting.erase(it);
-        if (!accepted)
-            ShowReady(number, oldReady);
-    });
 }
 
 }  // namespace
@@ -290,6 +209,8 @@ void DeleteMultiplePrintFiles()
     CommandWindow* w = Window();
     if (!w || Closing())
         return;
+    // Answers that come while a question stands show in the rows once the walk is over.
+    const hostlink::ListedFiles::Hold hold;
     Guarded(QStringLiteral("DeleteMultiplePrintFiles"), QStringLiteral(": "), [&] {
         const int tab = w->Tab();
         controls::ZRVDataGrid* grid = w->Grid(tab);
@@ -302,7 +223,7 @@ void DeleteMultiplePrintFiles()
                     continue;
                 // Taken before the question: the rows may be listed anew while it stands.
                 const QByteArray designator = ReportDesignator(number, CellBytes(grid, row, 15));
-                if (Cell(grid, row, 4) == QLatin1String("N") || ReadyUnanswered(number)) {
+                if (Cell(grid, row, 4) == QLatin1String("N") || hostlink::Listed().ReadyAwaited(RecordNumber(number))) {
                     const bool yes = AskDeleteNotReady();
                     // The question let events run: once the close has begun no more deletes go.
                     if (Closing())
@@ -338,7 +259,8 @@ void MakeFileReady(const QByteArray& strFileNum)
 {
     errortrap::TraceFrame frame(QStringLiteral("modMain"), QStringLiteral("Sub MakeFileReady"),
                                 [&] { return errortrap::TraceArgs().Value("strFileNum", strFileNum).Text(); });
-    frame.Do(1, [&] { SetReadyInLists(strFileNum, "F"); });
+    // The lists show it ready while its make ready is awaited or done.
+    frame.Do(1, [&] { browser::ShowReportFile(RecordNumber(strFileNum)); });
 }
 
 void MakePrintFileReady()
@@ -376,7 +298,7 @@ void MakePrintFileReady()
     Guarded(QStringLiteral("MakePrintFileReady"), QStringLiteral(". "), [&] {
         const QByteArray designator = ReportDesignator(number, CellBytes(grid, row, 15));
         Add_History_Line(QStringLiteral("Make Ready TOLQA file:") + rt::FromCp1252(designator));
-        MakeRowReady(grid, row, number, designator);
+        MakeRowReady(number, designator);
     });
 }
 
@@ -387,6 +309,7 @@ void MakeReadyMultiplePrintFiles()
     CommandWindow* w = Window();
     if (!w || Closing())
         return;
+    const hostlink::ListedFiles::Hold hold;
     Guarded(QStringLiteral("MakeReadyMultiplePrintFiles"), QStringLiteral(": "), [&] {
         controls::ZRVDataGrid* grid = w->Grid(w->Tab());
         for (int row = RowTotal(grid) - 1; row >= 1; --row) {
@@ -398,7 +321,7 @@ void MakeReadyMultiplePrintFiles()
                 continue;
             const QByteArray designator = ReportDesignator(number, CellBytes(grid, row, 15));
             Add_History_Line(QStringLiteral("Make spool file Ready:") + rt::FromCp1252(designator));
-            MakeRowReady(grid, row, number, designator);
+            MakeRowReady(number, designator);
         }
         browser::ShowNewList();
     });

@@ -71,11 +71,10 @@ void DeleteFileAfterRoute();
 void DeleteFileAfterRoute(const typRouteRec& routed, bool late = false);
 // After printing the file whose short designator ("P0" + number) is given.
 void DeleteFileAfterPrint(const QByteArray& selectedPFile, bool deleteChosen);
-// The mark-printed request (tab 0 only) and the "P" cell of the bottom-most matching row.
-// `wasPrinted`: the file's printed flag before it was marked here, which a mark the host
-// does not carry out puts back (empty: "N"). `reportFile`: the file is known to be a report
-// file of the report tab (a route the host accepted late), whatever tab shows now.
-void MarkFilePrinted(const QByteArray& strFile, const QByteArray& wasPrinted = {}, bool reportFile = false);
+// The mark-printed request (tab 0 only); the file's rows show it printed. `reportFile`: the
+// file is known to be a report file of the report tab (a route the host accepted late),
+// whatever tab shows now.
+void MarkFilePrinted(const QByteArray& strFile, bool reportFile = false);
 
 // Sends gRouteRec's route (08/01/01) with its history line: the one route sender, shared with
 // the viewer's route command. With `afterRoute` (a report file routed from the report tab),

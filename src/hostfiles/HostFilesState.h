@@ -68,10 +68,6 @@ struct HostFilesSeams {
 
 struct HostFilesState {
     typRouteRec gRouteRec = typRouteRec::Initial();
-    // Files made ready here whose make ready the host has not answered yet (6-character file
-    // numbers): their rows show "Y", but until the host accepts, a delete asks as for a file
-    // that is not ready.
-    std::multiset<QByteArray> readyUnanswered;
     // Set when DeleteFileAfterPrint sent a delete; the viewer's print command reads it.
     bool gbooDeletedAfterPrint = false;
     // The local path of the retrieve in progress.

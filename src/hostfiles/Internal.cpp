@@ -2,10 +2,8 @@
 
 #include "hostfiles/HostFilesState.h"
 
-#include "browser/ListUpkeep.h"
 #include "hostlink/CSocketPVRT.h"
 #include "hostlink/HostLinkGlobals.h"
-#include "hostlink/typPrintFileEntry.h"
 #include "hostlink/HostRequest.h"
 #include "platform/controls/ZRVDataGrid.h"
 #include "platform/runtime/RuntimeError.h"
@@ -101,46 +99,19 @@ bool AskDeleteNotReady()
 }
 
 void SendFileCommand(const hostlink::HostRequest& request, const QByteArray& designator,
-                     AnswerHandler onAnswer)
+                     AnswerHandler onAnswer, const hostlink::FileChange& change)
 {
     hostlink::CSocketPVRT* link = hostlink::gSocketPVRT;
     if (!link)
         throw rt::RuntimeError(91, QStringLiteral("hostfiles"), QStringLiteral("The host link is not connected."));
-    link->SendFileCommand(request, designator, std::move(onAnswer));
+    link->SendFileCommand(request, designator, std::move(onAnswer), change);
 }
 
 QByteArray RecordNumber(const QByteArray& number) { return number.leftJustified(6, ' ').left(6); }
 
-std::optional<hostlink::typPrintFileEntry> ReportRecord(const QByteArray& number)
-{
-    const QByteArray wanted = RecordNumber(number);
-    const hostlink::HostLinkState& g = hostlink::HostLink();
-    for (const auto* list : {&g.gPrintFiles, &g.gShownPrintFiles})
-        for (size_t i = 1; i < list->size(); ++i)
-            if ((*list)[i].FileNum() == wanted)
-                return (*list)[i];
-    return std::nullopt;
-}
-
-AnswerHandler DeleteTakenBack(std::optional<hostlink::typPrintFileEntry> record)
-{
-    return [record = std::move(record)](const QByteArray&, bool accepted, bool late) {
-        if (!record)
-            return;
-        if (!accepted) {
-            browser::RestoreDeleted(*record);
-        } else if (late && ReportRecord(record->FileNum())) {
-            browser::RemoveDeleted(record->FileNum());
-            browser::ShowNewList();
-        }
-    };
-}
-
-bool ReadyUnanswered(const QByteArray& number) { return State().readyUnanswered.count(RecordNumber(number)) > 0; }
-
 bool ReadyForDelete(const QString& readyCell, const QByteArray& number)
 {
-    return readyCell.toUpper() == QLatin1String("Y") && !ReadyUnanswered(number);
+    return readyCell.toUpper() == QLatin1String("Y") && !hostlink::Listed().ReadyAwaited(RecordNumber(number));
 }
 
 }  // namespace hostfiles

@@ -2,12 +2,12 @@
 // Helpers the command files share: grid cells read safely, the request sender, the
 // procedure-local error handlers.
 
+#include "hostlink/ListedFiles.h"
 #include "util/UtilState.h"
 
 #include <QByteArray>
 #include <QString>
 #include <functional>
-#include <optional>
 
 namespace controls {
 class ZRVDataGrid;
@@ -15,7 +15,6 @@ class ZRVDataGrid;
 
 namespace hostlink {
 class HostRequest;
-class typPrintFileEntry;
 }
 
 namespace hostfiles {
@@ -56,21 +55,14 @@ using util::Closing;
 // and whether that answer came after its wait had ended (it was then taken as refused).
 using AnswerHandler = std::function<void(const QByteArray& status, bool accepted, bool late)>;
 
-// Sends a file command through the host link, keeping its designator until the answer.
-// Without a link it throws error 91, which the caller's guard reports.
+// Sends a file command through the host link, keeping its designator until the answer;
+// `change` is what it changes of the file as the lists show it. Without a link it throws
+// error 91, which the caller's guard reports.
 void SendFileCommand(const hostlink::HostRequest& request, const QByteArray& designator,
-                     AnswerHandler onAnswer = {});
+                     AnswerHandler onAnswer = {}, const hostlink::FileChange& change = {});
 
 // A report file's 6-character number as the records hold it, from a grid cell or a designator.
 QByteArray RecordNumber(const QByteArray& number);
-// The report file's record (the full list's, else the shown one's); none when no list has it.
-std::optional<hostlink::typPrintFileEntry> ReportRecord(const QByteArray& number);
-// What follows a delete of that record: when the host does not carry it out (refused, or
-// never answered) the file is listed again; should the host then answer late that it deleted
-// it after all, it leaves the list again.
-AnswerHandler DeleteTakenBack(std::optional<hostlink::typPrintFileEntry> record);
-// A make ready sent here for the file that the host has not answered yet.
-bool ReadyUnanswered(const QByteArray& number);
 // A delete goes without the not-ready question only for a row marked "Y" whose make ready,
 // if one was sent here, the host has accepted.
 bool ReadyForDelete(const QString& readyCell, const QByteArray& number);

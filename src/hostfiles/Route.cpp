@@ -86,53 +86,14 @@ hostlink::typPrintFileEntry* FindRecord(std::vector<hostlink::typPrintFileEntry>
 
 const hostlink::typPrintFileEntry* RecordOf(const QByteArray& number)
 {
+    // The lists as worked out first: the shown ones wait for the print dialog to close.
     hostlink::HostLinkState& g = hostlink::HostLink();
-    if (const auto* r = FindRecord(g.gShownPrintFiles, number))
+    if (const auto* r = FindRecord(g.gPrintFiles, number))
         return r;
-    return FindRecord(g.gPrintFiles, number);
+    return FindRecord(g.gShownPrintFiles, number);
 }
 
 void ShowNewListAfterCommand() { browser::ShowNewList(); }
-
-void MarkPrintedRecords(const QByteArray& number)
-{
-    hostlink::HostLinkState& g = hostlink::HostLink();
-    if (auto* e = FindRecord(g.gPrintFiles, number))
-        e->SetPrinted("Y");
-    if (auto* i = FindRecord(g.gShownPrintFiles, number))
-        i->SetPrinted("Y");
-}
-
-// The printed mark of a file back to what it was, in the records and on its row, where it
-// still shows "Y".
-void TakeBackPrinted(const QByteArray& number, const QByteArray& wasPrinted)
-{
-    const QByteArray before = wasPrinted.isEmpty() ? QByteArray("N") : wasPrinted;
-    if (before == "Y")
-        return;
-    hostlink::HostLinkState& g = hostlink::HostLink();
-    for (auto* list : {&g.gPrintFiles, &g.gShownPrintFiles})
-        if (auto* e = FindRecord(*list, number); e && e->Printed() == "Y")
-            e->SetPrinted(before);
-    CommandWindow* w = Window();
-    controls::ZRVDataGrid* grid = w ? w->Grid(0) : nullptr;
-    const QString shown = before == "N" ? QStringLiteral("N") : QString();
-    for (int row = RowTotal(grid) - 1; row >= 1; --row)
-        if (Cell(grid, row, 7) == rt::FromCp1252(rt::Trim(number)) && Cell(grid, row, 5) == QLatin1String("Y"))
-            SetCell(grid, row, 5, shown);
-}
-
-// A file the host marked printed: its records and its row say so.
-void ShowPrinted(const QByteArray& number)
-{
-    MarkPrintedRecords(number);
-    CommandWindow* w = Window();
-    controls::ZRVDataGrid* grid = w ? w->Grid(0) : nullptr;
-    const QString shown = rt::FromCp1252(rt::Trim(number));
-    for (int row = RowTotal(grid) - 1; row >= 1; --row)
-        if (Cell(grid, row, 7) == shown)
-            SetCell(grid, row, 5, QStringLiteral("Y"));
-}
 
 // Deletes the report file of the record after a route or a print, or marks it printed
 // when the delete is not wanted, not allowed or answered Cancel. Unknown when the file is
@@ -156,8 +117,7 @@ After DeleteOrMark(const QByteArray& shortDesignator, bool deleteWanted, const Q
     }
     const hostlink::typPrintFileEntry record = *found;
     auto mark = [&] {
-        MarkPrintedRecords(number);
-        MarkFilePrinted(shortDesignator, record.Printed(), late);
+        MarkFilePrinted(shortDesignator, late);
         return After::Marked;
     };
     if (!deleteWanted)
@@ -172,7 +132,7 @@ After DeleteOrMark(const QByteArray& shortDesignator, bool deleteWanted, const Q
     }
     // Readiness from the file's own record, never the grid's current row; a make ready the
     // host has not answered yet makes no file ready.
-    if (record.Ready() != "F" || ReadyUnanswered(record.FileNum())) {
+    if (record.Ready() != "F" || hostlink::Listed().ReadyAwaited(record.FileNum())) {
         const bool yes = AskDeleteNotReady();
         if (Closing())
             return After::Left;
@@ -181,42 +141,29 @@ After DeleteOrMark(const QByteArray& shortDesignator, bool deleteWanted, const Q
     }
     const QByteArray designator = ReportDesignator(record.FileNum(), record.Group());
     Add_History_Line(QStringLiteral("Deleted TOLQA file:") + rt::FromCp1252(designator));
-    browser::RemoveDeleted(record.FileNum());
-    SendFileCommand(FileRequest("05", "03", designator, "01", false), designator, DeleteTakenBack(record));
+    SendFileCommand(FileRequest("05", "03", designator, "01", false), designator, {},
+                    {hostlink::FileChange::Kind::Delete, record.FileNum(), {}});
     return After::Deleted;
 }
 
 }  // namespace
 
-void MarkFilePrinted(const QByteArray& strFile, const QByteArray& wasPrinted, bool reportFile)
+void MarkFilePrinted(const QByteArray& strFile, bool reportFile)
 {
     errortrap::TraceFrame frame(QStringLiteral("modMain"), QStringLiteral("Sub MarkFilePrinted"),
                                 [&] { return errortrap::TraceArgs().Value("strFile", strFile).Text(); });
     CommandWindow* w = Window();
     if (!w || (w->Tab() != 0 && !reportFile))
         return;
-    // A mark the host does not carry out (refused, or never answered) is taken back; one it
-    // carries out after all (answered late) shows again.
-    const QByteArray number = strFile.right(6);
-    auto takeBack = [number, wasPrinted](const QByteArray&, bool accepted, bool late) {
-        if (!accepted)
-            TakeBackPrinted(number, wasPrinted);
-        else if (late)
-            ShowPrinted(number);
-    };
-    if (!frame.Do(1, [&] { SendFileCommand(FileRequest("05", "05", strFile, "01", true), strFile, takeBack); }))
+    // Shown printed while the host's answer is awaited and once it is done; not while the
+    // host has not done it (refused, or never answered).
+    const QByteArray number = RecordNumber(strFile.right(6));
+    if (!frame.Do(1, [&] {
+            SendFileCommand(FileRequest("05", "05", strFile, "01", true), strFile, {},
+                            {hostlink::FileChange::Kind::Printed, number, {}});
+        }))
         return;
-    frame.Do(2, [&] {
-        // The error window of a failed send lets events run: the window is looked up again.
-        CommandWindow* now = Window();
-        controls::ZRVDataGrid* grid = now ? now->Grid(0) : nullptr;
-        const QString number = rt::FromCp1252(strFile.right(6));
-        for (int row = RowTotal(grid) - 1; row >= 1; --row)
-            if (Cell(grid, row, 7) == number) {
-                SetCell(grid, row, 5, QStringLiteral("Y"));
-                break;
-            }
-    });
+    frame.Do(2, [&] { browser::ShowReportFile(number); });
 }
 
 void DeleteFileAfterRoute(const typRouteRec& routed, bool late)
@@ -384,6 +331,7 @@ void RoutePrintFile()
         if (!ShowRouteDialog() || Closing())
             return;
         const auto run = std::make_shared<RouteRun>();
+        const hostlink::ListedFiles::Hold hold;
         const int rows = RowTotal(grid);
         for (int row = 1; row < rows; ++row) {
             if (Cell(grid, row, 3) != QLatin1String("Y") || Cell(grid, row, 17) != QLatin1String("Exists") ||

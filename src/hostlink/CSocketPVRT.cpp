@@ -199,6 +199,8 @@ uint64_t CSocketPVRT::Send(const HostRequest& request, Purpose purpose)
     if (!mSockets->Send_To_Server(QString::number(handle_)))
         return 0;
     const uint64_t number = ++requestsSent_;
+    for (const uint64_t id : purpose.listed)
+        Listed().Sent(id, number);
     if (expects) {
         ledger_.Asked(number, kind, std::move(purpose), rt::MonotonicMs());
         if (!transferWatch_->isActive())
@@ -251,13 +253,16 @@ uint64_t CSocketPVRT::SendNewFilesCheck(Purpose purpose)
     return Send(HostRequest::Standard("07", "01", "01").Message(OwnServerUser()), std::move(purpose));
 }
 
-void CSocketPVRT::SendFileCommand(const HostRequest& request, const QByteArray& designator, AnswerHandler onAnswer)
+void CSocketPVRT::SendFileCommand(const HostRequest& request, const QByteArray& designator, AnswerHandler onAnswer,
+                                  const FileChange& change)
 {
     if (util::Util().gbooClosing)
         return;
     Purpose purpose;
     purpose.designator = designator;
     purpose.answered = onAnswer;
+    if (const uint64_t id = Listed().Add(change))
+        purpose.listed.push_back(id);
     const QByteArray kind = RequestLedger::Kind(request.Value(Field::cmd), request.Value(Field::OptionIn), {});
     // A route or a make ready is acted on by what its answer says (a delete follows a route,
     // the delete's question trusts a make ready): one of its kind goes only once the one
@@ -271,10 +276,23 @@ void CSocketPVRT::SendFileCommand(const HostRequest& request, const QByteArray& 
             transferWatch_->start();
         return;
     }
-    if (Send(request, std::move(purpose)) != 0 || !onAnswer)
-        return;
     // Refused by the component (nothing went): no answer will come, so it counts as refused.
-    RunAfterReply([onAnswer] { onAnswer(QByteArray(), false, false); });
+    const Purpose kept = purpose;
+    if (Send(request, std::move(purpose)) == 0)
+        NotSent(kept);
+}
+
+void CSocketPVRT::NotSent(const Purpose& purpose)
+{
+    SettleListed(purpose, false);
+    if (const AnswerHandler onAnswer = purpose.answered)
+        RunAfterReply([onAnswer] { onAnswer(QByteArray(), false, false); });
+}
+
+void CSocketPVRT::SettleListed(const Purpose& purpose, bool accepted)
+{
+    for (const uint64_t id : purpose.listed)
+        ReplyStep([&] { Listed().Settle(id, accepted); });
 }
 
 void CSocketPVRT::ReleaseHeld()
@@ -318,9 +336,9 @@ void CSocketPVRT::ReleaseHeld()
         }
         Held next = std::move(*it);
         it = held_.erase(it);
-        AnswerHandler onAnswer = next.purpose.answered;
-        if (Send(next.request, std::move(next.purpose)) == 0 && onAnswer)
-            RunAfterReply([onAnswer] { onAnswer(QByteArray(), false, false); });
+        const Purpose kept = next.purpose;
+        if (Send(next.request, std::move(next.purpose)) == 0)
+            NotSent(kept);
         // Those of its kind behind it wait for it in turn.
         blocked << next.kind;
     }
@@ -369,14 +387,20 @@ void CSocketPVRT::AnswerFileCommand(const QByteArray& cmd, const QByteArray& opt
     answer.accepted = FileCommandAccepted(cmd, option, status);
     answer.message = text(status, answer.accepted);
     answer.statusOnly = statusOnly;
+    if (!Defer([this, answer] { ActOnFileAnswer(answer); }))
+        ActOnFileAnswer(answer);
+}
+
+bool CSocketPVRT::Defer(std::function<void()> act)
+{
     Undecided u;
-    if (MayBeAnothers(answer.ask, u)) {
-        u.answer = std::move(answer);
-        u.sinceMs = rt::MonotonicMs();
-        undecided_.push_back(std::move(u));
-        return;
-    }
-    ActOnFileAnswer(answer);
+    if (!current_ || !MayBeAnothers(current_->ask, u))
+        return false;
+    u.ask = current_->ask;
+    u.act = std::move(act);
+    u.quietMs = rt::MonotonicMs();
+    undecided_.push_back(std::move(u));
+    return true;
 }
 
 void CSocketPVRT::ActOnFileAnswer(const FileAnswer& a)
@@ -393,11 +417,13 @@ void CSocketPVRT::ActOnFileAnswer(const FileAnswer& a)
             });
             return;
         }
+        SettleListed(a.ask.purpose, true);
         Tell(FileCommandName(a.ask.kind) + QStringLiteral(" done, the host answered late: ") + file);
         if (handler)
             RunAfterReply([handler, status = a.status] { handler(status, true, true); });
         return;
     }
+    SettleListed(a.ask.purpose, a.accepted);
     QString message = a.message;
     // A refusal names its file; a success keeps its own words ("File Deleted").
     if (!a.statusOnly && !a.accepted && !message.isEmpty() && !file.isEmpty())
@@ -433,51 +459,93 @@ bool CSocketPVRT::MayBeAnothers(const Ask& ask, Undecided& u) const
     return false;
 }
 
-void CSocketPVRT::DecideBy(uint64_t number)
+void CSocketPVRT::DecideBy(uint64_t from, uint64_t upTo)
 {
     std::vector<Undecided> open;
+    std::vector<Undecided> decided;
     for (Undecided& u : undecided_) {
-        if (number <= u.answer.ask.number) {
+        // The host answers in order: an answer to anything asked up to the second came
+        // after this one, which was therefore the first's.
+        if (from <= u.ask.number || (upTo > u.next && from <= u.next && StillDecidable(u)))
             open.push_back(std::move(u));
-            continue;
-        }
-        // The host answers in order: an answer to anything asked before the second (the
-        // check, or the second itself) came after this one, which was therefore the first's.
-        if (number <= u.next)
-            ActOnFileAnswer(u.answer);
         else
-            EitherOfTwo(u, passed_);
+            decided.push_back(std::move(u));
     }
     undecided_ = std::move(open);
+    for (Undecided& u : decided) {
+        if (upTo <= u.next) {
+            u.act();
+            // Its second was not answered in its wait, unless this is its answer, late.
+            if (u.nextOverdue && from != u.next)
+                TellUnanswered({*u.nextOverdue}, Unanswered::Overdue);
+        } else {
+            EitherOfTwo(u, passed_);
+        }
+    }
 }
 
-void CSocketPVRT::DecideByTime(const std::vector<Ask>& unanswered, int64_t nowMs)
+bool CSocketPVRT::StillDecidable(const Undecided& u) const
+{
+    return std::any_of(ledger_.Book().begin(), ledger_.Book().end(), [&](const Ask& a) {
+        return a.number > u.ask.number && a.number <= u.next && a.kind != "07";
+    });
+}
+
+void CSocketPVRT::DecideByTime(std::vector<Ask>& unanswered, int64_t nowMs)
 {
     std::vector<Undecided> open;
+    std::vector<Undecided> either;
     for (Undecided& u : undecided_) {
-        const bool silent = std::any_of(unanswered.begin(), unanswered.end(), [&](const Ask& a) {
-            return a.number == u.mark || a.number == u.next;
-        });
-        u.sinceMs = std::min(u.sinceMs, nowMs);
-        if (silent || nowMs - std::max(u.sinceMs, ledger_.HeardMs()) >= WaitTimeMs())
-            EitherOfTwo(u, unanswered);
+        const auto upToSecond = [&](const Ask& a) { return a.number > u.ask.number && a.number <= u.next; };
+        // Waited for still, or just given up: what is asked up to the second may yet answer,
+        // in time or late.
+        const bool waited =
+            std::any_of(unanswered.begin(), unanswered.end(), upToSecond) ||
+            std::any_of(ledger_.Book().begin(), ledger_.Book().end(), [&](const Ask& a) { return upToSecond(a) && !a.told; });
+        // The second's wait ended: whether it was answered is what is not known yet.
+        for (auto it = unanswered.begin(); it != unanswered.end();)
+            if (it->number == u.next) {
+                u.nextOverdue = *it;
+                it = unanswered.erase(it);
+            } else {
+                ++it;
+            }
+        u.quietMs = waited ? nowMs : std::min(u.quietMs, nowMs);
+        // Another wait time of the host's silence after the last of them was given up.
+        if (!waited && nowMs - std::max(u.quietMs, ledger_.HeardMs()) >= WaitTimeMs())
+            either.push_back(std::move(u));
         else
             open.push_back(std::move(u));
     }
     undecided_ = std::move(open);
+    for (const Undecided& u : either)
+        EitherOfTwo(u, unanswered);
 }
 
 void CSocketPVRT::EitherOfTwo(const Undecided& u, const std::vector<Ask>& telling)
 {
-    // The second's silence, unless already told, says nothing of it.
+    // The second's silence, unless already told (or kept back until now), says nothing of it.
     const Ask* next = ledger_.Find(u.next);
-    if ((next && !next->told) ||
-        std::any_of(telling.begin(), telling.end(), [&](const Ask& a) { return a.number == u.next; }))
+    if (!u.nextOverdue && ((next && !next->told) || std::any_of(telling.begin(), telling.end(),
+                                                                [&](const Ask& a) { return a.number == u.next; })))
         untold_.insert(u.next);
-    Tell(FileCommandName(u.answer.ask.kind) + QStringLiteral(": one answer came for ") +
-         rt::FromCp1252(rt::RTrim(u.answer.ask.purpose.designator)) + QStringLiteral(" and ") +
-         rt::FromCp1252(rt::RTrim(u.nextDesignator)) +
-         QStringLiteral(" and could not be told apart; the lists are loaded again from the host."));
+    const QByteArray& kind = u.ask.kind;
+    if (kind == "1303" || kind == "1304") {
+        Tell(kind == "1303" ? QStringLiteral("Save Profile: one answer came for two saves and could not be told apart; the "
+                                             "printer profiles are loaded again from the host.")
+                            : QStringLiteral("Delete Profile: one answer came for two deletes and could not be told apart; "
+                                             "the printer profiles are loaded again from the host."));
+        ReplyStep([] { PrintDialog().ProfilesFromHost(); });
+        return;
+    }
+    if (kind == "0507")
+        Tell(QStringLiteral("Change Owner: one answer came for two changes and could not be told apart; the lists are "
+                            "loaded again from the host."));
+    else
+        Tell(FileCommandName(kind) + QStringLiteral(": one answer came for ") +
+             rt::FromCp1252(rt::RTrim(u.ask.purpose.designator)) + QStringLiteral(" and ") +
+             rt::FromCp1252(rt::RTrim(u.nextDesignator)) +
+             QStringLiteral(" and could not be told apart; the lists are loaded again from the host."));
     ListsFromHost();
 }
 
@@ -636,8 +704,15 @@ bool CSocketPVRT::Claim(const udtMessageHeader& MH)
     // Its own answer came after all: nothing is left to keep quiet of it.
     untold_.erase(current_->ask.number);
     // What this reply answers tells whose an earlier undecided answer was: acted on before it.
-    if (!undecided_.empty())
-        DecideBy(current_->ask.number);
+    // New-files answers are all alike: one answers any check still owed, the newest included.
+    if (!undecided_.empty()) {
+        uint64_t upTo = current_->ask.number;
+        if (kind == "07")
+            for (const Ask& a : ledger_.Book())
+                if (a.kind == kind)
+                    upTo = std::max(upTo, a.number);
+        DecideBy(current_->ask.number, upTo);
+    }
     return true;
 }
 

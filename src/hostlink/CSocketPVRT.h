@@ -9,6 +9,7 @@
 // ProcessingReply() tells, and RunAfterReply() runs it once the handler has returned.
 
 #include "hostlink/HostRequest.h"
+#include "hostlink/ListedFiles.h"
 #include "hostlink/PrintLineConverter.h"
 #include "hostlink/RequestLedger.h"
 #include "hostlink/TransferGate.h"
@@ -101,12 +102,19 @@ public:
     // adds nothing. A route or a make ready goes only once the one of its kind before it has
     // been answered or is known unanswered.
     using AnswerHandler = std::function<void(const QByteArray& status, bool accepted, bool late)>;
-    void SendFileCommand(const HostRequest& request, const QByteArray& designator, AnswerHandler onAnswer = {});
+    // `change`: what it changes of the file as the lists show it (ListedFiles), shown as sent
+    // at once and settled by the answer.
+    void SendFileCommand(const HostRequest& request, const QByteArray& designator, AnswerHandler onAnswer = {},
+                         const FileChange& change = {});
     // The file commands whose answer has not been acted on yet (waiting to go, gone and in the
     // ledger, or answered where the answer could still be another's).
     size_t PendingFileCommands() const;
     // Whether the host accepted a file command of that command and option with that status.
     static bool FileCommandAccepted(const QByteArray& cmd, const QByteArray& option, const QByteArray& status);
+
+    // The lists are loaded again from the host, now, or once the print dialog has closed:
+    // nothing reloads them under it.
+    void ListsFromHost();
 
     bool ProcessingReply() const { return booProcessingReply; }
     // Whether a transfer stopped here still owes the host's replies (its stop's answer among them).
@@ -173,36 +181,52 @@ private:
     // In time: the message, then the handler. Late (its wait ended): an acceptance stands
     // again, told once; a refusal adds nothing.
     void ActOnFileAnswer(const FileAnswer& answer);
+    // What a request changes of the lists stands (accepted) or is left out.
+    static void SettleListed(const Purpose& purpose, bool accepted);
+    // A request that could not go: what it showed is left out, and its handler hears it
+    // refused once the reply being handled (if any) is over.
+    void NotSent(const Purpose& purpose);
     // One answer came where two requests of its kind were asked with a request between them
     // that tells their answers apart (a check, or another that takes the first reply of its
     // kind), and neither that one nor the second has been answered yet: it is the first one's
-    // if that one or the second answers after it, or anything else asked before the second;
-    // else it may be either's. Until then nothing of it is acted on.
+    // if anything asked up to the second answers after it; else it may be either's. Until
+    // then nothing of it is acted on, and the second's silence is not told either.
     struct Undecided {
-        FileAnswer answer;      // taken for the first
-        uint64_t mark = 0;      // the request between the two that tells them apart
-        uint64_t next = 0;      // the second
+        Ask ask;                    // the first, whose answer it was taken for
+        std::function<void()> act;  // acts on it as the first's answer
+        uint64_t mark = 0;          // the request between the two that tells them apart
+        uint64_t next = 0;          // the second
         QByteArray nextDesignator;
-        int64_t sinceMs = 0;
+        // When the last of the requests up to the second stopped being waited for (their
+        // waits ended); the host may still answer one of them late.
+        int64_t quietMs = 0;
+        // The second's wait ended meanwhile: told once it is known not to be its answer.
+        std::optional<Ask> nextOverdue;
     };
     std::vector<Undecided> undecided_;
     // Whether the answer taken for `ask` may be another's (see Undecided); fills `u`.
     bool MayBeAnothers(const Ask& ask, Undecided& u) const;
-    // A reply answered request `number`: each undecided answer it tells of is acted on as its
+    // Inside a reply handler: when the answer being handled may be another request's, `act`
+    // waits until that is known (it runs as its own request's answer then, or never); true.
+    // False: the answer is its request's own, and the caller acts on it now.
+    bool Defer(std::function<void()> act);
+    // A reply answered a request from `from` to `upTo` (one request, or for a new-files
+    // answer any check still owed): each undecided answer it tells of is acted on as its
     // first request's, or known to be either's.
-    void DecideBy(uint64_t number);
-    // Requests counted unanswered now, and the time: an undecided answer whose check or second
-    // request is among them, or that no reply has followed for the wait time, is either's.
-    void DecideByTime(const std::vector<Ask>& unanswered, int64_t nowMs);
+    void DecideBy(uint64_t from, uint64_t upTo);
+    // Whether a request up to the undecided answer's second is still owed an answer that is
+    // not a new-files answer (those are all alike): its answer, even late, would decide it.
+    bool StillDecidable(const Undecided& u) const;
+    // Requests whose waits ended now, and the time: an undecided answer keeps its second's
+    // silence untold; once nothing up to its second has been waited for, and the host has
+    // said nothing, for another wait time, it is either's.
+    void DecideByTime(std::vector<Ask>& unanswered, int64_t nowMs);
     // The answer may be either request's: neither is told wrongly (the second's silence is
-    // not told as such) and the lists show the host's own state.
+    // not told as such) and the lists, or the printer profiles, show the host's own state.
     // `telling`: requests about to be told unanswered.
     void EitherOfTwo(const Undecided& u, const std::vector<Ask>& telling);
     // The second requests of answers found to be either's: their own silence tells nothing.
     std::set<uint64_t> untold_;
-    // The lists are loaded again from the host, now, or once the print dialog has closed (the
-    // next check for new files then reloads them): nothing reloads them under it.
-    void ListsFromHost();
     // Every quarter of a second while the ledger holds requests: those the host has left
     // without a word for their wait time count as unanswered.
     void CheckWaits();

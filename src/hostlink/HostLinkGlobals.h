@@ -3,6 +3,7 @@
 // rights and flags that its replies read. The start-up chain and the main window set the
 // latter; they live here because the link sits below those folders.
 
+#include "hostlink/ListedFiles.h"
 #include "hostlink/RecordObjects.h"
 #include "hostlink/typPrintFileEntry.h"
 #include "hostlink/typSpoolFileEntry.h"
@@ -35,6 +36,8 @@ struct HostLinkState {
     std::vector<typPrintFileEntry> gShownPrintFiles{typPrintFileEntry()};
     std::vector<typSpoolFileEntry> gSpoolFiles{typSpoolFileEntry()};
     std::vector<typSpoolFileEntry> gShownSpoolFiles{typSpoolFileEntry()};
+    // The file commands sent after the lists were asked, which the lists show on top of them.
+    ListedFiles listed;
 
     // The local print-file folder (ends with a separator): the local copies live here.
     QString gPrintFileFolder;

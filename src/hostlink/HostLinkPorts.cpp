@@ -1,14 +1,19 @@
 #include "hostlink/HostLinkPorts.h"
 
+#include "hostlink/HostLinkGlobals.h"
 #include "hostlink/MemoryList.h"
+#include "hostlink/RecordSorts.h"
 
 #include "platform/runtime/DateTime.h"
 #include "platform/runtime/Format.h"
+#include "platform/runtime/Strings.h"
 
 #include <QFileInfo>
 #include <QString>
+#include <algorithm>
 #include <memory>
 #include <utility>
+#include <vector>
 
 namespace hostlink {
 
@@ -30,6 +35,39 @@ ListPort& MainWindowPort::Filter(FilterList which)
         for (int k = 0; k < 6; ++k)
             filters_.push_back(std::make_unique<MemoryList>());
     return *filters_[size_t(which)];
+}
+
+// Without the browser the lists are kept here, plainly.
+void BrowserPort::RemoveReport(const QByteArray& number)
+{
+    std::vector<typPrintFileEntry>& files = HostLink().gPrintFiles;
+    if (files.size() > 1)
+        files.erase(std::remove_if(files.begin() + 1, files.end(),
+                                   [&](const typPrintFileEntry& e) { return e.FileNum() == number; }),
+                    files.end());
+}
+
+void BrowserPort::RestoreReport(const typPrintFileEntry& record)
+{
+    HostLinkState& h = HostLink();
+    h.gPrintFiles.push_back(record);
+    SortPrintFiles(h.gPrintFiles, h.glngDefaultSort, h.glngASCDSC, {});
+}
+
+void BrowserPort::RemoveListing(const QByteArray& id)
+{
+    std::vector<typSpoolFileEntry>& spool = HostLink().gSpoolFiles;
+    if (spool.size() > 1)
+        spool.erase(std::remove_if(spool.begin() + 1, spool.end(),
+                                   [&](const typSpoolFileEntry& e) { return rt::RTrim(e.SpoolFileId()) == id; }),
+                    spool.end());
+}
+
+void BrowserPort::RestoreListing(const typSpoolFileEntry& record)
+{
+    std::vector<typSpoolFileEntry>& spool = HostLink().gSpoolFiles;
+    spool.push_back(record);
+    SortSpoolFiles(spool);
 }
 
 UserStorePort::~UserStorePort() = default;

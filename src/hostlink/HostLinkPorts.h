@@ -14,6 +14,9 @@
 
 namespace hostlink {
 
+class typPrintFileEntry;
+class typSpoolFileEntry;
+
 // A list control as the replies use it: entries numbered from 1, texts with tags, a current
 // entry whose setting from code runs the list's item-selected handler at once, and a
 // selection mark per entry for the multi-select lists.
@@ -98,6 +101,17 @@ public:
     virtual void ReportListEnded() {}
     // A reload of the lists is under way (it ends with the report-file list).
     virtual bool ReloadRunning() { return false; }
+    // What the lists show of a file changed (see ListedFiles): a report file leaves
+    // gPrintFiles or comes back into it, in the list's order; a job listing gSpoolFiles.
+    virtual void RemoveReport(const QByteArray& number);
+    virtual void RestoreReport(const typPrintFileEntry& record);
+    virtual void RemoveListing(const QByteArray& id);
+    virtual void RestoreListing(const typSpoolFileEntry& record);
+    // The row of a report file shows its record's fields again.
+    virtual void ShowReportFile(const QByteArray& /*number*/) {}
+    // The shown lists and their grids are built again from gPrintFiles (gSpoolFiles).
+    virtual void ShowNewList() {}
+    virtual void ShowNewSpoolFileList() {}
 };
 
 // The start-up chain's procedures that the replies call.
@@ -237,6 +251,9 @@ public:
     virtual void ProfileValuesMissing(const QString& /*why*/) {}
     // Its progress label lblPrintPage.
     virtual void SetPrintPageLabel(const QString& /*caption*/) {}
+    // One answer could belong to either of two saves or deletes: the printer profiles come
+    // again from the host.
+    virtual void ProfilesFromHost() {}
     // gProfileNames: element 0 is the sort's exchange slot; profiles from element 1 on.
     virtual std::vector<QByteArray>& gProfileNames() { return profileNames_; }
 

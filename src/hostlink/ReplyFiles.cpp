@@ -56,7 +56,10 @@ void CSocketPVRT::Reply04(const sockets::udtMessageHeader& MH, const QByteArray&
     if (MH.status == "01") {
         reportListCut_ = false;
         ReplyStep([&] { MainWindow().SetLabel1(QStringLiteral("Retrieving print files...")); });
-        ReplyStep([&] { g.gPrintFiles.resize(1); });
+        ReplyStep([&] {
+            g.gPrintFiles.resize(1);
+            Listed().Emptied(false);
+        });
         ReplyStep([&] { Feedback().SetSplash(QStringLiteral("Skarnel - Request user's print files..."), 85); });
         ReplyStep([&] { lngSpoolFileCount = 0; });
     } else if (MH.status == "02") {
@@ -125,6 +128,8 @@ void CSocketPVRT::Reply04End()
     });
     if (util::Closing())
         return;
+    // The commands sent since the list was asked show on top of it.
+    ReplyStep([&] { Listed().ListCame(false, Asked()); });
     const bool none = g.gPrintFiles.size() <= 1;
     if (none) {
         ReplyStep([&] {
@@ -241,7 +246,9 @@ void CSocketPVRT::Reply07(const sockets::udtMessageHeader& MH, const QByteArray&
         });
     } else if ((newer || g.gbooListsStale) && g.gbooPrintDialogOpen) {
         // Nothing reloads the lists under the print dialog: the file chosen is the one that
-        // prints. The mark stays, so the next check after the dialog finds the files anew.
+        // prints. They reload once it closes; the mark stays, so that reload finds the new
+        // files as new.
+        g.gbooListsStale = true;
     } else if (newer || g.gbooListsStale) {
         MainWindowPort& main = MainWindow();
         FeedbackPort& feedback = Feedback();

@@ -45,7 +45,10 @@ void CSocketPVRT::Reply06(const sockets::udtMessageHeader& MH, const QByteArray&
         return;
     HostLinkState& g = HostLink();
     if (MH.status == "01") {
-        ReplyStep([&] { g.gSpoolFiles.resize(1); });
+        ReplyStep([&] {
+            g.gSpoolFiles.resize(1);
+            Listed().Emptied(true);
+        });
         ReplyStep([&] { Feedback().SetSplash(QStringLiteral("Skarnel - Start receiving system print files..."), 70); });
         ReplyStep([&] { lngSpoolFileCount = 0; });
     } else if (MH.status == "02") {
@@ -111,6 +114,7 @@ void CSocketPVRT::Reply06End()
             filter(which).AddItem(QStringLiteral(" "));
         });
     ReplyStep([&] { SortSpoolFiles(g.gSpoolFiles); });
+    ReplyStep([&] { Listed().ListCame(true, Asked()); });
     // The first shown report file of each job number, found once.
     QHash<QByteArray, size_t> firstOfJob;
     for (size_t k = g.gShownPrintFiles.size(); k-- > 1;)

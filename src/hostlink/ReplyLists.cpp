@@ -176,29 +176,32 @@ void CSocketPVRT::Reply13(const sockets::udtMessageHeader& MH, const QByteArray&
         // A save or delete the host could not carry out (status 04) is told, and its sender
         // takes back what it showed as done; other answers stand as done.
         const bool accepted = MH.status != "04";
-        if (Late()) {
-            // Told as not done when its wait ended: a late refusal adds nothing; a late
-            // acceptance is done after all, told once, and its sender shows it done again.
-            if (!accepted)
+        const bool save = MH.OptionIn == "03";
+        const AnswerHandler handler = current_ ? current_->ask.purpose.answered : AnswerHandler();
+        const bool late = Late();
+        auto act = [this, accepted, save, handler, late, status = MH.status] {
+            if (late) {
+                // Told as not done when its wait ended: a late refusal adds nothing; a late
+                // acceptance is done after all, told once, and its sender shows it done again.
+                if (!accepted)
+                    return;
+                Tell(save ? QStringLiteral("The printer profile was saved on the host after all: the host answered late.")
+                          : QStringLiteral("The printer profile was deleted on the host after all: the host answered late."));
+                if (handler)
+                    RunAfterReply([handler, status] { handler(status, true, true); });
                 return;
-            Tell(MH.OptionIn == "03"
-                     ? QStringLiteral("The printer profile was saved on the host after all: the host answered late.")
-                     : QStringLiteral("The printer profile was deleted on the host after all: the host answered late."));
-            if (current_->ask.purpose.answered)
-                RunAfterReply([handler = current_->ask.purpose.answered, status = MH.status] { handler(status, true, true); });
-            return;
-        }
-        if (!accepted) {
-            const QString message = MH.OptionIn == "03"
-                                        ? QStringLiteral("The printer profile could not be saved on the host.")
-                                        : QStringLiteral("The printer profile could not be deleted on the host.");
-            ReplyStep([&] { MainWindow().SetStatusMess(message, 2, 5); });
-            ReplyStep([&] { History().Add_History_Line(message); });
-        }
-        if (current_ && current_->ask.purpose.answered)
-            RunAfterReply([handler = current_->ask.purpose.answered, status = MH.status, accepted] {
-                handler(status, accepted, false);
-            });
+            }
+            if (!accepted) {
+                const QString message = save ? QStringLiteral("The printer profile could not be saved on the host.")
+                                             : QStringLiteral("The printer profile could not be deleted on the host.");
+                ReplyStep([&] { MainWindow().SetStatusMess(message, 2, 5); });
+                ReplyStep([&] { History().Add_History_Line(message); });
+            }
+            if (handler)
+                RunAfterReply([handler, status, accepted] { handler(status, accepted, false); });
+        };
+        if (!Defer(act))
+            act();
     }
 }
 

@@ -617,18 +617,28 @@ void CSocketPVRT::Reply05(const sockets::udtMessageHeader& header, const QByteAr
         // Told as not answered when its wait ended, and the lists reloaded after it (their
         // answers come after this one): a late completion is told once, a late failure adds
         // nothing.
-        if (Late()) {
+        if (!Late() && !StillWanted(MH))
+            return;
+        const Purpose purpose = current_->ask.purpose;
+        const uint64_t asked = Asked();
+        const bool late = Late();
+        auto act = [this, purpose, asked, late, status] {
+            if (late) {
+                if (status == "03") {
+                    SettleListed(purpose, true);
+                    Tell(QStringLiteral("Change Owner Complete - the host answered late.."));
+                }
+                return;
+            }
+            Replied(asked);
+            SettleListed(purpose, status == "03");
             if (status == "03")
-                Tell(QStringLiteral("Change Owner Complete - the host answered late.."));
-            return;
-        }
-        if (!StillWanted(MH))
-            return;
-        Replied(Asked());
-        if (status == "03")
-            ReplyStep([] { MainWindow().SetStatusMess(QStringLiteral("Change Owner Complete.."), 2, 5); });
-        else if (status == "04")
-            ReplyStep([] { MainWindow().SetStatusMess(QStringLiteral("Change Owner Complete - Failed.."), 2, 5); });
+                ReplyStep([] { MainWindow().SetStatusMess(QStringLiteral("Change Owner Complete.."), 2, 5); });
+            else if (status == "04")
+                ReplyStep([] { MainWindow().SetStatusMess(QStringLiteral("Change Owner Complete - Failed.."), 2, 5); });
+        };
+        if (!Defer(act))
+            act();
     }
 }
 

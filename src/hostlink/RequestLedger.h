@@ -39,6 +39,9 @@ struct Purpose {
     uint64_t exchange = 0;
     // How long its answer may take, in milliseconds (0: the session's connection wait time).
     int64_t waitMs = 0;
+    // The changes it makes to what the lists show (ListedFiles ids): shown as sent from its
+    // sending, settled by its answer.
+    std::vector<uint64_t> listed;
     // Its last reply came: its status and whether the host did what was asked. Runs once
     // the reply handler has returned. A request counted unanswered hears (empty, false, false)
     // then; should its answer still come and the host have done what was asked, it hears

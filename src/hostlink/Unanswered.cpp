@@ -56,6 +56,8 @@ void CSocketPVRT::Unanswer(const Ask& ask, Unanswered why, int64_t waitMs)
     // of it, and the lists show what the host did.
     if (untold_.erase(ask.number) > 0)
         return;
+    // What it showed of the files is left out; a late acceptance puts it on again.
+    SettleListed(ask.purpose, false);
     if (ask.purpose.unanswered) {
         ask.purpose.unanswered(why, waitMs);
         return;

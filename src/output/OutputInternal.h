@@ -34,8 +34,8 @@ RowFile FileOfRow(int gridIndex, const controls::ZRVDataGrid* grid, int row);
 // first selected or the current row. A copy the run found missing, and told of, is left out.
 std::vector<RowFile> OutputFiles(int gridIndex, const controls::ZRVDataGrid* grid, bool several);
 
-// A report file reached its output: its records are marked printed, and the host told when
-// it is among the shown files. Other keys are left alone.
+// A report file reached its output: when it is among the shown files the host is told to
+// mark it printed, and the lists show it so. Other keys are left alone.
 void MarkReportPrinted(const QByteArray& key);
 
 // Writes the combined file (CombineTexts' bytes) straight from the local copies in the given

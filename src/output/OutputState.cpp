@@ -13,6 +13,7 @@
 #include "platform/runtime/Strings.h"
 #include "util/Status.h"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -119,28 +120,16 @@ void MarkReportPrinted(const QByteArray& key)
 {
     if (!key.startsWith("P0") || key.size() < 8)
         return;
-    hostlink::HostLinkState& link = hostlink::HostLink();
     const QByteArray number = key.right(6);
-    QByteArray wasPrinted;
-    for (size_t i = 1; i < link.gPrintFiles.size(); ++i)
-        if (link.gPrintFiles[i].FileNum() == number) {
-            wasPrinted = link.gPrintFiles[i].Printed();
-            link.gPrintFiles[i].SetPrinted("Y");
-            break;
-        }
-    for (size_t i = 1; i < link.gShownPrintFiles.size(); ++i)
-        if (link.gShownPrintFiles[i].FileNum() == number) {
-            if (wasPrinted.isEmpty())
-                wasPrinted = link.gShownPrintFiles[i].Printed();
-            link.gShownPrintFiles[i].SetPrinted("Y");
-            try {
-                hostfiles::MarkFilePrinted(key, wasPrinted);
-            } catch (const rt::RuntimeError& e) {
-                // The file did reach its output; only telling the host failed.
-                util::Add_status(1, QStringLiteral("ERROR in MarkFilePrinted. ") + e.Description());
-            }
-            break;
-        }
+    const auto& shown = hostlink::HostLink().gShownPrintFiles;
+    if (std::none_of(shown.begin() + 1, shown.end(), [&](const hostlink::typPrintFileEntry& e) { return e.FileNum() == number; }))
+        return;
+    try {
+        hostfiles::MarkFilePrinted(key);
+    } catch (const rt::RuntimeError& e) {
+        // The file did reach its output; only telling the host failed.
+        util::Add_status(1, QStringLiteral("ERROR in MarkFilePrinted. ") + e.Description());
+    }
 }
 
 }  // namespace output

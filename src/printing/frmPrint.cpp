@@ -1,5 +1,6 @@
 #include "printing/frmPrint.h"
 
+#include "browser/ListUpkeep.h"
 #include "errortrap/TraceFrame.h"
 #include "hostfiles/HostFilesState.h"
 #include "hostlink/CSocketPVRT.h"
@@ -657,6 +658,9 @@ void frmPrint::Form_Unload(int& Cancel)
     errortrap::TraceFrame frame(kPrintForm, QStringLiteral("Sub Form_Unload"),
                                 [&] { return errortrap::TraceArgs().Value("Cancel", Cancel).Text(); });
     gbooPrintDialogOpen() = false;
+    // What changed in the lists while it was open shows now, and the lists it held back
+    // from the host come.
+    browser::PrintDialogClosed();
     // A failing write ends the cache quietly; the dialog closes all the same.
     try {
         const QString section = QStringLiteral("PRT");

@@ -12,6 +12,7 @@
 
 #include "admin/frmChangeOwner.h"
 #include "admin/frmChangeTitle.h"
+#include "app/AppState.h"
 #include "app/frmMain.h"
 #include "browser/GridColumns.h"
 #include "hostd/Records.h"
@@ -29,12 +30,14 @@
 #include "viewer/frmRoute.h"
 
 #include <QFile>
+#include <QJsonObject>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
+#include <algorithm>
 #include <cctype>
 #include <functional>
 #include <optional>
@@ -302,6 +305,21 @@ protected:
     QTimer stepper_;
 };
 
+// The lines of a text that carry something, blanks and page breaks aside.
+inline QList<QByteArray> PrintedLines(const QByteArray& text)
+{
+    QList<QByteArray> lines;
+    for (QByteArray line : text.split('\n')) {
+        line.replace('\f', "").replace('\r', "");
+        if (!line.trimmed().isEmpty())
+            lines << line.trimmed();
+    }
+    return lines;
+}
+
+// A report file's short name as the user is told it.
+inline QString PFileName(const QByteArray& number) { return QStringLiteral("P0") + QString::fromLatin1(number); }
+
 // ---- The user's roads that the drills share
 
 // A report row that the host can send and that is not ready; 0 when none is shown.
@@ -486,5 +504,197 @@ inline std::string CaseName(const char* words)
     }
     return name;
 }
+
+// A drill in which the host answers late, refuses or drops what the user does, on the test's
+// clock: the waits end when the drill moves the clock, the held answers go when it says.
+class LateAnswerDrill : public SilenceDrill {
+public:
+    using SilenceDrill::HostText;
+
+    // `silent`: on the test's clock, which stands still but for EndTheWait. `beforeStart`:
+    // see SilenceDrill::Begin.
+    void Begin(bool silent = true, const std::function<void()>& beforeStart = {})
+    {
+        SilenceDrill::Begin(beforeStart);
+        Started(silent);
+    }
+    // The same, with a private print queue (skipped where none can run).
+    bool BeginWithQueue(std::optional<PrintQueue>& queue)
+    {
+        if (!apptest::BeginWithQueue(*this, queue))
+            return false;
+        Started(true);
+        return true;
+    }
+
+    // The held request's wait is to end: once the host has `n` requests of `code`, the test's
+    // clock moves past the connection wait time (also from inside a wait of the program's),
+    // and it stands still from the moment `ended` holds, so that what goes after that is not
+    // overdue. Set before the act; WaitEnded waits for it.
+    void EndTheWait(const QString& code, int n, const std::function<bool()>& ended)
+    {
+        ended_ = ended;
+        StepAfter(code, n, ended_);
+    }
+    // The same, ended once the user has been told `said`.
+    void EndTheWait(const QString& code, const QString& said, int n = 1)
+    {
+        EndTheWait(code, n, [this, said] { return Told(said); });
+    }
+    bool WaitEnded()
+    {
+        const bool told = PumpUntil(ended_, kChainMs);
+        StopStepping();
+        return told;
+    }
+    // The host's held answers go as soon as the wait has ended, also from inside a wait of the
+    // program's that the wait's end leads to (and that waits for them).
+    void ReleaseOnceEnded()
+    {
+        ReleaseWhen([this] { return ended_ && ended_(); });
+    }
+    // The same once `now` holds: from inside a wait of the program's for what the host holds.
+    void ReleaseWhen(const std::function<bool()>& now)
+    {
+        releaser_.disconnect();
+        QObject::connect(&releaser_, &QTimer::timeout, [this, now] {
+            if (now()) {
+                releaser_.stop();
+                ClearFaults();
+            }
+        });
+        releaser_.start(50);
+    }
+    // The host's held answers go; true once `done` holds.
+    bool Release(const std::function<bool()>& done)
+    {
+        ClearFaults();
+        return PumpUntil(done, kChainMs);
+    }
+    // How many lines of the main window's history say `text`.
+    int TimesTold(const QString& text) const { return int(History().split(QLatin1Char('\n')).filter(text).size()); }
+
+    // A report row that the host can send and the grid shows ready, whose printed cell is not
+    // "Y"; 0 when none is left.
+    int UnprintedRow()
+    {
+        for (int row = FreshRow(Grid(), false, true); row > 0; row = FreshRow(Grid(), false, true))
+            if (Grid()->CellText(row, browser::kColPrinted) != QLatin1String("Y"))
+                return row;
+        return 0;
+    }
+    // Whether the link still awaits the answer to a request for the file.
+    static bool Awaits(const QByteArray& number)
+    {
+        const auto& book = hostlink::gSocketPVRT->Ledger().Book();
+        return std::any_of(book.begin(), book.end(), [&](const hostlink::Ask& ask) { return ask.purpose.designator.contains(number); });
+    }
+    // The session's connection wait time, in seconds, as the settings server gives it.
+    void SetWaitTime(int seconds)
+    {
+        const std::optional<QJsonObject> answer = district_->Suited().Admin(
+            {{"cmd", "set"}, {"session", QString::fromLatin1(DemoDistrict::SessionId())},
+             {"name", "lngConnectionWaitTime"}, {"value", QString::number(seconds)}});
+        ASSERT_TRUE(answer && answer->value("ok").toBool());
+    }
+    QByteArray HostField(const QByteArray& number, hostd::Slice field)
+    {
+        const std::optional<QByteArray> record = HostRecord(number);
+        return record ? hostd::Get(*record, field) : QByteArray();
+    }
+    // Only `n` fresh report rows that the host can send and the grid shows ready are chosen,
+    // the first current; their file numbers (fewer when the grid has fewer).
+    QList<QByteArray> ChooseFresh(int n)
+    {
+        controls::ZRVDataGrid* grid = Grid();
+        for (int r = 1; r < grid->RowTotal(); ++r)
+            grid->SetCellValue(r, browser::kColSlct, "N");
+        QList<QByteArray> numbers;
+        while (numbers.size() < n) {
+            const int row = FreshRow(grid, false, true);
+            if (row <= 0)
+                break;
+            grid->SetCellValue(row, browser::kColSlct, "Y");
+            numbers << NumberOf(row);
+        }
+        if (!numbers.isEmpty())
+            grid->SetCurrentCell(RowOf(numbers.front()), 1);
+        return numbers;
+    }
+    // The timer fires its check for new files now.
+    void TimersCheck()
+    {
+        app::State().glngCheckForFiles = 0;
+        app::State().glngNewFilesTicks = 29;
+        Main()->Timer1_Timer();
+        app::State().glngCheckForFiles = 2;
+    }
+    // Whether the report grid shows each of these files as the host holds it: listed when
+    // the host has it (`owner`: or not, when its owner is another user now), with the host's
+    // title, ready and printed marks and owner; `why` says how it differs.
+    bool RowsAsHost(const QList<QByteArray>& numbers, QString* why = nullptr)
+    {
+        for (const QByteArray& number : numbers) {
+            const std::optional<QByteArray> host = HostRecord(number);
+            const int row = RowOf(number);
+            QString differs;
+            if (!host) {
+                if (row > 0)
+                    differs = QStringLiteral("listed, and the host has no such file");
+            } else if (row == 0) {
+                differs = QStringLiteral("not listed, and the host has it");
+            } else {
+                const auto cell = [&](int column) { return Grid()->CellText(row, column).trimmed(); };
+                const char ready = hostd::Get(*host, hostd::report::Ready).at(0);
+                const QString readyText = ready == 'F' ? QStringLiteral("Y") : ready == 'E' ? QStringLiteral("E") : QStringLiteral("N");
+                const QString printed = hostd::Get(*host, hostd::report::Printed) == "Y" ? QStringLiteral("Y") : QStringLiteral("N");
+                const QString title = QString::fromLatin1(hostd::Get(*host, hostd::report::ReportTitle).trimmed());
+                const QString user = QString::fromLatin1(hostd::Get(*host, hostd::report::User).trimmed());
+                if (cell(browser::kColTitle) != title || cell(browser::kColReady) != readyText ||
+                    cell(browser::kColPrinted) != printed || cell(browser::kColUser) != user)
+                    differs = QStringLiteral("shows %1/%2/%3/%4, the host has %5/%6/%7/%8")
+                                  .arg(cell(browser::kColTitle), cell(browser::kColReady), cell(browser::kColPrinted),
+                                       cell(browser::kColUser), title, readyText, printed, user);
+            }
+            if (!differs.isEmpty()) {
+                if (why)
+                    *why = QString::fromLatin1(number) + QStringLiteral(": ") + differs;
+                return false;
+            }
+        }
+        return true;
+    }
+    // Once every answer is in, without a reload by hand, the rows show the host's files and
+    // go on showing them.
+    void ExpectRowsAsHost(const QList<QByteArray>& numbers, const char* after)
+    {
+        QString why;
+        EXPECT_TRUE(PumpUntil([&] { return Idle() && RowsAsHost(numbers, &why); }, kChainMs))
+            << after << ": " << why.toStdString() << "\n" << History().toStdString() << "\n" << Debug().toStdString();
+        // A moment later, once nothing is under way again, they still do.
+        PumpUntil([] { return false; }, 300);
+        EXPECT_TRUE(PumpUntil(Idle, kChainMs) && RowsAsHost(numbers, &why)) << after << ", a moment later: " << why.toStdString();
+    }
+
+protected:
+    void TearDown() override
+    {
+        releaser_.stop();
+        SilenceDrill::TearDown();
+    }
+
+private:
+    void Started(bool silent)
+    {
+        // The timer's own checks for new files never go: one would take its place among the
+        // requests the host holds or counts. A drill fires the timer itself where it wants one.
+        app::State().glngCheckForFiles = 2;
+        if (silent)
+            Silent();
+    }
+
+    std::function<bool()> ended_;
+    QTimer releaser_;
+};
 
 }  // namespace apptest

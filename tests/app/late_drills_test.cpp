@@ -39,119 +39,10 @@ struct Late {
     std::function<void(LateDrill&)> road;
 };
 
-class LateDrill : public apptest::SilenceDrill, public ::testing::WithParamInterface<Late> {
-public:
-    using SilenceDrill::HostText;
+class LateDrill : public apptest::LateAnswerDrill, public ::testing::WithParamInterface<Late> {};
 
-    // `silent`: on the test's clock, which stands still but for EndTheWait. `beforeStart`:
-    // see SilenceDrill::Begin.
-    void Begin(bool silent = true, const std::function<void()>& beforeStart = {})
-    {
-        SilenceDrill::Begin(beforeStart);
-        Started(silent);
-    }
-    // The same, with a private print queue (skipped where none can run).
-    bool BeginWithQueue(std::optional<apptest::PrintQueue>& queue)
-    {
-        if (!apptest::BeginWithQueue(*this, queue))
-            return false;
-        Started(true);
-        return true;
-    }
-
-    // The held request's wait is to end: once the host has `n` requests of `code`, the test's
-    // clock moves past the connection wait time (also from inside a wait of the program's),
-    // and it stands still from the moment `ended` holds, so that what goes after that is not
-    // overdue. Set before the act; WaitEnded waits for it.
-    void EndTheWait(const QString& code, int n, const std::function<bool()>& ended)
-    {
-        ended_ = ended;
-        StepAfter(code, n, ended_);
-    }
-    // The same, ended once the user has been told `said`.
-    void EndTheWait(const QString& code, const QString& said, int n = 1)
-    {
-        EndTheWait(code, n, [this, said] { return Told(said); });
-    }
-    bool WaitEnded()
-    {
-        const bool told = PumpUntil(ended_, kChainMs);
-        StopStepping();
-        return told;
-    }
-    // The host's held answers go as soon as the wait has ended, also from inside a wait of the
-    // program's that the wait's end leads to (and that waits for them).
-    void ReleaseOnceEnded()
-    {
-        releaser_.disconnect();
-        QObject::connect(&releaser_, &QTimer::timeout, [this] {
-            if (ended_ && ended_()) {
-                releaser_.stop();
-                ClearFaults();
-            }
-        });
-        releaser_.start(50);
-    }
-    // The host's held answers go; true once `done` holds.
-    bool Release(const std::function<bool()>& done)
-    {
-        ClearFaults();
-        return PumpUntil(done, kChainMs);
-    }
-    // How many lines of the main window's history say `text`.
-    int TimesTold(const QString& text) const { return int(History().split(QLatin1Char('\n')).filter(text).size()); }
-
-    // A report row that the host can send and the grid shows ready, whose printed cell is not
-    // "Y"; 0 when none is left.
-    int UnprintedRow()
-    {
-        for (int row = FreshRow(Grid(), false, true); row > 0; row = FreshRow(Grid(), false, true))
-            if (Grid()->CellText(row, browser::kColPrinted) != QLatin1String("Y"))
-                return row;
-        return 0;
-    }
-    // Whether the link still awaits the answer to a request for the file.
-    static bool Awaits(const QByteArray& number)
-    {
-        const auto& book = hostlink::gSocketPVRT->Ledger().Book();
-        return std::any_of(book.begin(), book.end(), [&](const hostlink::Ask& ask) { return ask.purpose.designator.contains(number); });
-    }
-    // The session's connection wait time, in seconds, as the settings server gives it.
-    void SetWaitTime(int seconds)
-    {
-        const std::optional<QJsonObject> answer = district_->Suited().Admin(
-            {{"cmd", "set"}, {"session", QString::fromLatin1(apptest::DemoDistrict::SessionId())},
-             {"name", "lngConnectionWaitTime"}, {"value", QString::number(seconds)}});
-        ASSERT_TRUE(answer && answer->value("ok").toBool());
-    }
-    QByteArray HostField(const QByteArray& number, hostd::Slice field)
-    {
-        const std::optional<QByteArray> record = HostRecord(number);
-        return record ? hostd::Get(*record, field) : QByteArray();
-    }
-
-protected:
-    void TearDown() override
-    {
-        releaser_.stop();
-        SilenceDrill::TearDown();
-    }
-
-private:
-    void Started(bool silent)
-    {
-        // The timer's own checks for new files never go: one would take its place among the
-        // requests the host holds or counts. A drill fires the timer itself where it wants one.
-        app::State().glngCheckForFiles = 2;
-        if (silent)
-            Silent();
-    }
-
-    std::function<bool()> ended_;
-    QTimer releaser_;
-};
-
-QString PFileName(const QByteArray& number) { return QStringLiteral("P0") + QString::fromLatin1(number); }
+using apptest::PFileName;
+using apptest::PrintedLines;
 
 // ---- File commands
 
@@ -534,37 +425,16 @@ void ProfileFetchLateThenAnother(LateDrill& t) { ProfileFetch(t, true, false); }
 void ProfileFetchLate(LateDrill& t) { ProfileFetch(t, false, false); }
 void ProfileFetchDropped(LateDrill& t) { ProfileFetch(t, false, true); }
 
-// The lines of a text that carry something, blanks and page breaks aside.
-QList<QByteArray> PrintedLines(const QByteArray& text)
-{
-    QList<QByteArray> lines;
-    for (QByteArray line : text.split('\n')) {
-        line.replace('\f', "").replace('\r', "");
-        if (!line.trimmed().isEmpty())
-            lines << line.trimmed();
-    }
-    return lines;
-}
-
 // Whether a check for new files has been counted unanswered (a timer's check is not told).
 bool CheckGivenUp()
 {
     const auto& book = hostlink::gSocketPVRT->Ledger().Book();
     return std::any_of(book.begin(), book.end(), [](const hostlink::Ask& a) { return a.kind == "07" && a.givenUp; });
 }
-// The timer fires its check for new files now.
-void TimersCheck(LateDrill& t)
-{
-    app::State().glngCheckForFiles = 0;
-    app::State().glngNewFilesTicks = 29;
-    t.Main()->Timer1_Timer();
-    app::State().glngCheckForFiles = 2;
-}
-
 // The timer's check for new files, asked once a new report is on the host, is answered under
 // the print dialog (before its wait ends, or `late`): nothing reloads the lists under it,
-// the file chosen stays chosen and is the one printed; the first check after the dialog
-// reloads the lists, and the new report shows.
+// the file chosen stays chosen and is the one printed; once the dialog has closed the lists
+// reload by themselves, and the new report shows.
 void TimersCheckUnderThePrintDialog(LateDrill& t, bool late)
 {
     std::optional<PrintQueue> queue;
@@ -580,7 +450,7 @@ void TimersCheckUnderThePrintDialog(LateDrill& t, bool late)
     const QByteArray added = t.AddReport(t.HostField(number, hostd::report::User).trimmed());
     ASSERT_FALSE(added.isEmpty());
     t.Hold("07");
-    TimersCheck(t);
+    t.TimersCheck();
     ASSERT_TRUE(t.Reached("07/01/01"));
     qsizetype opened = 0;
     InPrintDialog(t, [&](printing::frmPrint& dialog) {
@@ -598,8 +468,14 @@ void TimersCheckUnderThePrintDialog(LateDrill& t, bool late)
         dialog.mnuPrint()->trigger();
     });
     ASSERT_TRUE(queue->cups.WaitForJobs(PrintQueue::Name(), 1, kChainMs)) << t.AllTold().join('\n').toStdString();
+    // The lists it held back come as it closes, with no check asked: the new report shows.
+    EXPECT_TRUE(PumpUntil([&] { return t.Asked().mid(opened).contains("04/00/00") && t.Idle() && t.RowOf(added) > 0; },
+                          kChainMs))
+        << t.Asked().mid(opened).join(' ').toStdString() << "; the new report " << added.constData();
     ASSERT_TRUE(PumpUntil([&] { return t.Idle() && !output::RunActive() && !hostlink::HostLink().gbooPrintDialogOpen; }, kChainMs));
-    const QStringList whileOpen = t.Asked().mid(opened);
+    // Not before: the print run marks its file printed and then closes the dialog.
+    QStringList whileOpen = t.Asked().mid(opened);
+    whileOpen = whileOpen.mid(0, whileOpen.indexOf(QStringLiteral("05/05/01")));
     for (const char* list : {"03/00/00", "04/00/00", "06/00/00"})
         EXPECT_FALSE(whileOpen.contains(QLatin1String(list))) << whileOpen.join(' ').toStdString();
     // The one job printed the chosen file: the lines the host made of it, in order.
@@ -612,12 +488,6 @@ void TimersCheckUnderThePrintDialog(LateDrill& t, bool late)
     const QList<QByteArray> made = PrintedLines(*text);
     ASSERT_FALSE(made.isEmpty());
     EXPECT_EQ(PrintedLines(job.readAll()), made);
-
-    // The next check after the dialog reloads the lists.
-    const qsizetype closed = t.Asked().size();
-    TimersCheck(t);
-    EXPECT_TRUE(PumpUntil([&] { return t.Asked().mid(closed).contains("04/00/00") && t.Idle() && t.RowOf(added) > 0; }, kChainMs))
-        << t.Asked().mid(closed).join(' ').toStdString() << "; the new report " << added.constData();
 }
 void TimersCheckInTimeUnderThePrintDialog(LateDrill& t) { TimersCheckUnderThePrintDialog(t, false); }
 void TimersCheckLateUnderThePrintDialog(LateDrill& t) { TimersCheckUnderThePrintDialog(t, true); }
@@ -718,17 +588,8 @@ void SlowRoutesInTime(LateDrill& t)
 {
     t.Begin(false, [&t] { t.SetWaitTime(4); });
     ASSERT_TRUE(t.Begun());
-    controls::ZRVDataGrid* grid = t.Grid();
-    for (int r = 1; r < grid->RowTotal(); ++r)
-        grid->SetCellValue(r, browser::kColSlct, "N");
-    QList<QByteArray> numbers;
-    for (int i = 0; i < 10; ++i) {
-        const int row = t.FreshRow(grid, false, true);
-        ASSERT_GT(row, 0);
-        grid->SetCellValue(row, browser::kColSlct, "Y");
-        numbers << t.NumberOf(row);
-    }
-    grid->SetCurrentCell(t.RowOf(numbers.front()), 1);
+    const QList<QByteArray> numbers = t.ChooseFresh(10);
+    ASSERT_EQ(numbers.size(), 10);
     t.Fault("delay", "08", {}, {}, 0, "1000");
     t.Route(true);
     const auto done = [&] {

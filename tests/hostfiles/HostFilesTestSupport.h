@@ -10,6 +10,7 @@
 #include "browser/GridCells.h"
 #include "browser/GridColumns.h"
 #include "browser/ListUpkeep.h"
+#include "browser/TreeWindow.h"
 #include "errortrap/DavuZedi.h"
 #include "hostfiles/HostFiles.h"
 #include "hostfiles/HostFilesState.h"
@@ -195,6 +196,34 @@ public:
     std::vector<int> opened;
 };
 
+// The browser as the program's file lists reach it: what the lists show of a file reaches
+// the command window's grids, as it reaches the main window's.
+template <class Base = hostlink::BrowserPort>
+struct ListedBrowser : Base {
+    void RemoveReport(const QByteArray& number) override { browser::RemoveDeleted(number); }
+    void RestoreReport(const hostlink::typPrintFileEntry& record) override { browser::RestoreDeleted(record); }
+    void RemoveListing(const QByteArray& id) override { browser::RemoveDeletedSpoolFile(id); }
+    void RestoreListing(const hostlink::typSpoolFileEntry& record) override { browser::RestoreDeletedSpoolFile(record); }
+    void ShowReportFile(const QByteArray& number) override { browser::ShowReportFile(number); }
+    void ShowNewList() override { browser::ShowNewList(); }
+    void ShowNewSpoolFileList() override { browser::ShowNewSpoolFileList(); }
+};
+
+// The command window's grids as the browser finds them; `showings` counts the times the
+// report list is shown again (each reaches for the tree).
+struct GridsAsTree : browser::TreeWindow {
+    controls::ZRVDataGrid* qdegItems(int index) override
+    {
+        return hostfiles::Window() ? hostfiles::Window()->Grid(index) : nullptr;
+    }
+    browser::PrintFileTree* trvMenu() override
+    {
+        ++showings;
+        return nullptr;
+    }
+    int showings = 0;
+};
+
 // Fresh globals with the fakes installed; message boxes answered from a script (the
 // default answer when the script is empty) and recorded.
 class Harness {
@@ -207,6 +236,9 @@ public:
         auto window = std::make_unique<FakeCommandWindow>();
         w = window.get();
         hostfiles::InstallCommandWindow(std::move(window));
+        browser::InstallTreeWindow(&tree);
+        if (reset)
+            hostlink::InstallBrowser(std::make_unique<ListedBrowser<>>());
         hostfiles::InstallViewerFactory([this](int slot) -> hostfiles::ViewerWindow* {
             auto* viewer = new FakeViewer(slot);
             viewer->Load();
@@ -237,6 +269,7 @@ public:
             if (hostfiles::ViewerWindow* v = hostfiles::frmViewHold().Viewer(slot))
                 v->Window().Unload();
         testsupport::UseScriptedMsgBoxes();
+        browser::RemoveTreeWindow(&tree);
         util::SetStatusDisplay({});
         errortrap::SetErrorDialogHandler({});
         Reset();
@@ -257,6 +290,7 @@ public:
     FakeViewer* Viewer(int slot) const { return SlotViewers::At(slot); }
 
     FakeCommandWindow* w = nullptr;
+    GridsAsTree tree;
     SlotViewers* viewerPort = nullptr;
     std::vector<QPointer<FakeViewer>> viewers;
     QStringList history;

@@ -181,18 +181,20 @@ TEST_F(FileAnswers, OneAnswerTheStreamCannotTellApartIsNeitherFilesAndTheListsSh
         const char* name;
         bool late;                   // the wait ends before any answer comes
         QList<QByteArray> replies;   // the host's answers, in order ("07" the check's)
-        bool waitAfter;              // the wait passes again after them
+        int waitsAfter;              // the wait passes again after them, so many times
         QStringList answers, history;
     };
     const Case cases[] = {
-        {"in time, all answered", false, {"05", "07", "05"}, false,
+        {"in time, all answered", false, {"05", "07", "05"}, 0,
          {"P0000001 01 accepted", "P0000002 01 accepted"}, {}},
-        {"in time, the first and the check dropped", false, {"05"}, true, {}, {apart}},
-        {"late, all answered", true, {"05", "07", "05"}, false,
+        // The check and the second may still answer late when their waits end: one more
+        // wait of silence first.
+        {"in time, the first and the check dropped", false, {"05"}, 2, {}, {apart}},
+        {"late, all answered", true, {"05", "07", "05"}, 0,
          {"P0000001  refused", "P0000002  refused", "P0000001 01 accepted late", "P0000002 01 accepted late"},
          {"Mark printed not answered by the host: P0000001", "Mark printed not answered by the host: P0000002",
           "Mark printed done, the host answered late: P0000001", "Mark printed done, the host answered late: P0000002"}},
-        {"late, the first and the check dropped", true, {"05"}, true,
+        {"late, the first and the check dropped", true, {"05"}, 1,
          {"P0000001  refused", "P0000002  refused"},
          {"Mark printed not answered by the host: P0000001", "Mark printed not answered by the host: P0000002", apart}},
     };
@@ -228,7 +230,7 @@ TEST_F(FileAnswers, OneAnswerTheStreamCannotTellApartIsNeitherFilesAndTheListsSh
             else
                 Reply(Header("05", "05", "01"));
         }
-        if (c.waitAfter)
+        for (int i = 0; i < c.waitsAfter; ++i)
             passTheWait();
         sockettest::PumpUntil([] { return false; }, 100);
         EXPECT_EQ(answers_, c.answers);
@@ -256,6 +258,37 @@ TEST_F(FileAnswers, OneAnswerTheStreamCannotTellApartIsNeitherFilesAndTheListsSh
         ASSERT_TRUE(link_->Ledger().Empty());
         EXPECT_EQ(history_, told);
     }
+}
+
+// Two titles, a check between them; the host drops the first and the check and carries out
+// the second, whose answer comes. A check sent after that is answered: new-files answers are
+// all alike, so that answer may be the dropped check's or its own, and it decides nothing.
+// Neither title is told wrongly (the second's silence is not told as such) and the lists are
+// loaded again from the host once the host has said nothing more for the wait.
+TEST_F(FileAnswers, ANewFilesAnswerThatMayAnswerAnyCheckOwedDecidesNothing)
+{
+    rt::ScopedTestClock clock;
+    clock->SetAdvanceOnPump(false);
+    hostlink::HostLink().gbooNewFilesBaseline = false;
+    hostlink::HostLink().gstrNewestFileMark = "20260115100000000001";
+    const size_t before = Requests().size();
+    Send("05", "06", "000001");
+    Send("05", "06", "000002");
+    ASSERT_TRUE(sockettest::PumpUntil([&] { return Requests().size() >= before + 3; }, 5000));
+    Reply(Header("05", "06", "03"));
+    link_->SendNewFilesCheck();
+    ASSERT_TRUE(sockettest::PumpUntil([&] { return Requests().size() >= before + 4; }, 5000));
+    Reply(Header("07", "01", "03"), "20260115100000000001");
+    sockettest::PumpUntil([] { return false; }, 100);
+    EXPECT_TRUE(answers_.isEmpty()) << answers_.join(" | ").toStdString();
+    for (int i = 0; i < 2; ++i) {
+        clock->Advance(31 * 1000);
+        sockettest::PumpUntil([] { return false; }, 2 * hostlink::CSocketPVRT::kTransferWatchMs + 100);
+    }
+    EXPECT_TRUE(answers_.isEmpty()) << answers_.join(" | ").toStdString();
+    EXPECT_EQ(history_, (QStringList{"Report Title Update: one answer came for 000001 and 000002 and could not be told apart; "
+                                     "the lists are loaded again from the host."}));
+    EXPECT_TRUE(hostlink::HostLink().gbooListsStale);
 }
 
 // A route run on a slow host that answers every route within the wait: each route goes once

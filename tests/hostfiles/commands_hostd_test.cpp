@@ -32,16 +32,12 @@ using hostlink::HostLink;
 using linktest::Code;
 using linktest::Field_;
 
-// Counts the times the report list is shown again (each reaches for the tree).
-struct ListShowings : browser::TreeWindow {
-    ListShowings() { browser::InstallTreeWindow(this); }
-    ~ListShowings() override { browser::RemoveTreeWindow(this); }
-    browser::PrintFileTree* trvMenu() override
-    {
-        ++count;
-        return nullptr;
-    }
-    int count = 0;
+// Counts the times the report list is shown again from now on.
+struct ListShowings {
+    ListShowings() : since(Tree().showings) {}
+    static hostfilestest::GridsAsTree& Tree() { return *static_cast<hostfilestest::GridsAsTree*>(browser::CurrentTreeWindow()); }
+    int Count() const { return Tree().showings - since; }
+    int since;
 };
 
 class CommandsHostdTest : public linktest::ChainTest {
@@ -51,6 +47,7 @@ protected:
         Start(options);
         ASSERT_TRUE(folder_.isValid());
         h_.emplace(false);
+        hostlink::InstallBrowser(std::make_unique<hostfilestest::ListedBrowser<linktest::ChainBrowser>>());
         HostLink().gPrintFileFolder = folder_.path() + "/";
         hostlink::gSocketPVRT->MakeConnection();
         ASSERT_TRUE(
@@ -396,12 +393,12 @@ TEST_P(CommandsHostdTest, ARouteFromTheReportTabShowsTheListAgainOnceTheHostAnsw
         HostLink().gbooJobListingOfRow = c.listing;
         ListShowings showings;
         hostfiles::RoutePrintFile();
-        EXPECT_EQ(showings.count, 0) << "shown before the host answered";
+        EXPECT_EQ(showings.Count(), 0) << "shown before the host answered";
         EXPECT_FALSE(HostLink().gbooJobListingOfRow);
-        ASSERT_TRUE(sockettest::PumpUntil([&] { return showings.count > 0; }, 20000)) << Dump();
+        ASSERT_TRUE(sockettest::PumpUntil([&] { return showings.Count() > 0; }, 20000)) << Dump();
         ASSERT_TRUE(sockettest::PumpUntil([] { return hostlink::gSocketPVRT->PendingFileCommands() == 0; }, 20000));
         sockettest::PumpUntil([] { return false; }, 100);
-        EXPECT_EQ(showings.count, 1);
+        EXPECT_EQ(showings.Count(), 1);
         ASSERT_EQ(size_t(Routes().size()), routesBefore + 1);
         EXPECT_TRUE(Routes().back().value("designator").toString().endsWith(QLatin1String(c.designatorEnd)));
         EXPECT_EQ(Of("05/05/01").size(), marksBefore + c.marks);
@@ -427,19 +424,19 @@ TEST_P(CommandsHostdTest, ARefusedRouteDeletesNothingAndARefusedMakeReadyIsTaken
         // The list is shown again all the same, once the host has refused.
         ListShowings showings;
         hostfiles::RoutePrintFile();
-        EXPECT_EQ(showings.count, 0) << "shown before the host answered";
-        ASSERT_TRUE(sockettest::PumpUntil([&] { return showings.count > 0; }, 20000));
+        EXPECT_EQ(showings.Count(), 0) << "shown before the host answered";
+        ASSERT_TRUE(sockettest::PumpUntil([&] { return showings.Count() > 0; }, 20000));
         sockettest::PumpUntil([] { return false; }, 100);
-        EXPECT_EQ(showings.count, 1);
+        EXPECT_EQ(showings.Count(), 1);
     }
     {
         // The viewer's road, from the report tab: the same, once the host has refused.
         ListShowings showings;
         hostfiles::SendRoute(true);
-        EXPECT_EQ(showings.count, 0) << "shown before the host answered";
-        ASSERT_TRUE(sockettest::PumpUntil([&] { return showings.count > 0; }, 20000));
+        EXPECT_EQ(showings.Count(), 0) << "shown before the host answered";
+        ASSERT_TRUE(sockettest::PumpUntil([&] { return showings.Count() > 0; }, 20000));
         sockettest::PumpUntil([] { return false; }, 100);
-        EXPECT_EQ(showings.count, 1);
+        EXPECT_EQ(showings.Count(), 1);
     }
     ASSERT_TRUE(sockettest::PumpUntil([&] { return hostlink::gSocketPVRT->PendingFileCommands() == 0; }, 20000));
     EXPECT_TRUE(Of("05/03/01").empty());
@@ -508,7 +505,10 @@ TEST_P(CommandsHostdTest, SeveralFilesAreDeletedBottomUpAndMadeReadyWithOneRefre
     // Delete the four (all ready now, the host has answered the make ready): bottom-up, no
     // question, one reload.
     ASSERT_TRUE(sockettest::PumpUntil(
-        [] { return hostlink::gSocketPVRT->PendingFileCommands() == 0 && hostfiles::State().readyUnanswered.empty(); },
+        [&] {
+            return hostlink::gSocketPVRT->PendingFileCommands() == 0 && !hostlink::Listed().ReadyAwaited(Record(a).FileNum()) &&
+                   !hostlink::Listed().ReadyAwaited(Record(b).FileNum());
+        },
         20000));
     std::vector<int> rows{a, b, c, d};
     std::sort(rows.begin(), rows.end(), std::greater<int>());
@@ -554,7 +554,7 @@ TEST_P(CommandsHostdTest, SeveralRoutesGoTopDownAndAListingRouteIsNeitherDeleted
     ASSERT_TRUE(WaitFor("05/05/01", 2)) << Dump();
     ASSERT_TRUE(sockettest::PumpUntil([] { return hostlink::gSocketPVRT->PendingFileCommands() == 0; }, 20000));
     sockettest::PumpUntil([] { return false; }, 100);
-    EXPECT_EQ(showings.count, 1);
+    EXPECT_EQ(showings.Count(), 1);
     const QList<QJsonObject> routes = Routes();
     ASSERT_EQ(routes.size(), 2);  // the file that is not ready is skipped
     EXPECT_EQ(routes[0].value("designator").toString().left(8).toLatin1(), "P0" + Record(std::min(a, b)).FileNum());

@@ -176,8 +176,8 @@ TEST(HostFilesFrames, TheRouteCommandKeepsItsOwnHandler)
     session::gZRVClass = nullptr;
 }
 
-// The mark-printed request fails without a link: "next" still marks the row's "P" cell,
-// "leave" does not, and neither ends the program.
+// The mark-printed request fails without a link: nothing went to the host, so whatever the
+// error window says the row's "P" cell does not show it printed, and the program goes on.
 TEST(HostFilesFrames, MarkFilePrintedGoesOnOrLeavesAsTheErrorWindowSays)
 {
     for (const int16_t answer : {int16_t(errortrap::ACTION_NEXT), int16_t(errortrap::ACTION_NONE)}) {
@@ -193,7 +193,7 @@ TEST(HostFilesFrames, MarkFilePrintedGoesOnOrLeavesAsTheErrorWindowSays)
         grid.SetCellText(1, 5, QStringLiteral("N"));
         hostfiles::MarkFilePrinted("P0000101");
         EXPECT_EQ(dialogs, 1);
-        EXPECT_EQ(grid.CellText(1, 5), answer == errortrap::ACTION_NEXT ? QStringLiteral("Y") : QStringLiteral("N"));
+        EXPECT_EQ(grid.CellText(1, 5), QStringLiteral("N"));
     }
 }
 
