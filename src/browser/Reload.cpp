@@ -163,7 +163,7 @@ void RefreshFiles(TreeWindow& w, bool booCheckNewFiles)
     if (util::Closing())
         return;
     // Nothing reloads the lists under the print dialog: what it prints is the file the user
-    // chose. The first check for new files after it reloads them.
+    // chose. They reload once it has closed.
     if (h.gbooPrintDialogOpen) {
         h.gbooListsStale = true;
         util::Add_status(1, QStringLiteral("RefreshFiles: the print dialog is open; the lists reload after it"));

@@ -553,7 +553,7 @@ void CSocketPVRT::ListsFromHost()
 {
     HostLinkState& g = HostLink();
     g.gbooListsStale = true;
-    // The next check for new files reloads them; under the print dialog, the first after it.
+    // The check's answer reloads them; under the print dialog, the one asked as it closes.
     if (g.gbooPrintDialogOpen || util::Util().gbooClosing)
         return;
     if (g.gNewFilesShowTop == 0)

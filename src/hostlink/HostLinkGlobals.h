@@ -82,7 +82,8 @@ struct HostLinkState {
     // and nothing reloads the lists under it.
     bool gbooPrintDialogOpen = false;
     // The lists no longer show the host's own state (new files came under the print dialog,
-    // or one answer could not be told apart for two files): the next check reloads them.
+    // or one answer could not be told apart for two requests): the next check's answer
+    // reloads them, and the print dialog asks one as it closes.
     bool gbooListsStale = false;
 
     // Settings and rights, set by the start-up chain (section "GENERAL" and task options).
