@@ -39,6 +39,7 @@ struct Purpose {
     uint64_t exchange = 0;
     // How long its answer may take, in milliseconds (0: the session's connection wait time).
     int64_t waitMs = 0;
+    bool again = false;  // a profile list asked again: its end does not go on with the start
     // Its last reply came: its status and whether the host did what was asked. Runs once
     // the reply handler has returned. A request counted unanswered hears (empty, false, false)
     // then; should its answer still come and the host have done what was asked, it hears
