@@ -354,15 +354,16 @@ void PrintPressedAgainWhileItWaits(ProfileDrill& t)
         ASSERT_TRUE(ChooseProfile(dialog, y));
         ASSERT_TRUE(dialog.ProfileValuesAwaited());
         const int boxes = int(t.Boxes().size());
-        // Once inside the first Print's wait: Print again, then the host lets Y's values go.
+        // Once inside the first Print's wait: the host lets Y's values go, and Print is pressed
+        // again while they are on their way.
         bool again = false;
         QTimer press;
         QObject::connect(&press, &QTimer::timeout, [&] {
             if (again)
                 return;
             again = true;
-            dialog.mnuPrint()->trigger();
             t.ClearFaults();
+            dialog.mnuPrint()->trigger();
         });
         press.start(300);
         int runs = 0;
