@@ -235,8 +235,9 @@ public:
     virtual void ProfileValuesCame(bool /*late*/) {}
     // The newest profile fetch was counted unanswered or refused: its values did not come, `why`.
     virtual void ProfileValuesMissing(const QString& /*why*/) {}
-    // A profile list ended: gProfileNames holds the host's list whole.
-    virtual void ProfilesListed() {}
+    // A profile list ended: gProfileNames holds the host's list whole. `again`: a list asked
+    // again, not the start's.
+    virtual void ProfilesListed(bool /*again*/) {}
     // The printer profiles come again from the host (an answer could not be told apart): the
     // list is asked again, and the chosen profile's values unless the user changed them.
     virtual void ProfilesFromHost() {}

@@ -138,9 +138,10 @@ void CSocketPVRT::Reply13(const sockets::udtMessageHeader& MH, const QByteArray&
                         if (rt::StrComp(rt::UCase(list[i]), rt::UCase(list[j])) > 0)
                             std::swap(list[i], list[j]);
             });
-            ReplyStep([&] { PrintDialog().ProfilesListed(); });
             // A list asked again is the print dialog's alone: the start is long over.
-            if (current_ && current_->ask.purpose.again)
+            const bool again = current_ && current_->ask.purpose.again;
+            ReplyStep([&] { PrintDialog().ProfilesListed(again); });
+            if (again)
                 return;
             ReplyStep([&] { Feedback().SetSplash(QStringLiteral("Skarnel - Request user list..."), 38); });
             // The windows stay as they are once the shutdown has begun.

@@ -185,12 +185,10 @@ void DropNewProfile(const QString& entry)
             s.gProfileNames[i].clear();
 }
 
-void ProfileListCame()
+void ProfileListCame(bool again)
 {
     PrintState& s = Print();
-    // The start's list was asked after everything sent so far (on an earlier link).
-    const uint64_t before = s.profilesAskedAgain ? s.commandsBeforeList : s.profileCommandsSent;
-    s.profilesAskedAgain = false;
+    const uint64_t before = again ? s.commandsBeforeList : s.profileCommandsSent;
     std::erase_if(s.profileCommands, [&](const ProfileCommand& c) { return c.number <= before; });
     s.gProfileNames = s.listedProfiles;
     for (ProfileCommand& c : s.profileCommands)
@@ -209,9 +207,7 @@ bool AskProfilesAgain()
     purpose.again = true;
     if (hostlink::gSocketPVRT->Send(ProfileListRequest(ProfileUserName()), std::move(purpose)) == 0)
         return false;
-    PrintState& s = Print();
-    s.profilesAskedAgain = true;
-    s.commandsBeforeList = s.profileCommandsSent;
+    Print().commandsBeforeList = Print().profileCommandsSent;
     return true;
 }
 

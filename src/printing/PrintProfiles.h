@@ -78,8 +78,9 @@ bool ProfileOnHost(const QString& entry);
 // The dialog's new entry is its own no more: it stays only when the host holds it.
 void DropNewProfile(const QString& entry);
 // A list ended (Print().listedProfiles holds it whole): it is the host's last list; the
-// commands sent before it was asked are in it.
-void ProfileListCame();
+// commands sent before it was asked are in it. `again`: the newest the dialog asked again;
+// else the start's, asked after everything sent so far (on an earlier link).
+void ProfileListCame(bool again = false);
 // Asks the host for the list again; false when nothing went.
 bool AskProfilesAgain();
 

@@ -93,8 +93,7 @@ struct PrintState {
     std::vector<QByteArray> listedProfiles{QByteArray()};
     std::vector<ProfileCommand> profileCommands;
     uint64_t profileCommandsSent = 0;
-    // The newest list the dialog asked again, and how many commands had gone before it.
-    bool profilesAskedAgain = false;
+    // How many commands had gone before the newest list the dialog asked again.
     uint64_t commandsBeforeList = 0;
     QByteArray unsavedProfile;
 };

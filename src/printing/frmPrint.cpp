@@ -127,9 +127,9 @@ public:
     }
     // The host's list arrives beside the store, which takes it once it is whole.
     std::vector<QByteArray>& gProfileNames() override { return Print().listedProfiles; }
-    void ProfilesListed() override
+    void ProfilesListed(bool again) override
     {
-        ProfileListCame();
+        ProfileListCame(again);
         if (auto* form = static_cast<frmPrint*>(controls::FindLoadedForm(kPrintForm)))
             form->ProfilesListed();
     }
