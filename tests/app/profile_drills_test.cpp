@@ -46,12 +46,12 @@ public:
         Silent();
         return true;
     }
-    // Boxes whose prompt holds `part` are answered No; every other with its default.
-    void AnswerNo(const QString& part)
+    // Boxes whose prompt holds `words` are answered No; every other with its default.
+    void AnswerNo(const QString& words)
     {
-        shell::SetMsgBoxHandler([this, part](const shell::MsgBoxCall& call) {
+        shell::SetMsgBoxHandler([this, words](const shell::MsgBoxCall& call) {
             told_ << call.prompt;
-            return call.prompt.contains(part) ? shell::ResultNo : shell::DefaultAnswer(call);
+            return call.prompt.contains(words) ? shell::ResultNo : shell::DefaultAnswer(call);
         });
     }
     QStringList Boxes() const { return told_; }
