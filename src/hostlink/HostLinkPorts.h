@@ -247,13 +247,16 @@ public:
     // The values reply of the newest profile fetch ended (`late`: after its wait had ended);
     // the dialog knows whether it took them.
     virtual void ProfileValuesCame(bool /*late*/) {}
-    // The newest profile fetch was counted unanswered: its values did not come, `why`.
+    // The newest profile fetch was counted unanswered or refused: its values did not come, `why`.
     virtual void ProfileValuesMissing(const QString& /*why*/) {}
+    // A profile list ended: gProfileNames holds the host's list whole. `again`: a list asked
+    // again, not the start's.
+    virtual void ProfilesListed(bool /*again*/) {}
+    // The printer profiles come again from the host (an answer could not be told apart): the
+    // list is asked again, and the chosen profile's values unless the user changed them.
+    virtual void ProfilesFromHost() {}
     // Its progress label lblPrintPage.
     virtual void SetPrintPageLabel(const QString& /*caption*/) {}
-    // One answer could belong to either of two saves or deletes: the printer profiles come
-    // again from the host.
-    virtual void ProfilesFromHost() {}
     // gProfileNames: element 0 is the sort's exchange slot; profiles from element 1 on.
     virtual std::vector<QByteArray>& gProfileNames() { return profileNames_; }
 

@@ -138,6 +138,11 @@ void CSocketPVRT::Reply13(const sockets::udtMessageHeader& MH, const QByteArray&
                         if (rt::StrComp(rt::UCase(list[i]), rt::UCase(list[j])) > 0)
                             std::swap(list[i], list[j]);
             });
+            // A list asked again is the print dialog's alone: the start is long over.
+            const bool again = current_ && current_->ask.purpose.again;
+            ReplyStep([&] { PrintDialog().ProfilesListed(again); });
+            if (again)
+                return;
             ReplyStep([&] { Feedback().SetSplash(QStringLiteral("Skarnel - Request user list..."), 38); });
             // The windows stay as they are once the shutdown has begun.
             if (util::Util().gbooClosing)
@@ -151,6 +156,9 @@ void CSocketPVRT::Reply13(const sockets::udtMessageHeader& MH, const QByteArray&
                     request.Set(Field::ParamA, "32");
                 Send(request);
             });
+        } else if (current_ && current_->ask.purpose.again) {
+            // The dialog keeps the list it shows.
+            Tell(QStringLiteral("The printer profiles did not come from the host: the host could not send them."));
         }
     } else if (MH.OptionIn == "02") {
         // The values of a fetch asked before the newest one are not the profile chosen now:
@@ -171,6 +179,12 @@ void CSocketPVRT::Reply13(const sockets::udtMessageHeader& MH, const QByteArray&
             }
         } else if (MH.status == "03") {
             ReplyStep([&] { PrintDialog().ProfileValuesCame(Late()); });
+        } else if (!Late()) {
+            // Any other end (the host's failure): the values did not come, told at once as when
+            // the host sends nothing; a late one adds nothing.
+            const QString reason = QStringLiteral("the host could not send them");
+            Tell(QStringLiteral("The printer profile's settings did not come: ") + reason + QLatin1Char('.'));
+            ReplyStep([&] { PrintDialog().ProfileValuesMissing(reason); });
         }
     } else if (MH.OptionIn == "03" || MH.OptionIn == "04") {
         // A save or delete the host could not carry out (status 04) is told, and its sender

@@ -42,6 +42,8 @@ struct Purpose {
     // The changes it makes to what the lists show (ListedFiles ids): shown as sent from its
     // sending, settled by its answer.
     std::vector<uint64_t> listed;
+    // A profile list asked again: its end does not go on with the start.
+    bool again = false;
     // Its last reply came: its status and whether the host did what was asked. Runs once
     // the reply handler has returned. A request counted unanswered hears (empty, false, false)
     // then; should its answer still come and the host have done what was asked, it hears

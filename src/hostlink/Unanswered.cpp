@@ -120,6 +120,8 @@ void CSocketPVRT::Unanswer(const Ask& ask, Unanswered why, int64_t waitMs)
     } else if (kind == "0101" || kind == "0102" || kind == "11" || kind == "12" || kind == "1301") {
         if (starting)
             ReplyStep([] { Startup().HostDidNotAnswer(); });
+        else if (ask.purpose.again)
+            Tell(QStringLiteral("The printer profiles did not come from the host: ") + reason + QLatin1Char('.'));
     } else if (kind == "1001") {
         ConsolePort& console = Console();
         ReplyStep([&] { console.SetResultsVisible(true); });

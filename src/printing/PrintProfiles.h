@@ -13,6 +13,7 @@
 #include <QString>
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 
 namespace printing {
@@ -45,13 +46,43 @@ hostlink::HostRequest ProfileSaveBeginRequest(bool global);
 hostlink::HostRequest ProfileSaveParmRequest(const QByteArray& message);
 hostlink::HostRequest ProfileSaveEndRequest();
 hostlink::HostRequest ProfileDeleteRequest(const QByteArray& key);
+// The list of the user's and the global profiles, as the start asks for it.
+hostlink::HostRequest ProfileListRequest(const QString& userName);
 
-// Sends on the program's host link; false (and nothing sent) when there is none or the
-// program is closing. `onAnswer`, for a save's end or a delete: the host's answer, whether
-// it did what was asked (also false when the host leaves it unanswered), and whether the
-// answer came late: after its wait ended, the host did it after all.
+// Whether the program may ask the host anything: it has its link and is not closing.
+bool ProfileRequestsGo();
+// Sends on the program's host link; false when nothing went (no link, the program closing,
+// or the link could not send it). `onAnswer`, for a save's end or a delete: the host's
+// answer, whether it did what was asked (also false when the host leaves it unanswered), and
+// whether the answer came late: after its wait ended, the host did it after all.
 bool SendProfileRequest(const hostlink::HostRequest& request,
                         std::function<void(const QByteArray& status, bool accepted, bool late)> onAnswer = {});
+
+// The store (Print().gProfileNames) lists a profile as the host holds it: the host's last
+// list, with on top the saves (the entry added) and deletes (the entry removed) sent after
+// that list was asked, in the order sent: one accepted (in time or late) applied, one
+// awaited shown as sent, one refused or unanswered left out; and the dialog's new entry
+// while the host has not taken it. It is worked out again from these, never put back.
+//
+// The number of a save or delete about to go.
+uint64_t NextProfileCommand();
+// It went, for `entry`; `newEntry` when the entry is the dialog's own, not on the host.
+// The store shows it as sent.
+void ProfileCommandSent(uint64_t number, const QString& entry, bool save, bool newEntry);
+// Its answer came (`accepted` in time or late), or none will (refused or unanswered). The
+// caller works the store out again.
+void ProfileCommandAnswered(uint64_t number, bool accepted);
+void WorkOutProfileStore();
+// Whether the host holds the entry, by its last list and the commands since.
+bool ProfileOnHost(const QString& entry);
+// The dialog's new entry is its own no more: it stays only when the host holds it.
+void DropNewProfile(const QString& entry);
+// A list ended (Print().listedProfiles holds it whole): it is the host's last list; the
+// commands sent before it was asked are in it. `again`: the newest the dialog asked again;
+// else the start's, asked after everything sent so far (on an earlier link).
+void ProfileListCame(bool again = false);
+// Asks the host for the list again; false when nothing went.
+bool AskProfilesAgain();
 
 // The signed-on user's name from the session object; empty when there is none.
 QString ProfileUserName();

@@ -53,6 +53,17 @@ struct PrintSettings {
     bool HostFormatFile() const { return FormatIndex > kFixedFormatEntries; }
 };
 
+// A save (it adds its entry) or a delete (it removes it) of a printer profile, sent on the
+// host link: its answer awaited, accepted (in time or late), or none (refused or unanswered).
+struct ProfileCommand {
+    enum class Answer { Awaited, Accepted, None };
+    uint64_t number = 0;  // in the order sent
+    QByteArray entry;     // as the dialog listed it
+    bool save = false;
+    bool listed = false;  // the host's last list holds the entry
+    Answer answer = Answer::Awaited;
+};
+
 struct PrintState {
     // The dialog's public variables.
     bool booDirty = false;
@@ -74,8 +85,17 @@ struct PrintState {
 
     // The profile store: entries "P:" or "G:" and the name, from element 1 on; element 0 is
     // the exchange slot of the host link's sort. Lives for the run; entries are blanked,
-    // never removed.
+    // never removed. It lists a profile as the host holds it: the host's last list with on
+    // top the saves and deletes sent after that list was asked (PrintProfiles.h), and the
+    // dialog's new entry while the host has not taken it.
     std::vector<QByteArray> gProfileNames{QByteArray()};
+    // The host's list as it arrives, whole once it has ended.
+    std::vector<QByteArray> listedProfiles{QByteArray()};
+    std::vector<ProfileCommand> profileCommands;
+    uint64_t profileCommandsSent = 0;
+    // How many commands had gone before the newest list the dialog asked again.
+    uint64_t commandsBeforeList = 0;
+    QByteArray unsavedProfile;
 };
 
 PrintState& Print();

@@ -136,7 +136,11 @@ void dlgAddProfile::AddNewProfile(const QString& strProfileName)
                                 [&] { return errortrap::TraceArgs().Value("strProfileName", strProfileName).Text(); });
     if (!frame.Do(1, [&] { Print().booDirtyProfileAdded = true; }))
         return;
-    if (!frame.Do(2, [&] { Print().gProfileNames.push_back(rt::ToCp1252(strProfileName)); }))
+    // The dialog's own until its save goes.
+    if (!frame.Do(2, [&] {
+            Print().gProfileNames.push_back(rt::ToCp1252(strProfileName));
+            Print().unsavedProfile = rt::ToCp1252(strProfileName);
+        }))
         return;
     controls::ZRVDropList* names = print_.qdpOutputName();
     if (!frame.Do(3, [&] { names->AddItem(strProfileName); }))

@@ -126,8 +126,20 @@ public:
         if (auto* form = static_cast<frmPrint*>(controls::FindLoadedForm(kPrintForm)))
             form->lblPrintPage()->setText(caption);
     }
-    // The profile store lives with the dialog's state, filled by the start-up list.
-    std::vector<QByteArray>& gProfileNames() override { return Print().gProfileNames; }
+    // The host's list arrives beside the store, which takes it once it is whole.
+    std::vector<QByteArray>& gProfileNames() override { return Print().listedProfiles; }
+    void ProfilesListed(bool again) override
+    {
+        ProfileListCame(again);
+        if (auto* form = static_cast<frmPrint*>(controls::FindLoadedForm(kPrintForm)))
+            form->ProfilesListed();
+    }
+    void ProfilesFromHost() override
+    {
+        AskProfilesAgain();
+        if (auto* form = static_cast<frmPrint*>(controls::FindLoadedForm(kPrintForm)))
+            form->ProfilesFromHost();
+    }
 };
 
 }  // namespace
@@ -658,6 +670,9 @@ void frmPrint::Form_Unload(int& Cancel)
     errortrap::TraceFrame frame(kPrintForm, QStringLiteral("Sub Form_Unload"),
                                 [&] { return errortrap::TraceArgs().Value("Cancel", Cancel).Text(); });
     gbooPrintDialogOpen() = false;
+    // A new entry still unsaved goes with the dialog, unless the host holds it.
+    if (!Print().unsavedProfile.isEmpty())
+        DropNewProfile(rt::FromCp1252(Print().unsavedProfile));
     // What changed in the lists while it was open shows now, and the lists it held back
     // from the host come.
     browser::PrintDialogClosed();
@@ -704,6 +719,9 @@ void frmPrint::mnuNew_Click()
 void frmPrint::mnuPrint_Click()
 {
     errortrap::TraceFrame frame(kPrintForm, QStringLiteral("Sub mnuPrint_Click"), QStringLiteral("()"));
+    // A Print already waiting for the profile's values is the one print.
+    if (waitingForValues_)
+        return;
     if (!frame.Do(1, [&] { ProfileChange(); }))
         return;
     frame.Do(2, [&] { PrintRpt(); });
@@ -732,6 +750,8 @@ void frmPrint::tbrPrint_ButtonClick(int Button)
             case 2: CancelProfile(); break;
             case 3: NewProfile(); break;
             case 5:
+                if (waitingForValues_)
+                    break;
                 ProfileChange();
                 PrintRpt();
                 break;
@@ -813,7 +833,7 @@ void frmPrint::PrintRpt()
     errortrap::TraceFrame frame(kPrintForm, QStringLiteral("Sub PrintRpt"), QStringLiteral("()"));
     // The question about the profile's changes before it may have met the close or the
     // dialog's unload.
-    if (!IsLoaded() || util::Closing())
+    if (!IsLoaded() || util::Closing() || waitingForValues_)
         return;
     // Only the chosen profile's own values print: while they are on their way they are waited
     // for (the host link ends that wait within the connection wait time); values that did not
@@ -929,9 +949,12 @@ void ShowPrintDialog(const QString& tag, bool fromViewer)
 void InstallPrintDialogPort()
 {
     // The profile names the host may already have sent stay.
-    auto port = std::make_unique<DialogPort>();
-    port->gProfileNames() = hostlink::PrintDialog().gProfileNames();
-    hostlink::InstallPrintDialog(std::move(port));
+    const std::vector<QByteArray>& sent = hostlink::PrintDialog().gProfileNames();
+    if (&sent != &Print().listedProfiles) {
+        Print().listedProfiles = sent;
+        Print().gProfileNames = sent;
+    }
+    hostlink::InstallPrintDialog(std::make_unique<DialogPort>());
 }
 
 }  // namespace printing

@@ -19,6 +19,8 @@
 #include <QList>
 #include <QMap>
 #include <QString>
+#include <QStringList>
+#include <cstdint>
 
 class QAction;
 class QGroupBox;
@@ -110,17 +112,23 @@ public:
     void ProfileChange();
     void GetProfileSettings();
     void SetProfileValue(const QByteArray& name, const QByteArray& value);
-    // The host did not save the profile of `entry` (refused, or never answered): while the
-    // entry is still selected the dialog counts its changes as unsaved again.
-    void ProfileNotSaved(const QString& entry, bool added);
-    // The host did not delete the profile of `entry`: it is listed again when of the type shown.
-    void ProfileRestored(const QString& entry);
+    // The host did not carry out save `command` of `entry` (refused, or never answered): while
+    // the entry is still selected the dialog counts its changes as unsaved again, and as its
+    // own new entry when the host does not hold it.
+    void ProfileNotSaved(const QString& entry, uint64_t command);
     // What the screen shows is about to be saved: answers to fetches sent so far stay off it.
     void KeepScreenOverFetches();
-    // The host saved (deleted) the profile of `entry` after all, its answer late: it counts
-    // saved again while nothing changed since it counted unsaved (it leaves the list).
+    // The host saved the profile of `entry` after all, its answer late: it counts saved again
+    // while nothing changed since it counted unsaved.
     void ProfileSavedLate(const QString& entry);
-    void ProfileDeletedLate(const QString& entry);
+    // The store worked out again (a save's or delete's answer came or its wait ended, a list
+    // came): the name list shows it, the chosen entry kept while it is listed.
+    void RelistProfiles();
+    // A list of the host's came; the dialog's new entry that the host lists is the host's.
+    void ProfilesListed();
+    // The profiles come again from the host (the list is asked by the port): the chosen
+    // profile's values are fetched again unless the user changed them since the last save.
+    void ProfilesFromHost();
     // The values reply of the newest fetch ended; it filled the dialog when it was for the
     // entry still selected and nothing was saved or chosen since.
     void ProfileValuesCame(bool late);
@@ -132,6 +140,7 @@ public:
     // One call of a values reply as the host link delivers it: put on screen through
     // SetProfileValue only when the reply answers the fetch that still counts.
     void ProfileValueReceived(const QByteArray& name, const QByteArray& value);
+    // Not while the selected profile's values are awaited: then refused, told.
     void SaveProfile();
     // One parameter of the save: its record as the message of 13/03/02.
     void SaveProfileParm(const QByteArray& strUP, const QByteArray& strParmName, const QByteArray& strParmValue);
@@ -165,6 +174,13 @@ private:
     bool WaitForProfileValues();
     // The selected entry's profile key; empty when none is selected.
     QByteArray SelectedKey() const;
+    // The change check for the entry whose changes the screen holds (the selected one, or the
+    // one just left for another).
+    void ProfileChangeOf(const QString& entry);
+    // SaveProfile for `entry`; `blank`: nothing is selected.
+    void SaveProfileAs(const QString& entry, bool blank);
+    // The store's entries of the chosen type, as listed.
+    QStringList EntriesOfType() const;
 
     QMenuBar* menu_ = nullptr;
     QAction* mnuFile_ = nullptr;
@@ -206,6 +222,14 @@ private:
     QString notSaved_;
     // What the progress line said of the profile's values (cleared only while it still does).
     QString profileNote_;
+    // The entry whose values the screen holds: the one chosen last.
+    QString shownEntry_;
+    // The name list keeps its entry while it is listed anew: no fetch, no question.
+    bool quietSelection_ = false;
+    // Save, New and Delete are the user's for the type shown.
+    bool profileRight_ = true;
+    // Print waits for the chosen profile's values.
+    bool waitingForValues_ = false;
 };
 
 // The one dialog, loaded on first use.

@@ -29,6 +29,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace printing {
@@ -49,33 +50,14 @@ QString SelectedEntry(const controls::ZRVDropList* names) { return names->ListIn
 // Changing a global profile needs the right, whoever asks.
 bool MayChange(const QString& entry) { return !IsGlobalEntry(entry) || GlobalRight(); }
 
-// Blanks the first store entry equal to `entry`, both trimmed of blanks on both sides.
-void BlankStoreEntry(const QString& entry)
-{
-    std::vector<QByteArray>& store = Print().gProfileNames;
-    const QByteArray wanted = rt::Trim(rt::ToCp1252(entry));
-    for (size_t i = 1; i < store.size(); ++i) {
-        if (rt::Trim(store[i]) == wanted) {
-            store[i].clear();
-            return;
-        }
-    }
-}
+// One entry whatever blanks pad it (the host's are padded, the name dialog's are not).
+bool SameEntry(const QString& a, const QString& b) { return rt::Trim(a) == rt::Trim(b); }
 
-// Puts an entry back into the store: into the first slot a removal left empty, else at the end.
-void RestoreStoreEntry(const QString& entry)
+// Said as the host link says what the host did not do: the status bar and the history.
+void TellHost(const QString& message)
 {
-    std::vector<QByteArray>& store = Print().gProfileNames;
-    const QByteArray bytes = rt::ToCp1252(entry);
-    for (size_t i = 1; i < store.size(); ++i)
-        if (rt::Trim(store[i]) == rt::Trim(bytes))
-            return;
-    for (size_t i = 1; i < store.size(); ++i)
-        if (store[i].isEmpty()) {
-            store[i] = bytes;
-            return;
-        }
-    store.push_back(bytes);
+    hostlink::MainWindow().SetStatusMess(message, 2, 5);
+    hostlink::History().Add_History_Line(message);
 }
 
 // The default profile from the registry, else entry 1; nothing when the list is empty.
@@ -124,19 +106,27 @@ void frmPrint::FillProfileList()
     if (!frame.Do(1, [&] { qdpOutputName_->Clear(); }))
         return;
     if (!frame.Do(2, [&] {
-            // Case counts: "p:" is neither type. The stored form, blanks and all, is listed.
-            const char wanted = ZRVOptionGroup3_->Value() == 1 ? 'P' : (ZRVOptionGroup3_->Value() == 2 ? 'G' : '\0');
-            const std::vector<QByteArray>& store = Print().gProfileNames;
-            for (size_t i = 1; i < store.size(); ++i) {
-                const QByteArray& entry = store[i];
-                if (rt::RTrim(entry).isEmpty() || wanted == '\0' || entry.at(0) != wanted)
-                    continue;
-                qdpOutputName_->AddItem(rt::FromCp1252(entry));
-            }
+            for (const QString& entry : EntriesOfType())
+                qdpOutputName_->AddItem(entry);
         }))
         return;
     frame.Do(3, [&] { SelectDefaultEntry(qdpOutputName_); });
     ShowProfileState();
+}
+
+QStringList frmPrint::EntriesOfType() const
+{
+    // Case counts: "p:" is neither type. The stored form, blanks and all, is listed.
+    QStringList entries;
+    const char wanted = ZRVOptionGroup3_->Value() == 1 ? 'P' : (ZRVOptionGroup3_->Value() == 2 ? 'G' : '\0');
+    const std::vector<QByteArray>& store = Print().gProfileNames;
+    for (size_t i = 1; i < store.size(); ++i) {
+        const QByteArray& entry = store[i];
+        if (rt::RTrim(entry).isEmpty() || wanted == '\0' || entry.at(0) != wanted)
+            continue;
+        entries << rt::FromCp1252(entry);
+    }
+    return entries;
 }
 
 void frmPrint::ZRVOptionGroup3_ItemCheck(int ItemIndex, bool UserGenerated)
@@ -150,10 +140,12 @@ void frmPrint::ZRVOptionGroup3_ItemCheck(int ItemIndex, bool UserGenerated)
     if (!frame.Do(2, [&] { FillProfileList(); }) || !controls::IsLoaded(self))
         return;
     frame.Do(3, [&] {
-        const bool allowed = ItemIndex == 1 || GlobalRight();
-        for (QAction* a : {tbrPrintButton(1), tbrPrintButton(3), tbrPrintButton(8), mnuSave_, mnuDelete_, mnuNew_})
+        profileRight_ = ItemIndex == 1 || GlobalRight();
+        for (QAction* a : {tbrPrintButton(3), tbrPrintButton(8), mnuDelete_, mnuNew_})
             if (a)
-                a->setEnabled(allowed);
+                a->setEnabled(profileRight_);
+        // Save also waits for the chosen profile's values.
+        ShowProfileState();
     });
 }
 
@@ -163,6 +155,21 @@ void frmPrint::qdpOutputName_ItemSelected(int ItemIndex, bool UserGenerated)
         return errortrap::TraceArgs().Value("ItemIndex", ItemIndex).Value("UserGenerated", UserGenerated).Text();
     });
     frame.Do(1, [&] {
+        if (quietSelection_)
+            return;
+        const QString chosen = SelectedEntry(qdpOutputName_);
+        const QString left = std::exchange(shownEntry_, chosen);
+        // The screen's unsaved changes are the profile's just left: asked about first, as that
+        // profile's; the one chosen never takes them for its own. The name dialog's new entry
+        // takes the screen as it is.
+        if (!left.isEmpty() && !SameEntry(left, chosen) && Print().booDirty &&
+            !SameEntry(chosen, rt::FromCp1252(Print().unsavedProfile))) {
+            QPointer<frmPrint> self(this);
+            ProfileChangeOf(left);
+            // Gone, or another chosen on the question's road (which asked for its values).
+            if (!controls::IsLoaded(self) || !SameEntry(SelectedEntry(qdpOutputName_), chosen))
+                return;
+        }
         if (!Print().booDirtyProfileAdded)
             GetProfileSettings();
         else
@@ -189,10 +196,15 @@ void frmPrint::GetProfileSettings()
             return;
         }
         const QByteArray key = ProfileKey(entry, ProfileUserName());
-        if (SendProfileRequest(ProfileFetchRequest(key)))
+        if (SendProfileRequest(ProfileFetchRequest(key))) {
             profileReplies_.Fetched(key);
-        else
+        } else if (!ProfileRequestsGo()) {
             profileReplies_.Outgrown();
+        } else {
+            // It could not go: its values do not come, said at once.
+            profileReplies_.Fetched(key);
+            profileReplies_.Missed(key);
+        }
     });
     ShowProfileState();
 }
@@ -237,11 +249,18 @@ void frmPrint::ShowProfileState()
             lblPrintPage_->clear();
         profileNote_.clear();
     }
+    // Nothing saves values that are not the chosen profile's own, by any road.
+    const bool save = profileRight_ && !awaited;
+    mnuSave_->setEnabled(save);
+    tbrPrintButtons_(1)->setEnabled(save);
 }
 
 void frmPrint::ProfileValuesCame(bool late)
 {
     const bool applied = profileReplies_.Ends();
+    // The reply of the fetch that stands ended without its values: none will come.
+    if (!applied)
+        profileReplies_.Missed(SelectedKey());
     ShowProfileState();
     if (!applied || !late)
         return;
@@ -269,10 +288,16 @@ bool frmPrint::WaitForProfileValues()
         return profileReplies_.Awaited(key) && !profileReplies_.Missing(key);
     };
     if (onTheirWay()) {
-        // The host link counts the fetch unanswered within the connection wait time.
-        rt::PeerWait peer(onTheirWay);
-        while (onTheirWay())
-            rt::PumpBriefly(20);
+        // The host link counts the fetch unanswered within the connection wait time. A second
+        // Print meanwhile starts nothing.
+        waitingForValues_ = true;
+        {
+            rt::PeerWait peer(onTheirWay);
+            while (onTheirWay())
+                rt::PumpBriefly(20);
+        }
+        if (self)
+            self->waitingForValues_ = false;
     }
     if (!controls::IsLoaded(self) || util::Closing())
         return false;
@@ -285,53 +310,88 @@ bool frmPrint::WaitForProfileValues()
     return false;
 }
 
-void frmPrint::ProfileRestored(const QString& entry)
+void frmPrint::ProfileNotSaved(const QString& entry, uint64_t command)
 {
-    const QChar wanted = ZRVOptionGroup3_->Value() == 1 ? QLatin1Char('P') : (ZRVOptionGroup3_->Value() == 2 ? QLatin1Char('G') : QChar());
-    if (wanted.isNull() || !entry.startsWith(wanted))
-        return;
-    for (int i = 1; i <= qdpOutputName_->ListCount(); ++i)
-        if (qdpOutputName_->List(i) == entry)
-            return;
-    qdpOutputName_->AddItem(entry);
-}
-
-void frmPrint::ProfileNotSaved(const QString& entry, bool added)
-{
-    if (SelectedEntry(qdpOutputName_) != entry)
-        return;
-    PrintState& s = Print();
-    s.booDirty = true;
-    s.booDirtyProfileAdded = s.booDirtyProfileAdded || added;
-    notSaved_ = entry;
-    notSavedEdits_ = edits_;
+    ProfileCommandAnswered(command, false);
+    if (SameEntry(SelectedEntry(qdpOutputName_), entry)) {
+        PrintState& s = Print();
+        s.booDirty = true;
+        // Not the host's: the dialog's own new entry again, kept listed to be saved or dropped.
+        if (!ProfileOnHost(entry)) {
+            s.booDirtyProfileAdded = true;
+            s.unsavedProfile = rt::ToCp1252(entry);
+        }
+        notSaved_ = entry;
+        notSavedEdits_ = edits_;
+    }
+    RelistProfiles();
 }
 
 void frmPrint::ProfileSavedLate(const QString& entry)
 {
-    ProfileRestored(entry);
+    PrintState& s = Print();
+    const bool shown = SameEntry(SelectedEntry(qdpOutputName_), entry);
+    // The host holds it now: no new entry of the dialog's any more.
+    if (SameEntry(rt::FromCp1252(s.unsavedProfile), entry)) {
+        s.unsavedProfile.clear();
+        if (shown)
+            s.booDirtyProfileAdded = false;
+    }
     // Still the entry shown, and nothing changed since it counted unsaved: it is saved.
-    if (notSaved_ != entry || SelectedEntry(qdpOutputName_) != entry || edits_ != notSavedEdits_)
+    if (!SameEntry(notSaved_, entry) || !shown || edits_ != notSavedEdits_)
         return;
     notSaved_.clear();
-    PrintState& s = Print();
     s.booDirty = false;
     s.booDirtyProfileAdded = false;
     qdpOutputName_->SetInputEnabled(true);
 }
 
-void frmPrint::ProfileDeletedLate(const QString& entry)
+void frmPrint::RelistProfiles()
 {
-    for (int i = 1; i <= qdpOutputName_->ListCount(); ++i) {
-        if (qdpOutputName_->List(i) != entry)
-            continue;
-        const bool shown = qdpOutputName_->ListIndex() == i;
-        qdpOutputName_->RemoveItem(i);
-        if (shown && qdpOutputName_->ListCount() > 0)
+    WorkOutProfileStore();
+    const QStringList wanted = EntriesOfType();
+    if (wanted != qdpOutputName_->ListAsArray()) {
+        const QString shown = SelectedEntry(qdpOutputName_);
+        int keep = 0;
+        for (int i = 0; i < wanted.size() && keep == 0 && !shown.isEmpty(); ++i)
+            if (SameEntry(wanted[i], shown))
+                keep = i + 1;
+        qdpOutputName_->LoadList(wanted);
+        if (keep > 0) {
+            quietSelection_ = true;
+            qdpOutputName_->SetListIndex(keep);
+            quietSelection_ = false;
+            if (SameEntry(shownEntry_, shown))
+                shownEntry_ = wanted[keep - 1];
+        } else if (!shown.isEmpty()) {
+            // The profile shown is not the host's any more: its changes go with it, and the
+            // default one is chosen with its own values.
+            shownEntry_.clear();
+            Print().booDirty = false;
+            Print().booDirtyProfileAdded = false;
             SelectDefaultEntry(qdpOutputName_);
-        ShowProfileState();
-        return;
+        }
     }
+    ShowProfileState();
+}
+
+void frmPrint::ProfilesListed()
+{
+    PrintState& s = Print();
+    if (s.booDirtyProfileAdded && ProfileOnHost(SelectedEntry(qdpOutputName_)))
+        s.booDirtyProfileAdded = false;
+    RelistProfiles();
+}
+
+void frmPrint::ProfilesFromHost()
+{
+    const QString entry = SelectedEntry(qdpOutputName_);
+    if (entry.isEmpty())
+        return;
+    // Changes the user made since the last save stay; anything else is the host's to say.
+    const bool changed = Print().booDirty && !(SameEntry(notSaved_, entry) && edits_ == notSavedEdits_);
+    if (!changed)
+        GetProfileSettings();
 }
 
 void frmPrint::ProfileValueReceived(const QByteArray& name, const QByteArray& value)
@@ -441,19 +501,38 @@ void frmPrint::SetProfileValue(const QByteArray& name, const QByteArray& value)
 
 void frmPrint::SaveProfile()
 {
+    SaveProfileAs(SelectedEntry(qdpOutputName_), NameListIndex(qdpOutputName_) == 0);
+}
+
+void frmPrint::SaveProfileAs(const QString& entry, bool blank)
+{
     errortrap::TraceFrame frame(kPrintProfilesForm, QStringLiteral("Sub SaveProfile"), QStringLiteral("()"));
     PrintState& s = Print();
-    if (NameListIndex(qdpOutputName_) == 0) {
+    if (blank) {
         frame.Do(1, [&] {
             shell::MsgBox(QStringLiteral("Can't save a 'blank' profile name - please use NEW first"),
                           shell::OKOnly | shell::Critical, QStringLiteral("Save Profile"));
         });
         return;
     }
-    const QString entry = SelectedEntry(qdpOutputName_);
     // Refused without a word, as every refused command is.
     if (!MayChange(entry))
         return;
+    // The screen holds another profile's values (or the dialog's own) until the entry's come:
+    // saved under its name they would replace its own.
+    const QByteArray entryKey = entry.isEmpty() || !session::gZRVClass ? QByteArray() : ProfileKey(entry, ProfileUserName());
+    if (profileReplies_.Awaited(entryKey)) {
+        frame.Do(7, [&] {
+            const QString name = rt::Trim(entry.mid(2));
+            shell::MsgBox(QStringLiteral("The settings of profile ") + name +
+                              (profileReplies_.Missing(entryKey)
+                                   ? QStringLiteral(" did not come from the host: nothing was saved.\r\n"
+                                                    "Choose the profile again to ask for them.")
+                                   : QStringLiteral(" have not come from the host yet: nothing was saved.")),
+                          shell::OKOnly | shell::Exclamation, QStringLiteral("Save Profile"));
+        });
+        return;
+    }
     // What is saved is what stays on screen: no answer to an earlier fetch replaces it.
     profileReplies_.Outgrown();
     ShowProfileState();
@@ -472,33 +551,41 @@ void frmPrint::SaveProfile()
                 SaveProfileParm(key, QByteArray(kProfileParameters[i]), rt::ToCp1252(values[i]));
         }))
         return;
-    // A save the host does not carry out is no save: the dialog (or, once closed, the store
-    // for a new entry) takes back what counted it saved. One the host carries out after all
-    // (answered late) is a save again.
-    auto notSaved = [self = QPointer<frmPrint>(this), entry, added](const QByteArray&, bool accepted, bool late) {
-        if (accepted) {
-            if (late) {
-                RestoreStoreEntry(entry);
-                if (controls::IsLoaded(self))
-                    self->ProfileSavedLate(entry);
-            }
+    // A save the host does not carry out is no save: the dialog counts its changes unsaved
+    // again. One the host carries out after all (answered late) is a save again. Either way
+    // the store lists the profile as the host holds it.
+    const uint64_t command = NextProfileCommand();
+    auto answered = [self = QPointer<frmPrint>(this), entry, command](const QByteArray&, bool accepted, bool late) {
+        if (!accepted && controls::IsLoaded(self)) {
+            self->ProfileNotSaved(entry, command);
             return;
         }
-        if (controls::IsLoaded(self)) {
-            self->ProfileNotSaved(entry, added);
+        ProfileCommandAnswered(command, accepted);
+        if (!controls::IsLoaded(self)) {
+            WorkOutProfileStore();
             return;
         }
-        if (added)
-            BlankStoreEntry(entry);
+        if (late)
+            self->ProfileSavedLate(entry);
+        self->RelistProfiles();
     };
-    if (!frame.Do(5, [&] { SendProfileRequest(ProfileSaveEndRequest(), notSaved); }))
+    bool sent = false;
+    if (!frame.Do(5, [&] { sent = SendProfileRequest(ProfileSaveEndRequest(), answered); }))
         return;
+    if (!sent) {
+        // Nothing went: the changes stay unsaved.
+        if (ProfileRequestsGo())
+            TellHost(QStringLiteral("The printer profile could not be saved on the host."));
+        return;
+    }
+    ProfileCommandSent(command, entry, true, added);
     frame.Do(6, [&] {
         s.booDirty = false;
         s.booDirtyProfileAdded = false;
         qdpOutputName_->SetInputEnabled(true);
         s.storedNumCopies = ZRVTextBox1_(2)->Text();
     });
+    RelistProfiles();
 }
 
 void frmPrint::SaveProfileParm(const QByteArray& strUP, const QByteArray& strParmName, const QByteArray& strParmValue)
@@ -541,26 +628,40 @@ bool frmPrint::DeleteProfile()
     QByteArray key;
     if (!frame.Do(3, [&] { key = ProfileKey(entry, ProfileUserName()); }))
         return false;
-    if (!frame.Do(4, [&] { BlankStoreEntry(entry); }))
-        return false;
-    // A delete the host does not carry out puts the entry back, in the store and in the list;
-    // one it carries out after all (answered late) takes it out again.
-    auto notDeleted = [self = QPointer<frmPrint>(this), entry](const QByteArray&, bool accepted, bool late) {
-        if (accepted) {
-            if (late) {
-                BlankStoreEntry(entry);
-                if (controls::IsLoaded(self))
-                    self->ProfileDeletedLate(entry);
-            }
-            return;
-        }
-        RestoreStoreEntry(entry);
+    // The store lists the profile as the host holds it: gone while the delete is awaited or
+    // once accepted (late too), listed again when the host refuses it or leaves it unanswered.
+    const uint64_t command = NextProfileCommand();
+    auto answered = [self = QPointer<frmPrint>(this), command](const QByteArray&, bool accepted, bool) {
+        ProfileCommandAnswered(command, accepted);
         if (controls::IsLoaded(self))
-            self->ProfileRestored(entry);
+            self->RelistProfiles();
+        else
+            WorkOutProfileStore();
     };
-    if (!frame.Do(5, [&] { SendProfileRequest(ProfileDeleteRequest(key), notDeleted); }))
+    bool sent = false;
+    if (!frame.Do(5, [&] { sent = SendProfileRequest(ProfileDeleteRequest(key), answered); }))
         return false;
-    if (!frame.Do(6, [&] { qdpOutputName_->RemoveItem(index); }))
+    if (!sent) {
+        if (ProfileRequestsGo())
+            TellHost(QStringLiteral("The printer profile could not be deleted on the host."));
+        return false;
+    }
+    // A new entry of the dialog's deleted is its own no more.
+    if (SameEntry(rt::FromCp1252(s.unsavedProfile), entry))
+        s.unsavedProfile.clear();
+    if (!frame.Do(4, [&] { ProfileCommandSent(command, entry, false, false); }))
+        return false;
+    // Its changes go with it: the next entry chosen asks nothing about them.
+    if (SameEntry(shownEntry_, entry))
+        shownEntry_.clear();
+    if (!frame.Do(6, [&] {
+            // The question let events run: the entry is looked up again.
+            for (int i = 1; i <= qdpOutputName_->ListCount(); ++i)
+                if (qdpOutputName_->List(i) == entry) {
+                    qdpOutputName_->RemoveItem(i);
+                    break;
+                }
+        }))
         return false;
     if (qdpOutputName_->ListCount() < 1) {
         s.booDirtyProfileAdded = false;
@@ -568,8 +669,9 @@ bool frmPrint::DeleteProfile()
         return true;
     }
     frame.Do(8, [&] {
-        SelectDefaultEntry(qdpOutputName_);
+        // Cleared first, so that the entry chosen gets its own values.
         s.booDirtyProfileAdded = false;
+        SelectDefaultEntry(qdpOutputName_);
     });
     ShowProfileState();
     return true;
@@ -577,18 +679,22 @@ bool frmPrint::DeleteProfile()
 
 void frmPrint::ProfileChange()
 {
+    ProfileChangeOf(qdpOutputName_->ListIndex() < 1 ? QString() : qdpOutputName_->Text());
+}
+
+void frmPrint::ProfileChangeOf(const QString& entry)
+{
     errortrap::TraceFrame frame(kPrintProfilesForm, QStringLiteral("Sub ProfileChange"), QStringLiteral("()"));
     PrintState& s = Print();
-    if (qdpOutputName_->ListIndex() < 1)
+    if (entry.isEmpty())
         return;
-    const QString entry = qdpOutputName_->Text();
     // A global profile without the right: its changes are dropped without a question.
     if (!MayChange(entry)) {
         s.booDirty = false;
         s.booDirtyProfileAdded = false;
         return;
     }
-    if (entry.isEmpty() || !s.booDirty)
+    if (!s.booDirty)
         return;
     QPointer<frmPrint> self(this);
     int answer = shell::ResultNo;
@@ -600,12 +706,28 @@ void frmPrint::ProfileChange()
     if (!controls::IsLoaded(self))
         return;
     if (answer == shell::ResultYes) {
-        frame.Do(5, [&] { SaveProfile(); });
+        frame.Do(5, [&] { SaveProfileAs(entry, false); });
     } else if (s.booDirtyProfileAdded) {
-        // The unsaved new entry goes from the store and the list.
+        // The unsaved new entry goes from the store and the list, and that entry alone;
+        // nothing the host holds goes with it.
         frame.Do(6, [&] {
-            BlankStoreEntry(entry);
-            qdpOutputName_->RemoveItem(qdpOutputName_->ListIndex());
+            const bool held = ProfileOnHost(entry);
+            DropNewProfile(entry);
+            if (held)
+                return;
+            const bool shown = SameEntry(SelectedEntry(qdpOutputName_), entry);
+            for (int i = 1; i <= qdpOutputName_->ListCount(); ++i)
+                if (SameEntry(qdpOutputName_->List(i), entry)) {
+                    qdpOutputName_->RemoveItem(i);
+                    break;
+                }
+            if (SameEntry(shownEntry_, entry))
+                shownEntry_.clear();
+            if (!shown || qdpOutputName_->ListCount() < 1)
+                return;
+            // The profile chosen in its place gets its own values, not the dropped entry's.
+            s.booDirty = false;
+            s.booDirtyProfileAdded = false;
             SelectDefaultEntry(qdpOutputName_);
         });
     }

@@ -88,11 +88,12 @@ protected:
         LinkTest::TearDown();
     }
 
-    // Loads the dialog over a profile store (element 0 added here).
+    // Loads the dialog over the host's profile list (element 0 added here).
     printing::frmPrint& Open(const std::vector<QByteArray>& entries)
     {
-        Print().gProfileNames = {QByteArray()};
-        Print().gProfileNames.insert(Print().gProfileNames.end(), entries.begin(), entries.end());
+        Print().listedProfiles = {QByteArray()};
+        Print().listedProfiles.insert(Print().listedProfiles.end(), entries.begin(), entries.end());
+        printing::ProfileListCame();
         form_ = &printing::PrintDialogForm();
         return *form_;
     }
@@ -159,7 +160,52 @@ protected:
         Reply(linktest::Header("13", "02", "03"));
     }
 
+    // The values of the profile chosen come: every fetch still owed is answered, in order.
+    // With a value, so that they end unchanged.
+    void ValuesCome(printing::frmPrint& f,
+                    const std::vector<std::pair<QByteArray, QByteArray>>& pairs = {{Pad("VLM", 30), Pad("1.0", 60)}})
+    {
+        for (int i = 0; i < 8 && f.ProfileValuesAwaited(); ++i)
+            ValuesReply(pairs);
+        ASSERT_FALSE(f.ProfileValuesAwaited());
+    }
+
     void MakeDirty(printing::frmPrint& f) { f.ZRVDropList1(2)->SetListIndex(20); }
+
+    // The host answers what it was sent from request `from` on, in order: each fetch with
+    // values, each check, and each delete with the next of `deletes` (empty: never). Lists are
+    // the test's to answer. The number of deletes met.
+    int AnswerInOrder(size_t from, const QList<QByteArray>& deletes)
+    {
+        Forget();
+        int met = 0;
+        const auto requests = Requests();
+        for (size_t i = from; i < requests.size(); ++i) {
+            const QByteArray code = linktest::FieldOf(requests[i], "cmd") + "/" + linktest::FieldOf(requests[i], "OptionIn");
+            if (code == "13/04") {
+                const QByteArray answer = met < deletes.size() ? deletes[met] : QByteArray();
+                ++met;
+                if (!answer.isEmpty())
+                    Reply(linktest::Header("13", "04", answer));
+            } else if (code == "13/02") {
+                ValuesReply({{Pad("VLM", 30), Pad("1.0", 60)}});
+            } else if (code == "07/01") {
+                Reply(linktest::Header("07", "01", "03"), "20260115103000000001");
+            }
+        }
+        sockettest::PumpUntil([] { return false; }, 50);
+        return met;
+    }
+    // The host's list of profiles, as it answers 13/01.
+    void ListReply(const QList<QByteArray>& entries)
+    {
+        Reply(linktest::Header("13", "01", "01"));
+        QByteArray text;
+        for (const QByteArray& e : entries)
+            text += HostEntry(e.constData());
+        Reply(linktest::Header("13", "01", "02", 32, int(entries.size())), text);
+        Reply(linktest::Header("13", "01", "03"));
+    }
 
     // Nothing asked so far is owed any more: a check answered shows the rest unanswered.
     void Settle()
@@ -388,7 +434,14 @@ TEST_F(ProfileDialogTest, ChangedStateRowByRow)
         {"a value applied", [&] { f.SetProfileValue("VLM", "2.0"); }, 0, F, Same, T},
         {"the reset: its own selections count", [&] { f.SetProfileValue("DEFAULT", "DEFAULT"); }, 0, T, Same, F},
         {"a delete", [&] { f.DeleteProfile(); }, 1, Same, F, Same},
-        {"the change check after its question", [&] { f.ProfileChange(); }, 1, F, F, T},
+        {"the change check after its question",
+         [&] {
+             // The profile's own values came, then changed: a Yes saves them.
+             ValuesCome(f);
+             Print().booDirty = true;
+             f.ProfileChange();
+         },
+         1, F, F, T},
         {"cancel", [&] { f.CancelProfile(); }, 0, F, F, T},
     };
     for (const Row& r : rows) {
@@ -426,6 +479,7 @@ TEST_F(ProfileDialogTest, ChangedStateRowByRow)
 TEST_F(ProfileDialogTest, SavingSendsElevenRequestsWithTheShownTexts)
 {
     printing::frmPrint& f = Open({HostEntry("P:LASER")});
+    ValuesCome(f);
     f.ZRVDLFormat()->SetListIndex(1);
     f.ZRVDropList1(0)->SetListIndex(3);
     f.ZRVDropList1(2)->SetListIndex(14);
@@ -588,6 +642,7 @@ TEST_F(ProfileDialogTest, TypeSwitchAsksAboutTheOldEntryAndSavesItUnderItsOwnOwn
         right_ = right;
         printing::frmPrint& f = Open({HostEntry("G:SHARED"), HostEntry("P:MINE")});
         ASSERT_EQ(f.qdpOutputName()->Text(), QString::fromLatin1(HostEntry("P:MINE")));
+        ValuesCome(f);
         MakeDirty(f);
         Forget();
         MsgBoxes().Answer(shell::ResultYes);
@@ -598,6 +653,7 @@ TEST_F(ProfileDialogTest, TypeSwitchAsksAboutTheOldEntryAndSavesItUnderItsOwnOwn
         EXPECT_TRUE(linktest::FieldOf(sent[1], "Message").startsWith(Key(QString::fromLatin1(HostEntry("P:MINE")))));
         EXPECT_EQ(Code(sent[11]), QStringLiteral("13/02/00")) << "then the global entry is loaded";
         EXPECT_EQ(f.qdpOutputName()->ListAsArray(), QStringList{QString::fromLatin1(HostEntry("G:SHARED"))});
+        ValuesCome(f, {{Pad("VLM", 30), Pad("1.0", 60)}});  // the global entry's own values
         for (QAction* a : {f.mnuSave(), f.mnuNew(), f.mnuDelete(), f.tbrPrintButton(1), f.tbrPrintButton(3),
                            f.tbrPrintButton(8)})
             EXPECT_EQ(a->isEnabled(), right) << a->objectName().toStdString();
@@ -623,6 +679,7 @@ TEST_F(ProfileDialogTest, TypeSwitchAsksAboutTheOldEntryAndSavesItUnderItsOwnOwn
         f.ZRVOptionGroup3()->SetValue(1);
         EXPECT_EQ(MsgBoxes().Shown().size(), boxes + (right ? 1 : 0));
         EXPECT_FALSE(Print().booDirty);
+        ValuesCome(f, {{Pad("VLM", 30), Pad("1.0", 60)}});  // the private entry's own values
         for (QAction* a : {f.mnuSave(), f.mnuNew(), f.mnuDelete(), f.tbrPrintButton(1), f.tbrPrintButton(3),
                            f.tbrPrintButton(8)})
             EXPECT_TRUE(a->isEnabled());
@@ -669,6 +726,7 @@ TEST_F(ProfileDialogTest, GlobalCommandsAreRefusedOnEveryRoadWithoutTheRight)
     EXPECT_TRUE(Sent().empty());
     f.ZRVOptionGroup3()->SetValue(1);
     ASSERT_EQ(f.qdpOutputName()->Text(), QString::fromLatin1(HostEntry("P:MINE")));
+    ValuesCome(f);
     Forget();
     QTest::keyClick(&f, Qt::Key_F9);
     EXPECT_EQ(Sent().size(), 11u) << "F9 saves the private entry";
@@ -735,7 +793,10 @@ TEST_F(ProfileDialogTest, NoForAnUnsavedNewEntryDropsIt)
     EXPECT_EQ(f.qdpOutputName()->ListIndex(), 1);
     EXPECT_EQ(Print().gProfileNames.back(), QByteArray());
     EXPECT_FALSE(Print().booDirtyProfileAdded);
-    EXPECT_TRUE(Sent().empty()) << "the default is selected while the entry still counts as added";
+    // The default entry chosen in its place gets its own values, not the dropped entry's.
+    const auto sent = Sent();
+    ASSERT_EQ(Codes(sent), QStringList{"13/02/00"});
+    EXPECT_EQ(linktest::FieldOf(sent[0], "Message"), Key(QString::fromLatin1(HostEntry("P:ONE"))));
 }
 
 TEST_F(ProfileDialogTest, ValuesRepliesReachTheLoadedDialog)
@@ -775,7 +836,12 @@ TEST_F(ProfileDialogTest, OnlyTheAnswerToTheFetchThatStillCountsReachesTheScreen
              f.CancelProfile();
          },
          "12", "12"},
-        {"saved: the screen is what was saved", [](printing::frmPrint& f) { f.SaveProfile(); }, "8", "8"},
+        {"a save while they are on their way is refused: the answer is shown",
+         [](printing::frmPrint& f) {
+             MsgBoxes().Answer(shell::ResultOK);
+             f.SaveProfile();
+         },
+         "12", "12"},
         {"a new entry selected: it keeps the screen",
          [](printing::frmPrint& f) {
              printing::dlgAddProfile d(f);
@@ -800,19 +866,24 @@ TEST_F(ProfileDialogTest, OnlyTheAnswerToTheFetchThatStillCountsReachesTheScreen
         f.Unload(controls::FormCode);
     }
 
-    // A save or another choice while an answer is still arriving: the rest of it stays out.
-    const std::function<void(printing::frmPrint&)> midway[] = {
-        [](printing::frmPrint& f) { f.SaveProfile(); },
-        [](printing::frmPrint& f) { f.qdpOutputName()->SetListIndex(2); },
+    // Another choice while an answer is still arriving: the rest of it stays out. A save
+    // then is refused (the values are still on their way): the rest comes in.
+    const std::pair<std::function<void(printing::frmPrint&)>, QString> midway[] = {
+        {[](printing::frmPrint& f) {
+             MsgBoxes().Answer(shell::ResultOK);
+             f.SaveProfile();
+         },
+         "2.0"},
+        {[](printing::frmPrint& f) { f.qdpOutputName()->SetListIndex(2); }, "1.0"},
     };
-    for (const auto& act : midway) {
+    for (const auto& [act, vlm] : midway) {
         printing::frmPrint& f = Open({HostEntry("P:ONE"), HostEntry("P:TWO")});
         f.ProfileValueReceived("DEFAULT", "DEFAULT");
         f.ProfileValueReceived(Pad("FontSize", 30), Pad("12", 60));
         act(f);
         f.ProfileValueReceived(Pad("VLM", 30), Pad("2.0", 60));
         EXPECT_EQ(f.ZRVDropList1(2)->Text(), QStringLiteral("12"));
-        EXPECT_EQ(f.ZRVDropList1(7)->Text(), QStringLiteral("1.0"));
+        EXPECT_EQ(f.ZRVDropList1(7)->Text(), vlm);
         f.Unload(controls::FormCode);
     }
 }
@@ -968,6 +1039,292 @@ TEST_F(ProfileDialogTest, AProfileWhoseValuesHaveNotComeShowsAndPrintsNoOtherPro
         Print().booDirty = false;
         Settle();
     }
+}
+
+// While the chosen profile's values are on their way, or did not come, the screen holds
+// another profile's: nothing saves it under the chosen name. Save is not offered on any road
+// (its key, menu and button), and the handler, reached anyway, refuses and says why. Once its
+// own values come, Save saves them.
+TEST_F(ProfileDialogTest, NothingSavesAProfileWhoseValuesHaveNotCome)
+{
+    rt::ScopedTestClock clock;
+    clock->SetAdvanceOnPump(false);
+    printing::frmPrint& f = Open({HostEntry("P:ONE"), HostEntry("P:TWO")});
+    ValuesCome(f, {{Pad("FontSize", 30), Pad("12", 60)}});
+    f.Show(false);
+    f.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+    f.qdpOutputName()->SetListIndex(2);
+    struct State {
+        const char* what;
+        QString told;
+    };
+    const State states[] = {
+        {"on their way", QStringLiteral("The settings of profile TWO have not come from the host yet: nothing was saved.")},
+        {"did not come", QStringLiteral("The settings of profile TWO did not come from the host: nothing was saved.\r\n"
+                                        "Choose the profile again to ask for them.")},
+    };
+    for (const State& state : states) {
+        SCOPED_TRACE(state.what);
+        ASSERT_TRUE(f.ProfileValuesAwaited());
+        EXPECT_FALSE(f.mnuSave()->isEnabled());
+        EXPECT_FALSE(f.tbrPrintButton(1)->isEnabled());
+        Forget();
+        QTest::keyClick(&f, Qt::Key_F9);
+        f.mnuSave()->trigger();
+        f.tbrPrintButton(1)->trigger();
+        EXPECT_TRUE(MsgBoxes().Shown().empty()) << "offered";
+        const std::function<void()> handlers[] = {[&] { f.mnuSave_Click(); }, [&] { f.tbrPrint_ButtonClick(1); },
+                                                  [&] { f.SaveProfile(); }};
+        for (const auto& handler : handlers) {
+            MsgBoxes().Answer(shell::ResultOK);
+            handler();
+        }
+        ASSERT_EQ(MsgBoxes().Shown().size(), 3u);
+        for (const shell::MsgBoxCall& box : MsgBoxes().Shown()) {
+            EXPECT_EQ(box.prompt, state.told);
+            EXPECT_EQ(box.title, QStringLiteral("Save Profile"));
+        }
+        EXPECT_EQ(Codes(Sent()), QStringList()) << "saved";
+        MsgBoxes().Reset();
+        // The fetch's wait ends.
+        clock->Advance(31 * 1000);
+        ASSERT_TRUE(sockettest::PumpUntil([&] { return f.lblPrintPage()->text().contains("did not come"); }, 5000));
+    }
+    // Its own values come late: Save is offered, and saves them.
+    ValuesReply({{Pad("FontSize", 30), Pad("10", 60)}});
+    ASSERT_FALSE(f.ProfileValuesAwaited());
+    EXPECT_TRUE(f.mnuSave()->isEnabled());
+    EXPECT_TRUE(f.tbrPrintButton(1)->isEnabled());
+    QTest::keyClick(&f, Qt::Key_F9);
+    const auto sent = Sent();
+    ASSERT_EQ(sent.size(), 11u) << Codes(sent).join(",").toStdString();
+    EXPECT_EQ(linktest::FieldOf(sent[4], "Message"),
+              printing::ProfileParmRecord(Key(QString::fromLatin1(HostEntry("P:TWO"))), "FontSize", "10"));
+}
+
+// A fetch the host answers with its failure, or one that could not be sent, is told at once as
+// values that did not come: the settings stay off, and Print refuses, told, without waiting.
+TEST_F(ProfileDialogTest, AFetchRefusedOrNotSentEndsItsWaitAtOnceTold)
+{
+    for (const bool sent : {true, false}) {
+        SCOPED_TRACE(sent ? "refused by the host" : "not sent");
+        printRuns_ = 0;
+        history_.clear();
+        printing::frmPrint& f = Open({HostEntry("P:ONE"), HostEntry("P:TWO")});
+        ValuesCome(f);
+        // A link that was never connected sends nothing.
+        hostlink::CSocketPVRT unconnected;
+        if (!sent)
+            hostlink::gSocketPVRT = &unconnected;
+        f.qdpOutputName()->SetListIndex(2);
+        hostlink::gSocketPVRT = link_.get();
+        if (sent)
+            Reply(linktest::Header("13", "02", "04"));
+        ASSERT_EQ(f.lblPrintPage()->text(),
+                  QStringLiteral("The settings of profile TWO did not come from the host: choose it again to ask for them."));
+        EXPECT_FALSE(f.Frame3()->isEnabled());
+        if (sent) {
+            EXPECT_EQ(history_.filter(QStringLiteral("The printer profile's settings did not come: the host could not send them."))
+                          .size(),
+                      1)
+                << history_.join(" | ").toStdString();
+        }
+        MsgBoxes().Answer(shell::ResultOK);
+        f.mnuPrint_Click();
+        EXPECT_EQ(printRuns_, 0);
+        ASSERT_EQ(MsgBoxes().Shown().size(), 1u);
+        EXPECT_TRUE(MsgBoxes().Shown()[0].prompt.startsWith(
+            QStringLiteral("The settings of profile TWO did not come from the host: nothing was printed.")));
+        MsgBoxes().Reset();
+        // Asked again, they come.
+        f.CancelProfile();
+        ValuesCome(f);
+        EXPECT_TRUE(f.Frame3()->isEnabled());
+        f.Unload(controls::FormCode);
+        Print().booDirty = false;
+        Settle();
+    }
+}
+
+// A profile is listed as the host holds it: its last list, with the deletes sent since on top,
+// in order: accepted (in time or late) applied, refused or unanswered left out. The first of two
+// deletes of one profile is left unanswered (listed again once its wait has ended); the second
+// goes, and then the host answers in order.
+TEST_F(ProfileDialogTest, AProfileIsListedAsTheHostHoldsIt)
+{
+    struct Case {
+        const char* what;
+        QByteArray firstLate;  // the first delete's late answer; empty: none
+        QByteArray second;     // the second's answer
+        bool listed;
+    };
+    const Case cases[] = {
+        {"the first accepted late, the second refused", "03", "04", false},
+        {"the first refused late, the second refused", "04", "04", true},
+        {"the first never answered, the second accepted", "", "03", false},
+        {"the first never answered, the second refused", "", "04", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        history_.clear();
+        rt::ScopedTestClock clock;
+        clock->SetAdvanceOnPump(false);
+        printing::frmPrint& f = Open({HostEntry("P:ONE"), HostEntry("P:TWO")});
+        ValuesCome(f);
+        const QString entry = QString::fromLatin1(HostEntry("P:ONE"));
+        Forget();
+        const size_t from = Requests().size();
+        MsgBoxes().Answer(shell::ResultYes);
+        ASSERT_TRUE(f.DeleteProfile());
+        clock->Advance(31 * 1000);
+        ASSERT_TRUE(sockettest::PumpUntil([&] { return f.qdpOutputName()->ListAsArray().contains(entry); }, 5000))
+            << "listed again";
+        f.qdpOutputName()->SetListIndex(int(f.qdpOutputName()->ListAsArray().indexOf(entry)) + 1);
+        MsgBoxes().Answer(shell::ResultYes);
+        ASSERT_TRUE(f.DeleteProfile());
+        EXPECT_FALSE(f.qdpOutputName()->ListAsArray().contains(entry)) << "shown as sent";
+        // The host answers what it was sent, in order; the first delete late or never.
+        ASSERT_EQ(AnswerInOrder(from, {c.firstLate, c.second}), 2);
+        EXPECT_EQ(f.qdpOutputName()->ListAsArray().contains(entry), c.listed) << f.qdpOutputName()->ListAsArray().join('|').toStdString();
+        bool stored = false;
+        for (const QByteArray& e : Print().gProfileNames)
+            stored = stored || e.trimmed() == "P:ONE";
+        EXPECT_EQ(stored, c.listed);
+        // What the user is told of each answer stays as it was.
+        EXPECT_EQ(history_.filter(QStringLiteral("deleted on the host after all: the host answered late.")).size(),
+                  c.firstLate == "03" ? 1 : 0);
+        EXPECT_EQ(history_.filter(QStringLiteral("The printer profile could not be deleted on the host.")).size(),
+                  c.second == "04" ? 1 : 0)
+            << history_.join(" | ").toStdString();
+        f.Unload(controls::FormCode);
+        Print().booDirty = false;
+        Print().booDirtyProfileAdded = false;
+        Settle();
+    }
+}
+
+// Another profile chosen while the screen holds a new profile whose save the host never
+// answered: the question comes first, about that profile. No drops it, and it alone; Yes saves
+// it under its own name. The profile chosen gets its own values, and prints them.
+TEST_F(ProfileDialogTest, ChoosingAnotherProfileAsksFirstAboutTheUnsavedOne)
+{
+    for (const int answer : {int(shell::ResultNo), int(shell::ResultYes)}) {
+        SCOPED_TRACE(answer == shell::ResultNo ? "no" : "yes");
+        printRuns_ = 0;
+        rt::ScopedTestClock clock;
+        clock->SetAdvanceOnPump(false);
+        printing::frmPrint& f = Open({HostEntry("P:ONE"), HostEntry("P:TWO")});
+        ValuesCome(f);
+        f.ZRVDropList1(2)->SetListIndex(20);  // "12.5"
+        MsgBoxes().Answer(shell::ResultNo);   // ONE's change is not saved: NEW takes it
+        AnswerNameDialog(QStringLiteral("NEW"));
+        f.NewProfile();
+        ASSERT_EQ(f.qdpOutputName()->Text(), QStringLiteral("P:NEW"));
+        clock->Advance(31 * 1000);
+        ASSERT_TRUE(sockettest::PumpUntil([] { return Print().booDirty && Print().booDirtyProfileAdded; }, 5000))
+            << "counted unsaved again";
+        Forget();
+        MsgBoxes().Reset();
+        MsgBoxes().Answer(answer);
+        f.qdpOutputName()->SetListIndex(2);
+        ASSERT_EQ(MsgBoxes().Shown().size(), 1u);
+        EXPECT_EQ(MsgBoxes().Shown()[0].prompt, QStringLiteral("Changes were made to profile, would you like to save changes?"));
+        const QString two = QString::fromLatin1(HostEntry("P:TWO"));
+        EXPECT_EQ(f.qdpOutputName()->Text(), two);
+        const auto sent = Sent();
+        ASSERT_FALSE(sent.empty());
+        EXPECT_EQ(Code(sent.back()), QStringLiteral("13/02/00"));
+        EXPECT_EQ(linktest::FieldOf(sent.back(), "Message"), Key(two)) << "the profile chosen is asked for";
+        QStringList stored;
+        for (const QByteArray& e : Print().gProfileNames)
+            if (!e.trimmed().isEmpty())
+                stored << QString::fromLatin1(e);
+        const QString one = QString::fromLatin1(HostEntry("P:ONE"));
+        if (answer == shell::ResultNo) {
+            EXPECT_EQ(Codes(sent), QStringList{"13/02/00"});
+            EXPECT_EQ(f.qdpOutputName()->ListAsArray(), (QStringList{one, two}));
+            EXPECT_EQ(stored, (QStringList{one, two}));
+        } else {
+            ASSERT_EQ(sent.size(), 12u) << Codes(sent).join(",").toStdString();
+            EXPECT_EQ(linktest::FieldOf(sent[4], "Message"),
+                      printing::ProfileParmRecord(Key(QStringLiteral("P:NEW")), "FontSize", "12.5"));
+            EXPECT_EQ(f.qdpOutputName()->ListAsArray(), (QStringList{one, two, QStringLiteral("P:NEW")}));
+        }
+        EXPECT_FALSE(Print().booDirty);
+        EXPECT_FALSE(Print().booDirtyProfileAdded);
+        // TWO's own values, printed as its own.
+        ValuesCome(f, {{Pad("FontSize", 30), Pad("10", 60)}});
+        EXPECT_EQ(f.ZRVDropList1(2)->Text(), QStringLiteral("10"));
+        MsgBoxes().Reset();
+        f.mnuPrint_Click();
+        EXPECT_EQ(printRuns_, 1);
+        EXPECT_EQ(Print().Settings.FontSize, QStringLiteral("10"));
+        EXPECT_TRUE(MsgBoxes().Shown().empty());
+        f.Unload(controls::FormCode);
+        Settle();
+    }
+}
+
+// The printer profiles come again from the host through the print dialog's port: the list is
+// asked again as the start asks for it, and the chosen profile's values unless the user has
+// changed them since the last save. Until the list has come whole the dialog lists what it
+// did; then the host's, with the deletes sent since it was asked on top. The start goes no
+// further.
+TEST_F(ProfileDialogTest, ProfilesComeAgainFromTheHost)
+{
+    const auto asked = [this](size_t from) {
+        Forget();
+        QStringList codes;
+        const auto requests = Requests();
+        for (size_t i = from; i < requests.size(); ++i)
+            if (linktest::FieldOf(requests[i], "cmd") != "99")
+                codes << Code(requests[i]);
+        return codes;
+    };
+    const QString one = QString::fromLatin1(HostEntry("P:ONE")), three = QString::fromLatin1(HostEntry("P:THREE")),
+                  four = QString::fromLatin1(HostEntry("P:FOUR"));
+    printing::frmPrint& f = Open({HostEntry("P:ONE"), HostEntry("P:TWO")});
+    ValuesCome(f);
+    Forget();
+    size_t from = Requests().size();
+    linktest::Events().lines.clear();
+    hostlink::PrintDialog().ProfilesFromHost();
+    ASSERT_EQ(asked(from), (QStringList{"13/01/00", "13/02/00"}));
+    const auto requests = Requests();
+    EXPECT_EQ(linktest::FieldOf(requests[from], "Message"), Pad("JOHN SMITH", 30));
+    EXPECT_EQ(linktest::FieldOf(requests[from + 1], "Message"), Key(one));
+    Reply(linktest::Header("13", "01", "01"));
+    Reply(linktest::Header("13", "01", "02", 32, 2), HostEntry("P:ONE") + HostEntry("P:THREE"));
+    EXPECT_EQ(f.qdpOutputName()->ListAsArray(), (QStringList{one, QString::fromLatin1(HostEntry("P:TWO"))}))
+        << "kept until the list has come";
+    Reply(linktest::Header("13", "01", "03"));
+    EXPECT_EQ(f.qdpOutputName()->ListAsArray(), (QStringList{one, three}));
+    EXPECT_EQ(f.qdpOutputName()->Text(), one);
+    ASSERT_EQ(AnswerInOrder(from, {}), 0);
+    EXPECT_EQ(asked(from), (QStringList{"13/01/00", "13/02/00"})) << "the chosen entry kept, not asked for again";
+    EXPECT_FALSE(linktest::Events().Has("enable 0"));
+    EXPECT_FALSE(linktest::Events().Has("splash 38 Skarnel - Request user list..."));
+
+    // A delete sent after the list was asked: shown as sent on the host's list, then as the
+    // host answers it.
+    from = Requests().size();
+    hostlink::PrintDialog().ProfilesFromHost();
+    MsgBoxes().Answer(shell::ResultYes);
+    ASSERT_TRUE(f.DeleteProfile());
+    ListReply({"P:FOUR", "P:ONE", "P:THREE"});
+    EXPECT_EQ(f.qdpOutputName()->ListAsArray(), (QStringList{four, three}));
+    AnswerInOrder(from, {"04"});
+    EXPECT_EQ(f.qdpOutputName()->ListAsArray(), (QStringList{four, three, one}));
+
+    // The user's changes since the last save stay on screen: only the list is asked for.
+    MakeDirty(f);
+    from = Requests().size();
+    hostlink::PrintDialog().ProfilesFromHost();
+    EXPECT_EQ(asked(from), QStringList{"13/01/00"});
+    ListReply({"P:FOUR", "P:ONE", "P:THREE"});
+    EXPECT_TRUE(Print().booDirty);
+    EXPECT_FALSE(asked(0).contains(QStringLiteral("03/00/00"))) << "the start went on";
 }
 
 }  // namespace
