@@ -275,6 +275,14 @@ public:
     }
     // Deletes the chosen file(s), answering every question with its default.
     void Delete() { Trigger(frm_, "mnuOptions(3)"); }
+    // The timer fires its check for new files now.
+    void TimersCheck()
+    {
+        app::State().glngCheckForFiles = 0;
+        app::State().glngNewFilesTicks = 29;
+        Main()->Timer1_Timer();
+        app::State().glngCheckForFiles = 2;
+    }
 
     // The program is usable again: its windows enabled, no wait or reload under way.
     void ExpectUsable(const char* after)
@@ -620,14 +628,6 @@ public:
         if (!numbers.isEmpty())
             grid->SetCurrentCell(RowOf(numbers.front()), 1);
         return numbers;
-    }
-    // The timer fires its check for new files now.
-    void TimersCheck()
-    {
-        app::State().glngCheckForFiles = 0;
-        app::State().glngNewFilesTicks = 29;
-        Main()->Timer1_Timer();
-        app::State().glngCheckForFiles = 2;
     }
     // Whether the report grid shows each of these files as the host holds it: listed when
     // the host has it (`owner`: or not, when its owner is another user now), with the host's

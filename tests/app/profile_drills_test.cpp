@@ -376,6 +376,68 @@ void PrintPressedAgainWhileItWaits(ProfileDrill& t)
     });
 }
 
+// What sends the check for new files that follows.
+enum class Then { TimersCheck, UsersCheck, DeletesReload };
+
+// Profile X changed and saved, changed again and saved within the wait; the host drops the
+// first save's end and the check sent between the two, and saves the second. The dialog
+// closed, a check goes: the timer's, the user's, or a delete's own reload's. The one answer
+// may be either save's: neither is told wrongly (not "could not be saved", X not counted
+// changed), and the printer profiles come again from the host: X shows the values it holds.
+void SavedTwiceOneAnswer(ProfileDrill& t, Then then)
+{
+    t.Begin();
+    ASSERT_TRUE(t.Begun());
+    const QString x = QStringLiteral("ALPHA");
+    const QString either = QStringLiteral("Save Profile: one answer came for two saves and could not be told apart");
+    const auto size = [](printing::frmPrint& dialog, const QString& value) {
+        controls::ZRVDropList* sizes = dialog.ZRVDropList1(2);
+        for (int i = 1; i <= sizes->ListCount(); ++i)
+            if (sizes->List(i) == value)
+                sizes->SetListIndex(i);
+        return sizes->Text() == value;
+    };
+    InPrintDialog(t, [&](printing::frmPrint& dialog) {
+        MakeProfile(t, dialog, x, QStringLiteral("10"));
+        if (::testing::Test::HasFatalFailure())
+            return;
+        const int ends = int(t.Asked().count(QStringLiteral("13/03/03")));
+        t.Drop("13", "03", "03");
+        t.Drop("07");
+        ASSERT_TRUE(size(dialog, QStringLiteral("12")));
+        dialog.SaveProfile();
+        ASSERT_TRUE(size(dialog, QStringLiteral("14")));
+        dialog.SaveProfile();
+        ASSERT_TRUE(t.Reached("13/03/03", ends + 2));
+        EXPECT_TRUE(PumpUntil([&] { return t.HostProfile(x).contains({"FontSize", "14"}) && t.Idle(); }, kChainMs));
+        EXPECT_FALSE(printing::Print().booDirty);
+    });
+    t.ClearFaults();
+    switch (then) {
+    case Then::TimersCheck: t.TimersCheck(); break;
+    case Then::UsersCheck: t.Trigger(t.Main(), "mnuOptions(17)"); break;
+    case Then::DeletesReload: {
+        const int row = t.FreshRow(t.Grid(), false, true);
+        ASSERT_GT(row, 0);
+        t.Choose(row);
+        t.Delete();
+        break;
+    }
+    }
+    t.PassTheWaitTime([&] { return t.Told(either) && t.Idle(); });
+    EXPECT_TRUE(t.Told(either)) << t.AllTold().join('\n').toStdString() << "\n" << t.Debug().toStdString();
+    EXPECT_FALSE(t.Told(QStringLiteral("The printer profile could not be saved on the host"))) << t.History().toStdString();
+    EXPECT_FALSE(t.Told(QStringLiteral("saved on the host after all"))) << t.History().toStdString();
+    EXPECT_EQ(t.TimesTold(either), 1) << t.History().toStdString();
+    InPrintDialog(t, [&](printing::frmPrint& dialog) {
+        dialog.ZRVOptionGroup3()->SetValue(1);
+        ASSERT_TRUE(ChooseProfile(dialog, x));
+        ASSERT_TRUE(ValuesIn(t, dialog));
+        EXPECT_EQ(dialog.ZRVDropList1(2)->Text(), QStringLiteral("14")) << "the values the host holds";
+        EXPECT_FALSE(printing::Print().booDirty);
+    });
+}
+
 TEST_P(ProfileDrill, OnlyTheChosenProfilesOwnValuesAndEveryWaitEndsTold)
 {
     GetParam().road(*this);
@@ -389,6 +451,9 @@ const Road kRoads[] = {
     {"fetch answered with the host's failure", FetchAnsweredWithTheHostsFailure},
     {"deleted late, then deleted again", DeletedLateThenDeletedAgain},
     {"print pressed again while it waits", PrintPressedAgainWhileItWaits},
+    {"saved twice one answer, the timer's check", [](ProfileDrill& t) { SavedTwiceOneAnswer(t, Then::TimersCheck); }},
+    {"saved twice one answer, the user's check", [](ProfileDrill& t) { SavedTwiceOneAnswer(t, Then::UsersCheck); }},
+    {"saved twice one answer, a delete's reload", [](ProfileDrill& t) { SavedTwiceOneAnswer(t, Then::DeletesReload); }},
 };
 
 INSTANTIATE_TEST_SUITE_P(EachProfileRoad, ProfileDrill, ::testing::ValuesIn(kRoads),
