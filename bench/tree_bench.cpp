@@ -7,7 +7,9 @@
 // Click: a node of 2,000 files among 100,000 chosen (the filter and the report grid sized
 // and filled through the browser's cell handlers); best of 10. Goal: under 30 ms.
 // Removals: 1,000 RemoveDeleted spread over the list, then one ShowNewList of the chosen
-// node with the tree's state kept; best of 3, each on a fresh list. Goal: under 50 ms.
+// node with the tree's state kept; best of 3, each on a fresh list. Goal: under 50 ms. The
+// same 1,000 through the lists' book (each shown as sent, the list shown once, each answer
+// settled), as the delete command takes them: goal under 50 ms too.
 // Times are the thread's processor time (the wall time beside it); prints SLOW beside a
 // figure that misses its goal, and exits 1 then. Trapping is on as shipped; each figure has
 // the same with trapping off beside it, the two taking turns.
@@ -19,6 +21,7 @@
 #include "browser/GridColumns.h"
 #include "browser/ListUpkeep.h"
 #include "browser/NodeFilter.h"
+#include "browser/Reload.h"
 #include "browser/Tree.h"
 #include "browser/TreeWindow.h"
 #include "hostlink/HostLinkGlobals.h"
@@ -208,5 +211,39 @@ int main(int argc, char** argv)
     std::printf("  1,000 RemoveDeleted and one ShowNewList: %.2f ms (wall %.2f), %zu files left (best of 3), goal under 50 ms%s%s\n",
                 removal.cpu, removal.wall, left, Mark(slowRemove), bench::OffNote(removal.cpu, removalBoth.off.cpu).c_str());
     slow = slow || slowRemove || left != 99000;
+
+    // The same 1,000 as the delete command takes them out: each shown as sent through the
+    // lists' book, the list shown once, then each answer settled.
+    browser::InstallBrowserPort();
+    size_t leftByBook = 0;
+    const bench::BothWays bookBoth = bench::BestTimingBothWays(
+        3,
+        [&] {
+            browser::ResetRemovalsForTesting();
+            h.gPrintFiles = files;
+            h.listed = hostlink::ListedFiles();
+            w.tree->SelectNode(allFiles);
+            browser::Process_NodeClick(w, allFiles);
+        },
+        [&] {
+            std::vector<uint64_t> ids;
+            ids.reserve(gone.size());
+            uint64_t request = 0;
+            for (const QByteArray& number : gone) {
+                ids.push_back(hostlink::Listed().Add({hostlink::FileChange::Kind::Delete, number, {}}));
+                hostlink::Listed().Sent(ids.back(), ++request);
+            }
+            browser::ShowNewList(w);
+            for (const uint64_t id : ids)
+                hostlink::Listed().Settle(id, true);
+            leftByBook = h.gPrintFiles.size() - 1;
+        });
+    const Timing& book = bookBoth.shipped;
+    const bool slowBook = book.cpu >= 50.0;
+    std::printf("  1,000 deletes through the lists' book, one ShowNewList, 1,000 answers: %.2f ms (wall %.2f), %zu files left "
+                "(best of 3), %.2fx the plain removals, goal under 50 ms%s%s\n",
+                book.cpu, book.wall, leftByBook, removal.cpu > 0 ? book.cpu / removal.cpu : 0.0, Mark(slowBook),
+                bench::OffNote(book.cpu, bookBoth.off.cpu).c_str());
+    slow = slow || slowBook || leftByBook != 99000;
     return slow ? 1 : 0;
 }

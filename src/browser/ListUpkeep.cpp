@@ -112,6 +112,13 @@ qsizetype FindFile(const std::vector<hostlink::typPrintFileEntry>& files, QByteA
 
 }  // namespace
 
+hostlink::typPrintFileEntry* ListedReport(const QByteArray& number)
+{
+    std::vector<hostlink::typPrintFileEntry>& files = hostlink::HostLink().gPrintFiles;
+    const qsizetype at = FindFile(files, number);
+    return at >= 1 ? &files[size_t(at)] : nullptr;
+}
+
 void RemoveDeleted(const QByteArray& strFile)
 {
     errortrap::TraceFrame frame(kModule, QStringLiteral("Sub RemoveDeleted"),

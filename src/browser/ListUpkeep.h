@@ -17,6 +17,8 @@ namespace browser {
 
 class TreeWindow;
 
+// The report file whose 6-character file number is `number`, not taken out; null for none.
+hostlink::typPrintFileEntry* ListedReport(const QByteArray& number);
 // Takes out the first report file whose 6-character file number is strFile exactly. A number
 // no record holds changes nothing and is told in the status window.
 void RemoveDeleted(const QByteArray& strFile);

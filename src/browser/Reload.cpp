@@ -108,6 +108,7 @@ public:
     }
     void ReportListEnded() override { browser::ReportListEnded(); }
     bool ReloadRunning() override { return browser::ReloadRunning(); }
+    hostlink::typPrintFileEntry* ListedReport(const QByteArray& number) override { return browser::ListedReport(number); }
     void RemoveReport(const QByteArray& number) override { RemoveDeleted(number); }
     void RestoreReport(const hostlink::typPrintFileEntry& record) override { RestoreDeleted(record); }
     void RemoveListing(const QByteArray& id) override { RemoveDeletedSpoolFile(id); }

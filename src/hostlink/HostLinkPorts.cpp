@@ -38,6 +38,15 @@ ListPort& MainWindowPort::Filter(FilterList which)
 }
 
 // Without the browser the lists are kept here, plainly.
+typPrintFileEntry* BrowserPort::ListedReport(const QByteArray& number)
+{
+    std::vector<typPrintFileEntry>& files = HostLink().gPrintFiles;
+    for (size_t i = 1; i < files.size(); ++i)
+        if (files[i].FileNumView() == number)
+            return &files[i];
+    return nullptr;
+}
+
 void BrowserPort::RemoveReport(const QByteArray& number)
 {
     std::vector<typPrintFileEntry>& files = HostLink().gPrintFiles;

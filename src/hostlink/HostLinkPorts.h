@@ -103,6 +103,8 @@ public:
     virtual bool ReloadRunning() { return false; }
     // What the lists show of a file changed (see ListedFiles): a report file leaves
     // gPrintFiles or comes back into it, in the list's order; a job listing gSpoolFiles.
+    // The report file of that number in gPrintFiles; null for none.
+    virtual typPrintFileEntry* ListedReport(const QByteArray& number);
     virtual void RemoveReport(const QByteArray& number);
     virtual void RestoreReport(const typPrintFileEntry& record);
     virtual void RemoveListing(const QByteArray& id);

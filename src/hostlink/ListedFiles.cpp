@@ -6,7 +6,6 @@
 #include "platform/runtime/Strings.h"
 
 #include <algorithm>
-#include <set>
 #include <utility>
 #include <vector>
 
@@ -16,23 +15,23 @@ namespace {
 
 using Kind = FileChange::Kind;
 
-template <class Entry, class Key>
-Entry* FindIn(std::vector<Entry>& list, const QByteArray& key, Key keyOf)
+QByteArrayView RightTrimmed(QByteArrayView field)
 {
-    for (size_t i = 1; i < list.size(); ++i)
-        if (keyOf(list[i]) == key)
-            return &list[i];
-    return nullptr;
+    while (!field.isEmpty() && field.back() == ' ')
+        field.chop(1);
+    return field;
 }
 
-typPrintFileEntry* ReportIn(const QByteArray& number)
-{
-    return FindIn(HostLink().gPrintFiles, number, [](const typPrintFileEntry& e) { return e.FileNum(); });
-}
+// Found through the browser, which keeps an index of the report files' numbers.
+typPrintFileEntry* ReportIn(const QByteArray& number) { return Browser().ListedReport(number); }
 
 typSpoolFileEntry* ListingIn(const QByteArray& id)
 {
-    return FindIn(HostLink().gSpoolFiles, id, [](const typSpoolFileEntry& e) { return rt::RTrim(e.SpoolFileId()); });
+    std::vector<typSpoolFileEntry>& spool = HostLink().gSpoolFiles;
+    for (size_t i = 1; i < spool.size(); ++i)
+        if (RightTrimmed(QByteArrayView(spool[i].Bytes()).sliced(1, 8)) == id)
+            return &spool[i];
+    return nullptr;
 }
 
 }  // namespace
@@ -47,22 +46,47 @@ uint64_t ListedFiles::Add(const FileChange& change)
     // The host's record of the file as its last list had it: what shows of it while no
     // command on it is in the book. While a list is being received it goes on top of that
     // list once it has come.
-    if (listing) {
-        if (listingsWhole_ && !listings_.count(change.key)) {
-            const typSpoolFileEntry* now = ListingIn(change.key);
-            listings_[change.key] = now ? std::optional(*now) : std::nullopt;
-        }
-    } else if (reportsWhole_ && !reports_.count(change.key)) {
-        const typPrintFileEntry* now = ReportIn(change.key);
-        reports_[change.key] = now ? std::optional(*now) : std::nullopt;
-    }
+    if (listing ? listingsWhole_ && !listings_.count(change.key) : reportsWhole_ && !reports_.count(change.key))
+        Snapshot(change.key, listing);
     Command command;
     command.id = ++made_;
     command.change = change;
-    commands_.push_back(command);
+    if (listing)
+        listings_[change.key].commands.push_back(command);
+    else
+        reports_[change.key].commands.push_back(command);
+    where_[command.id] = {listing, change.key};
     // The caller shows it: it may change several files before it shows the list once.
     WorkOut(change.key, listing, false);
     return command.id;
+}
+
+void ListedFiles::Snapshot(const QByteArray& key, bool listings)
+{
+    if (listings) {
+        File<typSpoolFileEntry>& file = listings_[key];
+        const typSpoolFileEntry* now = ListingIn(key);
+        file.host = now ? std::optional(*now) : std::nullopt;
+        file.listed = now != nullptr;
+        file.known = true;
+    } else {
+        File<typPrintFileEntry>& file = reports_[key];
+        const typPrintFileEntry* now = ReportIn(key);
+        file.host = now ? std::optional(*now) : std::nullopt;
+        file.listed = now != nullptr;
+        file.known = true;
+    }
+}
+
+ListedFiles::Command* ListedFiles::Find(uint64_t id)
+{
+    const auto at = where_.find(id);
+    if (at == where_.end())
+        return nullptr;
+    const auto& [listing, key] = at->second;
+    std::vector<Command>& commands = listing ? listings_[key].commands : reports_[key].commands;
+    const auto it = std::find_if(commands.begin(), commands.end(), [&](const Command& c) { return c.id == id; });
+    return it == commands.end() ? nullptr : &*it;
 }
 
 void ListedFiles::Sent(uint64_t id, uint64_t number)
@@ -77,43 +101,41 @@ void ListedFiles::Settle(uint64_t id, bool accepted)
     if (!c)
         return;
     c->outcome = accepted ? Outcome::Accepted : Outcome::Left;
-    const FileChange change = c->change;
+    const bool listing = c->change.Listing();
+    const QByteArray key = c->change.key;
     // One that never went is nothing the host could still do.
-    if (!accepted && c->number == 0)
-        std::erase_if(commands_, [&](const Command& k) { return k.id == id; });
-    WorkOut(change.key, change.Listing(), true);
-    Fold(change.key, change.Listing());
+    if (!accepted && c->number == 0) {
+        auto& commands = listing ? listings_[key].commands : reports_[key].commands;
+        std::erase_if(commands, [&](const Command& k) { return k.id == id; });
+        where_.erase(id);
+    }
+    WorkOut(key, listing, true);
+    Fold(key, listing);
 }
 
 void ListedFiles::Fold(const QByteArray& key, bool listings)
 {
     // The commands on a file that the host did, before any whose answer may still change,
     // are what it holds now: they become its record, so the book stays small.
-    for (auto it = commands_.begin(); it != commands_.end();) {
-        if (it->change.key != key || it->change.Listing() != listings) {
-            ++it;
-            continue;
-        }
-        if (it->outcome != Outcome::Accepted)
+    const auto fold = [&](auto& files, auto&& apply) {
+        const auto file = files.find(key);
+        if (file == files.end() || !file->second.known)
             return;
-        if (listings) {
-            const auto base = listings_.find(key);
-            if (base == listings_.end())
-                return;
-            base->second.reset();
-        } else {
-            const auto base = reports_.find(key);
-            if (base == reports_.end())
-                return;
-            Apply(it->change, base->second);
+        std::vector<Command>& commands = file->second.commands;
+        size_t done = 0;
+        for (; done < commands.size() && commands[done].outcome == Outcome::Accepted; ++done) {
+            apply(commands[done].change, file->second.host);
+            where_.erase(commands[done].id);
         }
-        it = commands_.erase(it);
-    }
-    // Nothing of it left in the book: the list holds what shows of it.
+        commands.erase(commands.begin(), commands.begin() + qsizetype(done));
+        // Nothing of it left in the book: its list holds what shows of it.
+        if (commands.empty())
+            files.erase(file);
+    };
     if (listings)
-        listings_.erase(key);
+        fold(listings_, [](const FileChange&, std::optional<typSpoolFileEntry>& host) { host.reset(); });
     else
-        reports_.erase(key);
+        fold(reports_, [](const FileChange& change, std::optional<typPrintFileEntry>& host) { Apply(change, host); });
 }
 
 void ListedFiles::Apply(const FileChange& change, std::optional<typPrintFileEntry>& record)
@@ -130,14 +152,6 @@ void ListedFiles::Apply(const FileChange& change, std::optional<typPrintFileEntr
     }
 }
 
-ListedFiles::Command* ListedFiles::Find(uint64_t id)
-{
-    if (id == 0)
-        return nullptr;
-    const auto it = std::find_if(commands_.begin(), commands_.end(), [&](const Command& c) { return c.id == id; });
-    return it == commands_.end() ? nullptr : &*it;
-}
-
 void ListedFiles::Emptied(bool listings)
 {
     (listings ? listingsWhole_ : reportsWhole_) = false;
@@ -146,105 +160,112 @@ void ListedFiles::Emptied(bool listings)
 void ListedFiles::ListCame(bool listings, uint64_t asked)
 {
     // What the host had done by the time it made the list is in it: the commands sent
-    // before the list was asked leave the book, whatever their answers still say.
-    std::erase_if(commands_, [&](const Command& c) {
-        return c.change.Listing() == listings && c.number != 0 && c.number < asked;
-    });
-    std::set<QByteArray> keys;
-    for (const Command& c : commands_)
-        if (c.change.Listing() == listings)
-            keys.insert(c.change.key);
+    // before the list was asked leave the book, whatever their answers still say; those
+    // after it, or still to go, stand on top of it.
+    const auto rebase = [&](auto& files) {
+        for (auto file = files.begin(); file != files.end();) {
+            std::erase_if(file->second.commands, [&](const Command& c) {
+                const bool before = c.number != 0 && c.number < asked;
+                if (before)
+                    where_.erase(c.id);
+                return before;
+            });
+            file = file->second.commands.empty() ? files.erase(file) : std::next(file);
+        }
+    };
+    std::vector<QByteArray> keys;
     if (listings) {
         listingsWhole_ = true;
-        listings_.clear();
-        for (const QByteArray& key : keys) {
-            const typSpoolFileEntry* now = ListingIn(key);
-            listings_[key] = now ? std::optional(*now) : std::nullopt;
-        }
+        rebase(listings_);
+        for (const auto& file : listings_)
+            keys.push_back(file.first);
     } else {
         reportsWhole_ = true;
-        reports_.clear();
-        for (const QByteArray& key : keys) {
-            const typPrintFileEntry* now = ReportIn(key);
-            reports_[key] = now ? std::optional(*now) : std::nullopt;
-        }
+        rebase(reports_);
+        for (const auto& file : reports_)
+            keys.push_back(file.first);
     }
-    for (const QByteArray& key : keys)
+    for (const QByteArray& key : keys) {
+        Snapshot(key, listings);
         WorkOut(key, listings, false);
+    }
 }
 
 void ListedFiles::ForgetUser(const QByteArray& user)
 {
     const QByteArray wanted = rt::Trim(user);
-    std::set<QByteArray> gone;
-    for (const auto& [key, record] : reports_)
-        if (record && rt::Trim(record->User()) == wanted)
-            gone.insert(key);
-    std::erase_if(commands_, [&](const Command& c) { return !c.change.Listing() && gone.count(c.change.key); });
-    for (const QByteArray& key : gone)
-        reports_.erase(key);
+    for (auto file = reports_.begin(); file != reports_.end();) {
+        if (!file->second.host || rt::Trim(file->second.host->User()) != wanted) {
+            ++file;
+            continue;
+        }
+        for (const Command& c : file->second.commands)
+            where_.erase(c.id);
+        file = reports_.erase(file);
+    }
 }
 
 bool ListedFiles::ReadyAwaited(const QByteArray& number) const
 {
-    return std::any_of(commands_.begin(), commands_.end(), [&](const Command& c) {
-        return c.change.kind == Kind::Ready && c.change.key == number && c.outcome == Outcome::Awaited;
-    });
+    const auto file = reports_.find(number);
+    return file != reports_.end() &&
+           std::any_of(file->second.commands.begin(), file->second.commands.end(),
+                       [](const Command& c) { return c.change.kind == Kind::Ready && c.outcome == Outcome::Awaited; });
 }
 
 void ListedFiles::WorkOut(const QByteArray& key, bool listings, bool show)
 {
-    if (listings)
-        WorkOutListing(key, show);
-    else
-        WorkOutReport(key, show);
+    if (listings) {
+        const auto file = listings_.find(key);
+        if (listingsWhole_ && file != listings_.end() && file->second.known)
+            WorkOutListing(file->second, key, show);
+    } else {
+        const auto file = reports_.find(key);
+        if (reportsWhole_ && file != reports_.end() && file->second.known)
+            WorkOutReport(file->second, key, show);
+    }
 }
 
-void ListedFiles::WorkOutReport(const QByteArray& number, bool show)
+void ListedFiles::WorkOutReport(File<typPrintFileEntry>& file, const QByteArray& number, bool show)
 {
-    const auto base = reports_.find(number);
-    if (!reportsWhole_ || base == reports_.end())
-        return;
-    std::optional<typPrintFileEntry> record = base->second;
-    for (const Command& c : commands_)
-        if (!c.change.Listing() && c.change.key == number && c.outcome != Outcome::Left)
+    std::optional<typPrintFileEntry> record = file.host;
+    for (const Command& c : file.commands)
+        if (c.outcome != Outcome::Left)
             Apply(c.change, record);
     BrowserPort& browser = Browser();
-    typPrintFileEntry* listed = ReportIn(number);
-    if (record && listed) {
-        if (listed->Bytes() == record->Bytes())
+    if (record && file.listed) {
+        typPrintFileEntry* now = ReportIn(number);
+        if (!now || now->Bytes() == record->Bytes())
             return;
-        *listed = *record;
+        *now = *record;
         if (show)
             browser.ShowReportFile(number);
         return;
     }
-    if (!record && !listed)
+    if (!record && !file.listed)
         return;
     if (record)
         browser.RestoreReport(*record);
     else
         browser.RemoveReport(number);
+    file.listed = record.has_value();
     if (show)
         ShowRows(false);
 }
 
-void ListedFiles::WorkOutListing(const QByteArray& id, bool show)
+void ListedFiles::WorkOutListing(File<typSpoolFileEntry>& file, const QByteArray& id, bool show)
 {
-    const auto base = listings_.find(id);
-    if (!listingsWhole_ || base == listings_.end())
-        return;
-    bool deleted = !base->second;
-    for (const Command& c : commands_)
-        if (c.change.Listing() && c.change.key == id && c.outcome != Outcome::Left)
+    bool deleted = !file.host;
+    for (const Command& c : file.commands)
+        if (c.outcome != Outcome::Left)
             deleted = true;
-    const bool listed = ListingIn(id) != nullptr;
-    if (deleted != listed)
+    if (deleted != file.listed)
         return;
     if (deleted)
         Browser().RemoveListing(id);
     else
-        Browser().RestoreListing(*base->second);
+        Browser().RestoreListing(*file.host);
+    file.listed = !deleted;
     if (show)
         ShowRows(true);
 }

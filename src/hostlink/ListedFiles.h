@@ -17,9 +17,10 @@
 
 #include <QByteArray>
 #include <cstdint>
-#include <deque>
 #include <map>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace hostlink {
 
@@ -61,7 +62,7 @@ public:
     // Whether a make ready of the report file is still awaited (held, or sent and unanswered).
     bool ReadyAwaited(const QByteArray& number) const;
     // Commands in the book (tests).
-    size_t Size() const { return commands_.size(); }
+    size_t Size() const { return where_.size(); }
 
     // Showing a list's rows waits while a hold stands; the last hold to go shows what changed
     // meanwhile, once.
@@ -81,11 +82,27 @@ private:
         uint64_t number = 0;  // 0 until it went
         Outcome outcome = Outcome::Awaited;
     };
+    // One file of a list as the book keeps it: the host's last list's record of it (none: not
+    // in it), whether its list holds it now as the book last wrote it (so that a file taken
+    // out is not looked for again), and the commands on it, in the order made.
+    template <class Entry>
+    struct File {
+        std::optional<Entry> host;
+        bool listed = false;
+        bool known = false;  // `host` and `listed` were taken from a whole list
+        std::vector<Command> commands;
+    };
+    template <class Entry>
+    using Files = std::map<QByteArray, File<Entry>>;
+
+    // Takes the host's record of the file from its list, now whole.
+    void Snapshot(const QByteArray& key, bool listings);
     // Works out the file of `key` again, writes it into its list and, with `show`, shows it.
     void WorkOut(const QByteArray& key, bool listings, bool show);
-    void WorkOutReport(const QByteArray& number, bool show);
-    void WorkOutListing(const QByteArray& id, bool show);
-    // Folds the accepted commands at the head of a file's into its record.
+    void WorkOutReport(File<typPrintFileEntry>& file, const QByteArray& number, bool show);
+    void WorkOutListing(File<typSpoolFileEntry>& file, const QByteArray& id, bool show);
+    // Folds the accepted commands at the head of a file's into its record; a file left with
+    // no command leaves the book.
     void Fold(const QByteArray& key, bool listings);
     static void Apply(const FileChange& change, std::optional<typPrintFileEntry>& record);
     Command* Find(uint64_t id);
@@ -93,11 +110,11 @@ private:
     friend class Hold;
     void Release();
 
-    std::deque<Command> commands_;  // in the order made
+    Files<typPrintFileEntry> reports_;
+    Files<typSpoolFileEntry> listings_;
+    // Where each command in the book is: its list and its file.
+    std::map<uint64_t, std::pair<bool, QByteArray>> where_;
     uint64_t made_ = 0;
-    // The host's last list's record of each file a command in the book names; none: not in it.
-    std::map<QByteArray, std::optional<typPrintFileEntry>> reports_;
-    std::map<QByteArray, std::optional<typSpoolFileEntry>> listings_;
     // Whether gPrintFiles (gSpoolFiles) holds a whole list, so that files may be written in.
     bool reportsWhole_ = true;
     bool listingsWhole_ = true;

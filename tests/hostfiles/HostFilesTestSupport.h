@@ -200,6 +200,7 @@ public:
 // the command window's grids, as it reaches the main window's.
 template <class Base = hostlink::BrowserPort>
 struct ListedBrowser : Base {
+    hostlink::typPrintFileEntry* ListedReport(const QByteArray& number) override { return browser::ListedReport(number); }
     void RemoveReport(const QByteArray& number) override { browser::RemoveDeleted(number); }
     void RestoreReport(const hostlink::typPrintFileEntry& record) override { browser::RestoreDeleted(record); }
     void RemoveListing(const QByteArray& id) override { browser::RemoveDeletedSpoolFile(id); }
