@@ -67,6 +67,14 @@ public:
     using HostDrillTest::Trigger;
     using HostDrillTest::UnloadOutputWindows;
 
+    // Boxes whose prompt holds `words` are answered No; every other with its default.
+    void AnswerNo(const QString& words)
+    {
+        shell::SetMsgBoxHandler([this, words](const shell::MsgBoxCall& call) {
+            told_ << call.prompt;
+            return call.prompt.contains(words) ? shell::ResultNo : shell::DefaultAnswer(call);
+        });
+    }
     // The host answers nothing to the `occurrence`-th request of this command (and option,
     // and status) from now on (0: to every one).
     void Drop(const QByteArray& cmd, const QByteArray& option = {}, const QByteArray& status = {}, int occurrence = 1)

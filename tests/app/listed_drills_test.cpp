@@ -9,6 +9,7 @@
 
 #include "SilenceDrills.h"
 
+#include "hostd/DataFolder.h"
 #include "hostfiles/HostFiles.h"
 
 #include <QFile>
@@ -268,6 +269,64 @@ void DeletedLateAcrossItsReload(ListedDrill& t)
         << t.History().toStdString();
 }
 
+// A job listing deleted on the job tab, the host leaving it unanswered; the delete's own
+// reload lists it again, as the host has it; deleted again, answered in time: gone.
+void ListingDeletedDroppedThenAgain(ListedDrill& t)
+{
+    t.Begin();
+    ASSERT_TRUE(t.Begun());
+    app::frmMain* frm = t.Main();
+    // The job tab asks whether to load every user: not now, so the delete right stays the
+    // signed-on user's own.
+    t.AnswerNo(QStringLiteral("haven't been loaded"));
+    frm->SSTabItems()->setCurrentIndex(1);
+    frm->SetupFilterOutputFiles();
+    auto* jobs = testsupport::FindControl<controls::ZRVDataGrid>(frm, QStringLiteral("qdegItems(1)"));
+    const auto rowOf = [&](const QByteArray& id) {
+        for (int r = 1; r < jobs->RowTotal(); ++r)
+            if (jobs->CellValue(r, 4).trimmed() == id)
+                return r;
+        return 0;
+    };
+    const auto onHost = [&](const QByteArray& id) {
+        hostd::DataFolder data(t.HostData());
+        QString error;
+        if (!data.Load(&error))
+            return false;
+        for (const QByteArray& r : data.joblists)
+            if (hostd::Get(r, hostd::job::SpoolFileId).trimmed() == id)
+                return true;
+        return false;
+    };
+    QByteArray id;
+    for (int r = 1; r < jobs->RowTotal() && id.isEmpty(); ++r)
+        if (jobs->CellText(r, 11).trimmed().toUpper() != QLatin1String("CREATE"))
+            id = jobs->CellValue(r, 4).trimmed();
+    ASSERT_FALSE(id.isEmpty()) << "no job listing to delete: " << jobs->RowTotal() << " rows, "
+                               << hostlink::HostLink().gSpoolFiles.size() << " listings, "
+                               << hostlink::HostLink().gShownSpoolFiles.size() << " shown";
+    const auto choose = [&] {
+        for (int r = 1; r < jobs->RowTotal(); ++r)
+            jobs->SetCellValue(r, browser::kColSlct, "N");
+        jobs->SetCurrentCell(rowOf(id), 1);
+    };
+    t.Drop("05", "03");
+    choose();
+    t.EndTheWait("05/03/02", "Delete not answered by the host: " + QString::fromLatin1(id));
+    t.Delete();
+    ASSERT_TRUE(t.WaitEnded()) << t.History().toStdString();
+    ASSERT_TRUE(PumpUntil([&] { return t.Idle() && rowOf(id) > 0; }, kChainMs)) << "listed again";
+    EXPECT_TRUE(onHost(id));
+    t.ExpectUsable("the first delete");
+    choose();
+    t.Delete();
+    ASSERT_TRUE(t.Reached("05/03/02", 2)) << t.Asked().join(' ').toStdString() << "; tab " << frm->SSTabItems()->currentIndex()
+                                          << ", row " << rowOf(id) << ", current " << jobs->ActiveRow() << "\n"
+                                          << t.History().toStdString() << "\nboxes: " << t.AllTold().join(" | ").toStdString();
+    EXPECT_TRUE(PumpUntil([&] { return t.Idle() && rowOf(id) == 0 && !onHost(id); }, kChainMs))
+        << "listed " << rowOf(id) << ", on the host " << onHost(id);
+}
+
 // The owner changed, the host leaving it unanswered; changed again, answered in time. The
 // dialog's reload after each shows the owner the host keeps.
 void OwnerDroppedThenInTime(ListedDrill& t)
@@ -512,6 +571,7 @@ const Mix kMixes[] = {
     {"deleted, dropped, then again", DeletedDroppedThenAgain},
     {"deleted, refused, then again", DeletedRefusedThenAgain},
     {"deleted late across its reload", DeletedLateAcrossItsReload},
+    {"job listing deleted, dropped, then again", ListingDeletedDroppedThenAgain},
     {"owner dropped, then in time", OwnerDroppedThenInTime},
     {"route late under the print dialog", RouteLateUnderThePrintDialog},
     {"a run with one slow route, delete after route", RunWithOneSlowRouteThenDelete},

@@ -46,14 +46,6 @@ public:
         Silent();
         return true;
     }
-    // Boxes whose prompt holds `words` are answered No; every other with its default.
-    void AnswerNo(const QString& words)
-    {
-        shell::SetMsgBoxHandler([this, words](const shell::MsgBoxCall& call) {
-            told_ << call.prompt;
-            return call.prompt.contains(words) ? shell::ResultNo : shell::DefaultAnswer(call);
-        });
-    }
     QStringList Boxes() const { return told_; }
     int TimesTold(const QString& text) const { return int(History().split(QLatin1Char('\n')).filter(text).size()); }
 
