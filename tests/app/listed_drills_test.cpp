@@ -173,18 +173,31 @@ void MarkedTwiceFirstLate(ListedDrill& t)
     EXPECT_EQ(t.TimesTold(silent), 1);
 }
 
-// Made ready, the host leaving it unanswered; made ready again, answered in time.
-void ReadyDroppedThenInTime(ListedDrill& t)
+// A file that is not ready made ready, the host leaving it unanswered (`late`: answering it
+// once told so): its wait ends, told. Its file number in `number`.
+void MadeReadyNotAnswered(ListedDrill& t, bool late, QByteArray& number)
 {
     t.Begin();
     ASSERT_TRUE(t.Begun());
     const int row = NotReadyRow(t);
     ASSERT_GT(row, 0) << "no file that is not ready";
-    const QByteArray number = t.NumberOf(row);
-    t.Drop("05", "04");
+    number = t.NumberOf(row);
+    if (late)
+        t.Hold("05", "04");
+    else
+        t.Drop("05", "04");
     MakeReady(t, row);
     t.EndTheWait("05/04/01", "Make ready not answered by the host: " + PFileName(number));
     ASSERT_TRUE(t.WaitEnded()) << t.History().toStdString();
+}
+
+// Made ready, the host leaving it unanswered; made ready again, answered in time.
+void ReadyDroppedThenInTime(ListedDrill& t)
+{
+    QByteArray number;
+    MadeReadyNotAnswered(t, false, number);
+    if (::testing::Test::HasFatalFailure())
+        return;
     t.ExpectRowsAsHost({number}, "the first unanswered");
     MakeReady(t, t.RowOf(number));
     ASSERT_TRUE(t.Reached("05/04/01", 2));
@@ -196,15 +209,10 @@ void ReadyDroppedThenInTime(ListedDrill& t)
 // the late answer is told once, and the file is gone as on the host.
 void ReadyLateThenDeleted(ListedDrill& t)
 {
-    t.Begin();
-    ASSERT_TRUE(t.Begun());
-    const int row = NotReadyRow(t);
-    ASSERT_GT(row, 0) << "no file that is not ready";
-    const QByteArray number = t.NumberOf(row);
-    t.Hold("05", "04");
-    MakeReady(t, row);
-    t.EndTheWait("05/04/01", "Make ready not answered by the host: " + PFileName(number));
-    ASSERT_TRUE(t.WaitEnded()) << t.History().toStdString();
+    QByteArray number;
+    MadeReadyNotAnswered(t, true, number);
+    if (::testing::Test::HasFatalFailure())
+        return;
     // The delete's own reload waits behind the held make ready: its answers go from inside
     // that wait.
     t.ReleaseWhen([&] { return t.Asked().contains("05/03/01"); });

@@ -152,6 +152,14 @@ void ExpectProfilePrinted(const std::optional<printing::PrintSettings>& printed,
             }
 }
 
+// The global profiles listed and the district's default chosen, its values in.
+void OnTheDistrictDefault(ProfileDrill& t, printing::frmPrint& dialog)
+{
+    dialog.ZRVOptionGroup3()->SetValue(2);
+    ASSERT_TRUE(ChooseProfile(dialog, QStringLiteral("DISTRICT DEFAULT")));
+    ASSERT_TRUE(ValuesIn(t, dialog));
+}
+
 // ---- The roads
 
 // Profile Y chosen on a slow host: while its values are on their way, and once its wait has
@@ -266,9 +274,9 @@ void FetchAnsweredWithTheHostsFailure(ProfileDrill& t)
     const auto own = t.HostProfile(y);
     ASSERT_FALSE(own.isEmpty());
     InPrintDialog(t, [&](printing::frmPrint& dialog) {
-        dialog.ZRVOptionGroup3()->SetValue(2);
-        ASSERT_TRUE(ChooseProfile(dialog, QStringLiteral("DISTRICT DEFAULT")));
-        ASSERT_TRUE(ValuesIn(t, dialog));
+        OnTheDistrictDefault(t, dialog);
+        if (::testing::Test::HasFatalFailure())
+            return;
         t.Fault("status", "13", "02", {}, 0, "04");
         ASSERT_TRUE(ChooseProfile(dialog, y));
         const QString missing = "The settings of profile " + y + " did not come from the host: choose it again to ask for them.";
@@ -339,9 +347,9 @@ void PrintPressedAgainWhileItWaits(ProfileDrill& t)
     const auto own = t.HostProfile(y);
     ASSERT_FALSE(own.isEmpty());
     InPrintDialog(t, [&](printing::frmPrint& dialog) {
-        dialog.ZRVOptionGroup3()->SetValue(2);
-        ASSERT_TRUE(ChooseProfile(dialog, QStringLiteral("DISTRICT DEFAULT")));
-        ASSERT_TRUE(ValuesIn(t, dialog));
+        OnTheDistrictDefault(t, dialog);
+        if (::testing::Test::HasFatalFailure())
+            return;
         t.Hold("13", "02", {}, 0);
         ASSERT_TRUE(ChooseProfile(dialog, y));
         ASSERT_TRUE(dialog.ProfileValuesAwaited());
