@@ -259,7 +259,7 @@ void FillJobColumn(controls::ZRVDataGrid& grid, int column)
     case 18: stored(62, 18); break;
     case 19: joinedField(44, 6); break;
     case 20: joinedField(50, 50); break;
-    case 21: joinedField(100, 30); break;
+    case kJobColReportTitle: joinedField(100, 30); break;
     case 22: {
         // Many listings share a report file: each range text is worked out once.
         std::vector<QByteArray> ranges(h.gShownPrintFiles.size());

@@ -40,6 +40,8 @@ inline constexpr int kColPFile = 17;    // "PFile": "Exists" or "Missing"
 
 // The job-listing grid's "Date/Time" column, which its builder brings into view.
 inline constexpr int kJobColDateTime = 14;
+// The job-listing grid's column with the report title of its job's first shown report file.
+inline constexpr int kJobColReportTitle = 21;
 
 // The host kind whose grids hide the columns it has no data for.
 inline constexpr const char* kLinuxHostKind = "NEBU";

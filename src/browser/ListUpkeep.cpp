@@ -315,6 +315,11 @@ void ShowReportFile(const QByteArray& number)
     for (int row = 1; row < grid->RowTotal(); ++row)
         if (grid->CellValue(row, kColFileNum) == shown)
             ShowCommandCells(*grid, row, *before, record);
+    // The job listings show the title of their job's first shown report file.
+    controls::ZRVDataGrid* jobs = w->qdegItems(kJobGrid);
+    if (jobs && before->ReportTitle() != record.ReportTitle() && jobs->RowTotal() > 1 &&
+        kJobColReportTitle < jobs->ColumnTotal())
+        qdegItems_FetchCellValue(kJobGrid, kJobColReportTitle, *jobs);
 }
 
 void PrintDialogClosed()

@@ -663,6 +663,8 @@ public:
                     differs = QStringLiteral("shows %1/%2/%3/%4, the host has %5/%6/%7/%8")
                                   .arg(cell(browser::kColTitle), cell(browser::kColReady), cell(browser::kColPrinted),
                                        cell(browser::kColUser), title, readyText, printed, user);
+                else if (const QString joined = JoinedTitleDiffers(row, title); !joined.isEmpty())
+                    differs = joined;
             }
             if (!differs.isEmpty()) {
                 if (why)
@@ -671,6 +673,52 @@ public:
             }
         }
         return true;
+    }
+    // Once the job tab was shown, the job listings of a report's job show the title of the
+    // job's first shown report: where that is the report in `row`, the host's `title`.
+    // Empty when they do.
+    QString JoinedTitleDiffers(int row, const QString& title) const
+    {
+        controls::ZRVDataGrid* reports = Grid();
+        controls::ZRVDataGrid* jobs = jobListingsShown_ ? JobGrid() : nullptr;
+        const QByteArray job = reports->CellValue(row, browser::kColJob).trimmed();
+        for (int r = 1; r < row; ++r)
+            if (reports->CellValue(r, browser::kColJob).trimmed() == job)
+                return {};  // an earlier report of the job is the one joined
+        for (int r = 1; jobs && r < jobs->RowTotal(); ++r)
+            if (jobs->CellValue(r, 5).trimmed() == job &&
+                jobs->CellText(r, browser::kJobColReportTitle).trimmed() != title)
+                return QStringLiteral("job listing %1 shows the title %2, the host has %3")
+                    .arg(QString::fromLatin1(jobs->CellValue(r, 4).trimmed()),
+                         jobs->CellText(r, browser::kJobColReportTitle).trimmed(), title);
+        return {};
+    }
+    controls::ZRVDataGrid* JobGrid() const
+    {
+        return testsupport::FindControl<controls::ZRVDataGrid>(frm_, QStringLiteral("qdegItems(1)"));
+    }
+    // The job tab shown, its listings loaded. It asks whether to load every user: not now,
+    // so the delete right stays the signed-on user's own.
+    controls::ZRVDataGrid* ShowJobListings()
+    {
+        AnswerNo(QStringLiteral("haven't been loaded"));
+        frm_->SSTabItems()->setCurrentIndex(1);
+        frm_->SetupFilterOutputFiles();
+        jobListingsShown_ = true;
+        return JobGrid();
+    }
+    // The job listings of the report in `row` that show its title joined: none when an
+    // earlier report of its job is the one joined.
+    int JoinedListings(int row) const
+    {
+        int count = 0;
+        const QByteArray job = Grid()->CellValue(row, browser::kColJob).trimmed();
+        for (int r = 1; r < row; ++r)
+            if (Grid()->CellValue(r, browser::kColJob).trimmed() == job)
+                return 0;
+        for (int r = 1; r < JobGrid()->RowTotal(); ++r)
+            count += JobGrid()->CellValue(r, 5).trimmed() == job ? 1 : 0;
+        return count;
     }
     // Once every answer is in, without a reload by hand, the rows show the host's files and
     // go on showing them.
@@ -703,6 +751,7 @@ private:
 
     std::function<bool()> ended_;
     QTimer releaser_;
+    bool jobListingsShown_ = false;
 };
 
 }  // namespace apptest

@@ -61,6 +61,11 @@ void TitleTwice(ListedDrill& t, const QByteArray& first, const QByteArray& secon
     ASSERT_GT(row, 0);
     const QByteArray number = t.NumberOf(row);
     const QString original = t.Grid()->CellText(row, browser::kColTitle).trimmed();
+    // The job tab shows the title too, on the listings of the file's job; the user goes
+    // back to the report files to retitle.
+    t.ShowJobListings();
+    ASSERT_GT(t.JoinedListings(row), 0);
+    t.Main()->SSTabItems()->setCurrentIndex(0);
     if (first == "late" || first == "refused late")
         t.Hold("05", "06");
     if (first == "refused late")
@@ -283,13 +288,7 @@ void ListingDeletedDroppedThenAgain(ListedDrill& t)
 {
     t.Begin();
     ASSERT_TRUE(t.Begun());
-    app::frmMain* frm = t.Main();
-    // The job tab asks whether to load every user: not now, so the delete right stays the
-    // signed-on user's own.
-    t.AnswerNo(QStringLiteral("haven't been loaded"));
-    frm->SSTabItems()->setCurrentIndex(1);
-    frm->SetupFilterOutputFiles();
-    auto* jobs = testsupport::FindControl<controls::ZRVDataGrid>(frm, QStringLiteral("qdegItems(1)"));
+    controls::ZRVDataGrid* jobs = t.ShowJobListings();
     const auto rowOf = [&](const QByteArray& id) {
         for (int r = 1; r < jobs->RowTotal(); ++r)
             if (jobs->CellValue(r, 4).trimmed() == id)
@@ -328,7 +327,7 @@ void ListingDeletedDroppedThenAgain(ListedDrill& t)
     t.ExpectUsable("the first delete");
     choose();
     t.Delete();
-    ASSERT_TRUE(t.Reached("05/03/02", 2)) << t.Asked().join(' ').toStdString() << "; tab " << frm->SSTabItems()->currentIndex()
+    ASSERT_TRUE(t.Reached("05/03/02", 2)) << t.Asked().join(' ').toStdString() << "; tab " << t.Main()->SSTabItems()->currentIndex()
                                           << ", row " << rowOf(id) << ", current " << jobs->ActiveRow() << "\n"
                                           << t.History().toStdString() << "\nboxes: " << t.AllTold().join(" | ").toStdString();
     EXPECT_TRUE(PumpUntil([&] { return t.Idle() && rowOf(id) == 0 && !onHost(id); }, kChainMs))
