@@ -679,19 +679,30 @@ public:
     // Empty when they do.
     QString JoinedTitleDiffers(int row, const QString& title) const
     {
-        controls::ZRVDataGrid* reports = Grid();
-        controls::ZRVDataGrid* jobs = jobListingsShown_ ? JobGrid() : nullptr;
-        const QByteArray job = reports->CellValue(row, browser::kColJob).trimmed();
-        for (int r = 1; r < row; ++r)
-            if (reports->CellValue(r, browser::kColJob).trimmed() == job)
-                return {};  // an earlier report of the job is the one joined
-        for (int r = 1; jobs && r < jobs->RowTotal(); ++r)
-            if (jobs->CellValue(r, 5).trimmed() == job &&
-                jobs->CellText(r, browser::kJobColReportTitle).trimmed() != title)
+        if (!jobListingsShown_)
+            return {};
+        controls::ZRVDataGrid* jobs = JobGrid();
+        for (int r : JoinedRows(row))
+            if (jobs->CellText(r, browser::kJobColReportTitle).trimmed() != title)
                 return QStringLiteral("job listing %1 shows the title %2, the host has %3")
                     .arg(QString::fromLatin1(jobs->CellValue(r, 4).trimmed()),
                          jobs->CellText(r, browser::kJobColReportTitle).trimmed(), title);
         return {};
+    }
+    // The job grid's rows that join the report in `row`: those of its job, none when an
+    // earlier report of its job is the one joined.
+    QList<int> JoinedRows(int row) const
+    {
+        QList<int> rows;
+        const QByteArray job = Grid()->CellValue(row, browser::kColJob).trimmed();
+        for (int r = 1; r < row; ++r)
+            if (Grid()->CellValue(r, browser::kColJob).trimmed() == job)
+                return rows;
+        controls::ZRVDataGrid* jobs = JobGrid();
+        for (int r = 1; jobs && r < jobs->RowTotal(); ++r)
+            if (jobs->CellValue(r, 5).trimmed() == job)
+                rows << r;
+        return rows;
     }
     controls::ZRVDataGrid* JobGrid() const
     {
@@ -706,19 +717,6 @@ public:
         frm_->SetupFilterOutputFiles();
         jobListingsShown_ = true;
         return JobGrid();
-    }
-    // The job listings of the report in `row` that show its title joined: none when an
-    // earlier report of its job is the one joined.
-    int JoinedListings(int row) const
-    {
-        int count = 0;
-        const QByteArray job = Grid()->CellValue(row, browser::kColJob).trimmed();
-        for (int r = 1; r < row; ++r)
-            if (Grid()->CellValue(r, browser::kColJob).trimmed() == job)
-                return 0;
-        for (int r = 1; r < JobGrid()->RowTotal(); ++r)
-            count += JobGrid()->CellValue(r, 5).trimmed() == job ? 1 : 0;
-        return count;
     }
     // Once every answer is in, without a reload by hand, the rows show the host's files and
     // go on showing them.

@@ -64,7 +64,7 @@ void TitleTwice(ListedDrill& t, const QByteArray& first, const QByteArray& secon
     // The job tab shows the title too, on the listings of the file's job; the user goes
     // back to the report files to retitle.
     t.ShowJobListings();
-    ASSERT_GT(t.JoinedListings(row), 0);
+    ASSERT_FALSE(t.JoinedRows(row).isEmpty());
     t.Main()->SSTabItems()->setCurrentIndex(0);
     if (first == "late" || first == "refused late")
         t.Hold("05", "06");
