@@ -5,8 +5,13 @@
 # drills that start programs and wait on them) each keep a process of their own, so that the
 # cores share them evenly; they start first.
 #
+# The run's parallel level counts half cores (scripts/test): a test takes two of its slots,
+# one that mostly waits (a WAITING suite) takes one, so that the waits of two such tests
+# share a core while neither asks more of it than half.
+#
 # Set by the caller: NAME and PROGRAM (the program's name and path), TESTS_FILE, WORKING_DIR,
-# TIMEOUT (seconds a case may take), SLOW (suites run a case per process), CMAKE_EXE.
+# TIMEOUT (seconds a case may take), SLOW (suites run a case per process), WAITING (suites
+# that mostly wait), CMAKE_EXE.
 
 set(group_timeout_cap 900)
 set(environment "QT_QPA_PLATFORM=offscreen")
@@ -36,13 +41,19 @@ endif()
 function(zrv_groups_add suite cases)
   list(LENGTH cases count)
   list(FIND SLOW "${suite}" slow)
+  list(FIND WAITING "${suite}" waiting)
+  if(waiting GREATER -1)
+    set(processors 1)
+  else()
+    set(processors 2)
+  endif()
   if(slow GREATER -1)
     foreach(case IN LISTS cases)
       set(name "${suite}.${case}")
       string(APPEND script
         "add_test([==[${name}]==] [==[${PROGRAM}]==] [==[--gtest_filter=${name}]==])\n"
         "set_tests_properties([==[${name}]==] PROPERTIES WORKING_DIRECTORY [==[${WORKING_DIR}]==]"
-        " ENVIRONMENT [==[${environment}]==] TIMEOUT ${TIMEOUT} COST 1000"
+        " ENVIRONMENT [==[${environment}]==] TIMEOUT ${TIMEOUT} COST 1000 PROCESSORS ${processors}"
         " SKIP_REGULAR_EXPRESSION [==[\\[  SKIPPED \\]]==])\n")
     endforeach()
   else()
@@ -54,7 +65,7 @@ function(zrv_groups_add suite cases)
     string(APPEND script
       "add_test([==[${suite}]==] [==[${PROGRAM}]==] [==[--gtest_filter=${suite}.*]==])\n"
       "set_tests_properties([==[${suite}]==] PROPERTIES WORKING_DIRECTORY [==[${WORKING_DIR}]==]"
-      " ENVIRONMENT [==[${environment}]==] TIMEOUT ${timeout} COST ${count})\n")
+      " ENVIRONMENT [==[${environment}]==] TIMEOUT ${timeout} COST ${count} PROCESSORS ${processors})\n")
   endif()
   set(script "${script}" PARENT_SCOPE)
 endfunction()
