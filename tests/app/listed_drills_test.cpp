@@ -531,14 +531,19 @@ void TwoTitles(ListedDrill& t, Then then)
         QStringLiteral("Report Title Update"), QStringLiteral("Report Title Update not answered by the host: "),
         QStringLiteral("Report Title Update done"));
 }
+// The rows of both files chosen, the first the current one.
+void ChooseBoth(ListedDrill& t, const QList<QByteArray>& n)
+{
+    t.Choose(t.RowOf(n[0]));
+    t.Grid()->SetCellValue(t.RowOf(n[0]), browser::kColSlct, "Y");
+    t.Grid()->SetCellValue(t.RowOf(n[1]), browser::kColSlct, "Y");
+}
 void TwoMarks(ListedDrill& t, Then then)
 {
     EitherOfTwo(
         t, then, "05", "05",
         [&](const QList<QByteArray>& n) {
-            t.Choose(t.RowOf(n[0]));
-            t.Grid()->SetCellValue(t.RowOf(n[0]), browser::kColSlct, "Y");
-            t.Grid()->SetCellValue(t.RowOf(n[1]), browser::kColSlct, "Y");
+            ChooseBoth(t, n);
             t.Route(false);
         },
         QStringLiteral("Mark printed"), QStringLiteral("Mark printed not answered by the host: P0"),
@@ -549,9 +554,7 @@ void TwoDeletes(ListedDrill& t, Then then)
     EitherOfTwo(
         t, then, "05", "03",
         [&](const QList<QByteArray>& n) {
-            t.Choose(t.RowOf(n[0]));
-            t.Grid()->SetCellValue(t.RowOf(n[0]), browser::kColSlct, "Y");
-            t.Grid()->SetCellValue(t.RowOf(n[1]), browser::kColSlct, "Y");
+            ChooseBoth(t, n);
             t.Delete();
         },
         QStringLiteral("Delete"), QStringLiteral("Delete not answered by the host: P0"), QStringLiteral("Delete done"));

@@ -160,6 +160,24 @@ void OnTheDistrictDefault(ProfileDrill& t, printing::frmPrint& dialog)
     ASSERT_TRUE(ValuesIn(t, dialog));
 }
 
+// The program with a private print queue (skipped where none can run), the print dialog on
+// the district's default, and `act` in it with the host's own values of the global profile `y`.
+void OnTheDefaultWithQueue(ProfileDrill& t, const QString& y,
+                           const std::function<void(printing::frmPrint&, const QList<QPair<QByteArray, QByteArray>>&)>& act)
+{
+    std::optional<apptest::PrintQueue> queue;
+    if (!t.BeginWithQueue(queue))
+        return;
+    const auto own = t.HostProfile(y);
+    ASSERT_FALSE(own.isEmpty());
+    InPrintDialog(t, [&](printing::frmPrint& dialog) {
+        OnTheDistrictDefault(t, dialog);
+        if (::testing::Test::HasFatalFailure())
+            return;
+        act(dialog, own);
+    });
+}
+
 // ---- The roads
 
 // Profile Y chosen on a slow host: while its values are on their way, and once its wait has
@@ -267,16 +285,8 @@ void AnotherChosenAfterANewProfilesSaveWentUnanswered(ProfileDrill& t)
 // for again, they come and print.
 void FetchAnsweredWithTheHostsFailure(ProfileDrill& t)
 {
-    std::optional<apptest::PrintQueue> queue;
-    if (!t.BeginWithQueue(queue))
-        return;
     const QString y = QStringLiteral("CHECKS");
-    const auto own = t.HostProfile(y);
-    ASSERT_FALSE(own.isEmpty());
-    InPrintDialog(t, [&](printing::frmPrint& dialog) {
-        OnTheDistrictDefault(t, dialog);
-        if (::testing::Test::HasFatalFailure())
-            return;
+    OnTheDefaultWithQueue(t, y, [&](printing::frmPrint& dialog, const auto& own) {
         t.Fault("status", "13", "02", {}, 0, "04");
         ASSERT_TRUE(ChooseProfile(dialog, y));
         const QString missing = "The settings of profile " + y + " did not come from the host: choose it again to ask for them.";
@@ -340,16 +350,8 @@ void DeletedLateThenDeletedAgain(ProfileDrill& t)
 // starts nothing. The values come; one print goes, with them, and no box says anything.
 void PrintPressedAgainWhileItWaits(ProfileDrill& t)
 {
-    std::optional<apptest::PrintQueue> queue;
-    if (!t.BeginWithQueue(queue))
-        return;
     const QString y = QStringLiteral("CHECKS");
-    const auto own = t.HostProfile(y);
-    ASSERT_FALSE(own.isEmpty());
-    InPrintDialog(t, [&](printing::frmPrint& dialog) {
-        OnTheDistrictDefault(t, dialog);
-        if (::testing::Test::HasFatalFailure())
-            return;
+    OnTheDefaultWithQueue(t, y, [&](printing::frmPrint& dialog, const auto& own) {
         t.Hold("13", "02", {}, 0);
         ASSERT_TRUE(ChooseProfile(dialog, y));
         ASSERT_TRUE(dialog.ProfileValuesAwaited());
