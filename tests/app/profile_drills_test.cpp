@@ -23,6 +23,9 @@ using apptest::PumpUntil;
 
 class ProfileDrill;
 
+// A profile's records as the host holds them: setting and value.
+using ProfileSettings = QList<QPair<QByteArray, QByteArray>>;
+
 // One road of the user's through the dialog, around what the host does.
 struct Road {
     const char* name;
@@ -50,11 +53,11 @@ public:
     int TimesTold(const QString& text) const { return int(History().split(QLatin1Char('\n')).filter(text).size()); }
 
     // The host's records of the profile `name` of the user's or the global ones: setting and value.
-    QList<QPair<QByteArray, QByteArray>> HostProfile(const QString& name) const
+    ProfileSettings HostProfile(const QString& name) const
     {
         hostd::DataFolder data(HostData());
         QString error;
-        QList<QPair<QByteArray, QByteArray>> settings;
+        ProfileSettings settings;
         if (!data.Load(&error))
             return settings;
         for (const QByteArray& r : data.profiles)
@@ -134,7 +137,7 @@ std::optional<printing::PrintSettings> PrintCaught(printing::frmPrint& dialog, i
 
 // The settings a print took are the profile's as the host holds them (its printer aside).
 void ExpectProfilePrinted(const std::optional<printing::PrintSettings>& printed,
-                          const QList<QPair<QByteArray, QByteArray>>& profile)
+                          const ProfileSettings& profile)
 {
     using printing::PrintSettings;
     ASSERT_TRUE(printed) << "nothing printed";
@@ -163,7 +166,7 @@ void OnTheDistrictDefault(ProfileDrill& t, printing::frmPrint& dialog)
 // The program with a private print queue (skipped where none can run), the print dialog on
 // the district's default, and `act` in it with the host's own values of the global profile `y`.
 void OnTheDefaultWithQueue(ProfileDrill& t, const QString& y,
-                           const std::function<void(printing::frmPrint&, const QList<QPair<QByteArray, QByteArray>>&)>& act)
+                           const std::function<void(printing::frmPrint&, const ProfileSettings&)>& act)
 {
     std::optional<apptest::PrintQueue> queue;
     if (!t.BeginWithQueue(queue))
@@ -286,7 +289,7 @@ void AnotherChosenAfterANewProfilesSaveWentUnanswered(ProfileDrill& t)
 void FetchAnsweredWithTheHostsFailure(ProfileDrill& t)
 {
     const QString y = QStringLiteral("CHECKS");
-    OnTheDefaultWithQueue(t, y, [&](printing::frmPrint& dialog, const auto& own) {
+    OnTheDefaultWithQueue(t, y, [&](printing::frmPrint& dialog, const ProfileSettings& own) {
         t.Fault("status", "13", "02", {}, 0, "04");
         ASSERT_TRUE(ChooseProfile(dialog, y));
         const QString missing = "The settings of profile " + y + " did not come from the host: choose it again to ask for them.";
@@ -351,7 +354,7 @@ void DeletedLateThenDeletedAgain(ProfileDrill& t)
 void PrintPressedAgainWhileItWaits(ProfileDrill& t)
 {
     const QString y = QStringLiteral("CHECKS");
-    OnTheDefaultWithQueue(t, y, [&](printing::frmPrint& dialog, const auto& own) {
+    OnTheDefaultWithQueue(t, y, [&](printing::frmPrint& dialog, const ProfileSettings& own) {
         t.Hold("13", "02", {}, 0);
         ASSERT_TRUE(ChooseProfile(dialog, y));
         ASSERT_TRUE(dialog.ProfileValuesAwaited());
