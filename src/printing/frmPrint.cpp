@@ -28,6 +28,7 @@
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
 #include <QMenu>
@@ -690,6 +691,17 @@ void frmPrint::Form_Unload(int& Cancel)
         }
     } catch (const rt::RuntimeError&) {
     }
+}
+
+void frmPrint::keyPressEvent(QKeyEvent* event)
+{
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    if (modifiers == Qt::NoModifier && event->key() == Qt::Key_Escape) {
+        event->accept();
+        close();
+        return;
+    }
+    controls::Form::keyPressEvent(event);
 }
 
 void frmPrint::mnuClose_Click()

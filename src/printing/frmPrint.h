@@ -24,6 +24,7 @@
 
 class QAction;
 class QGroupBox;
+class QKeyEvent;
 class QLabel;
 class QMenu;
 class QMenuBar;
@@ -153,6 +154,8 @@ protected:
     void Form_Load() override;
     void Form_QueryUnload(int& Cancel, int UnloadMode) override;
     void Form_Unload(int& Cancel) override;
+    // Esc closes the dialog as its close box does.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void BuildControls();

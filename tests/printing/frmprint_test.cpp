@@ -20,6 +20,7 @@
 #include <QLocale>
 #include <QPointer>
 #include <QPushButton>
+#include <QTest>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <functional>
@@ -571,6 +572,38 @@ TEST_F(PrintDialogTest, ADefaultProfileThatCannotBeSavedIsSaidAndNothingElseIsLo
     // Once the registry can be written again, the same button stores the profile.
     d.cmdDefault()->click();
     EXPECT_EQ(Reg("Default", "Profile"), rt::LCase(rt::RTrim(shown)));
+}
+
+// Esc closes the dialog as its close box does, wherever the focus is: through the question
+// about the shown profile's changes, whatever its answer.
+TEST_F(PrintDialogTest, EscClosesTheDialogAsItsCloseBoxDoes)
+{
+    struct Road {
+        const char* name;
+        std::function<QWidget*(frmPrint&)> target;
+    };
+    const Road roads[] = {
+        {"the window", [](frmPrint& f) -> QWidget* { return &f; }},
+        {"a drop list", [](frmPrint& f) -> QWidget* { return f.ZRVDropList1(2); }},
+        {"the copies box", [](frmPrint& f) -> QWidget* { return f.ZRVTextBox1(2); }},
+        {"the name list", [](frmPrint& f) -> QWidget* { return f.qdpOutputName(); }},
+    };
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.name);
+        Print().gProfileNames = {QByteArray(), "P:Mine   "};
+        QPointer<frmPrint> f = &Load();
+        f->show();
+        // A change to the profile shown: the question comes, and No still closes.
+        f->ZRVDropList1(2)->SetListIndex(5);
+        ASSERT_TRUE(Print().booDirty);
+        h.boxes.clear();
+        h.answers = {shell::ResultNo};
+        QTest::keyClick(road.target(*f), Qt::Key_Escape);
+        EXPECT_EQ(h.boxes, QStringList{QStringLiteral("Save Profile Changes|Changes were made to profile, would you "
+                                                      "like to save changes?")});
+        EXPECT_FALSE(controls::IsLoaded(f));
+        Unload();
+    }
 }
 
 TEST_F(PrintDialogTest, AnEntryAddedToTheNameListIsTraced)
