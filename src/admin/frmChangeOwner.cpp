@@ -244,7 +244,20 @@ void frmChangeOwner::ChangeOwner()
     }
     // A wait already running refuses this one: the answer, or its absence, is told all the same.
     const bool nested = ui::WaitingForServer();
+    const std::vector<uint64_t> listed = purpose.listed;
     const uint64_t asked = link->Await(request, std::move(purpose));
+    // Nothing went, so no answer can come: the files show the owner the host keeps at once,
+    // and there is nothing to wait for or to reload.
+    if (asked == 0) {
+        for (const uint64_t id : listed)
+            hostlink::Listed().Settle(id, false);
+        if (!util::Util().gbooClosing) {
+            const QString told = QStringLiteral("Change Owner - the change could not be sent to the host.");
+            hostlink::MainWindow().SetStatusMess(told, 2, 0);
+            hostlink::History().Add_History_Line(told);
+        }
+        return;
+    }
     int32_t seconds = kWaitSeconds;
     const bool replied = ui::WaitForServer(g.gbooServerReplied, true, seconds, nullptr, true, QString(), QString(),
                                            QString(), QString(), QStringLiteral("Change Owner"), false, false);

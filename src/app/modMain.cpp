@@ -263,6 +263,8 @@ void Main(const QStringList& arguments)
     } catch (const rt::RuntimeError&) {
     }
 
+    // The lists' book is not told: it holds nothing yet and an empty list is whole to it;
+    // each list received tells it as it starts.
     frame.Do(280, [&] {
         g.gPrintFiles.assign(1, hostlink::typPrintFileEntry());
         g.gsbReceivedLines.Clear();

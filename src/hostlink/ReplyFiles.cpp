@@ -132,9 +132,12 @@ void CSocketPVRT::Reply04End()
     ReplyStep([&] { Listed().ListCame(false, Asked()); });
     const bool none = g.gPrintFiles.size() <= 1;
     if (none) {
+        // The job listings go with the files until they are listed again: a listing
+        // command answered meanwhile writes none back.
         ReplyStep([&] {
             g.gShownSpoolFiles.resize(1);
             g.gSpoolFiles.resize(1);
+            Listed().Emptied(true);
             g.gShownPrintFiles.resize(1);
         });
         ReplyStep([&] { main.GridClear(0); });

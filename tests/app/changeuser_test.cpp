@@ -823,6 +823,56 @@ TEST_F(ChangeOwner, WithoutAnOwnerNothingIsAskedAndNoClosesWithoutSending)
     EXPECT_FALSE(w_->IsLoaded());
 }
 
+// A change the link cannot send is settled at once: the row shows the owner the host keeps,
+// the user is told once, and nothing waits for an answer or reloads the lists for it.
+TEST_F(ChangeOwner, AChangeThatCannotBeSentIsLeftOutAtOnceAndToldOnce)
+{
+    struct Told : hostlink::MainWindowPort, hostlink::HistoryPort {
+        QStringList* lines;
+        explicit Told(QStringList* l) : lines(l) {}
+        void SetStatusMess(const QString& text, int, int) override { *lines << "status " + text; }
+        void Add_History_Line(const QString& text) override { *lines << "history " + text; }
+    };
+    struct Rows : hostlink::BrowserPort {
+        QStringList* lines;
+        explicit Rows(QStringList* l) : lines(l) {}
+        void ShowReportFile(const QByteArray& number) override
+        {
+            const hostlink::typPrintFileEntry* r = ListedReport(number);
+            *lines << "row " + QString::fromLatin1(number + " " + (r ? r->User().trimmed() : QByteArray("-")));
+        }
+    };
+    QStringList told, rows;
+    hostlink::InstallMainWindow(std::make_unique<Told>(&told));
+    hostlink::InstallHistory(std::make_unique<Told>(&told));
+    hostlink::InstallBrowser(std::make_unique<Rows>(&rows));
+    hostlink::typPrintFileEntry record;
+    record.SetFileNum("000001");
+    record.SetUser("SRV1    ");
+    hostlink::HostLink().gPrintFiles.push_back(record);
+    int reloads = 0;
+    admin::ReportDialogHooks().RefreshFiles = [&](bool) { ++reloads; };
+    shell::SetMsgBoxHandler([](const shell::MsgBoxCall&) { return int(shell::ResultYes); });
+    // A link that was never connected sends nothing.
+    hostlink::CSocketPVRT unconnected;
+    hostlink::gSocketPVRT = &unconnected;
+    rt::ScopedTestClock clock;
+    const int64_t start = rt::MonotonicMs();
+
+    ClickOn(w_->lstServer(), QStringLiteral("SRV2"));
+    w_->qcbOption_Click(1);
+    hostlink::gSocketPVRT = nullptr;
+
+    EXPECT_LT(rt::MonotonicMs() - start, 1000) << "waited for an answer that cannot come";
+    EXPECT_EQ(reloads, 0);
+    EXPECT_EQ(hostlink::HostLink().gPrintFiles[1].User(), "SRV1    ");
+    ASSERT_FALSE(rows.isEmpty());
+    EXPECT_EQ(rows.last(), "row 000001 SRV1");
+    const QString line = QStringLiteral("Change Owner - the change could not be sent to the host.");
+    EXPECT_EQ(told, (QStringList{"status " + line, "history " + line}));
+    EXPECT_EQ(hostlink::Listed().Size(), 0u);
+}
+
 using ChangeOwnerOnHost = ChangeUserOnHost;
 
 TEST_F(ChangeOwnerOnHost, MarkedFilesGoToTheChosenOwnerAndTheListsReload)

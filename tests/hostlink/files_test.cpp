@@ -4,6 +4,8 @@
 
 #include "hostlink/HostLinkGlobals.h"
 #include "hostlink/HostLinkPorts.h"
+#include "hostlink/HostRequest.h"
+#include "hostlink/ListedFiles.h"
 #include "hostlink/typPrintFileEntry.h"
 #include "hostlink/typSpoolFileEntry.h"
 #include "platform/runtime/Clock.h"
@@ -15,6 +17,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTimer>
+#include <ostream>
 
 namespace linktest {
 namespace {
@@ -225,6 +228,49 @@ TEST_F(IndexTest, AGivenUpListsLateAnswerTouchesNothingOfTheNextList)
     ASSERT_EQ(HostLink().gPrintFiles.size(), 2u);
     EXPECT_EQ(HostLink().gPrintFiles[1].FileNum(), "000002");
 }
+
+// A job listing's delete sent while the report-file list is on its way; the list comes back
+// empty and the job listings go with it until they are listed again. Whatever then becomes
+// of the delete, the listing stays out: nobody listed it.
+struct DroppedListingCase {
+    const char* name;
+    bool refused;  // else left unanswered for the connection wait time
+};
+
+void PrintTo(const DroppedListingCase& c, std::ostream* os) { *os << c.name; }
+
+class DroppedListingTest : public LinkTest, public ::testing::WithParamInterface<DroppedListingCase> {};
+
+TEST_P(DroppedListingTest, TheDeletesOutcomePutsNoListingBackIntoTheEmptiedList)
+{
+    rt::ScopedTestClock clock;
+    clock->SetAdvanceOnPump(false);
+    HostLink().gSpoolFiles = {typSpoolFileEntry(),
+                              typSpoolFileEntry::FromSlice(Listing("#O101", "J1", "JSMITH.PAY", "20250102", "10:00:00",
+                                                                   "PAYJOB", "01/02/25"),
+                                                           167)};
+    Ask("04", "00");
+    int answers = 0;
+    link_->SendFileCommand(hostlink::HostRequest::Standard("05", "03", "02").Message("#O101"), "#O101",
+                           [&](const QByteArray&, bool, bool) { ++answers; },
+                           {hostlink::FileChange::Kind::ListingDelete, "#O101", {}});
+    ASSERT_EQ(HostLink().gSpoolFiles.size(), 1u) << "the delete shows as sent";
+    testsupport::MsgBoxes().Answer(shell::ResultOK);
+    Reply(Header("04", "00", "01"));
+    Reply(Header("04", "00", "03"));
+    ASSERT_EQ(testsupport::MsgBoxes().Shown().size(), 1u) << "the empty list told";
+    if (GetParam().refused)
+        Reply(Header("05", "03", "07"));
+    else
+        clock->Advance(31 * 1000);
+    ASSERT_TRUE(sockettest::PumpUntil([&] { return answers == 1; }, 5000));
+    EXPECT_EQ(HostLink().gSpoolFiles.size(), 1u) << "a listing written back into the emptied list";
+}
+
+INSTANTIATE_TEST_SUITE_P(EachOutcome, DroppedListingTest,
+                         ::testing::Values(DroppedListingCase{"refused", true},
+                                           DroppedListingCase{"unanswered", false}),
+                         [](const ::testing::TestParamInfo<DroppedListingCase>& info) { return info.param.name; });
 
 class NewFilesTest : public LinkTest {};
 
