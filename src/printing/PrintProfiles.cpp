@@ -10,7 +10,7 @@
 
 #include <QByteArray>
 #include <QString>
-#include <optional>
+#include <algorithm>
 #include <vector>
 
 namespace printing {
@@ -77,112 +77,134 @@ bool SendProfileRequest(const hostlink::HostRequest& request,
 
 namespace {
 
+using Answer = ProfileCommand::Answer;
+
 // Entries are one profile whatever blanks pad them.
 QByteArray EntryKey(const QByteArray& entry) { return rt::Trim(entry); }
 
-bool StoreHolds(const std::vector<QByteArray>& store, const QByteArray& key)
+// Where an entry is in a list (from element 1); 0 when it is not.
+size_t IndexOf(const std::vector<QByteArray>& list, const QByteArray& key)
 {
-    for (size_t i = 1; i < store.size(); ++i)
-        if (!store[i].isEmpty() && EntryKey(store[i]) == key)
-            return true;
-    return false;
+    for (size_t i = 1; i < list.size(); ++i)
+        if (!list[i].isEmpty() && EntryKey(list[i]) == key)
+            return i;
+    return 0;
 }
 
-// By the rule, from the host's last list and the commands naming the entry; nullopt when no
-// command names it.
-std::optional<bool> HeldByCommands(const QByteArray& key, QByteArray* text = nullptr)
+// The host sorts its list by the upper-cased entries as it sends them: the type's letter, ":"
+// and the name padded to its field.
+QByteArray SortKey(const QByteArray& entry) { return rt::UCase(entry.leftJustified(2 + kProfileFieldWidth, ' ')); }
+
+// Put where the host's sorted list would put it: after every entry not greater.
+void Place(std::vector<QByteArray>& list, const QByteArray& entry)
 {
-    std::optional<bool> held;
-    for (const ProfileCommand& c : Print().profileCommands) {
-        if (EntryKey(c.entry) != key)
-            continue;
-        if (!held)
-            held = c.listed;
-        if (c.answer != ProfileCommand::Answer::None)
-            held = c.save;
-        if (text)
-            *text = c.entry;
-    }
-    return held;
+    const QByteArray key = SortKey(entry);
+    auto at = list.begin() + 1;
+    while (at != list.end() && rt::StrComp(SortKey(*at), key) <= 0)
+        ++at;
+    list.insert(at, entry);
+}
+
+void Hold(std::vector<QByteArray>& list, const QByteArray& entry, bool held)
+{
+    const size_t at = IndexOf(list, EntryKey(entry));
+    if (held && at == 0)
+        Place(list, entry);
+    else if (!held && at != 0)
+        list.erase(list.begin() + qsizetype(at));
+}
+
+// The commands on one profile that count, by the rule: the last one not left out decides.
+const ProfileCommand* Deciding(const std::vector<ProfileCommand>& commands, const QByteArray& key)
+{
+    const ProfileCommand* last = nullptr;
+    for (const ProfileCommand& c : commands)
+        if (c.answer != Answer::None && EntryKey(c.entry) == key)
+            last = &c;
+    return last;
+}
+
+// The host carried out the profile's commands up to its last accepted one, whatever became of
+// those before it: that one's outcome is what the host holds, so it joins the list and they
+// all leave the book.
+void Fold(const QByteArray& key)
+{
+    PrintState& s = Print();
+    const ProfileCommand* last = nullptr;
+    for (const ProfileCommand& c : s.profileCommands)
+        if (c.answer == Answer::Accepted && EntryKey(c.entry) == key)
+            last = &c;
+    if (!last)
+        return;
+    Hold(s.heldProfiles, last->entry, last->save);
+    const uint64_t upTo = last->number;
+    std::erase_if(s.profileCommands, [&](const ProfileCommand& c) { return c.number <= upTo && EntryKey(c.entry) == key; });
 }
 
 }  // namespace
 
 uint64_t NextProfileCommand() { return ++Print().profileCommandsSent; }
 
-void ProfileCommandSent(uint64_t number, const QString& entry, bool save, bool newEntry)
+void ProfileCommandSent(uint64_t number, const QString& entry, bool save)
 {
     PrintState& s = Print();
     ProfileCommand command;
     command.number = number;
     command.entry = rt::ToCp1252(entry);
     command.save = save;
-    const QByteArray key = EntryKey(command.entry);
-    // Whether the host's last list holds it: what the first command naming it found, else
-    // the store, which holds the list's entries that no command names.
-    command.listed = !newEntry && StoreHolds(s.gProfileNames, key) && key != EntryKey(s.unsavedProfile);
-    for (const ProfileCommand& c : s.profileCommands)
-        if (EntryKey(c.entry) == key) {
-            command.listed = c.listed;
-            break;
-        }
-    s.profileCommands.push_back(std::move(command));
     // Sent, it is the host's to answer.
-    if (key == EntryKey(s.unsavedProfile))
+    if (EntryKey(command.entry) == EntryKey(s.unsavedProfile))
         s.unsavedProfile.clear();
+    s.profileCommands.push_back(std::move(command));
     WorkOutProfileStore();
 }
 
 void ProfileCommandAnswered(uint64_t number, bool accepted)
 {
-    for (ProfileCommand& c : Print().profileCommands)
-        if (c.number == number)
-            c.answer = accepted ? ProfileCommand::Answer::Accepted : ProfileCommand::Answer::None;
+    PrintState& s = Print();
+    for (ProfileCommand& c : s.profileCommands)
+        if (c.number == number) {
+            c.answer = accepted ? Answer::Accepted : Answer::None;
+            Fold(EntryKey(c.entry));
+            break;
+        }
+    WorkOutProfileStore();
 }
 
 void WorkOutProfileStore()
 {
     PrintState& s = Print();
-    std::vector<QByteArray>& store = s.gProfileNames;
-    QByteArrayList keys;
-    for (const ProfileCommand& c : s.profileCommands)
-        if (!keys.contains(EntryKey(c.entry)))
-            keys << EntryKey(c.entry);
-    const QByteArray unsaved = EntryKey(s.unsavedProfile);
-    if (!unsaved.isEmpty() && !keys.contains(unsaved))
-        keys << unsaved;
-    for (const QByteArray& key : keys) {
-        QByteArray text = s.unsavedProfile;
-        const bool held = HeldByCommands(key, &text).value_or(false) || key == unsaved;
-        if (held && !StoreHolds(store, key))
-            store.push_back(text);
-        if (!held)
-            for (size_t i = 1; i < store.size(); ++i)
-                if (!store[i].isEmpty() && EntryKey(store[i]) == key)
-                    store[i].clear();
+    std::vector<QByteArray> store = s.heldProfiles;
+    std::vector<QByteArray> done;
+    for (const ProfileCommand& c : s.profileCommands) {
+        const QByteArray key = EntryKey(c.entry);
+        if (std::find(done.begin(), done.end(), key) != done.end())
+            continue;
+        done.push_back(key);
+        if (const ProfileCommand* last = Deciding(s.profileCommands, key))
+            Hold(store, last->entry, last->save);
     }
+    // The dialog's new entry, last, as the name dialog added it.
+    if (!s.unsavedProfile.isEmpty() && IndexOf(store, EntryKey(s.unsavedProfile)) == 0)
+        store.push_back(s.unsavedProfile);
+    s.gProfileNames = std::move(store);
 }
 
 bool ProfileOnHost(const QString& entry)
 {
+    const PrintState& s = Print();
     const QByteArray key = EntryKey(rt::ToCp1252(entry));
-    if (const std::optional<bool> held = HeldByCommands(key))
-        return *held;
-    return key != EntryKey(Print().unsavedProfile) && StoreHolds(Print().gProfileNames, key);
+    if (const ProfileCommand* last = Deciding(s.profileCommands, key))
+        return last->save;
+    return IndexOf(s.heldProfiles, key) != 0;
 }
 
 void DropNewProfile(const QString& entry)
 {
     PrintState& s = Print();
-    const bool held = ProfileOnHost(entry);
-    const QByteArray key = EntryKey(rt::ToCp1252(entry));
-    if (key == EntryKey(s.unsavedProfile))
+    if (EntryKey(rt::ToCp1252(entry)) == EntryKey(s.unsavedProfile))
         s.unsavedProfile.clear();
-    if (held)
-        return;
-    for (size_t i = 1; i < s.gProfileNames.size(); ++i)
-        if (EntryKey(s.gProfileNames[i]) == key)
-            s.gProfileNames[i].clear();
+    WorkOutProfileStore();
 }
 
 void ProfileListCame(bool again)
@@ -190,14 +212,14 @@ void ProfileListCame(bool again)
     PrintState& s = Print();
     const uint64_t before = again ? s.commandsBeforeList : s.profileCommandsSent;
     std::erase_if(s.profileCommands, [&](const ProfileCommand& c) { return c.number <= before; });
-    s.gProfileNames = s.listedProfiles;
-    for (ProfileCommand& c : s.profileCommands)
-        c.listed = StoreHolds(s.gProfileNames, EntryKey(c.entry));
+    s.heldProfiles = s.listedProfiles;
     // The dialog's new entry that the host lists is the host's.
-    if (StoreHolds(s.gProfileNames, EntryKey(s.unsavedProfile)))
+    if (IndexOf(s.heldProfiles, EntryKey(s.unsavedProfile)) != 0)
         s.unsavedProfile.clear();
     WorkOutProfileStore();
 }
+
+size_t ProfileCommandsKept() { return Print().profileCommands.size(); }
 
 bool AskProfilesAgain()
 {

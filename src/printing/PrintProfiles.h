@@ -62,15 +62,16 @@ bool SendProfileRequest(const hostlink::HostRequest& request,
 // list, with on top the saves (the entry added) and deletes (the entry removed) sent after
 // that list was asked, in the order sent: one accepted (in time or late) applied, one
 // awaited shown as sent, one refused or unanswered left out; and the dialog's new entry
-// while the host has not taken it. It is worked out again from these, never put back.
+// while the host has not taken it. It is worked out again from these, never put back, each
+// profile where the host's sorted list would put it. A profile's commands up to the last one
+// the host carried out are settled: they fold into the list, so the book stays small.
 //
 // The number of a save or delete about to go.
 uint64_t NextProfileCommand();
-// It went, for `entry`; `newEntry` when the entry is the dialog's own, not on the host.
-// The store shows it as sent.
-void ProfileCommandSent(uint64_t number, const QString& entry, bool save, bool newEntry);
-// Its answer came (`accepted` in time or late), or none will (refused or unanswered). The
-// caller works the store out again.
+// It went, for `entry`; the store shows it as sent.
+void ProfileCommandSent(uint64_t number, const QString& entry, bool save);
+// Its answer came (`accepted` in time or late), or none will (refused or unanswered); the
+// store is worked out again.
 void ProfileCommandAnswered(uint64_t number, bool accepted);
 void WorkOutProfileStore();
 // Whether the host holds the entry, by its last list and the commands since.
@@ -81,6 +82,8 @@ void DropNewProfile(const QString& entry);
 // commands sent before it was asked are in it. `again`: the newest the dialog asked again;
 // else the start's, asked after everything sent so far (on an earlier link).
 void ProfileListCame(bool again = false);
+// Commands in the book (tests).
+size_t ProfileCommandsKept();
 // Asks the host for the list again; false when nothing went.
 bool AskProfilesAgain();
 

@@ -60,7 +60,6 @@ struct ProfileCommand {
     uint64_t number = 0;  // in the order sent
     QByteArray entry;     // as the dialog listed it
     bool save = false;
-    bool listed = false;  // the host's last list holds the entry
     Answer answer = Answer::Awaited;
 };
 
@@ -84,17 +83,21 @@ struct PrintState {
     PrintSettings Settings;
 
     // The profile store: entries "P:" or "G:" and the name, from element 1 on; element 0 is
-    // the exchange slot of the host link's sort. Lives for the run; entries are blanked,
-    // never removed. It lists a profile as the host holds it: the host's last list with on
-    // top the saves and deletes sent after that list was asked (PrintProfiles.h), and the
-    // dialog's new entry while the host has not taken it.
+    // the exchange slot of the host link's sort. Lives for the run. It lists a profile as the
+    // host holds it, in the host's order: heldProfiles with on top the saves and deletes still
+    // in profileCommands (PrintProfiles.h), and at its end the dialog's new entry while the
+    // host has not taken it. It is worked out anew from these, never patched.
     std::vector<QByteArray> gProfileNames{QByteArray()};
     // The host's list as it arrives, whole once it has ended.
     std::vector<QByteArray> listedProfiles{QByteArray()};
+    // The host's last whole list, with the saves and deletes it carried out since folded in.
+    std::vector<QByteArray> heldProfiles{QByteArray()};
+    // The saves and deletes sent since that list was asked and not folded in yet, in order.
     std::vector<ProfileCommand> profileCommands;
     uint64_t profileCommandsSent = 0;
     // How many commands had gone before the newest list the dialog asked again.
     uint64_t commandsBeforeList = 0;
+    // The dialog's new entry, named and not yet sent to the host.
     QByteArray unsavedProfile;
 };
 

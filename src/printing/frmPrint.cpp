@@ -109,22 +109,22 @@ class DialogPort : public hostlink::PrintDialogPort {
 public:
     void SetProfileValue(const QByteArray& name, const QByteArray& value) override
     {
-        if (auto* form = static_cast<frmPrint*>(controls::FindLoadedForm(kPrintForm)))
+        if (frmPrint* form = LoadedPrintDialog())
             form->ProfileValueReceived(name, value);
     }
     void ProfileValuesCame(bool late) override
     {
-        if (auto* form = static_cast<frmPrint*>(controls::FindLoadedForm(kPrintForm)))
+        if (frmPrint* form = LoadedPrintDialog())
             form->ProfileValuesCame(late);
     }
     void ProfileValuesMissing(const QString& why) override
     {
-        if (auto* form = static_cast<frmPrint*>(controls::FindLoadedForm(kPrintForm)))
+        if (frmPrint* form = LoadedPrintDialog())
             form->ProfileValuesMissing(why);
     }
     void SetPrintPageLabel(const QString& caption) override
     {
-        if (auto* form = static_cast<frmPrint*>(controls::FindLoadedForm(kPrintForm)))
+        if (frmPrint* form = LoadedPrintDialog())
             form->lblPrintPage()->setText(caption);
     }
     // The host's list arrives beside the store, which takes it once it is whole.
@@ -132,13 +132,13 @@ public:
     void ProfilesListed(bool again) override
     {
         ProfileListCame(again);
-        if (auto* form = static_cast<frmPrint*>(controls::FindLoadedForm(kPrintForm)))
+        if (frmPrint* form = LoadedPrintDialog())
             form->ProfilesListed();
     }
     void ProfilesFromHost() override
     {
         AskProfilesAgain();
-        if (auto* form = static_cast<frmPrint*>(controls::FindLoadedForm(kPrintForm)))
+        if (frmPrint* form = LoadedPrintDialog())
             form->ProfilesFromHost();
     }
 };
@@ -949,6 +949,8 @@ void frmPrint::BetterPrint()
 
 frmPrint& PrintDialogForm() { return controls::FormInstance<frmPrint>(); }
 
+frmPrint* LoadedPrintDialog() { return qobject_cast<frmPrint*>(controls::FindLoadedForm(kPrintForm)); }
+
 void ShowPrintDialog(const QString& tag, bool fromViewer)
 {
     frmPrint& dialog = PrintDialogForm();
@@ -964,6 +966,7 @@ void InstallPrintDialogPort()
     const std::vector<QByteArray>& sent = hostlink::PrintDialog().gProfileNames();
     if (&sent != &Print().listedProfiles) {
         Print().listedProfiles = sent;
+        Print().heldProfiles = sent;
         Print().gProfileNames = sent;
     }
     hostlink::InstallPrintDialog(std::make_unique<DialogPort>());

@@ -113,14 +113,15 @@ public:
     void ProfileChange();
     void GetProfileSettings();
     void SetProfileValue(const QByteArray& name, const QByteArray& value);
-    // The host did not carry out save `command` of `entry` (refused, or never answered): while
-    // the entry is still selected the dialog counts its changes as unsaved again, and as its
-    // own new entry when the host does not hold it.
-    void ProfileNotSaved(const QString& entry, uint64_t command);
+    // The host did not carry out this dialog's save of `entry` (refused, or never answered):
+    // while the entry is still selected the dialog counts its changes as unsaved again, and as
+    // its own new entry when the host does not hold it. The caller lists the profiles anew.
+    void ProfileNotSaved(const QString& entry);
     // What the screen shows is about to be saved: answers to fetches sent so far stay off it.
     void KeepScreenOverFetches();
-    // The host saved the profile of `entry` after all, its answer late: it counts saved again
-    // while nothing changed since it counted unsaved.
+    // The host saved the profile of `entry` after all, its answer late: no new entry of the
+    // dialog's any more, and in the dialog that sent it, it counts saved again while nothing
+    // changed since it counted unsaved. The caller lists the profiles anew.
     void ProfileSavedLate(const QString& entry);
     // The store worked out again (a save's or delete's answer came or its wait ended, a list
     // came): the name list shows it, the chosen entry kept while it is listed.
@@ -237,6 +238,9 @@ private:
 
 // The one dialog, loaded on first use.
 frmPrint& PrintDialogForm();
+// The dialog loaded now, whichever opening of it; none while it is closed. An answer to what
+// an earlier opening asked shows here: to the user it is the same dialog.
+frmPrint* LoadedPrintDialog();
 // Shows the dialog modally for the files selected in the main window. `tag` is the
 // viewer's file key (empty from the main window); from the viewer the file choice
 // ZRVOptionGroup1 is disabled.

@@ -310,9 +310,8 @@ bool frmPrint::WaitForProfileValues()
     return false;
 }
 
-void frmPrint::ProfileNotSaved(const QString& entry, uint64_t command)
+void frmPrint::ProfileNotSaved(const QString& entry)
 {
-    ProfileCommandAnswered(command, false);
     if (SameEntry(SelectedEntry(qdpOutputName_), entry)) {
         PrintState& s = Print();
         s.booDirty = true;
@@ -324,7 +323,6 @@ void frmPrint::ProfileNotSaved(const QString& entry, uint64_t command)
         notSaved_ = entry;
         notSavedEdits_ = edits_;
     }
-    RelistProfiles();
 }
 
 void frmPrint::ProfileSavedLate(const QString& entry)
@@ -536,7 +534,6 @@ void frmPrint::SaveProfileAs(const QString& entry, bool blank)
     // What is saved is what stays on screen: no answer to an earlier fetch replaces it.
     profileReplies_.Outgrown();
     ShowProfileState();
-    const bool added = s.booDirtyProfileAdded;
     QByteArray key;
     if (!frame.Do(2, [&] { SendProfileRequest(ProfileSaveBeginRequest(IsGlobalEntry(entry))); }))
         return;
@@ -551,23 +548,21 @@ void frmPrint::SaveProfileAs(const QString& entry, bool blank)
                 SaveProfileParm(key, QByteArray(kProfileParameters[i]), rt::ToCp1252(values[i]));
         }))
         return;
-    // A save the host does not carry out is no save: the dialog counts its changes unsaved
-    // again. One the host carries out after all (answered late) is a save again. Either way
-    // the store lists the profile as the host holds it.
+    // The store lists the profile as the host holds it, and the dialog open when the answer
+    // comes shows it, whichever opening sent the save. A save the host does not carry out is
+    // no save: the dialog that sent it, still open, counts its changes unsaved again; one the
+    // host carries out after all (answered late) is a save again.
     const uint64_t command = NextProfileCommand();
-    auto answered = [self = QPointer<frmPrint>(this), entry, command](const QByteArray&, bool accepted, bool late) {
-        if (!accepted && controls::IsLoaded(self)) {
-            self->ProfileNotSaved(entry, command);
-            return;
-        }
+    auto answered = [sender = QPointer<frmPrint>(this), entry, command](const QByteArray&, bool accepted, bool late) {
         ProfileCommandAnswered(command, accepted);
-        if (!controls::IsLoaded(self)) {
-            WorkOutProfileStore();
+        frmPrint* now = LoadedPrintDialog();
+        if (!now)
             return;
-        }
-        if (late)
-            self->ProfileSavedLate(entry);
-        self->RelistProfiles();
+        if (!accepted && now == sender)
+            now->ProfileNotSaved(entry);
+        else if (accepted && late)
+            now->ProfileSavedLate(entry);
+        now->RelistProfiles();
     };
     bool sent = false;
     if (!frame.Do(5, [&] { sent = SendProfileRequest(ProfileSaveEndRequest(), answered); }))
@@ -578,7 +573,7 @@ void frmPrint::SaveProfileAs(const QString& entry, bool blank)
             TellHost(QStringLiteral("The printer profile could not be saved on the host."));
         return;
     }
-    ProfileCommandSent(command, entry, true, added);
+    ProfileCommandSent(command, entry, true);
     frame.Do(6, [&] {
         s.booDirty = false;
         s.booDirtyProfileAdded = false;
@@ -629,14 +624,13 @@ bool frmPrint::DeleteProfile()
     if (!frame.Do(3, [&] { key = ProfileKey(entry, ProfileUserName()); }))
         return false;
     // The store lists the profile as the host holds it: gone while the delete is awaited or
-    // once accepted (late too), listed again when the host refuses it or leaves it unanswered.
+    // once accepted (late too), listed again when the host refuses it or leaves it unanswered;
+    // the dialog open when the answer comes shows it, whichever opening sent the delete.
     const uint64_t command = NextProfileCommand();
-    auto answered = [self = QPointer<frmPrint>(this), command](const QByteArray&, bool accepted, bool) {
+    auto answered = [command](const QByteArray&, bool accepted, bool) {
         ProfileCommandAnswered(command, accepted);
-        if (controls::IsLoaded(self))
-            self->RelistProfiles();
-        else
-            WorkOutProfileStore();
+        if (frmPrint* now = LoadedPrintDialog())
+            now->RelistProfiles();
     };
     bool sent = false;
     if (!frame.Do(5, [&] { sent = SendProfileRequest(ProfileDeleteRequest(key), answered); }))
@@ -649,7 +643,7 @@ bool frmPrint::DeleteProfile()
     // A new entry of the dialog's deleted is its own no more.
     if (SameEntry(rt::FromCp1252(s.unsavedProfile), entry))
         s.unsavedProfile.clear();
-    if (!frame.Do(4, [&] { ProfileCommandSent(command, entry, false, false); }))
+    if (!frame.Do(4, [&] { ProfileCommandSent(command, entry, false); }))
         return false;
     // Its changes go with it: the next entry chosen asks nothing about them.
     if (SameEntry(shownEntry_, entry))

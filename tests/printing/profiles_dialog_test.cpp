@@ -576,7 +576,7 @@ TEST_F(ProfileDialogTest, TheNameDialogsRoads)
         {"overwrite yes, delete no: stops", QStringLiteral("LASER"), true, {shell::ResultYes, shell::ResultNo},
          {"13/02/00"}, {laser, other}},
         {"overwrite yes, delete yes", QStringLiteral("LASER"), true, {shell::ResultYes, shell::ResultYes},
-         QStringList{"13/02/00", "13/04/01", "13/02/00"} + save, {other, QStringLiteral("P:LASER")}},
+         QStringList{"13/02/00", "13/04/01", "13/02/00"} + save, {laser, other}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -594,7 +594,7 @@ TEST_F(ProfileDialogTest, TheNameDialogsRoads)
             EXPECT_EQ(MsgBoxes().Shown()[0].prompt,
                       QStringLiteral("Profile Name Already Exists. Would you like to overwrite existing profile?"));
             EXPECT_EQ(MsgBoxes().Shown()[0].title, QStringLiteral("Profile Name Exists"));
-            EXPECT_EQ(f.qdpOutputName()->Text(), c.list.last() == other ? laser : c.list.last());
+            EXPECT_EQ(f.qdpOutputName()->Text().trimmed(), QStringLiteral("P:LASER"));
         }
         if (c.answers.size() == 2) {
             EXPECT_EQ(MsgBoxes().Shown()[1].prompt, QStringLiteral("Really Delete Profile?"));
@@ -610,7 +610,7 @@ TEST_F(ProfileDialogTest, TheNameDialogsRoads)
     }
 }
 
-TEST_F(ProfileDialogTest, DeletingBlanksTheStoreEntryAndSelectsTheDefault)
+TEST_F(ProfileDialogTest, DeletingTakesTheEntryOutOfTheStoreAndSelectsTheDefault)
 {
     registry::SaveSetting(QStringLiteral("ZRVTolqa"), QStringLiteral("Default"), QStringLiteral("Profile"),
                           QStringLiteral("p:two"));
@@ -626,7 +626,7 @@ TEST_F(ProfileDialogTest, DeletingBlanksTheStoreEntryAndSelectsTheDefault)
     ASSERT_EQ(Codes(sent), (QStringList{"13/04/01", "13/02/00"}));
     EXPECT_EQ(linktest::FieldOf(sent[0], "Message"), Key(QString::fromLatin1(HostEntry("P:TWO"))));
     EXPECT_EQ(linktest::FieldOf(sent[1], "Message"), Key(QString::fromLatin1(HostEntry("P:ONE"))));
-    EXPECT_EQ(Print().gProfileNames, (std::vector<QByteArray>{QByteArray(), HostEntry("P:ONE"), QByteArray()}));
+    EXPECT_EQ(Print().gProfileNames, (std::vector<QByteArray>{QByteArray(), HostEntry("P:ONE")}));
     // The only entry: the list ends empty and nothing is fetched.
     MsgBoxes().Answer(shell::ResultYes);
     EXPECT_TRUE(f.DeleteProfile());
@@ -791,7 +791,7 @@ TEST_F(ProfileDialogTest, NoForAnUnsavedNewEntryDropsIt)
     EXPECT_EQ(f.qdpOutputName()->ListAsArray(),
               (QStringList{QString::fromLatin1(HostEntry("P:ONE")), QString::fromLatin1(HostEntry("P:TWO"))}));
     EXPECT_EQ(f.qdpOutputName()->ListIndex(), 1);
-    EXPECT_EQ(Print().gProfileNames.back(), QByteArray());
+    EXPECT_EQ(Print().gProfileNames, (std::vector<QByteArray>{QByteArray(), HostEntry("P:ONE"), HostEntry("P:TWO")}));
     EXPECT_FALSE(Print().booDirtyProfileAdded);
     // The default entry chosen in its place gets its own values, not the dropped entry's.
     const auto sent = Sent();
@@ -1147,6 +1147,87 @@ TEST_F(ProfileDialogTest, AFetchRefusedOrNotSentEndsItsWaitAtOnceTold)
     }
 }
 
+// The dialog closed and opened again while a save or delete was on its way: its answer shows
+// in the dialog open now, whichever opening sent it. Once it is in, that dialog lists the
+// host's profiles in the host's order, and the entry it shows gets its own values.
+TEST_F(ProfileDialogTest, AnAnswerShowsInTheDialogOpenedSince)
+{
+    enum class Sent { NewSave, Save, Delete };
+    enum class Answer { Refused, Unanswered, AcceptedLate };
+    struct Case {
+        const char* what;
+        Sent sent;
+        Answer answer;
+        QList<QByteArray> listed;  // by the host, in its order
+    };
+    const QList<QByteArray> both = {"P:ONE", "P:TWO"};
+    const Case cases[] = {
+        {"a new profile's save refused", Sent::NewSave, Answer::Refused, both},
+        {"a new profile's save unanswered", Sent::NewSave, Answer::Unanswered, both},
+        {"a new profile's save accepted late", Sent::NewSave, Answer::AcceptedLate, {"P:NEW", "P:ONE", "P:TWO"}},
+        {"a save refused", Sent::Save, Answer::Refused, both},
+        {"a save unanswered", Sent::Save, Answer::Unanswered, both},
+        {"a save accepted late", Sent::Save, Answer::AcceptedLate, both},
+        {"a delete refused", Sent::Delete, Answer::Refused, both},
+        {"a delete unanswered", Sent::Delete, Answer::Unanswered, both},
+        {"a delete accepted late", Sent::Delete, Answer::AcceptedLate, {"P:TWO"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        rt::ScopedTestClock clock;
+        clock->SetAdvanceOnPump(false);
+        QPointer<printing::frmPrint> first = &Open({HostEntry("P:ONE"), HostEntry("P:TWO")});
+        ValuesCome(*first);
+        const QByteArray option = c.sent == Sent::Delete ? "04" : "03";
+        switch (c.sent) {
+        case Sent::NewSave: {
+            printing::dlgAddProfile name(*first);
+            name.AddNewProfile(QStringLiteral("P:NEW"));
+            first->SaveProfile();
+            break;
+        }
+        case Sent::Save:
+            MakeDirty(*first);
+            first->SaveProfile();
+            break;
+        case Sent::Delete:
+            MsgBoxes().Answer(shell::ResultYes);
+            ASSERT_TRUE(first->DeleteProfile());
+            break;
+        }
+        first->Unload(controls::FormCode);
+        ASSERT_FALSE(controls::IsLoaded(first));
+        form_ = &printing::PrintDialogForm();
+        printing::frmPrint& now = *form_;
+        ASSERT_NE(&now, first.data());
+        if (c.answer == Answer::Refused) {
+            Reply(linktest::Header("13", option, "04"));
+        } else {
+            clock->Advance(31 * 1000);
+            ASSERT_TRUE(sockettest::PumpUntil(
+                [&] { return !history_.filter(QStringLiteral("the host sent nothing for")).isEmpty(); }, 5000));
+            if (c.answer == Answer::AcceptedLate)
+                Reply(linktest::Header("13", option, "03"));
+        }
+        ValuesCome(now);
+        QStringList listed;
+        for (const QByteArray& e : c.listed)
+            listed << QString::fromLatin1(e);
+        QStringList shown;
+        for (const QString& e : now.qdpOutputName()->ListAsArray())
+            shown << e.trimmed();
+        EXPECT_EQ(shown, listed);
+        EXPECT_TRUE(listed.contains(now.qdpOutputName()->Text().trimmed()));
+        EXPECT_FALSE(now.ProfileValuesAwaited());
+        EXPECT_FALSE(Print().booDirty);
+        EXPECT_FALSE(Print().booDirtyProfileAdded);
+        now.Unload(controls::FormCode);
+        history_.clear();
+        MsgBoxes().Reset();
+        Settle();
+    }
+}
+
 // A profile is listed as the host holds it: its last list, with the deletes sent since on top,
 // in order: accepted (in time or late) applied, refused or unanswered left out. The first of two
 // deletes of one profile is left unanswered (listed again once its wait has ended); the second
@@ -1249,7 +1330,8 @@ TEST_F(ProfileDialogTest, ChoosingAnotherProfileAsksFirstAboutTheUnsavedOne)
             ASSERT_EQ(sent.size(), 12u) << Codes(sent).join(",").toStdString();
             EXPECT_EQ(linktest::FieldOf(sent[4], "Message"),
                       printing::ProfileParmRecord(Key(QStringLiteral("P:NEW")), "FontSize", "12.5"));
-            EXPECT_EQ(f.qdpOutputName()->ListAsArray(), (QStringList{one, two, QStringLiteral("P:NEW")}));
+            // Sent, it stands where the host's list will put it.
+            EXPECT_EQ(f.qdpOutputName()->ListAsArray(), (QStringList{QStringLiteral("P:NEW"), one, two}));
         }
         EXPECT_FALSE(Print().booDirty);
         EXPECT_FALSE(Print().booDirtyProfileAdded);
@@ -1315,7 +1397,8 @@ TEST_F(ProfileDialogTest, ProfilesComeAgainFromTheHost)
     ListReply({"P:FOUR", "P:ONE", "P:THREE"});
     EXPECT_EQ(f.qdpOutputName()->ListAsArray(), (QStringList{four, three}));
     AnswerInOrder(from, {"04"});
-    EXPECT_EQ(f.qdpOutputName()->ListAsArray(), (QStringList{four, three, one}));
+    // Refused, it stands where the host's list has it.
+    EXPECT_EQ(f.qdpOutputName()->ListAsArray(), (QStringList{four, one, three}));
 
     // The user's changes since the last save stay on screen: only the list is asked for.
     MakeDirty(f);

@@ -273,8 +273,10 @@ TEST_P(ProfilesHostdTest, ListLoadEditSaveAsNewAndDelete)
     // Another profile, then "Mine" again: its values come back from the host.
     f.qdpOutputName()->SetListIndex(1);
     ASSERT_TRUE(sockettest::PumpUntil([&] { return f.ZRVDropList1(2)->Text() == "8"; }, 20000));
-    f.qdpOutputName()->SetListIndex(f.qdpOutputName()->ListCount());
-    ASSERT_EQ(f.qdpOutputName()->Text(), QStringLiteral("P:Mine"));
+    // Saved, it stands where the host's list puts it.
+    ASSERT_EQ(f.qdpOutputName()->ListAsArray().mid(0, 2),
+              (QStringList{QString::fromLatin1(entry("P:Labels")), QStringLiteral("P:Mine")}));
+    f.qdpOutputName()->SetListIndex(2);
     ASSERT_TRUE(sockettest::PumpUntil([&] { return f.ZRVDropList1(2)->Text() == "10"; }, 20000)) << Dump();
 
     // A restarted host lists it again, and holds its values.

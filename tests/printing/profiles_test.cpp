@@ -2,10 +2,12 @@
 #include "printing/PrintProfiles.h"
 
 #include "hostlink/HostRequest.h"
+#include "printing/PrintState.h"
 #include "platform/socket/SocketMgr.h"
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
 #include <gtest/gtest.h>
 #include <utility>
 #include <vector>
@@ -95,6 +97,122 @@ TEST(ProfileRequests, EachSetsItsFieldsInOrderAndNothingElse)
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.request.Fields(), c.fields) << c.what;
+}
+
+}  // namespace
+
+namespace {
+
+using printing::Print;
+
+QByteArray Host(const char* entry) { return QByteArray(entry).leftJustified(32, ' '); }
+
+// The store's entries, trimmed.
+QList<QByteArray> Store()
+{
+    QList<QByteArray> entries;
+    for (size_t i = 1; i < Print().gProfileNames.size(); ++i)
+        entries << Print().gProfileNames[i].trimmed();
+    return entries;
+}
+
+void HostLists(const QList<QByteArray>& entries)
+{
+    Print().listedProfiles = {QByteArray()};
+    for (const QByteArray& e : entries)
+        Print().listedProfiles.push_back(Host(e.constData()));
+    printing::ProfileListCame();
+}
+
+uint64_t Sent(const char* entry, bool save)
+{
+    const uint64_t n = printing::NextProfileCommand();
+    printing::ProfileCommandSent(n, QString::fromLatin1(entry), save);
+    return n;
+}
+
+// Each profile is listed where the host's sorted list would put it (upper-cased, every "G"
+// before every "P"), whether the host's list had it, a save adds it, or a refused delete
+// lists it again; the dialog's new entry stands last until its save goes.
+TEST(ProfileBook, EachProfileStandsWhereTheHostsListPutsIt)
+{
+    struct Case {
+        const char* what;
+        std::function<void()> steps;
+        QList<QByteArray> store;
+    };
+    const Case cases[] = {
+        {"a delete awaited", [] { Sent("P:BETA", false); }, {"G:ALL", "P:DELTA"}},
+        {"a delete refused", [] { printing::ProfileCommandAnswered(Sent("P:BETA", false), false); },
+         {"G:ALL", "P:BETA", "P:DELTA"}},
+        {"a delete accepted", [] { printing::ProfileCommandAnswered(Sent("P:BETA", false), true); }, {"G:ALL", "P:DELTA"}},
+        {"a new profile's save awaited", [] { Sent("P:Charlie", true); }, {"G:ALL", "P:BETA", "P:Charlie", "P:DELTA"}},
+        {"a new profile's save refused", [] { printing::ProfileCommandAnswered(Sent("P:Charlie", true), false); },
+         {"G:ALL", "P:BETA", "P:DELTA"}},
+        {"a global saved", [] { Sent("G:ZULU", true); }, {"G:ALL", "G:ZULU", "P:BETA", "P:DELTA"}},
+        {"deleted, then saved again", [] {
+             printing::ProfileCommandAnswered(Sent("P:BETA", false), true);
+             Sent("P:BETA", true);
+         }, {"G:ALL", "P:BETA", "P:DELTA"}},
+        {"the dialog's new entry, not sent", [] {
+             Print().gProfileNames.push_back("P:AARDVARK");
+             Print().unsavedProfile = "P:AARDVARK";
+             printing::WorkOutProfileStore();
+         }, {"G:ALL", "P:BETA", "P:DELTA", "P:AARDVARK"}},
+        {"the dialog's new entry, sent", [] {
+             Print().unsavedProfile = "P:AARDVARK";
+             Sent("P:AARDVARK", true);
+         }, {"G:ALL", "P:AARDVARK", "P:BETA", "P:DELTA"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        printing::ResetPrintStateForTesting();
+        HostLists({"G:ALL", "P:BETA", "P:DELTA"});
+        c.steps();
+        EXPECT_EQ(Store(), c.store);
+    }
+}
+
+// What the host carried out folds into its list: a profile's commands up to the last one it
+// accepted leave the book, whatever became of those before it, so a long day of saves and
+// deletes keeps nothing but what may still change.
+TEST(ProfileBook, WhatTheHostCarriedOutLeavesTheBook)
+{
+    printing::ResetPrintStateForTesting();
+    HostLists({"P:P00", "P:P01"});
+    const auto name = [](int i) { return "P:P" + QByteArray::number(i).rightJustified(2, '0'); };
+    // Ten thousand saves and deletes over twenty profiles, each answered.
+    for (int i = 0; i < 10000; ++i) {
+        const QByteArray entry = name(i % 20);
+        printing::ProfileCommandAnswered(Sent(entry.constData(), (i / 20) % 2 == 0), true);
+    }
+    EXPECT_EQ(printing::ProfileCommandsKept(), 0u);
+    EXPECT_EQ(Store().size(), 0) << "the last round deleted every one";
+
+    // One left unanswered, then one accepted after it: both leave; a late acceptance of the
+    // first changes nothing, the later one decides.
+    const uint64_t dropped = Sent("P:P03", true);
+    printing::ProfileCommandAnswered(dropped, false);
+    printing::ProfileCommandAnswered(Sent("P:P03", false), true);
+    EXPECT_EQ(printing::ProfileCommandsKept(), 0u);
+    printing::ProfileCommandAnswered(dropped, true);
+    EXPECT_EQ(Store(), QList<QByteArray>{});
+
+    // What may still change stays: an awaited save, and one refused after it.
+    printing::ProfileCommandAnswered(Sent("P:P04", true), true);
+    const uint64_t awaited = Sent("P:P04", false);
+    printing::ProfileCommandAnswered(Sent("P:P04", true), false);
+    EXPECT_EQ(printing::ProfileCommandsKept(), 2u);
+    EXPECT_EQ(Store(), QList<QByteArray>{}) << "the awaited delete shows as sent";
+    printing::ProfileCommandAnswered(awaited, false);
+    EXPECT_EQ(Store(), QList<QByteArray>{"P:P04"});
+
+    // A whole list asked after them settles them all.
+    Print().commandsBeforeList = Print().profileCommandsSent;
+    Print().listedProfiles = {QByteArray(), Host("P:P04"), Host("P:P09")};
+    printing::ProfileListCame(true);
+    EXPECT_EQ(printing::ProfileCommandsKept(), 0u);
+    EXPECT_EQ(Store(), (QList<QByteArray>{"P:P04", "P:P09"}));
 }
 
 }  // namespace
