@@ -168,7 +168,7 @@ protected:
     bool StartDistrict()
     {
         testsupport::HostdProcess::Options options = Reports(600);
-        options.users = 10;
+        options.users = districtUsers_;
         if (!DemoRunTest::StartDistrict(options, apptest::DistinctSecrets))
             return false;
         data_.emplace(district_->Host().DataFolder());
@@ -481,6 +481,8 @@ protected:
     bool converterShown_ = false;
     // The width the host cuts or pads its lines to in this drill (0: their own).
     int servedWidth_ = 0;
+    // The district's host users; the generator gives private printer profiles to the first eight.
+    int districtUsers_ = 10;
     QStringList told_;
     QList<QByteArray> used_;
 };

@@ -3,10 +3,7 @@
 // dialog saves and prints only the chosen profile's own values, lists a profile as the host
 // holds it, and every wait in it ends, told, whatever the host answers.
 
-#include "SilenceDrills.h"
-
-#include "hostd/DataFolder.h"
-#include "hostd/Records.h"
+#include "ProfileDrills.h"
 
 #include <QGroupBox>
 #include <QTest>
@@ -16,15 +13,22 @@
 
 namespace {
 
+using apptest::ChooseFontSize;
 using apptest::ChooseProfile;
+using apptest::ExpectProfilePrinted;
+using apptest::HostProfile;
 using apptest::InPrintDialog;
 using apptest::kChainMs;
+using apptest::kChangesQuestion;
+using apptest::Listed;
+using apptest::MakeProfile;
+using apptest::PrintCaught;
+using apptest::ProfileSettings;
 using apptest::PumpUntil;
+using apptest::Stored;
+using apptest::ValuesIn;
 
 class ProfileDrill;
-
-// A profile's records as the host holds them: setting and value.
-using ProfileSettings = QList<QPair<QByteArray, QByteArray>>;
 
 // One road of the user's through the dialog, around what the host does.
 struct Road {
@@ -51,109 +55,7 @@ public:
     }
     QStringList Boxes() const { return told_; }
     int TimesTold(const QString& text) const { return int(History().split(QLatin1Char('\n')).filter(text).size()); }
-
-    // The host's records of the profile `name` of the user's or the global ones: setting and value.
-    ProfileSettings HostProfile(const QString& name) const
-    {
-        hostd::DataFolder data(HostData());
-        QString error;
-        ProfileSettings settings;
-        if (!data.Load(&error))
-            return settings;
-        for (const QByteArray& r : data.profiles)
-            if (hostd::Get(r, hostd::profile::Name).trimmed() == name.toLatin1())
-                settings.append({hostd::Get(r, hostd::profile::Setting).trimmed(), hostd::Get(r, hostd::profile::Value).trimmed()});
-        return settings;
-    }
 };
-
-const QString kQuestion = QStringLiteral("Changes were made to profile, would you like to save changes?");
-
-// A profile of the user's own, `name`, with the font size `size`, made in the name dialog and
-// saved; the host has answered unless `answered` is false. The question about the changes
-// of the profile shown before is to be answered No.
-void MakeProfile(ProfileDrill& t, printing::frmPrint& dialog, const QString& name, const QString& size,
-                 bool answered = true)
-{
-    dialog.ZRVOptionGroup3()->SetValue(1);
-    controls::ZRVDropList* sizes = dialog.ZRVDropList1(2);
-    for (int i = 1; i <= sizes->ListCount(); ++i)
-        if (sizes->List(i) == size)
-            sizes->SetListIndex(i);
-    ASSERT_EQ(sizes->Text(), size);
-    testsupport::WhenShown<printing::dlgAddProfile>(
-        [&](printing::dlgAddProfile& dialogName) {
-            dialogName.qtxtbxProfileName()->SetText(name);
-            dialogName.OKButton_Click();
-        },
-        [&] {
-            dialog.NewProfile();
-            return true;
-        });
-    ASSERT_EQ(dialog.qdpOutputName()->Text(), "P:" + name);
-    if (answered) {
-        ASSERT_TRUE(PumpUntil([&] { return t.Idle() && hostlink::gSocketPVRT->Ledger().Empty(); }, kChainMs));
-    }
-}
-
-// The values of the entry chosen have come and the host is quiet.
-bool ValuesIn(ProfileDrill& t, printing::frmPrint& dialog)
-{
-    return PumpUntil([&] { return t.Idle() && !dialog.ProfileValuesAwaited() && dialog.Frame3()->isEnabled(); }, kChainMs);
-}
-
-bool Listed(printing::frmPrint& dialog, const QString& name)
-{
-    for (const QString& entry : dialog.qdpOutputName()->ListAsArray())
-        if (entry.mid(2).trimmed() == name)
-            return true;
-    return false;
-}
-
-bool Stored(const QString& name)
-{
-    for (const QByteArray& entry : printing::Print().gProfileNames)
-        if (entry.mid(2).trimmed() == name.toLatin1())
-            return true;
-    return false;
-}
-
-// What Print hands to the output run, caught where the dialog hands it over (no run starts);
-// none when it printed nothing. `runs`: how many runs it started.
-std::optional<printing::PrintSettings> PrintCaught(printing::frmPrint& dialog, int* runs = nullptr)
-{
-    std::optional<printing::PrintSettings> caught;
-    printing::PrintHooksT& hooks = printing::PrintHooks();
-    const std::function<void(bool)> run = hooks.ProcessPrintFiles;
-    hooks.ProcessPrintFiles = [&caught, runs](bool) {
-        caught = printing::Print().Settings;
-        if (runs)
-            ++*runs;
-    };
-    dialog.mnuPrint()->trigger();
-    hooks.ProcessPrintFiles = run;
-    return caught;
-}
-
-// The settings a print took are the profile's as the host holds them (its printer aside).
-void ExpectProfilePrinted(const std::optional<printing::PrintSettings>& printed,
-                          const ProfileSettings& profile)
-{
-    using printing::PrintSettings;
-    ASSERT_TRUE(printed) << "nothing printed";
-    ASSERT_FALSE(profile.isEmpty());
-    const std::pair<const char*, QString PrintSettings::*> fields[] = {
-        {"FontName", &PrintSettings::FontName},       {"FontSize", &PrintSettings::FontSize},
-        {"Orientation", &PrintSettings::Orientation}, {"MarginTop", &PrintSettings::MarginTop},
-        {"MarginLeft", &PrintSettings::MarginLeft},   {"Copies", &PrintSettings::Copies},
-        {"VLM", &PrintSettings::VLM},                 {"FormatFile", &PrintSettings::FormatText},
-    };
-    for (const auto& [setting, value] : profile)
-        for (const auto& [name, field] : fields)
-            if (setting == name) {
-                EXPECT_EQ(((*printed).*field).trimmed(), QString::fromLatin1(value)) << name;
-            }
-}
 
 // The global profiles listed and the district's default chosen, its values in.
 void OnTheDistrictDefault(ProfileDrill& t, printing::frmPrint& dialog)
@@ -171,7 +73,7 @@ void OnTheDefaultWithQueue(ProfileDrill& t, const QString& y,
     std::optional<apptest::PrintQueue> queue;
     if (!t.BeginWithQueue(queue))
         return;
-    const auto own = t.HostProfile(y);
+    const auto own = HostProfile(t, y);
     ASSERT_FALSE(own.isEmpty());
     InPrintDialog(t, [&](printing::frmPrint& dialog) {
         OnTheDistrictDefault(t, dialog);
@@ -192,13 +94,13 @@ void SaveWhileTheValuesAreOnTheirWay(ProfileDrill& t)
     t.Begin();
     ASSERT_TRUE(t.Begun());
     const QString y = QStringLiteral("DRILL");
-    t.AnswerNo(kQuestion);
+    t.AnswerNo(kChangesQuestion);
     InPrintDialog(t, [&](printing::frmPrint& dialog) {
         MakeProfile(t, dialog, QStringLiteral("ALPHA"), QStringLiteral("10"));
         MakeProfile(t, dialog, y, QStringLiteral("16"));
         if (::testing::Test::HasFatalFailure())
             return;
-        const auto own = t.HostProfile(y);
+        const auto own = HostProfile(t, y);
         ASSERT_TRUE(own.contains({"FontSize", "16"}));
         ASSERT_TRUE(ChooseProfile(dialog, QStringLiteral("ALPHA")));
         ASSERT_TRUE(ValuesIn(t, dialog));
@@ -234,7 +136,7 @@ void SaveWhileTheValuesAreOnTheirWay(ProfileDrill& t)
         EXPECT_TRUE(dialog.mnuSave()->isEnabled());
         EXPECT_TRUE(dialog.tbrPrintButton(1)->isEnabled());
         EXPECT_EQ(dialog.ZRVDropList1(2)->Text(), QStringLiteral("16"));
-        EXPECT_EQ(t.HostProfile(y), own) << "Y's own values kept";
+        EXPECT_EQ(HostProfile(t, y), own) << "Y's own values kept";
     });
 }
 
@@ -248,12 +150,12 @@ void AnotherChosenAfterANewProfilesSaveWentUnanswered(ProfileDrill& t)
     if (!t.BeginWithQueue(queue))
         return;
     const QString x = QStringLiteral("ALPHA");
-    t.AnswerNo(kQuestion);
+    t.AnswerNo(kChangesQuestion);
     InPrintDialog(t, [&](printing::frmPrint& dialog) {
         MakeProfile(t, dialog, x, QStringLiteral("10"));
         if (::testing::Test::HasFatalFailure())
             return;
-        const auto own = t.HostProfile(x);
+        const auto own = HostProfile(t, x);
         ASSERT_TRUE(own.contains({"FontSize", "10"}));
         t.Drop("13", "03", "03");
         const QString unanswered = QStringLiteral("The printer profile could not be saved on the host: the host sent nothing for");
@@ -266,9 +168,9 @@ void AnotherChosenAfterANewProfilesSaveWentUnanswered(ProfileDrill& t)
         ASSERT_TRUE(PumpUntil([] { return printing::Print().booDirty && printing::Print().booDirtyProfileAdded; }, kChainMs));
         ASSERT_EQ(dialog.qdpOutputName()->Text(), QStringLiteral("P:DRILL"));
         t.ClearFaults();
-        const int asked = int(t.Boxes().count(kQuestion));
+        const int asked = int(t.Boxes().count(kChangesQuestion));
         ASSERT_TRUE(ChooseProfile(dialog, x));
-        EXPECT_EQ(t.Boxes().count(kQuestion), asked + 1) << "no question about DRILL's changes";
+        EXPECT_EQ(t.Boxes().count(kChangesQuestion), asked + 1) << "no question about DRILL's changes";
         EXPECT_EQ(dialog.qdpOutputName()->Text().mid(2).trimmed(), x);
         EXPECT_TRUE(ValuesIn(t, dialog)) << "X's values were not asked for";
         EXPECT_EQ(dialog.ZRVDropList1(2)->Text(), QStringLiteral("10"));
@@ -278,8 +180,8 @@ void AnotherChosenAfterANewProfilesSaveWentUnanswered(ProfileDrill& t)
         EXPECT_FALSE(Stored(QStringLiteral("DRILL")));
         ExpectProfilePrinted(PrintCaught(dialog), own);
         EXPECT_TRUE(Listed(dialog, x));
-        EXPECT_TRUE(t.HostProfile(QStringLiteral("DRILL")).isEmpty());
-        EXPECT_EQ(t.HostProfile(x), own);
+        EXPECT_TRUE(HostProfile(t, QStringLiteral("DRILL")).isEmpty());
+        EXPECT_EQ(HostProfile(t, x), own);
     });
 }
 
@@ -326,7 +228,7 @@ void DeletedLateThenDeletedAgain(ProfileDrill& t)
         MakeProfile(t, dialog, x, QStringLiteral("10"));
         if (::testing::Test::HasFatalFailure())
             return;
-        ASSERT_FALSE(t.HostProfile(x).isEmpty());
+        ASSERT_FALSE(HostProfile(t, x).isEmpty());
         t.Hold("13", "04");
         const QString unanswered = QStringLiteral("The printer profile could not be deleted on the host: the host sent nothing for");
         t.StepAfter(QStringLiteral("13/04/01"), 1, [&] { return t.Told(unanswered); });
@@ -345,7 +247,7 @@ void DeletedLateThenDeletedAgain(ProfileDrill& t)
         EXPECT_FALSE(Listed(dialog, x)) << dialog.qdpOutputName()->ListAsArray().join('|').toStdString();
         EXPECT_FALSE(Stored(x));
     });
-    EXPECT_TRUE(t.HostProfile(x).isEmpty());
+    EXPECT_TRUE(HostProfile(t, x).isEmpty());
     EXPECT_EQ(t.TimesTold(late), 1) << t.History().toStdString();
 }
 
@@ -395,13 +297,6 @@ void SavedTwiceOneAnswer(ProfileDrill& t, Then then)
     ASSERT_TRUE(t.Begun());
     const QString x = QStringLiteral("ALPHA");
     const QString either = QStringLiteral("Save Profile: one answer came for two saves and could not be told apart");
-    const auto size = [](printing::frmPrint& dialog, const QString& value) {
-        controls::ZRVDropList* sizes = dialog.ZRVDropList1(2);
-        for (int i = 1; i <= sizes->ListCount(); ++i)
-            if (sizes->List(i) == value)
-                sizes->SetListIndex(i);
-        return sizes->Text() == value;
-    };
     InPrintDialog(t, [&](printing::frmPrint& dialog) {
         MakeProfile(t, dialog, x, QStringLiteral("10"));
         if (::testing::Test::HasFatalFailure())
@@ -409,12 +304,12 @@ void SavedTwiceOneAnswer(ProfileDrill& t, Then then)
         const int ends = int(t.Asked().count(QStringLiteral("13/03/03")));
         t.Drop("13", "03", "03");
         t.Drop("07");
-        ASSERT_TRUE(size(dialog, QStringLiteral("12")));
+        ASSERT_TRUE(ChooseFontSize(dialog, QStringLiteral("12")));
         dialog.SaveProfile();
-        ASSERT_TRUE(size(dialog, QStringLiteral("14")));
+        ASSERT_TRUE(ChooseFontSize(dialog, QStringLiteral("14")));
         dialog.SaveProfile();
         ASSERT_TRUE(t.Reached("13/03/03", ends + 2));
-        EXPECT_TRUE(PumpUntil([&] { return t.HostProfile(x).contains({"FontSize", "14"}) && t.Idle(); }, kChainMs));
+        EXPECT_TRUE(PumpUntil([&] { return HostProfile(t, x).contains({"FontSize", "14"}) && t.Idle(); }, kChainMs));
         EXPECT_FALSE(printing::Print().booDirty);
     });
     t.ClearFaults();
