@@ -19,7 +19,7 @@
 // link), run as shipped and with trapping off, the two taking turns (who goes first too).
 // Figure: the last thousand's processor time over the first thousand's, the median over the
 // rounds with its spread. Goal: at most 1.2, above where that median moves on a busy machine
-// (a single round's ratio spread 0.66-1.42 on two loaded cores) and far under the several times
+// (a single round's ratio spread 0.63-1.68 on two loaded cores) and far under the several times
 // a book that grows with every command costs by the end. Prints SLOW and exits 1 when missed.
 // After each run the host must have seen every command for the right profile in order, every
 // command in the book must have its answer, and the store and the name list must be as the

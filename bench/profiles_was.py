@@ -120,7 +120,8 @@ def main():
         for name, bench in order:
             out, ratio = one_run(bench, args.rounds, args.cores)
             ratios[name].append(ratio)
-            print(f"\n== {name} ({'today' if name == 'today' else args.commit}), run {i + 1}\n{out}", flush=True)
+            label = "today's build" if name == "today" else args.commit
+            print(f"\n== {label}, run {i + 1}\n{out}", flush=True)
     for name in ("today", "old"):
         label = "today" if name == "today" else args.commit
         print(f"{label}: last thousand / first, as shipped, processor time, median of the runs' medians "
