@@ -141,6 +141,7 @@ void FakeHost::Run() {
             if (server.hasPendingConnections() || server.waitForNewConnection(10)) {
                 client.reset(server.nextPendingConnection());
                 client->setParent(nullptr);
+                if (options_.noDelay) client->setSocketOption(QAbstractSocket::LowDelayOption, 1);
                 decoder = hostwire::Decoder();
                 {
                     std::lock_guard lock(mutex_);

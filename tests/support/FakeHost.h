@@ -31,6 +31,7 @@ public:
         bool greet = true;
         int chunk = 0;  // when above 0, everything is written in pieces of this size, flushed apart
         QByteArray version = hostwire::kProtocolVersion;  // the wire version it greets with
+        bool noDelay = false;  // each write goes out at once (TCP_NODELAY), as hostd's do
     };
 
     FakeHost() : FakeHost(Options{}) {}
