@@ -175,6 +175,7 @@ QByteArray Answer(const hostwire::Frame& frame, const Values& values, HostLog& l
     return {};
 }
 
+// Its own, not a shared header's: the bench is also built on an older tree (profiles_was.py).
 // Lets events run, blocking between them as the program's event loop does, until `done`; the
 // tests' pump waits its full turn after the events, which would be most of a command's time.
 bool PumpUntil(const std::function<bool()>& done, int ms)

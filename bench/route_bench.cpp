@@ -94,6 +94,7 @@ constexpr char kUser[] = "VJUDD";  // the demo's first (and only) user at seed 1
 constexpr double kGoalOneTrip = 1.2;
 constexpr double kGoalAtOnce = 1.0;
 
+// Its own, not a shared header's: the bench is also built on an older tree (route_was.py).
 // Lets events run, blocking between them as the program's event loop does, until `done`.
 bool PumpUntil(const std::function<bool()>& done, int ms)
 {
