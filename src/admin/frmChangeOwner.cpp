@@ -41,6 +41,13 @@ constexpr int32_t kWaitSeconds = 180;
 
 bool Allowed() { return ReportDialogHooks().OwnerAllowed && ReportDialogHooks().OwnerAllowed(); }
 
+// On the status line and in the session history.
+void Tell(const QString& told)
+{
+    hostlink::MainWindow().SetStatusMess(told, 2, 0);
+    hostlink::History().Add_History_Line(told);
+}
+
 QByteArray At(const std::vector<QByteArray>* array, qsizetype i)
 {
     return array && i >= 0 && size_t(i) < array->size() ? (*array)[size_t(i)] : QByteArray();
@@ -228,11 +235,7 @@ void frmChangeOwner::ChangeOwner()
     // A change the host never answers is told as such (its answer tells "Complete" or
     // "Failed"); the lists are reloaded either way and show the owner the host keeps.
     hostlink::Purpose purpose;
-    purpose.unanswered = [](hostlink::Unanswered, int64_t) {
-        const QString told = QStringLiteral("Change Owner - the host did not answer..");
-        hostlink::MainWindow().SetStatusMess(told, 2, 0);
-        hostlink::History().Add_History_Line(told);
-    };
+    purpose.unanswered = [](hostlink::Unanswered, int64_t) { Tell(QStringLiteral("Change Owner - the host did not answer..")); };
     // The files show the new owner while the host's answer is awaited and once it is done.
     const QByteArray owner = rt::ToCp1252(owner_).left(8).leftJustified(8, ' ');
     for (qsizetype at = 0; at + 6 <= files.size(); at += 6) {
@@ -251,11 +254,8 @@ void frmChangeOwner::ChangeOwner()
     if (asked == 0) {
         for (const uint64_t id : listed)
             hostlink::Listed().Settle(id, false);
-        if (!util::Util().gbooClosing) {
-            const QString told = QStringLiteral("Change Owner - the change could not be sent to the host.");
-            hostlink::MainWindow().SetStatusMess(told, 2, 0);
-            hostlink::History().Add_History_Line(told);
-        }
+        if (!util::Util().gbooClosing)
+            Tell(QStringLiteral("Change Owner - the change could not be sent to the host."));
         return;
     }
     int32_t seconds = kWaitSeconds;
